@@ -1,0 +1,26 @@
+# Every outside library the project uses, found once here.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+find_package(pugixml REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(eclipse-paho-mqtt-c REQUIRED)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net)
+
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-png)
+pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SERIALPORT REQUIRED IMPORTED_TARGET libserialport)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+
+# wxWidgets as one imported target, so GUI libraries say so by linking it.
+add_library(tv_wx INTERFACE)
+target_include_directories(tv_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(tv_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(tv_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(tv_wx INTERFACE ${wxWidgets_LIBRARIES})

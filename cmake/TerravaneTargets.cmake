@@ -1,0 +1,77 @@
+# Helpers that keep every folder's build file short.
+#
+#   tv_library(NAME <target> DIR <folder> [GLOB_RECURSE] DEPS <libs...>)
+#     One static library from the folder's *.cpp files. Files below a "gui/"
+#     folder are left out: they go to the <target>_gui library (see
+#     tv_gui_library), so code that needs no GUI never includes wxWidgets.
+#
+#   tv_gui_library(NAME <target> DIR <folder> DEPS <libs...>)
+#     One static library from <folder>/gui/*.cpp, linked with wxWidgets.
+#
+#   tv_test(NAME <folder> DEPS <libs...> [GUI])
+#     One GoogleTest executable from tests/<folder>/*.cpp, labelled <folder>.
+#     GUI tests need a display; ./test.sh gives them Xvfb.
+
+set(TV_WARNINGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
+
+function(tv_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TV_WARNINGS}>)
+endfunction()
+
+function(tv_library)
+  cmake_parse_arguments(A "" "NAME;DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/gui/")
+  if(srcs)
+    add_library(${A_NAME} STATIC ${srcs})
+    set(vis PUBLIC)
+  else()
+    add_library(${A_NAME} INTERFACE)
+    set(vis INTERFACE)
+  endif()
+  target_include_directories(${A_NAME} ${vis} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${A_NAME} ${vis} ${A_DEPS})
+  if(srcs)
+    tv_warnings(${A_NAME})
+  endif()
+endfunction()
+
+function(tv_gui_library)
+  cmake_parse_arguments(A "" "NAME;DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/gui/*.cpp)
+  if(srcs)
+    add_library(${A_NAME} STATIC ${srcs})
+    set(vis PUBLIC)
+  else()
+    add_library(${A_NAME} INTERFACE)
+    set(vis INTERFACE)
+  endif()
+  target_include_directories(${A_NAME} ${vis} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${A_NAME} ${vis} tv_wx ${A_DEPS})
+  if(srcs)
+    tv_warnings(${A_NAME})
+  endif()
+endfunction()
+
+function(tv_test)
+  cmake_parse_arguments(A "GUI" "NAME" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_NAME}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe test_${A_NAME})
+  string(REPLACE "/" "_" exe ${exe})
+  add_executable(${exe} ${srcs})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${exe} PRIVATE ${A_DEPS} tv_testsupport GTest::gtest GTest::gmock)
+  tv_warnings(${exe})
+  set(label ${A_NAME})
+  if(A_GUI)
+    list(APPEND label gui)
+  endif()
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES LABELS "${label}" TIMEOUT 300
+               ENVIRONMENT "TV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TV_BIN_DIR=${TV_BIN_DIR}")
+endfunction()

@@ -1,0 +1,29 @@
+// Test entry point: every test process works in private folders of its own,
+// so no test reads or writes the user's real settings, data or temp files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "support/TestSupport.h"
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const std::filesystem::path root = tvtest::MakeProcessTempRoot();
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "XDG_PICTURES_DIR"}) {
+        std::filesystem::path dir = root / var;
+        std::filesystem::create_directories(dir);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        setenv(var, dir.c_str(), 1);
+    }
+    setenv("HOME", root.c_str(), 1);
+    const int rc = RUN_ALL_TESTS();
+    if (!std::getenv("TV_KEEP_TEST_FILES")) {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    return rc;
+}

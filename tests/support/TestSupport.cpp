@@ -1,0 +1,58 @@
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tvtest {
+
+namespace {
+std::filesystem::path g_root;
+std::atomic<int> g_nDirs{0};
+}  // namespace
+
+std::filesystem::path MakeProcessTempRoot()
+{
+    if (g_root.empty()) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tvtest-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw std::runtime_error("mkdtemp failed");
+        g_root = tmpl;
+    }
+    return g_root;
+}
+
+std::filesystem::path MakeTempDir(const std::string& stem)
+{
+    std::filesystem::path dir = MakeProcessTempRoot() / "cases" / (stem + "-" + std::to_string(++g_nDirs));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::filesystem::path DataDir()
+{
+    return TV_TEST_DATA_DIR;
+}
+
+std::filesystem::path OutputDir()
+{
+    std::filesystem::path dir = std::filesystem::current_path() / "output";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+ScopedLocale::ScopedLocale(const char* name)
+{
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    m_strOld = old ? old : "C";
+    m_bOk = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale()
+{
+    std::setlocale(LC_ALL, m_strOld.c_str());
+}
+
+}  // namespace tvtest

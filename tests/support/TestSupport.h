@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers shared by the test executables.
+#include <filesystem>
+#include <string>
+
+namespace tvtest {
+
+// A fresh folder for this test process, below the system temporary folder.
+std::filesystem::path MakeProcessTempRoot();
+
+// A fresh, empty folder for one test, below the process folder.
+std::filesystem::path MakeTempDir(const std::string& stem = "t");
+
+// The folder of checked-in test data (tests/data).
+std::filesystem::path DataDir();
+
+// Where a test writes images and other output for a person to look at
+// (build/tests/output); created on demand.
+std::filesystem::path OutputDir();
+
+// Runs the calling scope under another LC_ALL locale (for example a
+// comma-decimal one); restores the previous locale on exit. Available()
+// is false when the locale is not installed.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name);
+    ~ScopedLocale();
+    bool Available() const { return m_bOk; }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::string m_strOld;
+    bool m_bOk = false;
+};
+
+}  // namespace tvtest
