@@ -1,0 +1,262 @@
+// The worker framework: requests served in order on the worker's own thread,
+// markers, pooling, log lines and stopping.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "core/RegisteredMessages.h"
+#include "feeds/BackgroundThread.h"
+
+namespace {
+
+constexpr int REQUEST_RECORD = 201;
+constexpr int REQUEST_BLOCK = 202;  // waits until the gate opens
+constexpr int REQUEST_THROW = 203;
+
+class CTestWorker : public CBackgroundThreadBase {
+public:
+    ~CTestWorker() override { Stop(); }
+
+    std::mutex m_cs;
+    std::vector<int> m_anServed;  // m_nParam1 of every record request, in order
+    std::vector<std::thread::id> m_aidThreads;
+    std::promise<void> m_gate;
+    std::shared_future<void> m_gateFuture = m_gate.get_future().share();
+    std::atomic<bool> m_bBlocking{false};
+    std::atomic<int> m_nFinished{0};
+
+protected:
+    void ProcessRequest(CBackgroundRequest* pRequest, int) override
+    {
+        switch (pRequest->m_nRequest) {
+        case REQUEST_RECORD: {
+            std::lock_guard lock(m_cs);
+            m_anServed.push_back(pRequest->m_nParam1);
+            m_aidThreads.push_back(std::this_thread::get_id());
+            break;
+        }
+        case REQUEST_BLOCK:
+            m_bBlocking = true;
+            m_gateFuture.wait();
+            ++m_nFinished;
+            break;
+        case REQUEST_THROW:
+            throw std::runtime_error("bad request");
+        default:
+            break;  // unknown codes are ignored
+        }
+    }
+};
+
+void QueueRecord(CBackgroundThreadBase& worker, int nValue)
+{
+    CBackgroundRequest* p = worker.AllocRequest(REQUEST_RECORD);
+    p->m_nParam1 = nValue;
+    worker.QueueRequest(p);
+}
+
+std::vector<std::string> TakeLogLines(CQueuedMessageTarget& target)
+{
+    std::vector<std::string> astr;
+    while (auto msg = target.Take()) {
+        EXPECT_EQ(msg->nMsg, tvmsg::Terravane::nMsgLogfile);
+        astr.push_back(msg->strName + "> " + msg->strText);
+    }
+    return astr;
+}
+
+}  // namespace
+
+TEST(BackgroundThread, RequestsFromSeveralThreadsAreServedInOrderOnTheWorkerThread)
+{
+    CTestWorker worker;
+    worker.SetThreadName("Test");
+    ASSERT_TRUE(worker.Start());
+
+    constexpr int kThreads = 4, kEach = 250;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&worker, t] {
+            for (int i = 0; i < kEach; ++i)
+                QueueRecord(worker, t * 100000 + i);
+        });
+    for (auto& th : posters)
+        th.join();
+    ASSERT_TRUE(worker.WaitForQueue(0));
+
+    std::lock_guard lock(worker.m_cs);
+    ASSERT_EQ(worker.m_anServed.size(), static_cast<size_t>(kThreads * kEach));
+    // Each poster's requests keep their order; every one ran on one other thread.
+    std::vector<int> anLast(kThreads, -1);
+    for (int n : worker.m_anServed) {
+        EXPECT_GT(n % 100000, anLast[n / 100000]);
+        anLast[n / 100000] = n % 100000;
+    }
+    for (const auto& id : worker.m_aidThreads) {
+        EXPECT_EQ(id, worker.m_aidThreads.front());
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
+}
+
+TEST(BackgroundThread, WaitForQueueWaitsForTheRequestInHandAndHonoursItsTimeOut)
+{
+    CTestWorker worker;
+    ASSERT_TRUE(worker.Start());
+    EXPECT_TRUE(worker.WaitForQueue(0));  // idle worker: returns at once
+
+    worker.PostRequest(REQUEST_BLOCK);
+    QueueRecord(worker, 7);
+    // Busy longer than the time-out: returns false with work still queued.
+    EXPECT_FALSE(worker.WaitForQueue(50));
+    EXPECT_TRUE(worker.m_bBlocking);
+    auto waiter = std::async(std::launch::async, [&worker] { return worker.WaitForQueue(0); });
+    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    worker.m_gate.set_value();
+    EXPECT_TRUE(waiter.get());
+    std::lock_guard lock(worker.m_cs);
+    EXPECT_EQ(worker.m_anServed, std::vector<int>{7});
+}
+
+TEST(BackgroundThread, StopWhileARequestRunsEndsCleanlyAfterThatRequest)
+{
+    CQueuedMessageTarget target;
+    CTestWorker worker;
+    worker.SetThreadName("Stopper");
+    worker.SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
+    ASSERT_TRUE(worker.Start());
+    worker.PostRequest(REQUEST_BLOCK);
+    QueueRecord(worker, 1);  // never served: the stop comes first
+    while (!worker.m_bBlocking)
+        std::this_thread::yield();
+
+    auto stopper = std::async(std::launch::async, [&worker] { return worker.Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    worker.m_gate.set_value();
+    EXPECT_TRUE(stopper.get());
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(worker.m_nFinished, 1);
+    EXPECT_TRUE(worker.m_anServed.empty());
+    const auto astr = TakeLogLines(target);
+    ASSERT_FALSE(astr.empty());
+    EXPECT_EQ(astr.back(), "Stopper> Stopping thread Stopper");
+    // Stopping again, and waiting on a stopped worker, return at once.
+    EXPECT_TRUE(worker.Stop());
+    EXPECT_FALSE(worker.WaitForQueue(0));
+}
+
+TEST(BackgroundThread, AWorkerThatDoesNotStopInTimeIsReportedAndLeftRunning)
+{
+    CQueuedMessageTarget target;
+    auto* pWorker = new CTestWorker;  // leaked on purpose if the thread is abandoned
+    pWorker->SetThreadName("Stuck");
+    pWorker->SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
+    ASSERT_TRUE(pWorker->Start());
+    pWorker->PostRequest(REQUEST_BLOCK);
+    while (!pWorker->m_bBlocking)
+        std::this_thread::yield();
+    EXPECT_FALSE(pWorker->Stop(std::chrono::milliseconds(30)));
+    const auto astr = TakeLogLines(target);
+    ASSERT_FALSE(astr.empty());
+    EXPECT_NE(astr.back().find("Stuck> Thread Stuck did not stop within 30 ms"), std::string::npos);
+    // Let it finish; it ends on its own since the stop flag is set.
+    pWorker->m_gate.set_value();
+    while (pWorker->IsRunning())
+        std::this_thread::yield();
+    // The thread has let go of the object once it is no longer running, apart
+    // from its last notification; give it that moment before freeing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    delete pWorker;
+}
+
+TEST(BackgroundThread, AWorkerEndedByAnExceptionNeverHangsAWaiter)
+{
+    CQueuedMessageTarget target;
+    CTestWorker worker;
+    worker.SetThreadName("Thrower");
+    worker.SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
+    ASSERT_TRUE(worker.Start());
+    worker.PostRequest(REQUEST_THROW);
+    EXPECT_FALSE(worker.WaitForQueue(0));
+    EXPECT_FALSE(worker.IsRunning());
+    const auto astr = TakeLogLines(target);
+    ASSERT_FALSE(astr.empty());
+    EXPECT_EQ(astr.back(), "Thrower> Thread ended on an exception: bad request");
+}
+
+TEST(BackgroundThread, LogLinesStartPriorityAndEmptyLineCollapse)
+{
+    class CLogWorker : public CBackgroundThreadBase {
+    public:
+        ~CLogWorker() override { Stop(); }
+
+    protected:
+        void ProcessRequest(CBackgroundRequest* p, int) override
+        {
+            Log("%s", p->m_strParam1.c_str());
+        }
+    };
+    CQueuedMessageTarget target;
+    CLogWorker worker;
+    worker.SetThreadName("Background");
+    worker.SetPriority(-1);
+    worker.SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
+    ASSERT_TRUE(worker.Start());
+    for (const char* psz : {"  ", "word  \r\n", "", " ", "next"})
+        worker.PostRequest(1000, psz);  // 1000: a code this worker logs
+    ASSERT_TRUE(worker.WaitForQueue(0));
+    ASSERT_TRUE(worker.Stop());
+    const std::vector<std::string> astrExpected = {
+        "Background> Starting thread",
+        "Background> Setting priority to 'Below normal' (-1)",
+        "Background> ",  // the first empty line after a non-empty one
+        "Background> word",
+        "Background> ",
+        "Background> next",
+        "Background> Stopping thread Background",
+    };
+    EXPECT_EQ(TakeLogLines(target), astrExpected);
+}
+
+TEST(BackgroundThread, PriorityNames)
+{
+    const std::pair<int, const char*> table[] = {{2, "Highest"},   {1, "Above normal"}, {0, "Normal"},
+                                                 {-1, "Below normal"}, {-2, "Lowest"}, {-15, "Idle"},
+                                                 {15, "Low real time"}, {3, "Other"}};
+    for (const auto& [n, psz] : table)
+        EXPECT_STREQ(CBackgroundThreadBase::GetPriorityName(n), psz) << n;
+}
+
+TEST(BackgroundThread, RecordsArePooledUpToOneHundred)
+{
+    CTestWorker worker;
+    ASSERT_TRUE(worker.Start());
+    // A record comes back reset from the pool.
+    CBackgroundRequest* p = worker.AllocRequest(REQUEST_RECORD);
+    p->m_nParam1 = 5;
+    p->m_strParam3 = "text";
+    worker.QueueRequest(p);
+    ASSERT_TRUE(worker.WaitForQueue(0));
+    CBackgroundRequest* pAgain = worker.AllocRequest(42);
+    EXPECT_EQ(pAgain->m_nRequest, 42);
+    EXPECT_EQ(pAgain->m_nParam1, 0);
+    EXPECT_TRUE(pAgain->m_strParam3.empty());
+    EXPECT_EQ(pAgain->m_pReplyWnd, nullptr);
+    worker.QueueRequest(pAgain);
+    ASSERT_TRUE(worker.WaitForQueue(0));
+
+    // On a fresh worker: 100 new records served, the hundredth return empties
+    // the pool, then the marker of WaitForQueue is the only record kept.
+    CTestWorker fresh;
+    ASSERT_TRUE(fresh.Start());
+    std::vector<CBackgroundRequest*> ap;
+    for (int i = 0; i < 100; ++i)
+        ap.push_back(fresh.AllocRequest(REQUEST_RECORD));
+    EXPECT_EQ(fresh.GetFreeCount(), 0u);
+    for (CBackgroundRequest* pRecord : ap)
+        fresh.QueueRequest(pRecord);
+    ASSERT_TRUE(fresh.WaitForQueue(0));
+    EXPECT_EQ(fresh.GetFreeCount(), 1u);
+}
