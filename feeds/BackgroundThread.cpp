@@ -207,13 +207,7 @@ bool CBackgroundThreadBase::Stop(std::chrono::milliseconds timeout)
     const std::string strText = "Thread " + m_strThreadName + " did not stop within " +
                                 std::to_string(timeout.count()) + " ms and was left running";
     DebugOutput(strText);
-    if (m_pLogWnd) {
-        CPostedMessage msg;
-        msg.nMsg = m_nLogMessage;
-        msg.strName = m_strThreadName;
-        msg.strText = strText;
-        m_pLogWnd->PostMessage(std::move(msg));
-    }
+    PostLogLine(strText);
     AbandonThread();
     return false;
 }
@@ -371,14 +365,19 @@ void CBackgroundThreadBase::LogText(std::string strText)
         return;
     if (m_bDebugTrace)
         DebugOutput(strText);
-    if (m_pLogWnd) {
-        CPostedMessage msg;
-        msg.nMsg = m_nLogMessage;
-        msg.strName = m_strThreadName;
-        msg.strText = strText;
-        m_pLogWnd->PostMessage(std::move(msg));
-    }
+    PostLogLine(strText);
     m_strLastLog = std::move(strText);
+}
+
+void CBackgroundThreadBase::PostLogLine(const std::string& strText)
+{
+    if (!m_pLogWnd)
+        return;
+    CPostedMessage msg;
+    msg.nMsg = m_nLogMessage;
+    msg.strName = m_strThreadName;
+    msg.strText = strText;
+    m_pLogWnd->PostMessage(std::move(msg));
 }
 
 void CBackgroundThreadBase::Trace(const char* pszFormat, ...)

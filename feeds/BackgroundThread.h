@@ -162,6 +162,7 @@ protected:
 
 private:
     void LogText(std::string strText);
+    void PostLogLine(const std::string& strText);
     void ReleaseRequest(CBackgroundRequest* pRequest);
 
     unsigned m_nLogMessage = 0;
