@@ -1,0 +1,195 @@
+#include "core/AppLog.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+std::string FormatV(const char* pszFormat, va_list args)
+{
+    char buf[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buf, sizeof buf, pszFormat, copy);
+    va_end(copy);
+    if (n < 0)
+        return {};
+    if (static_cast<std::size_t>(n) < sizeof buf)
+        return std::string(buf, static_cast<std::size_t>(n));
+    std::string str(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(str.data(), str.size(), pszFormat, args);
+    str.resize(static_cast<std::size_t>(n));
+    return str;
+}
+
+std::string Format(const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    std::string str = FormatV(pszFormat, args);
+    va_end(args);
+    return str;
+}
+
+CAppLog& CAppLog::Get()
+{
+    static CAppLog log;
+    return log;
+}
+
+std::string CAppLog::FormatLine(const std::tm& tmLocal, int nMilliseconds, std::string_view strText)
+{
+    char szTime[128];
+    if (std::strftime(szTime, sizeof szTime, "%H:%M:%S", &tmLocal) == 0)
+        szTime[0] = '\0';
+    std::string strLine = Format("Terravane, %s.%03d: ", szTime, nMilliseconds);
+    strLine.append(strText);
+    return strLine;
+}
+
+namespace {
+
+// Cuts a UTF-8 text to at most nMax bytes without splitting a character.
+void CutUtf8(std::string& str, std::size_t nMax)
+{
+    if (str.size() <= nMax)
+        return;
+    std::size_t n = nMax;
+    while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80)
+        --n;
+    str.resize(n);
+}
+
+}  // namespace
+
+void CAppLog::Add(std::string_view strText)
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    const int nMs = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm tmLocal{};
+    localtime_r(&t, &tmLocal);
+    std::string strLine = FormatLine(tmLocal, nMs, strText);
+    if (strLine.size() > kMaxLineBytes) {
+        CutUtf8(strLine, kMaxLineBytes - 3);
+        strLine += "...";
+    }
+    std::lock_guard lock(m_csLog);
+    AppendLocked(std::move(strLine));
+}
+
+void CAppLog::AddV(const char* pszFormat, va_list args)
+{
+    Add(FormatV(pszFormat, args));
+}
+
+void CAppLog::AppendLocked(std::string strLine)
+{
+    const std::size_t nLen = strLine.size();
+    // Make room: drop the oldest lines until the new one fits both limits.
+    while (m_nCount > 0 && (m_nCount + 1 > m_nMaxLines || m_nBytes + nLen > m_nMaxBytes)) {
+        std::string& oldest = m_aLog[m_nFirst];
+        m_nBytes -= oldest.size();
+        std::string().swap(oldest);
+        m_nFirst = (m_nFirst + 1) % m_aLog.size();
+        --m_nCount;
+        ++m_nDropped;
+    }
+    if (m_nCount == 0)
+        m_nFirst = 0;
+    if (m_nCount < m_aLog.size()) {
+        m_aLog[(m_nFirst + m_nCount) % m_aLog.size()] = std::move(strLine);
+    } else {
+        // Grow; the ring is contiguous from m_nFirst here only when m_nFirst is 0.
+        if (m_nFirst != 0) {
+            std::vector<std::string> aOrdered;
+            aOrdered.reserve(m_nCount + 1);
+            for (std::size_t i = 0; i < m_nCount; ++i)
+                aOrdered.push_back(std::move(m_aLog[(m_nFirst + i) % m_aLog.size()]));
+            m_aLog = std::move(aOrdered);
+            m_nFirst = 0;
+        }
+        m_aLog.push_back(std::move(strLine));
+    }
+    ++m_nCount;
+    m_nBytes += nLen;
+}
+
+std::vector<std::string> CAppLog::GetLines() const
+{
+    std::lock_guard lock(m_csLog);
+    std::vector<std::string> aLines;
+    aLines.reserve(m_nCount);
+    for (std::size_t i = 0; i < m_nCount; ++i)
+        aLines.push_back(m_aLog[(m_nFirst + i) % m_aLog.size()]);
+    return aLines;
+}
+
+std::size_t CAppLog::GetCount() const
+{
+    std::lock_guard lock(m_csLog);
+    return m_nCount;
+}
+
+std::size_t CAppLog::GetDropped() const
+{
+    std::lock_guard lock(m_csLog);
+    return m_nDropped;
+}
+
+void CAppLog::Clear()
+{
+    std::lock_guard lock(m_csLog);
+    m_aLog.clear();
+    m_nFirst = m_nCount = m_nBytes = 0;
+}
+
+void CAppLog::SetLimits(std::size_t nMaxLines, std::size_t nMaxBytes)
+{
+    std::lock_guard lock(m_csLog);
+    m_nMaxLines = nMaxLines > 0 ? nMaxLines : 1;
+    m_nMaxBytes = nMaxBytes > 0 ? nMaxBytes : 1;
+    std::vector<std::string> aLines;
+    for (std::size_t i = 0; i < m_nCount; ++i)
+        aLines.push_back(std::move(m_aLog[(m_nFirst + i) % m_aLog.size()]));
+    m_aLog.clear();
+    m_nFirst = m_nCount = m_nBytes = 0;
+    for (auto& strLine : aLines)
+        AppendLocked(std::move(strLine));
+}
+
+void CAppLog::Trace(std::string_view strText)
+{
+    std::string strLine = "Terravane: ";
+    strLine.append(strText);
+    std::lock_guard lock(m_csLog);
+    if (m_fnTrace) {
+        m_fnTrace(strLine);
+    } else {
+        strLine += '\n';
+        std::fwrite(strLine.data(), 1, strLine.size(), stderr);
+    }
+}
+
+void CAppLog::SetTraceSink(std::function<void(const std::string&)> fnSink)
+{
+    std::lock_guard lock(m_csLog);
+    m_fnTrace = std::move(fnSink);
+}
+
+void AppLog(const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    CAppLog::Get().AddV(pszFormat, args);
+    va_end(args);
+}
+
+void ReportError(const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    const std::string strText = FormatV(pszFormat, args);
+    va_end(args);
+    CAppLog::Get().Trace(strText);
+}
