@@ -1,0 +1,345 @@
+#include "mapwnd/MapViewport.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRadToDeg = 180.0 / kPi;
+constexpr double kEarthRadiusKm = 6378.0;
+
+}  // namespace
+
+double WrapLongitude180(double dLonDeg)
+{
+    if (!std::isfinite(dLonDeg))
+        return 0.0;
+    double d = std::fmod(dLonDeg, 360.0);
+    if (d <= -180.0)
+        d += 360.0;
+    else if (d > 180.0)
+        d -= 360.0;
+    return d;
+}
+
+double Wrap360(double dDeg)
+{
+    if (!std::isfinite(dDeg))
+        return 0.0;
+    double d = std::fmod(dDeg, 360.0);
+    if (d < 0.0)
+        d += 360.0;
+    if (d >= 360.0)
+        d -= 360.0;
+    return d;
+}
+
+double CalcCentreLongitude(const CCentreInputs& in)
+{
+    const double dPan = in.nZoom > MAP_ZOOM_MIN ? in.dScrollLon + in.dDragLon : 0.0;
+    switch (in.nCentreLong) {
+    case CENTRE_SATELLITE:
+        return WrapLongitude180(in.bSatellite ? in.dSatLon : 0.0);
+    case CENTRE_MOON:
+        return WrapLongitude180(in.dMoonLon + dPan);
+    case CENTRE_ZERO:
+        return 0.0;
+    case CENTRE_HOME:
+        // The user's own centre is taken as it is.
+        return in.dCentreLon + dPan;
+    case CENTRE_SHADOW:
+        return WrapLongitude180(in.dSubSolarLon + 180.0 + dPan);
+    case CENTRE_SUN:
+        return WrapLongitude180(in.dSubSolarLon + dPan);
+    default:
+        return WrapLongitude180(static_cast<double>(in.nCentreLong) + dPan);
+    }
+}
+
+double CalcCentreLatitude(const CCentreInputs& in)
+{
+    if (in.dScrollLon != 0.0 || in.dDragLon != 0.0)
+        return in.nCentreLong == CENTRE_ZERO ? 0.0 : in.dCentreLat;
+    switch (in.nCentreLong) {
+    case CENTRE_SATELLITE:
+        return in.bSatellite ? in.dSatLat : 0.0;
+    case CENTRE_MOON:
+        return in.dMoonLat;
+    case CENTRE_ZERO:
+        return 0.0;
+    case CENTRE_SHADOW:
+    case CENTRE_SUN:
+        return in.dSunLat;
+    default:
+        return in.dCentreLat;
+    }
+}
+
+CMapArea CalcMapArea(float fWidth, float fHeight, bool bFullScreen, int nZoomOption)
+{
+    CMapArea a;
+    const float W = std::isfinite(fWidth) ? std::max(fWidth, 0.0f) : 0.0f;
+    const float H = std::isfinite(fHeight) ? std::max(fHeight, 0.0f) : 0.0f;
+    a.fMargin = bFullScreen ? 0.0f : std::min(std::floor(H / 200.0f), 2.0f);
+    const float m = a.fMargin;
+    const float aw = std::max(W - 2 * m, 0.0f);
+    const float ah = std::max(H - 2 * m, 0.0f);
+    a.nZoom = std::clamp(nZoomOption, MAP_ZOOM_MIN, MAP_ZOOM_MAX);
+
+    float mw, mh;
+    if (aw >= 2 * ah) {
+        mw = 2 * ah;
+        mh = ah;
+    } else {
+        mw = std::floor(aw);
+        mh = std::floor(aw) / 2;
+    }
+    if (a.nZoom == MAP_ZOOM_MIN) {
+        const float l = m + std::max(0.0f, (aw - mw) / 2);
+        const float t = m + std::max(0.0f, (ah - mh) / 2);
+        a.rcMap = {l, t, l + mw, t + mh};
+        a.rcView = a.rcMap;
+    } else {
+        a.rcMap = {m, m, m + std::max(aw, 2 * ah), m + std::max(ah, aw / 2)};
+        a.rcView = {m, m, m + aw, m + ah};
+    }
+    return a;
+}
+
+void CalcViewport(CViewport& vp, CMapRect& rc, const CViewportInputs& in)
+{
+    vp.nSegments = 1;
+    int nZoom = in.nZoomOption;
+    if (nZoom > MAP_ZOOM_MAX)
+        nZoom = MAP_ZOOM_MAX;
+    if (nZoom <= MAP_ZOOM_MIN) {
+        // The whole map: no viewport; keep the record showing the whole world
+        // so that readers never see the bounds of an earlier zoom.
+        vp.m_nZoom = MAP_ZOOM_MIN;
+        vp.dZoom = 100.0;
+        vp.dLatSpan = 180.0;
+        vp.dLonSpan = 360.0;
+        vp.dNorth = 90.0;
+        vp.dSouth = -90.0;
+        vp.dWest = -180.0;
+        vp.dEast = 180.0;
+        vp.dCentreLat = 0.0;
+        vp.dCentreLon = 0.0;
+        vp.seg[0] = {true, rc, 1.0, 180.0, -180.0, 0.0};
+        vp.seg[1] = {};
+        return;
+    }
+    vp.m_nZoom = nZoom;
+    vp.dZoom = nZoom;
+    const double sLat = 18000.0 / vp.dZoom;
+    const double sLon = 36000.0 / vp.dZoom;
+    vp.dLatSpan = sLat;
+    vp.dLonSpan = sLon;
+
+    double dScrollLat = in.pScrollLat ? *in.pScrollLat : 0.0;
+    if (!std::isfinite(dScrollLat))
+        dScrollLat = 0.0;
+    dScrollLat = std::clamp(dScrollLat, -90.0, 90.0);
+    if (in.pScrollLat)
+        *in.pScrollLat = dScrollLat;
+
+    double cLat = in.bSatelliteMode ? in.dCentreLat : in.dCentreLat + dScrollLat + in.dDragLat;
+    if (!std::isfinite(cLat))
+        cLat = 0.0;
+    cLat = std::clamp(cLat, -90.0, 90.0);
+
+    double cLon = std::isfinite(in.dCentreLon) ? in.dCentreLon : 0.0;
+    const double w = in.rcView.Width();
+    const double h = in.rcView.Height();
+    if (h > 0 && 2 * h > w)
+        cLon += sLon * (1.0 - w / (2 * h)) / 2;
+    cLon = WrapLongitude180(cLon);
+    vp.dCentreLon = cLon;
+
+    double west = std::max(-180.0, cLon - sLon / 2);
+    double east = west + sLon;
+    double north = std::min(90.0, cLat + sLat / 2);
+    double south = north - sLat;
+    if (south < -90.0) {
+        north += -90.0 - south;
+        south = -90.0;
+    }
+    if (east > 180.0) {
+        west -= east - 180.0;
+        east = 180.0;
+    }
+    vp.dNorth = north;
+    vp.dSouth = south;
+    vp.dCentreLat = (north + south) / 2;
+
+    const double W = rc.Width();
+    const double H = rc.Height();
+    const double iw = W;
+    const float top = static_cast<float>((90.0 - north) * H / 180.0);
+    const float bottom = static_cast<float>((90.0 - south) * H / 180.0);
+    rc = {static_cast<float>((west + 180.0) * W / 360.0), top, static_cast<float>((east + 180.0) * W / 360.0), bottom};
+
+    west = cLon - sLon / 2;
+    east = west + sLon;
+    if (west >= -180.0 && east <= 180.0) {
+        vp.dWest = west;
+        vp.dEast = east;
+        vp.seg[0] = {true, rc, 1.0, east, west, 0.0};
+        vp.seg[1] = {};
+        return;
+    }
+    if (east > 180.0) {
+        west -= 360.0;
+        east -= 360.0;
+    }
+    vp.dWest = west;
+    vp.dEast = east;
+    vp.nSegments = 2;
+    const double f0 = std::fabs(west + 180.0) / sLon;
+    const double f1 = 1.0 - f0;
+    const double vw = iw * 100.0 / vp.dZoom;
+    CViewportSegment& s0 = vp.seg[0];
+    s0.bValid = true;
+    s0.rcSource = {static_cast<float>(iw - vw * f0), top, static_cast<float>(iw), bottom};
+    s0.dFraction = f0;
+    s0.dEast = 180.0;
+    s0.dWest = 180.0 - sLon * f0;
+    s0.dOffset = 0.0;
+    CViewportSegment& s1 = vp.seg[1];
+    s1.bValid = true;
+    s1.rcSource = {0.0f, top, static_cast<float>(vw * f1), bottom};
+    s1.dFraction = f1;
+    s1.dWest = -180.0;
+    s1.dEast = sLon * f1 - 180.0;
+    s1.dOffset = 180.0 - s0.dWest;
+}
+
+bool MapPointToWindow(const CViewport& vp, const CMapRect& rcMap, double dCentreLon, double dLonDeg,
+                      double dLatDeg, float& x, float& y)
+{
+    if (!std::isfinite(dLonDeg) || !std::isfinite(dLatDeg))
+        return false;
+    const double L = rcMap.left, T = rcMap.top, W = rcMap.Width(), H = rcMap.Height();
+    const double a = std::clamp(dLatDeg + 90.0, 0.0, 180.0);
+    double f = dLonDeg + 180.0;
+    if (f < 0.0)
+        f += 360.0;
+    else if (f > 360.0)
+        f -= 360.0;
+    if (!vp.IsZoomed()) {
+        double d = f - dCentreLon;
+        if (d < 0.0)
+            d += 360.0;
+        else if (d > 360.0)
+            d -= 360.0;
+        x = static_cast<float>(L + W * d / 360.0);
+        y = static_cast<float>(T + H - H * a / 180.0);
+        return true;
+    }
+    if (a < vp.dSouth + 90.0 || a > vp.dNorth + 90.0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        const CViewportSegment& s = vp.seg[i];
+        if (!s.bValid)
+            continue;
+        if (f >= s.dWest + 180.0 && f <= s.dEast + 180.0) {
+            x = static_cast<float>(L + W * ((f - (s.dWest + 180.0)) + s.dOffset) / vp.dLonSpan);
+            y = static_cast<float>(T + H - H * (a - (vp.dSouth + 90.0)) / vp.dLatSpan);
+            return true;
+        }
+    }
+    return false;
+}
+
+void WindowToMapPoint(const CViewport& vp, const CMapRect& rcMap, double dCentreLon, float px, float py,
+                      double& dLonDeg, double& dLatDeg)
+{
+    const double L = rcMap.left, T = rcMap.top, W = rcMap.Width(), H = rcMap.Height();
+    if (W <= 0.0 || H <= 0.0) {
+        dLonDeg = dLatDeg = 0.0;
+        return;
+    }
+    double lon, lat;
+    if (!vp.IsZoomed()) {
+        lon = (px - L) * 360.0 / W - 180.0 + dCentreLon;
+        lat = 90.0 - (py - T) * 180.0 / H;
+    } else {
+        lon = (px - L) * vp.dLonSpan / W + vp.dWest;
+        lat = 90.0 - ((py - T) * vp.dLatSpan / H + (90.0 - vp.dNorth));
+    }
+    if (lon < -180.0)
+        lon += 360.0;
+    else if (lon > 180.0)
+        lon -= 360.0;
+    dLonDeg = lon;
+    dLatDeg = lat;
+}
+
+void CalcDragPan(float dx, float dy, const CMapRect& rcMap, int nZoomOption, double& dDragLon, double& dDragLat)
+{
+    const double W = rcMap.Width(), H = rcMap.Height();
+    if (W <= 0.0 || H <= 0.0) {
+        dDragLon = dDragLat = 0.0;
+        return;
+    }
+    const double zoom = std::clamp(nZoomOption, MAP_ZOOM_MIN, MAP_ZOOM_MAX);
+    dDragLon = -dx / W * 360.0 * (100.0 / zoom);
+    dDragLat = dy / H * 180.0 * (100.0 / zoom);
+}
+
+void FoldDragPan(double& dScrollLat, double& dScrollLon, double& dDragLat, double& dDragLon, double dCentreLat,
+                 bool bClampLat)
+{
+    double lat = dScrollLat + dDragLat;
+    if (bClampLat) {
+        const double upper = std::max(-90.0, 90.0 - dCentreLat);
+        const double lower = std::min(90.0, -90.0 - dCentreLat);
+        if (lat > upper)
+            lat = upper;
+        else if (lat < lower)
+            lat = lower;
+    }
+    dScrollLat = std::isfinite(lat) ? lat : 0.0;
+    dScrollLon = WrapLongitude180(dScrollLon + dDragLon);
+    dDragLat = 0.0;
+    dDragLon = 0.0;
+}
+
+void GetBearingAndDistance(double& dBearingDeg, double& dKm, double& dMiles, double dLon1Deg, double dLat1Deg,
+                           double dLon2Deg, double dLat2Deg)
+{
+    const double p1 = dLat1Deg * kDegToRad, p2 = dLat2Deg * kDegToRad;
+    const double l1 = dLon1Deg * kDegToRad, l2 = dLon2Deg * kDegToRad;
+    // Rounding can carry the cosine of the central angle a hair past 1 for
+    // coincident points: clamp it so the distance is 0, never NaN.
+    const double c = std::clamp(std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(l1 - l2), -1.0,
+                                1.0);
+    dKm = (dLat1Deg == dLat2Deg && dLon1Deg == dLon2Deg) ? 0.0 : std::acos(c) * kEarthRadiusKm;
+    dMiles = dKm / 1.609;
+    const double dl = l2 - l1;
+    double b = std::atan2(std::sin(dl) * std::cos(p2), std::sin(p2) * std::cos(p1) - std::cos(dl) * std::sin(p1) * std::cos(p2)) *
+               kRadToDeg;
+    if (b < 0.0)
+        b += 360.0;
+    dBearingDeg = b;
+}
+
+void CalcPathPoints(const float* pDistKm, int n, float* pLatDeg, float* pLonDeg, double dLat1Deg, double dLon1Deg,
+                    double dBearingDeg)
+{
+    const float p1 = static_cast<float>(dLat1Deg * kDegToRad);
+    const float th = static_cast<float>(dBearingDeg * kDegToRad);
+    const float sp1 = std::sin(p1), cp1 = std::cos(p1), st = std::sin(th), ct = std::cos(th);
+    const float l1 = static_cast<float>(dLon1Deg);
+    for (int i = 0; i < n; ++i) {
+        const float dl = pDistKm[i] / static_cast<float>(kEarthRadiusKm);
+        const float sd = std::sin(dl), cd = std::cos(dl);
+        const float sphi = std::clamp(sp1 * cd + cp1 * ct * sd, -1.0f, 1.0f);
+        const float phi = std::asin(sphi);
+        const float lam = std::atan2(st * sd * cp1, cd - sp1 * sphi);
+        pLatDeg[i] = phi * 57.29578f;
+        pLonDeg[i] = l1 + lam * 57.29578f;
+    }
+}

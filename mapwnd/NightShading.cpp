@@ -1,0 +1,187 @@
+#include "mapwnd/NightShading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "mapwnd/HLSScale.h"
+
+namespace {
+
+int ClampAlphaOption(int n) { return std::clamp(n, 0, 25); }
+
+// Nearest integer, halves away from zero.
+int RoundHalfAway(float v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+float CNightShading::MaxAlpha(bool bNightMap, int nShadowAlpha)
+{
+    const int a = ClampAlphaOption(nShadowAlpha);
+    if (bNightMap)
+        return 120.0f + static_cast<float>(a) * 88.0f / 50.0f;
+    return static_cast<float>((ShadowWord(a) >> 24) & 0xFF);
+}
+
+uint32_t CNightShading::ShadowWord(int nShadowAlpha)
+{
+    const uint32_t A = static_cast<uint32_t>(2 * ClampAlphaOption(nShadowAlpha)) + 64u;
+    return A << 24;
+}
+
+bool CNightShading::NeedsRecompute(int64_t tDisplay, bool bNightMap, int nShadowAlpha) const
+{
+    if (!m_bKeys)
+        return true;
+    const int64_t d = tDisplay - m_tLast;
+    return d >= 6 || d <= -6 || bNightMap != m_bLastNightMap || nShadowAlpha != m_nLastAlpha;
+}
+
+void CNightShading::RecordKeys(int64_t tDisplay, bool bNightMap, int nShadowAlpha)
+{
+    m_bKeys = true;
+    m_tLast = tDisplay;
+    m_bLastNightMap = bNightMap;
+    m_nLastAlpha = nShadowAlpha;
+}
+
+void CNightShading::Reset()
+{
+    *this = CNightShading();
+}
+
+void CNightShading::BuildColumns(const TerminatorFn& fnTerminator, int W, int H)
+{
+    if (W != m_nColsW || H != m_nColsH) {
+        m_afMinus.assign(W, 0.0f);
+        m_afPlus.assign(W, 0.0f);
+        m_anNorth.assign(W, 0);
+        m_anSouth.assign(W, 0);
+        m_abRising.assign(W, 0);
+        m_nColsW = W;
+        m_nColsH = H;
+    }
+    const unsigned B = BandColumns(static_cast<unsigned>(W));
+    // The terminator is a great circle, so its latitude at x equals minus its
+    // latitude at x - 180: asking at x = 360 c / W gives the negated
+    // terminator latitude of column c's own longitude, which is already a
+    // row position counted from the north. The later terminator (+1200 s) is
+    // the same curve moved B columns west.
+    for (int c = 0; c < W; ++c) {
+        float x = 360.0f * static_cast<float>(c) / static_cast<float>(W);
+        if (x > 180.0f)
+            x -= 360.0f;
+        x = std::clamp(x, -179.999f, 179.999f);
+        float v = fnTerminator(x);
+        if (!std::isfinite(v))
+            v = 0.0f;
+        m_afMinus[c] = v;
+        m_afPlus[(c + W - static_cast<int>(B % static_cast<unsigned>(W))) % W] = v;
+    }
+    std::vector<float> afHi(W);
+    for (int c = 0; c < W; ++c) {
+        const float lo = std::min(m_afMinus[c], m_afPlus[c]);
+        const float hi = std::max(m_afMinus[c], m_afPlus[c]);
+        afHi[c] = hi;
+        m_anNorth[c] = std::clamp(RoundHalfAway((lo + 90.0f) / 180.0f * static_cast<float>(H)), 0, H - 1);
+        m_anSouth[c] = std::clamp(RoundHalfAway((hi + 90.0f) / 180.0f * static_cast<float>(H)), 0, H - 1);
+    }
+    for (int c = 0; c < W; ++c) {
+        const int prev = c == 0 ? W - 1 : c - 1;
+        m_abRising[c] = afHi[c] <= afHi[prev] ? 1 : 0;
+    }
+}
+
+void CNightShading::BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* pNight, int W, int H)
+{
+    const uint32_t nWord = ShadowWord(nShadowAlpha);
+    const float M = MaxAlpha(bNightMap, nShadowAlpha);
+    const size_t n = static_cast<size_t>(W) * static_cast<size_t>(H);
+    if (m_base.size() == n && m_bBaseNightMap == bNightMap && m_nBaseWord == nWord && m_fBaseMax == M)
+        return;
+    m_base.resize(n);
+    m_bBaseNightMap = bNightMap;
+    m_nBaseWord = nWord;
+    m_fBaseMax = M;
+    ++m_nBaseBuilds;
+    if (bNightMap && pNight) {
+        // The night map's colour bytes with the overlay's alpha. Lights may
+        // be brighter than the alpha allows for a premultiplied colour: they
+        // are kept, so they add light on the dark side.
+        const uint32_t nAlpha = static_cast<uint32_t>(M) << 24;
+        uint32_t* pBase = m_base.data();
+#pragma omp parallel for schedule(static)
+        for (long i = 0; i < static_cast<long>(n); ++i)
+            pBase[i] = (pNight[i] & 0x00FFFFFFu) | nAlpha;
+    } else {
+        std::fill(m_base.begin(), m_base.end(), bNightMap ? static_cast<uint32_t>(M) << 24 : nWord);
+    }
+}
+
+void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H,
+                              uint32_t* pOut) const
+{
+    const int B = static_cast<int>(BandColumns(static_cast<unsigned>(W)));
+    if (B <= 0)
+        return;  // too narrow for a band
+    const float M = MaxAlpha(bNightMap, m_nLastAlpha);
+    const bool bLights = bNightMap && pNight;
+    // Column order, one thread: later ramps overwrite earlier ones.
+    for (int c = 0; c < W; ++c) {
+        const int a = std::clamp(m_anSouth[c], 0, H - 1);
+        const int b = std::clamp(m_anSouth[c == 0 ? W - 1 : c - 1], 0, H - 1);
+        const bool bRising = m_abRising[c] != 0;
+        // First column of the ramp and whether f grows with the column.
+        const int c0 = bRising ? c - B : c;
+        // f = 0 (day side) at column fZero, 1 at the other end.
+        const int nZeroCol = bNorthLit ? (bRising ? c - B : c + B) : c;
+        const int r0 = std::min(a, b), r1 = std::max(a, b);
+        for (int r = r0; r <= r1; ++r) {
+            uint32_t* pRow = pOut + static_cast<size_t>(r) * W;
+            const uint32_t* pSrcRow = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
+            for (int k = 0; k <= B; ++k) {
+                const int col = c0 + k;
+                // Distance (in columns) from the day-side end.
+                const int nFromDay = std::abs(col - nZeroCol);
+                const int nLeft = B - nFromDay;  // counts down from B to 0
+                const float f = static_cast<float>(B - nLeft) / static_cast<float>(B);
+                const int x = ((col % W) + W) % W;  // wrap within the row
+                const uint32_t nAlpha = static_cast<uint32_t>(f * M) & 0xFFu;
+                uint32_t v = nAlpha << 24;
+                if (bLights)
+                    v |= ScaleLightness(pSrcRow[x] & 0x00FFFFFFu, f);
+                pRow[x] = v;
+            }
+        }
+    }
+}
+
+void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, bool bNightMap, int nShadowAlpha,
+                              const uint32_t* pNight, int nWidth, int nHeight, uint32_t* pOut)
+{
+    const int W = nWidth, H = nHeight;
+    if (W <= 0 || H <= 0 || !pOut)
+        return;
+    m_nLastAlpha = nShadowAlpha;
+    BuildColumns(fnTerminator, W, H);
+    BuildBase(bNightMap, nShadowAlpha, pNight, W, H);
+
+    // Copy the base and clear the day side in one pass, row by row.
+    const uint32_t* pBase = m_base.data();
+    const int* pN = m_anNorth.data();
+    const int* pS = m_anSouth.data();
+#pragma omp parallel for schedule(static)
+    for (int r = 0; r < H; ++r) {
+        const uint32_t* pSrc = pBase + static_cast<size_t>(r) * W;
+        uint32_t* pDst = pOut + static_cast<size_t>(r) * W;
+        if (bNorthLit) {
+            for (int c = 0; c < W; ++c)
+                pDst[c] = r <= pN[c] ? 0u : pSrc[c];
+        } else {
+            for (int c = 0; c < W; ++c)
+                pDst[c] = r > pS[c] ? 0u : pSrc[c];
+        }
+    }
+    DrawRamps(bNorthLit, bNightMap, pNight, W, H, pOut);
+}

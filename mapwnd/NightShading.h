@@ -1,0 +1,78 @@
+#pragma once
+// The night overlay of the flat map: darkens the night side of the day map,
+// with the city lights of the night map or a plain shadow, and fades it in
+// across the twilight band between the terminators 1200 s before and after
+// the displayed time. Works on plain 32-bit pixel buffers (alpha in the top
+// byte, premultiplied like Cairo's ARGB32) so it runs and is tested without
+// any drawing surface.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CNightShading {
+public:
+    // Twilight half-width in seconds: the band is 2400 s of the Earth's turn.
+    static constexpr int TWILIGHT_SECONDS = 1200;
+
+    // Band width in columns for an overlay W pixels wide (W / 36 rounded down).
+    static unsigned BandColumns(unsigned nWidth) { return nWidth * 2400u / 86400u; }
+
+    // Strength of the overlay for m_nShadowAlpha (clamped to the slider's 0..25).
+    static float MaxAlpha(bool bNightMap, int nShadowAlpha);
+    static uint32_t ShadowWord(int nShadowAlpha);
+
+    // True when the overlay must be rebuilt for this time, look and strength:
+    // the time moved by 6 s or more, or the look or the strength changed.
+    bool NeedsRecompute(int64_t tDisplay, bool bNightMap, int nShadowAlpha) const;
+    // Records the keys of a recompute (also when the caller then draws nothing).
+    void RecordKeys(int64_t tDisplay, bool bNightMap, int nShadowAlpha);
+
+    // The terminator of the earlier instant (displayed time - 1200 s), as
+    // CSunlight::Classify gives it: the latitude it writes for a longitude x
+    // in -180..180.
+    using TerminatorFn = std::function<float(float fLonDeg)>;
+
+    // Builds the overlay into pOut (W x H pixels, row pitch W). pNight holds
+    // the night map's pixels at the same size (needed in both looks; only
+    // read in the night-map look). bNorthLit: the north pole is in daylight
+    // at the displayed time.
+    void Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, bool bNightMap, int nShadowAlpha,
+                   const uint32_t* pNight, int nWidth, int nHeight, uint32_t* pOut);
+
+    // Per-column results of the last recompute (rows of the northern and
+    // southern terminator, rising flags), for tests.
+    const std::vector<int>& NorthRows() const { return m_anNorth; }
+    const std::vector<int>& SouthRows() const { return m_anSouth; }
+
+    // Number of times the base overlay was (re)built, for tests.
+    int BaseBuilds() const { return m_nBaseBuilds; }
+
+    void Reset();
+
+private:
+    void BuildColumns(const TerminatorFn& fnTerminator, int W, int H);
+    void BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* pNight, int W, int H);
+    void DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut) const;
+
+    // Recompute keys.
+    bool m_bKeys = false;
+    int64_t m_tLast = 0;
+    bool m_bLastNightMap = false;
+    int m_nLastAlpha = 0;
+
+    // Per-column terminator state.
+    int m_nColsW = 0;
+    int m_nColsH = 0;
+    std::vector<float> m_afMinus;
+    std::vector<float> m_afPlus;
+    std::vector<int> m_anNorth;
+    std::vector<int> m_anSouth;
+    std::vector<uint8_t> m_abRising;
+
+    // Base overlay and its keys.
+    std::vector<uint32_t> m_base;
+    bool m_bBaseNightMap = false;
+    uint32_t m_nBaseWord = 0;
+    float m_fBaseMax = -1.0f;
+    int m_nBaseBuilds = 0;
+};

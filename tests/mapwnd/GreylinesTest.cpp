@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "mapwnd/Greylines.h"
+
+namespace {
+
+// A terminator that is a plain sine wave: easy to check.
+float Wave(float fLon) { return 40.0f * std::sin(fLon * static_cast<float>(M_PI) / 180.0f); }
+
+}  // namespace
+
+TEST(Greylines, TableOrderAndBoldRow)
+{
+    const int offsets[] = {0, -1800, -1200, -600, 600, 1200, 1800};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(kGreylineTable[i].nOffsetSeconds, offsets[i]);
+        EXPECT_EQ(kGreylineTable[i].bBold, i == 0);
+        EXPECT_TRUE(kGreylineTable[i].bDraw);
+    }
+}
+
+TEST(Greylines, UnzoomedPointsFollowTheCentreLongitude)
+{
+    CViewport vp;
+    const CMapRect rc{10, 20, 370, 200};  // 360 x 180: one column a degree
+    std::vector<float> lat;
+    std::vector<CGreylinePoint> pts;
+    ASSERT_TRUE(CalcGreylinePoints(vp, rc, 0.0, Wave, lat, pts));
+    ASSERT_EQ(pts.size(), 360u);
+    // Column i is longitude i - 180; y = top + (90 - lat) * H / 180.
+    EXPECT_FLOAT_EQ(pts[270].x, 280.0f);
+    EXPECT_NEAR(pts[270].y, 20.0f + (90.0f - 40.0f), 1e-3);
+    // Centred on 90 the middle column is longitude 90.
+    ASSERT_TRUE(CalcGreylinePoints(vp, rc, 90.0, Wave, lat, pts));
+    EXPECT_NEAR(lat[180], 40.0f, 1e-4);
+    EXPECT_NEAR(pts[180].y, 70.0f, 1e-3);
+    // Column 0 of a map centred on 90 is -90 (wrapped from -90 + 0).
+    EXPECT_NEAR(lat[0], -40.0f, 1e-4);
+}
+
+TEST(Greylines, NothingForNarrowOrUncrossedViewports)
+{
+    CViewport vp;
+    std::vector<float> lat;
+    std::vector<CGreylinePoint> pts;
+    EXPECT_FALSE(CalcGreylinePoints(vp, {0, 0, 99.9f, 50}, 0.0, Wave, lat, pts));
+    EXPECT_FALSE(CalcGreylinePoints(vp, {0, 0, NAN, 50}, 0.0, Wave, lat, pts));
+    // Zoomed on the Arctic: the wave never reaches 60 N.
+    vp.m_nZoom = 400;
+    vp.dZoom = 400;
+    vp.dLatSpan = 45;
+    vp.dLonSpan = 90;
+    vp.dNorth = 90;
+    vp.dSouth = 45;
+    vp.dWest = -45;
+    vp.dEast = 45;
+    EXPECT_FALSE(CalcGreylinePoints(vp, {0, 0, 400, 200}, 0.0, Wave, lat, pts));
+    EXPECT_TRUE(pts.empty());
+    // Zoomed where it crosses: points above and below sit just off the view.
+    vp.dNorth = 22.5;
+    vp.dSouth = -22.5;
+    ASSERT_TRUE(CalcGreylinePoints(vp, {0, 0, 400, 200}, 0.0, Wave, lat, pts));
+    EXPECT_FLOAT_EQ(pts[0].y, 201.0f);    // -45: -28 deg, below
+    EXPECT_FLOAT_EQ(pts[399].y, -1.0f);   // +45: +28 deg, above
+    EXPECT_NEAR(pts[200].y, 100.0f, 1e-3);  // 0: on the equator, mid-height
+}

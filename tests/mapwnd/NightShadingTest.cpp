@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mapwnd/HLSScale.h"
+#include "mapwnd/NightShading.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr double kRad = M_PI / 180.0;
+
+// A spherical terminator: the great circle 90 degrees from the sub-solar
+// point (dDecl, dSubLon). Returns its latitude at a longitude.
+float Terminator(double dDecl, double dSubLon, float fLon)
+{
+    const double h = (fLon - dSubLon) * kRad;
+    return static_cast<float>(std::atan(-std::cos(h) / std::tan(dDecl * kRad)) / kRad);
+}
+
+// Altitude of the Sun (degrees) at a point for a sub-solar point.
+double SunAltitude(double dDecl, double dSubLon, double dLat, double dLon)
+{
+    const double s = std::sin(dLat * kRad) * std::sin(dDecl * kRad) +
+                     std::cos(dLat * kRad) * std::cos(dDecl * kRad) * std::cos((dLon - dSubLon) * kRad);
+    return std::asin(s) / kRad;
+}
+
+struct COverlay {
+    int W, H;
+    std::vector<uint32_t> night;
+    std::vector<uint32_t> out;
+    CNightShading shading;
+
+    COverlay(int w, int h, uint32_t nNight = 0xFF204060u) : W(w), H(h), night(size_t(w) * h, nNight), out(size_t(w) * h)
+    {
+    }
+
+    // The overlay for a sub-solar point at the displayed time: the earlier
+    // terminator (-1200 s) has its sub-solar point 5 degrees further east.
+    void Build(double dDecl, double dSubLon, bool bNightMap, int nAlpha)
+    {
+        auto fn = [=](float x) { return Terminator(dDecl, dSubLon + 5.0, x); };
+        shading.Recompute(fn, dDecl >= 0, bNightMap, nAlpha, night.data(), W, H, out.data());
+    }
+    uint32_t At(double dLat, double dLon) const
+    {
+        int c = static_cast<int>((dLon + 180.0) / 360.0 * W);
+        int r = static_cast<int>((90.0 - dLat) / 180.0 * H);
+        c = std::clamp(c, 0, W - 1);
+        r = std::clamp(r, 0, H - 1);
+        return out[size_t(r) * W + c];
+    }
+    void Save(const char* pszName) const
+    {
+        cairo_surface_t* s = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(out.data())), CAIRO_FORMAT_ARGB32, W, H, W * 4);
+        cairo_surface_write_to_png(s, (tvtest::OutputDir() / pszName).c_str());
+        cairo_surface_destroy(s);
+    }
+};
+
+uint32_t Alpha(uint32_t v) { return v >> 24; }
+
+}  // namespace
+
+TEST(NightShading, StrengthAndBandWidth)
+{
+    // Shadow alpha 2a + 64, night-map maximum 120 + 88a / 50.
+    EXPECT_EQ(CNightShading::ShadowWord(0), 64u << 24);
+    EXPECT_EQ(CNightShading::ShadowWord(20), 104u << 24);
+    EXPECT_EQ(CNightShading::ShadowWord(25), 114u << 24);
+    EXPECT_FLOAT_EQ(CNightShading::MaxAlpha(true, 0), 120.0f);
+    EXPECT_FLOAT_EQ(CNightShading::MaxAlpha(true, 20), 155.2f);
+    EXPECT_FLOAT_EQ(CNightShading::MaxAlpha(true, 25), 164.0f);
+    EXPECT_FLOAT_EQ(CNightShading::MaxAlpha(false, 25), 114.0f);
+    // An alpha option out of the slider's range is clamped.
+    EXPECT_EQ(CNightShading::ShadowWord(1000), 114u << 24);
+    EXPECT_FLOAT_EQ(CNightShading::MaxAlpha(true, -7), 120.0f);
+    EXPECT_EQ(CNightShading::BandColumns(8192), 227u);
+    EXPECT_EQ(CNightShading::BandColumns(3600), 100u);
+    EXPECT_EQ(CNightShading::BandColumns(35), 0u);
+}
+
+TEST(NightShading, RecomputeKeys)
+{
+    CNightShading s;
+    EXPECT_TRUE(s.NeedsRecompute(1000, false, 20));
+    s.RecordKeys(1000, false, 20);
+    EXPECT_FALSE(s.NeedsRecompute(1005, false, 20));
+    EXPECT_FALSE(s.NeedsRecompute(995, false, 20));
+    EXPECT_TRUE(s.NeedsRecompute(1006, false, 20));
+    EXPECT_TRUE(s.NeedsRecompute(994, false, 20));
+    EXPECT_TRUE(s.NeedsRecompute(1000, true, 20));
+    EXPECT_TRUE(s.NeedsRecompute(1000, false, 19));
+}
+
+// Pixels well away from the twilight band are fully lit or fully shaded, and
+// the band fades from the day side to the night side; checked for a northern
+// and a southern summer and for both looks.
+TEST(NightShading, DaySideClearNightSideFullTwilightBetween)
+{
+    struct Case {
+        double dDecl, dSub;
+        bool bNightMap;
+        const char* pszPng;
+    } cases[] = {
+        {23.44, -30.0, false, "nightshading_june_shadow.png"},
+        {-23.44, 150.0, true, "nightshading_december_lights.png"},
+        {5.0, 100.0, false, "nightshading_spring_shadow.png"},
+    };
+    for (const auto& c : cases) {
+        COverlay o(720, 360);
+        o.Build(c.dDecl, c.dSub, c.bNightMap, 20);
+        o.Save(c.pszPng);
+        const uint32_t M = static_cast<uint32_t>(CNightShading::MaxAlpha(c.bNightMap, 20));
+        int nDay = 0, nNight = 0;
+        for (double lat = -85.0; lat <= 85.0; lat += 2.5) {
+            for (double lon = -179.0; lon <= 179.0; lon += 2.5) {
+                const double alt = SunAltitude(c.dDecl, c.dSub, lat, lon);
+                const uint32_t a = Alpha(o.At(lat, lon));
+                if (alt > 7.0) {
+                    EXPECT_EQ(a, 0u) << c.pszPng << " lat " << lat << " lon " << lon;
+                    ++nDay;
+                } else if (alt < -7.0) {
+                    EXPECT_EQ(a, M) << c.pszPng << " lat " << lat << " lon " << lon;
+                    ++nNight;
+                }
+            }
+        }
+        EXPECT_GT(nDay, 500);
+        EXPECT_GT(nNight, 500);
+        // Along the equator the band rises from the day side to the night side:
+        // sunset lies 90 degrees east of the sub-solar point.
+        const double dDusk = c.dSub + 90.0;
+        uint32_t prev = 0;
+        int nPartial = 0;
+        for (double d = -6.0; d <= 6.0; d += 0.5) {
+            double lon = dDusk + d;
+            if (lon > 180.0)
+                lon -= 360.0;
+            const uint32_t a = Alpha(o.At(0.2, lon));
+            EXPECT_GE(a + 2, prev) << c.pszPng << " lon " << lon;  // never falls back (within rounding)
+            prev = a;
+            if (a > 0 && a < M)
+                ++nPartial;
+        }
+        EXPECT_GE(nPartial, 8) << c.pszPng;
+    }
+}
+
+TEST(NightShading, BaseOverlayRebuiltOnlyForNewLookOrStrength)
+{
+    COverlay o(360, 180);
+    o.Build(10.0, 0.0, true, 20);
+    EXPECT_EQ(o.shading.BaseBuilds(), 1);
+    o.Build(10.0, 3.0, true, 20);  // another time: same base
+    EXPECT_EQ(o.shading.BaseBuilds(), 1);
+    o.Build(10.0, 3.0, true, 21);  // slider moved
+    EXPECT_EQ(o.shading.BaseBuilds(), 2);
+    o.Build(10.0, 3.0, false, 21);  // "Shadow"
+    EXPECT_EQ(o.shading.BaseBuilds(), 3);
+    // Shadow look: the night side is black with the shadow alpha.
+    EXPECT_EQ(o.At(-10.0, 180.0), CNightShading::ShadowWord(21));
+}
+
+TEST(NightShading, NightLightsAndGreyPixelsInTheBand)
+{
+    // Grey night pixels keep their grey level in the band and only fade in
+    // alpha; coloured pixels are darkened through their lightness.
+    COverlay grey(720, 360, 0xFF808080u);
+    grey.Build(0.5, 0.0, true, 20);
+    COverlay lights(720, 360, 0xFFC86432u);  // (200, 100, 50)
+    lights.Build(0.5, 0.0, true, 20);
+    const uint32_t M = static_cast<uint32_t>(CNightShading::MaxAlpha(true, 20));
+    int nRamp = 0;
+    for (int c = 0; c < 720; ++c) {
+        const uint32_t g = grey.out[180 * 720 + c];
+        const uint32_t l = lights.out[180 * 720 + c];
+        if (Alpha(g) == 0 || Alpha(g) == M)
+            continue;
+        ++nRamp;
+        EXPECT_EQ(g & 0xFFFFFFu, 0x808080u) << c;
+        EXPECT_EQ(Alpha(l), Alpha(g));
+        EXPECT_LE((l >> 16) & 0xFF, 200u);
+    }
+    EXPECT_GT(nRamp, 20);
+    // The full night side keeps the lights' colour bytes with the overlay's
+    // alpha (brighter than a premultiplied colour may be: they add light).
+    EXPECT_EQ(lights.At(0.0, 180.0), (M << 24) | 0xC86432u);
+}
+
+TEST(NightShading, NarrowImageDrawsNoRamps)
+{
+    // Under 36 columns the band has no width: shading without ramps, no crash.
+    COverlay o(30, 15);
+    o.Build(20.0, 0.0, false, 20);
+    EXPECT_EQ(Alpha(o.At(20.0, 0.0)), 0u);
+    EXPECT_EQ(Alpha(o.At(-20.0, 179.0)), 104u);
+}
+
+TEST(HLSScale, LightnessScaling)
+{
+    // f = 1 gives the colour back (truncating channels).
+    EXPECT_EQ(ScaleLightness(0xC86432u, 1.0f), 0xC86431u);
+    EXPECT_EQ(ScaleLightness(0xFF0000u, 1.0f), 0xFF0000u);
+    // Greys keep their level whatever f is.
+    EXPECT_EQ(ScaleLightness(0x808080u, 0.25f), 0x808080u);
+    EXPECT_EQ(ScaleLightness(0x000000u, 0.5f), 0x000000u);
+    // f = 0 gives black for a colour.
+    EXPECT_EQ(ScaleLightness(0xC86432u, 0.0f), 0x000000u);
+}
