@@ -1,0 +1,21 @@
+#include "core/gui/ShellExecute.h"
+
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "core/ShellOpen.h"
+
+bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const std::string& strCaption,
+                              const std::string& /*strVerb*/)
+{
+    std::string strError;
+    {
+        wxBusyCursor wait;
+        if (ShellOpen(strFile, &strError))
+            return true;
+    }
+    const std::string strText = "Error processing \"" + strFile + "\" -\n \n" + strError;
+    wxMessageBox(wxString::FromUTF8(strText), wxString::FromUTF8(strCaption), wxOK | wxICON_ERROR, pWnd);
+    return false;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Opens a file, folder or web page with the desktop (see core/ShellOpen.h)
+// under a busy cursor; a failure is shown in an error box.
+#include <string>
+
+class wxWindow;
+
+// verb "open" (and "openas", which has no chooser here and opens with the
+// default application too). Returns true when the target was handed on.
+bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const std::string& strCaption = "Open File",
+                              const std::string& strVerb = "open");
