@@ -1,0 +1,92 @@
+#include "platform/orbit/Coordinates.h"
+
+#include <cmath>
+
+namespace orbit {
+
+CGeodetic EciToGeodetic(const CEciState& state, double dJd)
+{
+    const double x = state.dPosKm[0], y = state.dPosKm[1], z = state.dPosKm[2];
+    const double e2 = kFlattening * (2.0 - kFlattening);
+    CGeodetic geo;
+    double dLon = std::atan2(y, x) - GreenwichSiderealRad(dJd);
+    dLon = std::fmod(dLon, kTwoPi);
+    if (dLon > kPi)
+        dLon -= kTwoPi;
+    else if (dLon <= -kPi)
+        dLon += kTwoPi;
+    geo.dLonRad = dLon;
+
+    const double r = std::sqrt(x * x + y * y);
+    double dLat = std::atan2(z, r);
+    double dN = kEarthRadiusKm;
+    for (int i = 0; i < 20; ++i) {
+        const double dPhi = dLat;
+        const double s = std::sin(dPhi);
+        dN = kEarthRadiusKm / std::sqrt(1.0 - e2 * s * s);
+        dLat = std::atan2(z + dN * e2 * s, r);
+        if (std::fabs(dLat - dPhi) < 1.0e-12)
+            break;
+    }
+    const double s = std::sin(dLat);
+    dN = kEarthRadiusKm / std::sqrt(1.0 - e2 * s * s);
+    geo.dLatRad = dLat;
+    // Valid at the poles too (no division by cos(lat)).
+    geo.dAltKm = r * std::cos(dLat) + z * s - kEarthRadiusKm * std::sqrt(1.0 - e2 * s * s);
+    return geo;
+}
+
+CObserverSite::CObserverSite(double dLatDeg, double dLonDeg, double dHeightKm)
+    : m_dLatRad(dLatDeg * kDegToRad), m_dLonRad(dLonDeg * kDegToRad), m_dHeightKm(dHeightKm)
+{
+    m_dSinLat = std::sin(m_dLatRad);
+    m_dCosLat = std::cos(m_dLatRad);
+    const double c = 1.0 / std::sqrt(1.0 + kFlattening * (kFlattening - 2.0) * m_dSinLat * m_dSinLat);
+    const double sq = (1.0 - kFlattening) * (1.0 - kFlattening) * c;
+    m_dAchcp = (kEarthRadiusKm * c + m_dHeightKm) * m_dCosLat;
+    m_dZ = (kEarthRadiusKm * sq + m_dHeightKm) * m_dSinLat;
+}
+
+CEciState CObserverSite::GetEci(double dJd) const
+{
+    const double theta = GreenwichSiderealRad(dJd) + m_dLonRad;
+    CEciState st;
+    st.dPosKm[0] = m_dAchcp * std::cos(theta);
+    st.dPosKm[1] = m_dAchcp * std::sin(theta);
+    st.dPosKm[2] = m_dZ;
+    st.dVelKmPerS[0] = -kEarthRotationRadPerS * st.dPosKm[1];
+    st.dVelKmPerS[1] = kEarthRotationRadPerS * st.dPosKm[0];
+    st.dVelKmPerS[2] = 0.0;
+    return st;
+}
+
+CLookAngle CObserverSite::GetLookAngle(const CEciState& sat, double dJd) const
+{
+    const double theta = GreenwichSiderealRad(dJd) + m_dLonRad;
+    const double dSinT = std::sin(theta), dCosT = std::cos(theta);
+    const double ox = m_dAchcp * dCosT, oy = m_dAchcp * dSinT, oz = m_dZ;
+    const double rx = sat.dPosKm[0] - ox, ry = sat.dPosKm[1] - oy, rz = sat.dPosKm[2] - oz;
+    const double vx = sat.dVelKmPerS[0] + kEarthRotationRadPerS * oy;
+    const double vy = sat.dVelKmPerS[1] - kEarthRotationRadPerS * ox;
+    const double vz = sat.dVelKmPerS[2];
+
+    const double dTopS = m_dSinLat * dCosT * rx + m_dSinLat * dSinT * ry - m_dCosLat * rz;
+    const double dTopE = -dSinT * rx + dCosT * ry;
+    const double dTopZ = m_dCosLat * dCosT * rx + m_dCosLat * dSinT * ry + m_dSinLat * rz;
+
+    CLookAngle la;
+    la.dRangeKm = std::sqrt(rx * rx + ry * ry + rz * rz);
+    double dAz = std::atan2(dTopE, -dTopS);
+    if (dAz < 0.0)
+        dAz += kTwoPi;
+    la.dAzimuthRad = dAz;
+    if (la.dRangeKm > 0.0) {
+        double dSinEl = dTopZ / la.dRangeKm;
+        dSinEl = dSinEl > 1.0 ? 1.0 : (dSinEl < -1.0 ? -1.0 : dSinEl);
+        la.dElevationRad = std::asin(dSinEl);
+        la.dRangeRateKmPerS = (rx * vx + ry * vy + rz * vz) / la.dRangeKm;
+    }
+    return la;
+}
+
+}  // namespace orbit

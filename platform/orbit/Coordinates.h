@@ -1,0 +1,58 @@
+#pragma once
+// Julian dates, Earth-fixed conversions and observer look angles for states
+// from the propagator (true-equator, mean-equinox frame; Greenwich mean
+// sidereal time of the UTC Julian date; WGS-72 ellipsoid).
+#include <cstdint>
+
+#include "platform/orbit/Sgp4.h"
+
+namespace orbit {
+
+inline constexpr double kFlattening = 1.0 / 298.26;          // WGS-72
+inline constexpr double kEarthRotationRadPerS = 7.29211510e-5;
+inline constexpr double kUnixEpochJd = 2440587.5;            // 1970-01-01 00:00 UTC
+
+// Julian date of a UTC time in seconds since 1970.
+inline double JulianDateFromUnix(int64_t tUnixSeconds)
+{
+    return kUnixEpochJd + static_cast<double>(tUnixSeconds) / 86400.0;
+}
+
+// Geodetic point below a state.
+struct CGeodetic {
+    double dLatRad = 0.0;
+    double dLonRad = 0.0;  // (-pi, pi], east positive
+    double dAltKm = 0.0;   // above the ellipsoid
+};
+
+CGeodetic EciToGeodetic(const CEciState& state, double dJd);
+
+// Azimuth (from north, clockwise, [0, 2 pi)), elevation, slant range and its
+// rate (positive when the distance grows) from an observer.
+struct CLookAngle {
+    double dAzimuthRad = 0.0;
+    double dElevationRad = 0.0;
+    double dRangeKm = 0.0;
+    double dRangeRateKmPerS = 0.0;
+};
+
+// An observer on the rotating Earth.
+class CObserverSite {
+public:
+    CObserverSite(double dLatDeg, double dLonDeg, double dHeightKm);
+
+    // The observer's own position and velocity in the inertial frame at dJd.
+    CEciState GetEci(double dJd) const;
+    CLookAngle GetLookAngle(const CEciState& sat, double dJd) const;
+
+    double GetLatRad() const { return m_dLatRad; }
+    double GetLonRad() const { return m_dLonRad; }
+    double GetHeightKm() const { return m_dHeightKm; }
+
+private:
+    double m_dLatRad, m_dLonRad, m_dHeightKm;
+    double m_dSinLat, m_dCosLat;
+    double m_dAchcp, m_dZ;  // distance from the axis and height above the equator plane, km
+};
+
+}  // namespace orbit
