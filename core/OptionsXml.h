@@ -1,0 +1,61 @@
+#pragma once
+// Value forms and file handling shared by the program's own XML files (the
+// layout, appearance and station files): the first-character rule for flags,
+// doubles at 17 significant digits without the locale, the "Created" time,
+// the moving attribute lookup, and load/save with the comment header, atomic
+// writes and ".bad" copies of files that fail to parse.
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace OptionsXml {
+
+// TRUE when the text begins with '1', 't', 'T', 'y' or 'Y'; empty or null is FALSE.
+bool ReadBool(const char* psz);
+inline const char* BoolText(bool b) { return b ? "true" : "false"; }
+
+// The numeric prefix of the text, as the C library's strtod reads it but
+// with "." whatever the locale: leading blanks, an optional sign, a decimal
+// number (or "inf"/"nan"), the rest ignored; text without a number gives 0.0
+// and an overflow gives an infinity. Doubles are written with FormatDouble
+// (core/Numbers.h, "%.*g" at 17).
+double ParseDoublePrefix(const char* psz);
+
+// "%d-%b-%Y %H:%M" of the local time, English month names.
+std::string FormatCreated(std::time_t t);
+
+// Finds attributes by exact name with a moving search position: each name is
+// sought from the position to the end, then from the start; a match moves
+// the position past it. Files in the writer's order read in one pass.
+class CAttributeCursor {
+public:
+    explicit CAttributeCursor(pugi::xml_node node);
+    // The attribute, or an empty attribute when the name is absent.
+    pugi::xml_attribute Find(const char* pszName);
+
+private:
+    pugi::xml_node m_node;
+    pugi::xml_attribute m_pos;
+};
+
+enum class ELoad { Missing, Bad, Loaded };
+
+// Parses the file (UTF-8, or UTF-16 with a byte-order mark). A missing file
+// gives Missing; a file that cannot be read or parsed gives Bad, with a log
+// line naming pszWhat, and a user's file (bKeepBad) is renamed to
+// "<name>.bad". Shipped files are never renamed.
+ELoad LoadDocument(const std::filesystem::path& path, pugi::xml_document& doc, const char* pszWhat,
+                   bool bKeepBad = true);
+// Keeps a file that parsed but is not one of ours as "<name>.bad", logged.
+void RejectDocument(const std::filesystem::path& path, const char* pszWhat, const char* pszWhy);
+
+// Serialises with a tab per level and the XML declaration.
+std::string ToText(const pugi::xml_document& doc);
+// Writes the text atomically; a failure is logged with pszWhat.
+bool WriteText(const std::filesystem::path& path, std::string_view text, const char* pszWhat);
+
+}  // namespace OptionsXml

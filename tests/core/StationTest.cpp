@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/Station.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path WriteStations(const std::string& strBody)
+{
+    fs::path path = tvtest::MakeTempDir("stations") / "Stations.xml";
+    std::ofstream(path) << "<?xml version=\"1.0\"?>\n" << strBody;
+    return path;
+}
+
+fs::path ShippedDefaultList()
+{
+    const char* pszSource = std::getenv("TV_SOURCE_DIR");
+    return pszSource ? fs::path(pszSource) / "data" / "DefaultStationList.xml"
+                     : tvtest::DataDir().parent_path().parent_path() / "data" / "DefaultStationList.xml";
+}
+
+}  // namespace
+
+TEST(Stations, RoundTrip)
+{
+    tvtest::ScopedLocale locale("de_DE.UTF-8");
+    CStationList list;
+    CStation a;
+    a.m_bEnable = true;
+    a.m_dLat = -33.868800000000003;
+    a.m_dLon = 151.2093;
+    a.m_strSquare = "QF56od";
+    a.m_strTags = "DX & friends";
+    a.m_strTitle = "Sydney \"Opera\"";
+    a.m_strLocation = "Sydney, Australia";
+    a.m_strRegistryKey = "AUS Eastern Standard Time";
+    a.m_strTimezone = "(UTC+10:00) Canberra, Melbourne, Sydney";
+    CStation b;
+    b.m_strTitle = "Zürich";
+    b.m_dLat = 47.3769;
+    b.m_dLon = 8.5417;
+    list.Add(a);
+    list.Add(b);
+    fs::path path = tvtest::MakeTempDir("rt") / "Stations.xml";
+    ASSERT_TRUE(list.Save(path));
+
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Root Description=\"Terravane Stations\" Created=\""), std::string::npos);
+    EXPECT_NE(text.find("<Defn Enable=\"true\" Latitude=\"-33.8688\" Location=\"Sydney, Australia\" "
+                        "Longitude=\"151.20930000000001\" Square=\"QF56od\" RegistryKey=\"AUS Eastern Standard Time\" "
+                        "Tags=\"DX &amp; friends\" Timezone="),
+              std::string::npos)
+        << text;
+
+    CStationList r;
+    ASSERT_TRUE(r.Load(path, false));
+    ASSERT_EQ(r.GetSize(), 2U);
+    EXPECT_EQ(r[0], a);
+    EXPECT_EQ(r[1], b);
+}
+
+TEST(Stations, ReadingRules)
+{
+    CStationList list;
+    list.Load(WriteStations("<Anything>\n"
+                            "  <Note/>\n"
+                            "  <Defn Enable=\"yes\" Title=\"a\" Latitude=\" 1.5\" />\n"
+                            "  <Other Enable=\"true\" Title=\"skipped\" />\n"
+                            "  <Defn Enable=\"True\" Title=\"b\" />\n"
+                            "  <Defn Enable=\"no\" Title=\"c\" />\n"
+                            "  <Defn Enable=\"0\" Title=\"d\" />\n"
+                            "  <Defn Title=\"e\" Longitude=\"-12,5\" />\n"
+                            "</Anything>\n"),
+              true);
+    ASSERT_EQ(list.GetSize(), 5U);
+    const bool abEnable[] = {true, true, false, false, false};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(list[i].m_bEnable, abEnable[i]) << list[i].m_strTitle;
+    EXPECT_EQ(list[0].m_dLat, 1.5);
+    EXPECT_EQ(list[4].m_dLon, -12.0);
+    EXPECT_EQ(list[4].m_strSquare, "");
+
+    // A file that parses but holds no station gives an empty list, no fallback.
+    list.Load(WriteStations("<Root Description=\"Terravane Stations\"/>"), true);
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST(Stations, DamagedCoordinatesAreBroughtIntoRange)
+{
+    CStationList list;
+    list.Load(WriteStations("<Root>"
+                            "<Defn Title=\"nan\" Latitude=\"nan\" Longitude=\"inf\" Tags=\"kept\" />"
+                            "<Defn Title=\"north\" Latitude=\"91.5\" Longitude=\"190\" />"
+                            "<Defn Title=\"south\" Latitude=\"-1e999\" Longitude=\"-540.5\" />"
+                            "<Defn Title=\"fine\" Latitude=\"-90\" Longitude=\"180\" />"
+                            "</Root>"),
+              false);
+    ASSERT_EQ(list.GetSize(), 4U);
+    EXPECT_EQ(list[0].m_dLat, 0.0);
+    EXPECT_EQ(list[0].m_dLon, 0.0);
+    EXPECT_EQ(list[0].m_strTags, "kept");
+    EXPECT_EQ(list[1].m_dLat, 90.0);
+    EXPECT_EQ(list[1].m_dLon, -170.0);
+    EXPECT_EQ(list[2].m_dLat, 0.0);
+    EXPECT_DOUBLE_EQ(list[2].m_dLon, 179.5);
+    EXPECT_EQ(list[3].m_dLat, -90.0);
+    EXPECT_EQ(list[3].m_dLon, 180.0);
+}
+
+TEST(Stations, SortByTitleIgnoresCaseAndKeepsOrderOfEquals)
+{
+    // Letters compare as lower case, so "_" sorts before them.
+    CStationList list;
+    for (const char* psz : {"beta", "Alpha", "alpha", "_under", "Zulu"}) {
+        CStation s;
+        s.m_strTitle = psz;
+        list.Add(s);
+    }
+    list.SortByTitle();
+    std::vector<std::string> titles;
+    for (const CStation& s : list.m_aStations)
+        titles.push_back(s.m_strTitle);
+    EXPECT_EQ(titles, (std::vector<std::string>{"_under", "Alpha", "alpha", "beta", "Zulu"}));
+}
+
+TEST(Stations, FallbackToTheShippedList)
+{
+    const fs::path shipped = ShippedDefaultList();
+    ASSERT_TRUE(fs::exists(shipped)) << shipped;
+
+    // The shipped list: real places, each with a zone key and a usable position.
+    CStationList defaults;
+    defaults.Load(shipped, false);
+    ASSERT_GE(defaults.GetSize(), 5U);
+    for (const CStation& s : defaults.m_aStations) {
+        EXPECT_TRUE(s.m_bEnable);
+        EXPECT_FALSE(s.m_strTitle.empty());
+        EXPECT_FALSE(s.m_strRegistryKey.empty()) << s.m_strTitle;
+        EXPECT_EQ(s.m_strSquare.size(), 6U) << s.m_strTitle;
+        EXPECT_LE(std::fabs(s.m_dLat), 90.0);
+        EXPECT_LE(std::fabs(s.m_dLon), 180.0);
+    }
+
+    // A missing user file loads the default list; saving writes it as the user's.
+    fs::path dir = tvtest::MakeTempDir("first");
+    CStationList list;
+    list.LoadWithFallback(dir / "Stations.xml", shipped);
+    EXPECT_EQ(list.m_aStations, defaults.m_aStations);
+    ASSERT_TRUE(list.Save(dir / "Stations.xml"));
+    CStationList again;
+    again.LoadWithFallback(dir / "Stations.xml", dir / "none.xml");
+    EXPECT_EQ(again.m_aStations, defaults.m_aStations);
+
+    // An unparsable user file is kept as .bad, and the defaults stand in.
+    std::ofstream(dir / "Stations.xml") << "<Root><Defn Title=\"mine\"";
+    list.LoadWithFallback(dir / "Stations.xml", shipped);
+    EXPECT_EQ(list.GetSize(), defaults.GetSize());
+    EXPECT_TRUE(fs::exists(dir / "Stations.xml.bad"));
+    EXPECT_FALSE(fs::exists(dir / "Stations.xml"));
+}
