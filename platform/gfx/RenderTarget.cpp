@@ -1,0 +1,424 @@
+#include "platform/gfx/RenderTarget.h"
+
+#include "platform/gfx/CairoUtil.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+namespace gfx {
+
+cairo_operator_t CairoOperator(CompositeMode m)
+{
+    switch (m) {
+    case CompositeMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+    case CompositeMode::SourceIn: return CAIRO_OPERATOR_IN;
+    case CompositeMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+    case CompositeMode::SourceOut: return CAIRO_OPERATOR_OUT;
+    case CompositeMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case CompositeMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
+    case CompositeMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+    case CompositeMode::Xor: return CAIRO_OPERATOR_XOR;
+    case CompositeMode::Plus: return CAIRO_OPERATOR_ADD;
+    case CompositeMode::SourceCopy: return CAIRO_OPERATOR_SOURCE;
+    default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+CRenderTarget::CRenderTarget(cairo_surface_t* pSurface, SizeF sizeDips, float fPixelsPerDip)
+{
+    if (pSurface && cairo_surface_status(pSurface) == CAIRO_STATUS_SUCCESS)
+        Init(cairo_create(pSurface), true, sizeDips, fPixelsPerDip);
+}
+
+CRenderTarget::CRenderTarget(cairo_t* pBorrowedContext, SizeF sizeDips, float fPixelsPerDip)
+{
+    if (pBorrowedContext) {
+        cairo_save(pBorrowedContext);
+        Init(pBorrowedContext, false, sizeDips, fPixelsPerDip);
+    }
+}
+
+CRenderTarget::CRenderTarget(const CBitmap& target)
+{
+    if (target)
+        Init(cairo_create(target.GetSurface()), true, target.GetSize(), target.GetPixelsPerDip());
+}
+
+CRenderTarget::~CRenderTarget()
+{
+    if (!m_pCr)
+        return;
+    while (m_nClipDepth > 0)
+        PopAxisAlignedClip();
+    if (m_bOwnContext) {
+        cairo_surface_flush(cairo_get_target(m_pCr));
+        cairo_destroy(m_pCr);
+    } else {
+        cairo_restore(m_pCr);
+    }
+}
+
+void CRenderTarget::Init(cairo_t* pCr, bool bOwn, SizeF sizeDips, float fPixelsPerDip)
+{
+    m_pCr = pCr;
+    m_bOwnContext = bOwn;
+    m_size = sizeDips;
+    m_fPixelsPerDip = fPixelsPerDip > 0.f ? fPixelsPerDip : 1.f;
+    cairo_matrix_t base;  // a borrowed context may come with its own matrix
+    cairo_get_matrix(m_pCr, &base);
+    m_adBase[0] = base.xx, m_adBase[1] = base.yx, m_adBase[2] = base.xy;
+    m_adBase[3] = base.yy, m_adBase[4] = base.x0, m_adBase[5] = base.y0;
+    ApplyMatrix();
+}
+
+void CRenderTarget::ApplyMatrix()
+{
+    // user transform, then DIPs to pixels, then the context's base matrix
+    cairo_matrix_t base;
+    cairo_matrix_init(&base, m_adBase[0], m_adBase[1], m_adBase[2], m_adBase[3], m_adBase[4], m_adBase[5]);
+    cairo_set_matrix(m_pCr, &base);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, m_transform.m11 * m_fPixelsPerDip, m_transform.m12 * m_fPixelsPerDip,
+                      m_transform.m21 * m_fPixelsPerDip, m_transform.m22 * m_fPixelsPerDip,
+                      m_transform.dx * m_fPixelsPerDip, m_transform.dy * m_fPixelsPerDip);
+    cairo_transform(m_pCr, &m);
+    cairo_set_antialias(m_pCr, m_antialias == AntialiasMode::Aliased ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+}
+
+SizeU CRenderTarget::GetPixelSize() const
+{
+    return {uint32_t(std::lround(m_size.width * m_fPixelsPerDip)), uint32_t(std::lround(m_size.height * m_fPixelsPerDip))};
+}
+
+void CRenderTarget::BeginDraw()
+{
+    if (!m_pCr)
+        return;
+    cairo_save(m_pCr);
+    ++m_nClipDepth;
+    m_afLayerOpacity.push_back(-1.f);  // marks the draw's own save
+}
+
+bool CRenderTarget::EndDraw()
+{
+    if (!m_pCr)
+        return false;
+    while (m_nClipDepth > 0)
+        PopAxisAlignedClip();
+    m_transform = Matrix3x2F::Identity();
+    ApplyMatrix();
+    cairo_surface_flush(cairo_get_target(m_pCr));
+    return cairo_status(m_pCr) == CAIRO_STATUS_SUCCESS;
+}
+
+void CRenderTarget::Clear(ColorF c)
+{
+    if (!m_pCr)
+        return;
+    cairo_save(m_pCr);
+    cairo_set_operator(m_pCr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(m_pCr, c.r, c.g, c.b, c.a);
+    cairo_paint(m_pCr);
+    cairo_restore(m_pCr);
+}
+
+void CRenderTarget::SetTransform(const Matrix3x2F& m)
+{
+    m_transform = m;
+    if (m_pCr)
+        ApplyMatrix();
+}
+
+void CRenderTarget::SetAntialiasMode(AntialiasMode mode)
+{
+    m_antialias = mode;
+    if (m_pCr)
+        ApplyMatrix();
+}
+
+void CRenderTarget::PushAxisAlignedClip(const RectF& rc, AntialiasMode mode)
+{
+    if (!m_pCr)
+        return;
+    cairo_save(m_pCr);
+    ++m_nClipDepth;
+    m_afLayerOpacity.push_back(1.f);
+    cairo_new_path(m_pCr);
+    if (mode == AntialiasMode::Aliased)
+        cairo_set_antialias(m_pCr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(m_pCr, rc.left, rc.top, rc.Width(), rc.Height());
+    cairo_clip(m_pCr);
+    cairo_set_antialias(m_pCr, m_antialias == AntialiasMode::Aliased ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+}
+
+void CRenderTarget::PopAxisAlignedClip()
+{
+    if (!m_pCr || m_nClipDepth <= 0)
+        return;
+    const float fOpacity = m_afLayerOpacity.back();
+    m_afLayerOpacity.pop_back();
+    if (fOpacity >= 0.f && fOpacity < 1.f) {
+        cairo_pop_group_to_source(m_pCr);
+        cairo_paint_with_alpha(m_pCr, fOpacity);
+    }
+    cairo_restore(m_pCr);
+    --m_nClipDepth;
+    ApplyMatrix();  // the transform may have changed inside the clip
+}
+
+void CRenderTarget::PushGeometryClip(const CPathGeometry& g, float fOpacity)
+{
+    if (!m_pCr)
+        return;
+    cairo_save(m_pCr);
+    ++m_nClipDepth;
+    cairo_new_path(m_pCr);
+    g.AppendTo(m_pCr, true);
+    cairo_set_fill_rule(m_pCr, g.GetFillMode() == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_pCr);
+    const float f = fOpacity < 0.f ? 0.f : fOpacity;
+    m_afLayerOpacity.push_back(f);
+    if (f < 1.f)
+        cairo_push_group(m_pCr);
+}
+
+void CRenderTarget::PopGeometryClip()
+{
+    PopAxisAlignedClip();
+}
+
+void CRenderTarget::StrokeCurrentPath(const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
+{
+    if (pStyle)
+        pStyle->ApplyTo(m_pCr, fWidth);
+    else
+        ApplyDefaultStroke(m_pCr, fWidth);
+    if (brush.ApplyTo(m_pCr)) {
+        cairo_stroke(m_pCr);
+    } else {
+        cairo_push_group(m_pCr);
+        brush.ApplyTo(m_pCr);
+        cairo_stroke(m_pCr);
+        cairo_pop_group_to_source(m_pCr);
+        cairo_paint_with_alpha(m_pCr, brush.GetOpacity());
+    }
+}
+
+void CRenderTarget::FillCurrentPath(const CBrush& brush, FillMode mode)
+{
+    cairo_set_fill_rule(m_pCr, mode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (brush.ApplyTo(m_pCr)) {
+        cairo_fill(m_pCr);
+    } else {
+        cairo_save(m_pCr);
+        cairo_clip(m_pCr);
+        cairo_paint_with_alpha(m_pCr, brush.GetOpacity());
+        cairo_restore(m_pCr);
+    }
+}
+
+void CRenderTarget::DrawLine(PointF p0, PointF p1, const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
+{
+    if (!m_pCr)
+        return;
+    cairo_new_path(m_pCr);
+    cairo_move_to(m_pCr, p0.x, p0.y);
+    cairo_line_to(m_pCr, p1.x, p1.y);
+    StrokeCurrentPath(brush, fWidth, pStyle);
+}
+
+void CRenderTarget::DrawRectangle(const RectF& rc, const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
+{
+    if (!m_pCr)
+        return;
+    cairo_new_path(m_pCr);
+    cairo_rectangle(m_pCr, rc.left, rc.top, rc.Width(), rc.Height());
+    StrokeCurrentPath(brush, fWidth, pStyle);
+}
+
+void CRenderTarget::FillRectangle(const RectF& rc, const CBrush& brush)
+{
+    if (!m_pCr)
+        return;
+    cairo_new_path(m_pCr);
+    cairo_rectangle(m_pCr, rc.left, rc.top, rc.Width(), rc.Height());
+    FillCurrentPath(brush);
+}
+
+void CRenderTarget::DrawRoundedRectangle(const RoundedRect& rr, const CBrush& brush, float fWidth,
+                                         const CStrokeStyle* pStyle)
+{
+    DrawGeometry(CPathGeometry::RoundedRectangle(rr), brush, fWidth, pStyle);
+}
+
+void CRenderTarget::FillRoundedRectangle(const RoundedRect& rr, const CBrush& brush)
+{
+    FillGeometry(CPathGeometry::RoundedRectangle(rr), brush);
+}
+
+void CRenderTarget::DrawEllipse(const EllipseF& el, const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
+{
+    DrawGeometry(CPathGeometry::Ellipse(el), brush, fWidth, pStyle);
+}
+
+void CRenderTarget::FillEllipse(const EllipseF& el, const CBrush& brush)
+{
+    FillGeometry(CPathGeometry::Ellipse(el), brush);
+}
+
+void CRenderTarget::DrawGeometry(const CPathGeometry& g, const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
+{
+    if (!m_pCr || g.IsEmpty())
+        return;
+    cairo_new_path(m_pCr);
+    g.AppendTo(m_pCr, false);
+    StrokeCurrentPath(brush, fWidth, pStyle);
+}
+
+void CRenderTarget::FillGeometry(const CPathGeometry& g, const CBrush& brush)
+{
+    if (!m_pCr || g.IsEmpty())
+        return;
+    cairo_new_path(m_pCr);
+    g.AppendTo(m_pCr, true);
+    FillCurrentPath(brush, g.GetFillMode());
+}
+
+void CRenderTarget::DrawPolyline(const PointF* pts, size_t nCount, const CBrush& brush, float fWidth,
+                                 const CStrokeStyle* pStyle)
+{
+    if (!m_pCr || nCount < 2)
+        return;
+    cairo_new_path(m_pCr);
+    cairo_move_to(m_pCr, pts[0].x, pts[0].y);
+    for (size_t i = 1; i < nCount; ++i)
+        cairo_line_to(m_pCr, pts[i].x, pts[i].y);
+    StrokeCurrentPath(brush, fWidth, pStyle);
+}
+
+void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float fOpacity, Interpolation interpolation,
+                               const RectF* pSource)
+{
+    if (!m_pCr || !bitmap)
+        return;
+    const SizeF natural = bitmap.GetSize();
+    const RectF src = pSource ? *pSource : RectF{0.f, 0.f, natural.width, natural.height};
+    const RectF dst = pDest ? *pDest : RectF{0.f, 0.f, src.Width(), src.Height()};
+    if (dst.Width() == 0.f || dst.Height() == 0.f || src.Width() == 0.f || src.Height() == 0.f)
+        return;
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(bitmap.GetSurface());
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pat, CairoFilter(interpolation));
+    // user -> pattern pixels
+    const double sx = double(src.Width()) / dst.Width(), sy = double(src.Height()) / dst.Height();
+    const double k = bitmap.GetPixelsPerDip();
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, sx * k, 0, 0, sy * k, (src.left - dst.left * sx) * k, (src.top - dst.top * sy) * k);
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_save(m_pCr);
+    cairo_new_path(m_pCr);
+    cairo_rectangle(m_pCr, dst.left, dst.top, dst.Width(), dst.Height());
+    cairo_clip(m_pCr);
+    cairo_set_source(m_pCr, pat);
+    cairo_paint_with_alpha(m_pCr, fOpacity < 0.f ? 0.f : (fOpacity > 1.f ? 1.f : fOpacity));
+    cairo_restore(m_pCr);
+    cairo_pattern_destroy(pat);
+}
+
+void CRenderTarget::DrawImage(const CBitmap& bitmap, PointF offset, Interpolation interpolation, CompositeMode mode)
+{
+    if (!m_pCr || !bitmap)
+        return;
+    const SizeF s = bitmap.GetSize();
+    cairo_pattern_t* pat = cairo_pattern_create_for_surface(bitmap.GetSurface());
+    cairo_pattern_set_filter(pat, CairoFilter(interpolation));
+    const double k = bitmap.GetPixelsPerDip();
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, k, 0, 0, k, -offset.x * k, -offset.y * k);
+    cairo_pattern_set_matrix(pat, &m);
+    cairo_save(m_pCr);
+    cairo_new_path(m_pCr);
+    cairo_rectangle(m_pCr, offset.x, offset.y, s.width, s.height);
+    cairo_clip(m_pCr);
+    cairo_set_operator(m_pCr, CairoOperator(mode));
+    cairo_set_source(m_pCr, pat);
+    cairo_paint(m_pCr);
+    cairo_restore(m_pCr);
+    cairo_pattern_destroy(pat);
+}
+
+bool CRenderTarget::BeginLayout(PointF origin, const CTextLayout& layout)
+{
+    if (!m_pCr)
+        return false;
+    const PointF off = layout.GetPangoOffset();
+    cairo_save(m_pCr);
+    cairo_new_path(m_pCr);
+    cairo_translate(m_pCr, origin.x + off.x, origin.y + off.y);
+    return true;
+}
+
+void CRenderTarget::DrawTextLayout(PointF origin, const CTextLayout& layout, const CBrush& brush)
+{
+    if (!BeginLayout(origin, layout))
+        return;
+    if (dynamic_cast<const CSolidColorBrush*>(&brush)) {
+        brush.ApplyTo(m_pCr);
+        pango_cairo_show_layout(m_pCr, layout.GetPangoLayout());
+    } else {
+        pango_cairo_layout_path(m_pCr, layout.GetPangoLayout());
+        FillCurrentPath(brush);
+    }
+    cairo_restore(m_pCr);
+}
+
+void CRenderTarget::DrawText(std::string_view svText, const CTextFormat& format, const RectF& rc, const CBrush& brush)
+{
+    CTextLayout layout(svText, format, rc.Width(), rc.Height());
+    DrawTextLayout({rc.left, rc.top}, layout, brush);
+}
+
+void CRenderTarget::DrawOutlinedTextLayout(PointF origin, const CTextLayout& layout, const CBrush& outline,
+                                           float fOutlineWidth, const CBrush& fill)
+{
+    if (!BeginLayout(origin, layout))
+        return;
+    pango_cairo_layout_path(m_pCr, layout.GetPangoLayout());
+    cairo_path_t* path = cairo_copy_path(m_pCr);
+    StrokeCurrentPath(outline, fOutlineWidth, nullptr);
+    cairo_new_path(m_pCr);
+    cairo_append_path(m_pCr, path);
+    FillCurrentPath(fill);
+    cairo_path_destroy(path);
+    cairo_restore(m_pCr);
+}
+
+std::unique_ptr<CBitmapRenderTarget> CRenderTarget::CreateCompatibleRenderTarget(SizeF sizeDips) const
+{
+    if (sizeDips.width <= 0.f || sizeDips.height <= 0.f)
+        sizeDips = m_size;
+    const double w = std::ceil(double(sizeDips.width) * m_fPixelsPerDip - 1e-4);
+    const double h = std::ceil(double(sizeDips.height) * m_fPixelsPerDip - 1e-4);
+    if (!(w >= 1 && h >= 1 && w <= m_nMaxBitmapSize && h <= m_nMaxBitmapSize))
+        return nullptr;
+    CBitmap bmp = CBitmap::Create(uint32_t(w), uint32_t(h), m_fPixelsPerDip);
+    if (!bmp)
+        return nullptr;
+    auto p = std::make_unique<CBitmapRenderTarget>(std::move(bmp));
+    p->SetMaximumBitmapSize(m_nMaxBitmapSize);
+    return p;
+}
+
+CBitmapRenderTarget::CBitmapRenderTarget(CBitmap bitmap) : CRenderTarget(bitmap), m_bitmap(std::move(bitmap))
+{
+}
+
+CBitmap CBitmapRenderTarget::GetBitmap() const
+{
+    if (m_pCr)
+        cairo_surface_flush(cairo_get_target(m_pCr));
+    return m_bitmap;
+}
+
+}  // namespace gfx

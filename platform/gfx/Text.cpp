@@ -1,0 +1,318 @@
+#include "platform/gfx/Text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+namespace gfx {
+
+namespace {
+
+std::mutex g_fontMutex;
+std::set<std::string> g_familiesLower;  // cache of fontconfig's families
+bool g_bFamiliesValid = false;
+
+std::string Lower(std::string_view sv)
+{
+    std::string s(sv);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::vector<std::string> ListFamiliesLocked()
+{
+    std::vector<std::string> out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fs = FcFontList(nullptr, pat, os);
+    if (fs) {
+        for (int i = 0; i < fs->nfont; ++i) {
+            FcChar8* s = nullptr;
+            for (int k = 0; FcPatternGetString(fs->fonts[i], FC_FAMILY, k, &s) == FcResultMatch; ++k)
+                out.emplace_back(reinterpret_cast<const char*>(s));
+        }
+        FcFontSetDestroy(fs);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// One Pango context per thread for layouts: unhinted metrics, so that a text
+// measures the same on every target and at every scale.
+PangoContext* LayoutContext()
+{
+    struct Holder {
+        PangoContext* pCtx = nullptr;
+        ~Holder()
+        {
+            if (pCtx)
+                g_object_unref(pCtx);
+        }
+    };
+    thread_local Holder h;
+    if (!h.pCtx) {
+        h.pCtx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        cairo_font_options_t* fo = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(h.pCtx, fo);
+        cairo_font_options_destroy(fo);
+        pango_cairo_context_set_resolution(h.pCtx, 96.0);
+        pango_context_set_round_glyph_positions(h.pCtx, FALSE);
+    }
+    return h.pCtx;
+}
+
+constexpr float kPango = float(PANGO_SCALE);
+
+}  // namespace
+
+CTextFormat::CTextFormat(std::string strFamily, float fSize, int nWeight, FontStyle style, int nStretch,
+                         std::string strFallback)
+    : m_strFamily(std::move(strFamily)), m_strFallback(std::move(strFallback)), m_fSize(fSize), m_nWeight(nWeight),
+      m_style(style), m_nStretch(nStretch)
+{
+    Build();
+}
+
+CTextFormat::~CTextFormat()
+{
+    if (m_pDesc)
+        pango_font_description_free(m_pDesc);
+}
+
+CTextFormat::CTextFormat(const CTextFormat& o)
+    : m_strFamily(o.m_strFamily), m_strFallback(o.m_strFallback), m_fSize(o.m_fSize), m_nWeight(o.m_nWeight),
+      m_style(o.m_style), m_nStretch(o.m_nStretch), m_textAlignment(o.m_textAlignment),
+      m_paragraphAlignment(o.m_paragraphAlignment), m_wordWrapping(o.m_wordWrapping),
+      m_pDesc(pango_font_description_copy(o.m_pDesc))
+{
+}
+
+CTextFormat& CTextFormat::operator=(const CTextFormat& o)
+{
+    if (this != &o) {
+        PangoFontDescription* p = pango_font_description_copy(o.m_pDesc);
+        if (m_pDesc)
+            pango_font_description_free(m_pDesc);
+        m_pDesc = p;
+        m_strFamily = o.m_strFamily;
+        m_strFallback = o.m_strFallback;
+        m_fSize = o.m_fSize;
+        m_nWeight = o.m_nWeight;
+        m_style = o.m_style;
+        m_nStretch = o.m_nStretch;
+        m_textAlignment = o.m_textAlignment;
+        m_paragraphAlignment = o.m_paragraphAlignment;
+        m_wordWrapping = o.m_wordWrapping;
+    }
+    return *this;
+}
+
+void CTextFormat::Build()
+{
+    m_pDesc = pango_font_description_new();
+    std::string strFamilies = m_strFamily;
+    if (!m_strFallback.empty())
+        strFamilies += (strFamilies.empty() ? "" : ",") + m_strFallback;
+    pango_font_description_set_family(m_pDesc, strFamilies.c_str());
+    const float fSize = (std::isfinite(m_fSize) && m_fSize > 0.f) ? m_fSize : 1.f;
+    pango_font_description_set_absolute_size(m_pDesc, double(fSize) * PANGO_SCALE);
+    pango_font_description_set_weight(m_pDesc, PangoWeight(std::clamp(m_nWeight, 100, 1000)));
+    pango_font_description_set_style(m_pDesc, m_style == FontStyle::Italic    ? PANGO_STYLE_ITALIC
+                                              : m_style == FontStyle::Oblique ? PANGO_STYLE_OBLIQUE
+                                                                              : PANGO_STYLE_NORMAL);
+    pango_font_description_set_stretch(m_pDesc, PangoStretch(std::clamp(m_nStretch, 1, 9) - 1));
+}
+
+CTextLayout::CTextLayout(std::string_view svText, const CTextFormat& format, float fMaxWidth, float fMaxHeight)
+    : m_strText(svText), m_fMaxWidth(fMaxWidth), m_fMaxHeight(fMaxHeight),
+      m_textAlignment(format.GetTextAlignment()), m_paragraphAlignment(format.GetParagraphAlignment()),
+      m_wordWrapping(format.GetWordWrapping())
+{
+    m_pLayout = pango_layout_new(LayoutContext());
+    pango_layout_set_font_description(m_pLayout, format.GetDescription());
+    // Invalid UTF-8 would make Pango complain and show boxes: repair it.
+    if (!g_utf8_validate(m_strText.data(), gssize(m_strText.size()), nullptr)) {
+        gchar* p = g_utf8_make_valid(m_strText.data(), gssize(m_strText.size()));
+        m_strText = p;
+        g_free(p);
+    }
+    pango_layout_set_text(m_pLayout, m_strText.data(), int(m_strText.size()));
+    Apply();
+}
+
+CTextLayout::~CTextLayout()
+{
+    if (m_pLayout)
+        g_object_unref(m_pLayout);
+}
+
+void CTextLayout::SetMaxWidth(float f)
+{
+    m_fMaxWidth = f;
+    Apply();
+}
+
+void CTextLayout::SetMaxHeight(float f)
+{
+    m_fMaxHeight = f;
+}
+
+void CTextLayout::Apply()
+{
+    PangoAlignment align = PANGO_ALIGN_LEFT;
+    if (m_textAlignment == TextAlignment::Trailing)
+        align = PANGO_ALIGN_RIGHT;
+    else if (m_textAlignment == TextAlignment::Center)
+        align = PANGO_ALIGN_CENTER;
+    pango_layout_set_alignment(m_pLayout, align);
+    pango_layout_set_justify(m_pLayout, m_textAlignment == TextAlignment::Justified);
+    const bool bWrap = m_wordWrapping == WordWrapping::Wrap && std::isfinite(m_fMaxWidth) && m_fMaxWidth > 0.f &&
+                       m_fMaxWidth < 1e6f;
+    if (bWrap) {
+        pango_layout_set_width(m_pLayout, int(m_fMaxWidth * kPango));
+        pango_layout_set_wrap(m_pLayout, PANGO_WRAP_WORD_CHAR);
+    } else {
+        pango_layout_set_width(m_pLayout, -1);
+    }
+}
+
+PointF CTextLayout::GetPangoOffset() const
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(m_pLayout, nullptr, &logical);
+    PointF off;
+    if (pango_layout_get_width(m_pLayout) < 0) {
+        // No wrapping: Pango aligns the lines among themselves; place the
+        // block in the layout box.
+        const float fSpare = m_fMaxWidth - float(logical.width) / kPango;
+        if (m_textAlignment == TextAlignment::Trailing)
+            off.x = fSpare;
+        else if (m_textAlignment == TextAlignment::Center)
+            off.x = fSpare / 2.f;
+    }
+    const float fSpareY = m_fMaxHeight - float(logical.height) / kPango;
+    if (m_paragraphAlignment == ParagraphAlignment::Far)
+        off.y = fSpareY;
+    else if (m_paragraphAlignment == ParagraphAlignment::Center)
+        off.y = fSpareY / 2.f;
+    return off;
+}
+
+TextMetrics CTextLayout::GetMetrics() const
+{
+    TextMetrics m;
+    PangoRectangle logical;
+    pango_layout_get_extents(m_pLayout, nullptr, &logical);
+    const PointF off = GetPangoOffset();
+    m.left = float(logical.x) / kPango + off.x;
+    m.top = float(logical.y) / kPango + off.y;
+    m.widthIncludingTrailingWhitespace = float(logical.width) / kPango;
+    m.height = float(logical.height) / kPango;
+    m.layoutWidth = m_fMaxWidth;
+    m.layoutHeight = m_fMaxHeight;
+    m.lineCount = uint32_t(pango_layout_get_line_count(m_pLayout));
+
+    // Width without the white space that ends each line.
+    int nMax = 0;
+    for (GSList* l = pango_layout_get_lines_readonly(m_pLayout); l; l = l->next) {
+        PangoLayoutLine* line = static_cast<PangoLayoutLine*>(l->data);
+        PangoRectangle lineLogical;
+        pango_layout_line_get_extents(line, nullptr, &lineLogical);
+        int nEnd = line->start_index + line->length;
+        int k = nEnd;
+        while (k > line->start_index && (m_strText[size_t(k - 1)] == ' ' || m_strText[size_t(k - 1)] == '\t' ||
+                                         m_strText[size_t(k - 1)] == '\n' || m_strText[size_t(k - 1)] == '\r'))
+            --k;
+        int nWidth = lineLogical.width;
+        if (k < nEnd) {
+            int x = 0;
+            pango_layout_line_index_to_x(line, k, FALSE, &x);
+            nWidth = std::clamp(x - lineLogical.x, 0, lineLogical.width);
+        }
+        nMax = std::max(nMax, nWidth);
+    }
+    m.width = float(nMax) / kPango;
+    return m;
+}
+
+OverhangMetrics CTextLayout::GetOverhangMetrics() const
+{
+    PangoRectangle ink;
+    pango_layout_get_extents(m_pLayout, &ink, nullptr);
+    const PointF off = GetPangoOffset();
+    const float l = float(ink.x) / kPango + off.x, t = float(ink.y) / kPango + off.y;
+    const float r = l + float(ink.width) / kPango, b = t + float(ink.height) / kPango;
+    return {-l, -t, r - m_fMaxWidth, b - m_fMaxHeight};
+}
+
+bool FontFamilyExists(std::string_view svFamily)
+{
+    if (svFamily.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(g_fontMutex);
+    if (!g_bFamiliesValid) {
+        g_familiesLower.clear();
+        for (const std::string& s : ListFamiliesLocked())
+            g_familiesLower.insert(Lower(s));
+        g_bFamiliesValid = true;
+    }
+    return g_familiesLower.count(Lower(svFamily)) != 0;
+}
+
+std::vector<std::string> GetFontFamilies()
+{
+    std::lock_guard<std::mutex> lock(g_fontMutex);
+    return ListFamiliesLocked();
+}
+
+bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
+                         std::string* pstrError)
+{
+    std::lock_guard<std::mutex> lock(g_fontMutex);
+    bool bOk = true;
+    FcConfig* pConfig = FcConfigGetCurrent();
+    for (const std::filesystem::path& path : aPaths) {
+        const auto* pszPath = reinterpret_cast<const FcChar8*>(path.c_str());
+        int nCount = 0;
+        FcPattern* pat = FcFreeTypeQuery(pszPath, 0, nullptr, &nCount);
+        if (!pat) {
+            if (pstrError)
+                *pstrError = "'" + path.string() + "' is not a readable font file";
+            bOk = false;
+            break;
+        }
+        FcChar8* s = nullptr;
+        if (pFamilies && FcPatternGetString(pat, FC_FAMILY, 0, &s) == FcResultMatch) {
+            std::string strFamily(reinterpret_cast<const char*>(s));
+            if (std::find(pFamilies->begin(), pFamilies->end(), strFamily) == pFamilies->end())
+                pFamilies->push_back(strFamily);
+        }
+        FcPatternDestroy(pat);
+        if (!FcConfigAppFontAddFile(pConfig, pszPath)) {
+            if (pstrError)
+                *pstrError = "fontconfig refused '" + path.string() + "'";
+            bOk = false;
+            break;
+        }
+    }
+    g_bFamiliesValid = false;
+    PangoFontMap* pMap = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(pMap))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(pMap));
+    return bOk;
+}
+
+}  // namespace gfx

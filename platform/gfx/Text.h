@@ -1,0 +1,134 @@
+#pragma once
+// Text formats and layouts over Pango, measured the way DirectWrite measures:
+// sizes are in DIPs (font size = em height in DIPs), a layout lies in a box of
+// a maximum width and height, text and paragraph alignment place the lines in
+// that box (paragraph alignment Center centres the lines vertically), and the
+// metrics and overhangs below keep DirectWrite's definitions. Text is always
+// plain text (never markup).
+#include "platform/gfx/GfxTypes.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
+
+namespace gfx {
+
+enum class FontStyle { Normal, Oblique, Italic };
+enum class TextAlignment { Leading, Trailing, Center, Justified };
+enum class ParagraphAlignment { Near, Far, Center };
+enum class WordWrapping { Wrap, NoWrap };
+
+// Weights 100..900 (400 normal, 500 medium, 700 bold); stretch 1..9 (5 normal).
+class CTextFormat {
+public:
+    // strFamily is the family the format reports; strFallback (optional) is a
+    // comma-separated list that fontconfig tries after it, for example
+    // "monospace", so that a missing family never turns into an arbitrary one.
+    CTextFormat(std::string strFamily, float fSize, int nWeight = 400, FontStyle style = FontStyle::Normal,
+                int nStretch = 5, std::string strFallback = {});
+    ~CTextFormat();
+    CTextFormat(const CTextFormat& other);
+    CTextFormat& operator=(const CTextFormat& other);
+
+    const std::string& GetFontFamilyName() const { return m_strFamily; }
+    float GetFontSize() const { return m_fSize; }
+    int GetFontWeight() const { return m_nWeight; }
+    FontStyle GetFontStyle() const { return m_style; }
+    int GetFontStretch() const { return m_nStretch; }
+
+    void SetTextAlignment(TextAlignment a) { m_textAlignment = a; }
+    TextAlignment GetTextAlignment() const { return m_textAlignment; }
+    void SetParagraphAlignment(ParagraphAlignment a) { m_paragraphAlignment = a; }
+    ParagraphAlignment GetParagraphAlignment() const { return m_paragraphAlignment; }
+    void SetWordWrapping(WordWrapping w) { m_wordWrapping = w; }
+    WordWrapping GetWordWrapping() const { return m_wordWrapping; }
+
+    const PangoFontDescription* GetDescription() const { return m_pDesc; }
+
+private:
+    void Build();
+    std::string m_strFamily;
+    std::string m_strFallback;
+    float m_fSize = 12.f;
+    int m_nWeight = 400;
+    FontStyle m_style = FontStyle::Normal;
+    int m_nStretch = 5;
+    TextAlignment m_textAlignment = TextAlignment::Leading;
+    ParagraphAlignment m_paragraphAlignment = ParagraphAlignment::Near;
+    WordWrapping m_wordWrapping = WordWrapping::Wrap;
+    PangoFontDescription* m_pDesc = nullptr;
+};
+
+// DirectWrite's text metrics: the lines' box relative to the layout box.
+// width excludes trailing white space, widthIncludingTrailingWhitespace does
+// not; height is the sum of the line heights.
+struct TextMetrics {
+    float left = 0.f;
+    float top = 0.f;
+    float width = 0.f;
+    float widthIncludingTrailingWhitespace = 0.f;
+    float height = 0.f;
+    float layoutWidth = 0.f;
+    float layoutHeight = 0.f;
+    uint32_t maxBidiReorderingDepth = 1;
+    uint32_t lineCount = 0;
+};
+
+// How far the ink reaches beyond each edge of the layout box (positive:
+// outside). Ink box = (-left, -top) .. (layoutWidth + right, layoutHeight + bottom).
+struct OverhangMetrics {
+    float left = 0.f;
+    float top = 0.f;
+    float right = 0.f;
+    float bottom = 0.f;
+};
+
+// A laid-out text; independent of any render target. UI thread only.
+class CTextLayout {
+public:
+    CTextLayout(std::string_view svText, const CTextFormat& format, float fMaxWidth, float fMaxHeight);
+    ~CTextLayout();
+    CTextLayout(const CTextLayout&) = delete;
+    CTextLayout& operator=(const CTextLayout&) = delete;
+
+    const std::string& GetText() const { return m_strText; }
+    float GetMaxWidth() const { return m_fMaxWidth; }
+    float GetMaxHeight() const { return m_fMaxHeight; }
+    void SetMaxWidth(float f);
+    void SetMaxHeight(float f);
+
+    TextMetrics GetMetrics() const;
+    OverhangMetrics GetOverhangMetrics() const;
+
+    // The Pango layout and where its origin lies in the layout box.
+    PangoLayout* GetPangoLayout() const { return m_pLayout; }
+    PointF GetPangoOffset() const;
+
+private:
+    void Apply();
+    std::string m_strText;
+    float m_fMaxWidth = 0.f;
+    float m_fMaxHeight = 0.f;
+    TextAlignment m_textAlignment = TextAlignment::Leading;
+    ParagraphAlignment m_paragraphAlignment = ParagraphAlignment::Near;
+    WordWrapping m_wordWrapping = WordWrapping::Wrap;
+    PangoLayout* m_pLayout = nullptr;
+};
+
+// True when fontconfig really has a family of that name (compared without
+// regard to case); fontconfig's silent substitution does not count.
+bool FontFamilyExists(std::string_view svFamily);
+// Every family name fontconfig knows (system fonts and fonts added below).
+std::vector<std::string> GetFontFamilies();
+
+// Adds font files to fontconfig for this process only and makes Pango see
+// them. Answers the family names found in the files; false (with a message)
+// when a file is not a readable font; the files before it stay added.
+bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
+                         std::string* pstrError);
+
+}  // namespace gfx

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "core/AppLog.h"
+#include "core/AtomicFile.h"
+#include "core/SettingsStore.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+TEST(SettingsStore, EveryTypeRoundTripsThroughTheFile)
+{
+    const fs::path file = tvtest::MakeTempDir("settings") / "Options.conf";
+    const std::vector<std::uint8_t> blob = {0, 1, 2, 0xFF};
+    {
+        CMySettingsStore store(file);
+        EXPECT_TRUE(store.Write("m_nLayout", 3));
+        EXPECT_TRUE(store.Write("neg", -17));
+        EXPECT_TRUE(store.Write("DXSpotsTotal", std::uint32_t(4000000000u)));
+        EXPECT_TRUE(store.Write("m_dst.bValid", true));
+        EXPECT_TRUE(store.Write("i64", std::int64_t(-1234567890123456789)));
+        EXPECT_TRUE(store.Write("dbl", 51.477928));
+        EXPECT_TRUE(store.Write("flt", 1.5f));
+        EXPECT_TRUE(store.Write("CheckUpdatesText", "Neue Version\nverfügbar"));
+        EXPECT_TRUE(store.Write("str", std::string("x")));
+        EXPECT_TRUE(store.Write("blob", blob.data(), blob.size()));
+        EXPECT_TRUE(store.Write("CStationDlg::Posn", CSettingsRect{10, 20, 310, 220}));
+        EXPECT_TRUE(store.Write(7, "Station", 99));
+        EXPECT_TRUE(store.Write(1234, "Station", "four digits"));
+    }
+    CMySettingsStore store(file);
+    int n = 0;
+    EXPECT_TRUE(store.Read("m_nLayout", n));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(store.Read("neg", n));
+    EXPECT_EQ(n, -17);
+    std::uint32_t dw = 0;
+    EXPECT_TRUE(store.Read("DXSpotsTotal", dw));
+    EXPECT_EQ(dw, 4000000000u);
+    bool b = false;
+    EXPECT_TRUE(store.Read("m_dst.bValid", b));
+    EXPECT_TRUE(b);
+    std::int64_t n64 = 0;
+    EXPECT_TRUE(store.Read("i64", n64));
+    EXPECT_EQ(n64, -1234567890123456789);
+    double d = 0;
+    EXPECT_TRUE(store.Read("dbl", d));
+    EXPECT_EQ(d, 51.477928);
+    float f = 0;
+    EXPECT_TRUE(store.Read("flt", f));
+    EXPECT_EQ(f, 1.5f);
+    std::string s;
+    EXPECT_TRUE(store.Read("CheckUpdatesText", s));
+    EXPECT_EQ(s, "Neue Version\nverfügbar");
+    std::vector<std::uint8_t> data;
+    EXPECT_TRUE(store.Read("blob", data));
+    EXPECT_EQ(data, blob);
+    CSettingsRect rc;
+    EXPECT_TRUE(store.Read("CStationDlg::Posn", rc));
+    EXPECT_EQ(rc, (CSettingsRect{10, 20, 310, 220}));
+    EXPECT_TRUE(store.Read(7, "Station", n));
+    EXPECT_EQ(n, 99);
+    EXPECT_TRUE(store.HasValue("007-Station"));
+    EXPECT_TRUE(store.Read("1234-Station", s));
+    EXPECT_EQ(s, "four digits");
+    EXPECT_EQ(CMySettingsStore::IndexedName(-5, "x"), "-05-x");
+}
+
+TEST(SettingsStore, MissingWrongTypeAndNaNLeaveTheTarget)
+{
+    CMySettingsStore store(tvtest::MakeTempDir("settings") / "Options.conf");
+    int n = 42;
+    bool b = true;
+    double d = 2.5;
+    std::string s = "default";
+    std::vector<std::uint8_t> data = {9};
+    EXPECT_FALSE(store.Read("missing", n));
+    EXPECT_FALSE(store.Read("missing", b));
+    EXPECT_FALSE(store.Read("missing", d));
+    EXPECT_FALSE(store.Read("missing", s));
+    EXPECT_FALSE(store.Read("missing", data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(n, 42);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(s, "default");
+
+    store.Write("text", "abc");
+    EXPECT_FALSE(store.Read("text", n));
+    store.Write("four", std::int32_t(5));
+    std::int64_t n64 = 77;
+    EXPECT_FALSE(store.Read("four", n64));  // a number is not an 8-byte value
+    store.Write("flt", 1.0f);
+    EXPECT_FALSE(store.Read("flt", d));     // 4 bytes are not a double
+    EXPECT_EQ(d, 2.5);
+
+    store.Write("nan", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(store.Read("nan", d));
+    EXPECT_EQ(d, 2.5);
+}
+
+TEST(SettingsStore, ThreeThreadsWritingAtOnceThenReload)
+{
+    const fs::path file = tvtest::MakeTempDir("settings") / "Options.conf";
+    {
+        CMySettingsStore store(file, std::chrono::milliseconds(1));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&store, t] {
+                for (int i = 0; i < 300; ++i) {
+                    store.Write("thread" + std::to_string(t), i);
+                    store.Write(i, "T" + std::to_string(t), std::int64_t(i) * 1000 + t);
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+    }
+    CMySettingsStore store(file);
+    for (int t = 0; t < 3; ++t) {
+        int n = -1;
+        EXPECT_TRUE(store.Read("thread" + std::to_string(t), n));
+        EXPECT_EQ(n, 299);
+        for (int i = 0; i < 300; ++i) {
+            std::int64_t n64 = -1;
+            ASSERT_TRUE(store.Read(i, "T" + std::to_string(t), n64));
+            EXPECT_EQ(n64, std::int64_t(i) * 1000 + t);
+        }
+    }
+}
+
+TEST(SettingsStore, WritesWithoutDelayReachTheFileAtOnce)
+{
+    const fs::path file = tvtest::MakeTempDir("settings") / "Options.conf";
+    CMySettingsStore store(file, std::chrono::milliseconds(0));
+    EXPECT_TRUE(store.Write("GUID", "{1234}"));
+    std::string data;
+    ASSERT_TRUE(ReadFileBytes(file, data));
+    EXPECT_NE(data.find("sz\tGUID\t{1234}"), std::string::npos);
+    EXPECT_TRUE(store.DeleteValue("GUID"));
+    EXPECT_FALSE(store.HasValue("GUID"));
+    EXPECT_FALSE(store.DeleteValue("GUID"));
+}
+
+TEST(SettingsStore, CorruptFileIsKeptAndAFreshStoreStarts)
+{
+    const fs::path dir = tvtest::MakeTempDir("settings");
+    const fs::path file = dir / "Options.conf";
+    ASSERT_TRUE(WriteFileAtomic(file, "dword\tm_nLayout\t3\nthis is not a settings line\n"));
+    {
+        CMySettingsStore store(file, std::chrono::milliseconds(0));
+        int n = 8;
+        EXPECT_FALSE(store.Read("m_nLayout", n));
+        EXPECT_EQ(n, 8);
+        EXPECT_TRUE(store.Write("m_nLayout", 5));
+    }
+    std::string data;
+    ASSERT_TRUE(ReadFileBytes(dir / "Options.conf.bad", data));
+    EXPECT_NE(data.find("this is not a settings line"), std::string::npos);
+    const auto aLines = CAppLog::Get().GetLines();
+    bool bLogged = false;
+    for (const auto& s : aLines)
+        bLogged |= s.find("Options.conf does not parse (line 2") != std::string::npos;
+    EXPECT_TRUE(bLogged);
+    CMySettingsStore again(file);
+    int n = 0;
+    EXPECT_TRUE(again.Read("m_nLayout", n));
+    EXPECT_EQ(n, 5);
+}
+
+TEST(SettingsStore, UnwritableFileIsAFailureNotACrash)
+{
+    const fs::path dir = tvtest::MakeTempDir("settings");
+    CMySettingsStore store(dir / "no" / "folder" / "Options.conf", std::chrono::milliseconds(0));
+    EXPECT_FALSE(store.Write("x", 1));
+    int n = 0;
+    EXPECT_TRUE(store.Read("x", n));  // the value stays in memory
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE(store.Flush());
+}

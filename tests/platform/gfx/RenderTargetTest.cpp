@@ -1,0 +1,231 @@
+// Drawing primitives of the layer, checked pixel by pixel.
+#include "platform/gfx/Gfx.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace gfx;
+
+uint32_t At(const CBitmap& bmp, int x, int y)
+{
+    return bmp.Pixels()[size_t(y) * bmp.GetPixelSize().width + size_t(x)];
+}
+int Alpha(uint32_t p) { return int(p >> 24); }
+
+TEST(RenderTarget, SolidFillsArePremultipliedAndHonourOpacity)
+{
+    CBitmap bmp = CBitmap::Create(20, 10);
+    CRenderTarget rt(bmp);
+    rt.BeginDraw();
+    rt.FillRectangle({0, 0, 10, 10}, CSolidColorBrush(ColorFromColorRef(0x0000FF)));  // red as a COLORREF
+    CSolidColorBrush half(ColorFromRGB(0, 0, 255));
+    half.SetOpacity(0.5f);
+    rt.FillRectangle({10, 0, 20, 10}, half);
+    EXPECT_TRUE(rt.EndDraw());
+    EXPECT_EQ(At(bmp, 5, 5), 0xFFFF0000u);
+    const uint32_t p = At(bmp, 15, 5);
+    EXPECT_NEAR(Alpha(p), 128, 1);
+    EXPECT_NEAR(int(p & 0xFF), 128, 1);  // blue, premultiplied
+    EXPECT_EQ((p >> 8) & 0xFFFF, 0u);
+}
+
+TEST(RenderTarget, DashesAreMeasuredInStrokeWidths)
+{
+    CBitmap bmp = CBitmap::Create(60, 10);
+    CRenderTarget rt(bmp);
+    rt.SetAntialiasMode(AntialiasMode::Aliased);
+    StrokeStyleProperties props;
+    props.dashStyle = DashStyle::Custom;
+    props.miterLimit = 0.f;
+    CStrokeStyle dashed(props, {6.f, 4.f});
+    rt.DrawLine({0, 5}, {60, 5}, CSolidColorBrush(ColorFromRGB(255, 255, 255)), 2.f, &dashed);
+    rt.EndDraw();
+    // width 2: 12 on, 8 off, 12 on, ...
+    for (int x : {1, 6, 11, 21, 30, 41})
+        EXPECT_EQ(Alpha(At(bmp, x, 5)), 255) << x;
+    for (int x : {13, 18, 33, 38})
+        EXPECT_EQ(Alpha(At(bmp, x, 5)), 0) << x;
+}
+
+TEST(RenderTarget, ArcsAndFillRules)
+{
+    auto fillTwoCircles = [](FillMode mode) {
+        CBitmap bmp = CBitmap::Create(100, 60);
+        CRenderTarget rt(bmp);
+        CPathGeometry g;
+        g.SetFillMode(mode);
+        for (float cx : {35.f, 65.f}) {  // two discs drawn in the same direction, overlapping in the middle
+            g.BeginFigure({cx + 25.f, 30.f});
+            g.AddArc({{cx - 25.f, 30.f}, {25.f, 25.f}, 0.f, SweepDirection::Clockwise, ArcSize::Small});
+            g.AddArc({{cx + 25.f, 30.f}, {25.f, 25.f}, 0.f, SweepDirection::Clockwise, ArcSize::Small});
+            g.EndFigure(FigureEnd::Closed);
+        }
+        rt.FillGeometry(g, CSolidColorBrush(ColorFromRGB(0, 255, 0)));
+        rt.EndDraw();
+        return bmp;
+    };
+    CBitmap alt = fillTwoCircles(FillMode::Alternate);
+    CBitmap wind = fillTwoCircles(FillMode::Winding);
+    EXPECT_EQ(Alpha(At(alt, 20, 30)), 255);
+    EXPECT_EQ(Alpha(At(alt, 50, 30)), 0);  // the overlap is a hole
+    EXPECT_EQ(Alpha(At(wind, 50, 30)), 255);
+    EXPECT_EQ(Alpha(At(wind, 2, 2)), 0);
+
+    // A clockwise half turn from left to right on screen passes over the top;
+    // counter-clockwise passes below.
+    for (SweepDirection dir : {SweepDirection::Clockwise, SweepDirection::CounterClockwise}) {
+        CBitmap bmp = CBitmap::Create(100, 100);
+        CRenderTarget rt(bmp);
+        CPathGeometry g;
+        g.BeginFigure({10, 50});
+        g.AddArc({{90, 50}, {40, 40}, 0.f, dir, ArcSize::Small});
+        g.EndFigure(FigureEnd::Closed);
+        rt.FillGeometry(g, CSolidColorBrush(ColorFromRGB(255, 0, 0)));
+        rt.EndDraw();
+        const bool bTop = dir == SweepDirection::Clockwise;
+        EXPECT_EQ(Alpha(At(bmp, 50, 20)), bTop ? 255 : 0);
+        EXPECT_EQ(Alpha(At(bmp, 50, 80)), bTop ? 0 : 255);
+        const RectF b = g.GetBounds();
+        EXPECT_NEAR(bTop ? b.top : b.bottom, bTop ? 10.f : 90.f, 0.01f);
+    }
+}
+
+TEST(RenderTarget, HollowFiguresAreStrokedButNotFilled)
+{
+    CBitmap bmp = CBitmap::Create(40, 40);
+    CRenderTarget rt(bmp);
+    CPathGeometry g;
+    g.BeginFigure({5, 5}, FigureBegin::Hollow);
+    g.AddLines(std::vector<PointF>{{35, 5}, {35, 35}, {5, 35}}.data(), 3);
+    g.EndFigure(FigureEnd::Closed);
+    CSolidColorBrush white(ColorFromRGB(255, 255, 255));
+    rt.FillGeometry(g, white);
+    EXPECT_EQ(Alpha(At(bmp, 20, 20)), 0);
+    rt.DrawGeometry(g, white, 2.f);
+    rt.EndDraw();
+    EXPECT_EQ(Alpha(At(bmp, 5, 20)), 255);  // closing edge is stroked
+    EXPECT_EQ(Alpha(At(bmp, 20, 20)), 0);
+}
+
+TEST(RenderTarget, ClipsAndTransformsNest)
+{
+    CBitmap bmp = CBitmap::Create(100, 100);
+    CRenderTarget rt(bmp);
+    rt.BeginDraw();
+    rt.SetTransform(Matrix3x2F::Translation(50, 0));
+    rt.PushAxisAlignedClip({0, 0, 20, 20});
+    rt.SetTransform(Matrix3x2F::Identity());  // a change inside the clip does not move the clip
+    rt.FillRectangle({0, 0, 100, 100}, CSolidColorBrush(ColorFromRGB(255, 255, 255)));
+    rt.PopAxisAlignedClip();
+    // A rotation by 90 degrees about (50, 50) sends (80, 50) to (50, 80).
+    rt.SetTransform(Matrix3x2F::Rotation(90.f, {50, 50}));
+    rt.FillRectangle({78, 48, 82, 52}, CSolidColorBrush(ColorFromRGB(255, 0, 0)));
+    EXPECT_TRUE(rt.EndDraw());
+    EXPECT_EQ(Alpha(At(bmp, 60, 10)), 255);
+    EXPECT_EQ(Alpha(At(bmp, 40, 10)), 0);
+    EXPECT_EQ(Alpha(At(bmp, 60, 30)), 0);
+    EXPECT_EQ(At(bmp, 50, 80), 0xFFFF0000u);
+    EXPECT_EQ(Alpha(At(bmp, 80, 50)), 0);
+}
+
+TEST(RenderTarget, BitmapsOffScreenTargetsAndResolution)
+{
+    const uint32_t px[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80000000u};
+    CBitmap src = CBitmap::FromPixels(px, 2, 2);
+    ASSERT_TRUE(src);
+    CBitmap bmp = CBitmap::Create(40, 40, 2.f);  // 20 x 20 DIPs
+    CRenderTarget rt(bmp);
+    EXPECT_FLOAT_EQ(rt.GetSize().width, 20.f);
+    RectF dst{0, 0, 10, 10};
+    rt.DrawBitmap(src, &dst, 1.f, Interpolation::NearestNeighbor);
+    auto off = rt.CreateCompatibleRenderTarget({5, 5});
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->GetPixelSize().width, 10u);
+    off->Clear(ColorFromRGB(255, 255, 255));
+    off->EndDraw();
+    rt.DrawImage(off->GetBitmap(), {15, 15});
+    rt.EndDraw();
+    EXPECT_EQ(At(bmp, 2, 2), 0xFFFF0000u);    // DIP (1,1): top-left source pixel
+    EXPECT_EQ(At(bmp, 12, 2), 0xFF00FF00u);
+    EXPECT_EQ(At(bmp, 2, 12), 0xFF0000FFu);
+    EXPECT_EQ(At(bmp, 12, 12), 0x80000000u);  // premultiplied transparent black stays as it is
+    EXPECT_EQ(At(bmp, 35, 35), 0xFFFFFFFFu);
+    EXPECT_EQ(Alpha(At(bmp, 25, 25)), 0);
+    EXPECT_FALSE(rt.CreateCompatibleRenderTarget({20000, 10}));
+}
+
+TEST(Text, FamilyCheckSeesOnlyRealFamilies)
+{
+    EXPECT_TRUE(FontFamilyExists("DejaVu Sans"));
+    EXPECT_TRUE(FontFamilyExists("dejavu sans"));
+    EXPECT_FALSE(FontFamilyExists("Consolas Missing Family"));
+    EXPECT_FALSE(FontFamilyExists(""));
+}
+
+// Bounding box of the drawn pixels, for comparing with the overhangs.
+RectF InkBox(const CBitmap& bmp)
+{
+    const SizeU s = bmp.GetPixelSize();
+    int l = int(s.width), t = int(s.height), r = -1, b = -1;
+    for (int y = 0; y < int(s.height); ++y)
+        for (int x = 0; x < int(s.width); ++x)
+            if (Alpha(At(bmp, x, y)) > 0) {
+                l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            }
+    return {float(l), float(t), float(r + 1), float(b + 1)};
+}
+
+TEST(Text, MetricsAndOverhangsFollowDirectWrite)
+{
+    CTextFormat fmt("DejaVu Sans Mono", 40.f, 400, FontStyle::Normal, 5, "monospace");
+    CTextLayout plain("88", fmt, 1000.f, 5000.f);
+    CTextLayout trailing("88  ", fmt, 1000.f, 5000.f);
+    const TextMetrics m = plain.GetMetrics(), mt = trailing.GetMetrics();
+    EXPECT_EQ(m.lineCount, 1u);
+    EXPECT_FLOAT_EQ(m.layoutWidth, 1000.f);
+    EXPECT_FLOAT_EQ(m.top, 0.f);
+    // DejaVu Sans Mono advances 1233/2048 em per character.
+    EXPECT_NEAR(m.width, 2 * 40.f * 1233.f / 2048.f, 0.05f);
+    EXPECT_NEAR(mt.width, m.width, 0.01f);
+    EXPECT_NEAR(mt.widthIncludingTrailingWhitespace, 2 * m.width, 0.05f);
+    EXPECT_GT(m.height, 40.f);
+
+    // The overhangs describe the ink: compare with the pixels drawn.
+    const OverhangMetrics o = plain.GetOverhangMetrics();
+    EXPECT_LT(o.bottom, -4900.f);
+    EXPECT_LT(o.right, -900.f);
+    CBitmap bmp = CBitmap::Create(200, 100);
+    CRenderTarget rt(bmp);
+    rt.DrawTextLayout({10, 10}, plain, CSolidColorBrush(ColorFromRGB(255, 255, 255)));
+    rt.EndDraw();
+    const RectF ink = InkBox(bmp);
+    EXPECT_NEAR(ink.left, 10.f - o.left, 1.f);
+    EXPECT_NEAR(ink.top, 10.f - o.top, 1.f);
+    EXPECT_NEAR(ink.right, 10.f + 1000.f + o.right, 1.f);
+    EXPECT_NEAR(ink.bottom, 10.f + 5000.f + o.bottom, 1.f);
+
+    // Paragraph alignment Center centres the lines vertically in the box,
+    // text alignment Center horizontally.
+    CTextFormat centred = fmt;
+    centred.SetParagraphAlignment(ParagraphAlignment::Center);
+    centred.SetTextAlignment(TextAlignment::Center);
+    centred.SetWordWrapping(WordWrapping::NoWrap);
+    CTextLayout box("88", centred, 300.f, 200.f);
+    const TextMetrics mc = box.GetMetrics();
+    EXPECT_NEAR(mc.top, (200.f - mc.height) / 2.f, 0.01f);
+    EXPECT_NEAR(mc.left, (300.f - mc.width) / 2.f, 0.05f);
+    EXPECT_NEAR(box.GetOverhangMetrics().top, o.top - mc.top, 0.01f);
+
+    // Wrapping breaks at the box width; without it the text stays on one line.
+    CTextLayout wrapped("88 88 88", fmt, 80.f, 5000.f);
+    EXPECT_EQ(wrapped.GetMetrics().lineCount, 3u);
+    CTextFormat noWrap = fmt;
+    noWrap.SetWordWrapping(WordWrapping::NoWrap);
+    CTextLayout single("88 88 88", noWrap, 80.f, 5000.f);
+    EXPECT_EQ(single.GetMetrics().lineCount, 1u);
+}
+
+}  // namespace
