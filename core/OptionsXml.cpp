@@ -11,6 +11,11 @@
 
 namespace OptionsXml {
 
+namespace {
+// Far more than any layout, appearance or station file holds.
+constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
+}  // namespace
+
 bool ReadBool(const char* psz)
 {
     if (!psz)
@@ -100,19 +105,28 @@ ELoad LoadDocument(const std::filesystem::path& path, pugi::xml_document& doc, c
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return ELoad::Missing;
-    pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
-    if (!result) {
-        std::string strWhy = result.description();
-        if (result.status != pugi::status_file_not_found && result.status != pugi::status_io_error)
-            strWhy += " at offset " + std::to_string(result.offset);
-        if (bKeepBad)
-            RejectDocument(path, pszWhat, strWhy.c_str());
-        else
-            AppLog("%s: %s is not usable (%s)", pszWhat, path.string().c_str(), strWhy.c_str());
-        doc.reset();
-        return ELoad::Bad;
+    std::string strData;
+    std::string strWhy;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        strWhy = "not a regular file";
+        bKeepBad = false;  // never move a folder or a device aside
     }
-    return ELoad::Loaded;
+    else if (!ReadFileBytes(path, strData, &strWhy, kMaxFileBytes)) {
+        // strWhy says why
+    }
+    else {
+        pugi::xml_parse_result result =
+            doc.load_buffer(strData.data(), strData.size(), pugi::parse_default, pugi::encoding_auto);
+        if (result)
+            return ELoad::Loaded;
+        strWhy = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    }
+    if (bKeepBad)
+        RejectDocument(path, pszWhat, strWhy.c_str());
+    else
+        AppLog("%s: %s is not usable (%s)", pszWhat, path.string().c_str(), strWhy.c_str());
+    doc.reset();
+    return ELoad::Bad;
 }
 
 std::string ToText(const pugi::xml_document& doc)
