@@ -1,0 +1,191 @@
+#include "platform/net/HttpClient.h"
+
+#include <chrono>
+#include <cstdio>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SWriteState {
+    const SHttpRequest* pRequest = nullptr;
+    SHttpResponse* pResponse = nullptr;
+    bool bTooLarge = false;
+    std::chrono::steady_clock::time_point tLastData;
+};
+
+size_t WriteCallback(char* pData, size_t nSize, size_t nCount, void* pUser)
+{
+    auto* pState = static_cast<SWriteState*>(pUser);
+    const std::size_t nBytes = nSize * nCount;
+    std::string& body = pState->pResponse->strBody;
+    const SHttpRequest& req = *pState->pRequest;
+    pState->tLastData = std::chrono::steady_clock::now();
+    if (req.nStopAfterBytes > 0 && body.size() + nBytes >= req.nStopAfterBytes) {
+        body.append(pData, req.nStopAfterBytes - body.size());
+        pState->pResponse->bTruncated = true;
+        return 0;  // stop the transfer
+    }
+    if (body.size() + nBytes > req.nMaxBodyBytes) {
+        pState->bTooLarge = true;
+        return 0;
+    }
+    body.append(pData, nBytes);
+    return nBytes;
+}
+
+// Header bytes count as activity for the stall time-out too.
+size_t HeaderCallback(char*, size_t nSize, size_t nCount, void* pUser)
+{
+    static_cast<SWriteState*>(pUser)->tLastData = std::chrono::steady_clock::now();
+    return nSize * nCount;
+}
+
+struct SCurlEasyDeleter {
+    void operator()(CURL* p) const { curl_easy_cleanup(p); }
+};
+struct SCurlMultiDeleter {
+    void operator()(CURLM* p) const { curl_multi_cleanup(p); }
+};
+struct SSlistDeleter {
+    void operator()(curl_slist* p) const { curl_slist_free_all(p); }
+};
+
+}  // namespace
+
+SHttpResponse HttpGet(const SHttpRequest& req)
+{
+    GlobalInit();
+    SHttpResponse resp;
+    std::unique_ptr<CURL, SCurlEasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, SCurlMultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) {
+        resp.strError = "Cannot start a download (out of memory).";
+        return resp;
+    }
+    SWriteState state;
+    state.pRequest = &req;
+    state.pResponse = &resp;
+    state.tLastData = std::chrono::steady_clock::now();
+
+    std::unique_ptr<curl_slist, SSlistDeleter> headers;
+    for (const auto& h : req.aHeaders) {
+        curl_slist* p = curl_slist_append(headers.get(), h.c_str());
+        if (p) {
+            (void)headers.release();
+            headers.reset(p);
+        }
+    }
+    char szError[CURL_ERROR_SIZE] = {};
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, req.strUrl.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.nMaxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(req.nMaxRedirects));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, req.nConnectTimeoutMs);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, req.nTotalTimeoutMs);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.nMaxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    if (!req.strUserAgent.empty())
+        curl_easy_setopt(e, CURLOPT_USERAGENT, req.strUserAgent.c_str());
+    if (headers)
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, szError);
+
+    curl_multi_add_handle(multi.get(), e);
+    CURLcode nResult = CURLE_OK;
+    bool bDone = false;
+    bool bStalled = false;
+    while (!bDone) {
+        int nRunning = 0;
+        const CURLMcode mc = curl_multi_perform(multi.get(), &nRunning);
+        if (mc != CURLM_OK) {
+            resp.strError = curl_multi_strerror(mc);
+            curl_multi_remove_handle(multi.get(), e);
+            return resp;
+        }
+        int nMsgs = 0;
+        while (CURLMsg* pMsg = curl_multi_info_read(multi.get(), &nMsgs)) {
+            if (pMsg->msg == CURLMSG_DONE) {
+                nResult = pMsg->data.result;
+                bDone = true;
+            }
+        }
+        if (bDone || nRunning == 0)
+            break;
+        if (req.pAbort && req.pAbort->load()) {
+            resp.bAborted = true;
+            break;
+        }
+        const auto tIdle = std::chrono::steady_clock::now() - state.tLastData;
+        if (tIdle > std::chrono::milliseconds(req.nStallTimeoutMs)) {
+            bStalled = true;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+        if (req.pAbort && req.pAbort->load()) {
+            resp.bAborted = true;
+            break;
+        }
+    }
+
+    long nStatus = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &nStatus);
+    resp.nStatus = nStatus;
+    const char* pszUrl = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &pszUrl) == CURLE_OK && pszUrl)
+        resp.strEffectiveUrl = pszUrl;
+    const char* pszType = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &pszType) == CURLE_OK && pszType)
+        resp.strContentType = pszType;
+    curl_multi_remove_handle(multi.get(), e);
+
+    if (resp.bAborted) {
+        resp.strError = "The download was stopped because the program is closing.";
+        return resp;
+    }
+    if (bStalled) {
+        char szText[128];
+        std::snprintf(szText, sizeof szText, "No data arrived for %.1f s; the download was given up.",
+                      static_cast<double>(req.nStallTimeoutMs) / 1000.0);
+        resp.strError = szText;
+        return resp;
+    }
+    if (state.bTooLarge || nResult == CURLE_FILESIZE_EXCEEDED) {
+        resp.strError = "The download is larger than " + std::to_string(req.nMaxBodyBytes) + " bytes.";
+        return resp;
+    }
+    if (nResult != CURLE_OK && !(nResult == CURLE_WRITE_ERROR && resp.bTruncated)) {
+        resp.strError = szError[0] ? szError : curl_easy_strerror(nResult);
+        return resp;
+    }
+    if (nStatus >= 400) {
+        resp.strError = "The server answered with HTTP status " + std::to_string(nStatus) + ".";
+        return resp;
+    }
+    if (nStatus >= 300) {
+        resp.strError = "Too many redirections, or a redirection without a target (HTTP status " +
+                        std::to_string(nStatus) + ").";
+        return resp;
+    }
+    resp.bOk = true;
+    return resp;
+}

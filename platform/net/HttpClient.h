@@ -1,0 +1,38 @@
+#pragma once
+// One HTTP or HTTPS GET over libcurl, synchronous on the calling thread.
+//
+// Safe defaults: only http and https (also for redirects, at most
+// nMaxRedirects of them), TLS peers and host names verified, no proxy, a
+// connect time-out, a stall time-out (no data for that long), a total
+// time-out, a cap on the body, and an abort flag checked at least every
+// 50 ms. An HTTP status of 400 or more is a failure.
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct SHttpRequest {
+    std::string strUrl;
+    std::string strUserAgent;
+    std::vector<std::string> aHeaders;  // e.g. "Accept: */*"
+    long nConnectTimeoutMs = 10000;
+    long nStallTimeoutMs = 10000;   // longest wait without receiving a byte
+    long nTotalTimeoutMs = 300000;  // the whole transfer
+    std::size_t nMaxBodyBytes = std::size_t(64) << 20;  // a longer body is a failure
+    std::size_t nStopAfterBytes = 0;  // > 0: read only this much, then stop (not a failure)
+    int nMaxRedirects = 5;
+    const std::atomic<bool>* pAbort = nullptr;  // set: the transfer stops, a failure
+};
+
+struct SHttpResponse {
+    bool bOk = false;        // completed with a status below 400
+    long nStatus = 0;        // the final HTTP status, 0 when none arrived
+    bool bAborted = false;   // the abort flag stopped it
+    bool bTruncated = false; // stopped at nStopAfterBytes
+    std::string strBody;     // the bytes received (also with an error status)
+    std::string strError;    // why it failed; empty on success
+    std::string strEffectiveUrl;
+    std::string strContentType;
+};
+
+SHttpResponse HttpGet(const SHttpRequest& request);

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/net/HttpClient.h"
+#include "support/LocalHttpServer.h"
+
+using tvtest::CLocalHttpServer;
+using tvtest::SHttpReply;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    SHttpRequest Request(const std::string& strPath) const
+    {
+        SHttpRequest req;
+        req.strUrl = m_server.Url(strPath);
+        req.strUserAgent = "Test/1.0";
+        req.nStallTimeoutMs = 5000;
+        req.nTotalTimeoutMs = 20000;
+        return req;
+    }
+    CLocalHttpServer m_server;
+};
+
+}  // namespace
+
+TEST_F(HttpClientTest, NormalBodyAndRequestHeaders)
+{
+    m_server.AddRoute("/wwv.txt", SHttpReply::Text(":Product: wwv.txt\r\nline 2\n"));
+    SHttpRequest req = Request("/wwv.txt?x=1");
+    req.aHeaders = {"Accept: */*"};
+    const SHttpResponse resp = HttpGet(req);
+    ASSERT_TRUE(resp.bOk) << resp.strError;
+    EXPECT_EQ(resp.nStatus, 200);
+    EXPECT_EQ(resp.strBody, ":Product: wwv.txt\r\nline 2\n");
+    EXPECT_TRUE(resp.strError.empty());
+    EXPECT_EQ(resp.strContentType, "text/plain; charset=utf-8");
+    const auto aSeen = m_server.GetRequests();
+    ASSERT_EQ(aSeen.size(), 1u);
+    EXPECT_EQ(aSeen[0].strMethod, "GET");
+    EXPECT_EQ(aSeen[0].strTarget, "/wwv.txt?x=1");
+    EXPECT_EQ(aSeen[0].Header("User-Agent"), "Test/1.0");
+    EXPECT_EQ(aSeen[0].Header("Accept"), "*/*");
+}
+
+TEST_F(HttpClientTest, ErrorStatusesAreFailures)
+{
+    m_server.AddRoute("/500", SHttpReply::Text("oops", 500, "Internal Server Error"));
+    m_server.AddRoute("/403", SHttpReply::Text("", 403, "Forbidden"));
+    for (const auto& [strPath, nStatus] : {std::pair{"/missing", 404}, std::pair{"/500", 500}, std::pair{"/403", 403}}) {
+        const SHttpResponse resp = HttpGet(Request(strPath));
+        EXPECT_FALSE(resp.bOk) << strPath;
+        EXPECT_EQ(resp.nStatus, nStatus);
+        EXPECT_NE(resp.strError.find(std::to_string(nStatus)), std::string::npos) << resp.strError;
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttpAndOnlyFiveTimes)
+{
+    m_server.AddRoute("/old", SHttpReply::Redirect("/new"));
+    m_server.AddRoute("/new", SHttpReply::Text("moved here"));
+    SHttpResponse resp = HttpGet(Request("/old"));
+    ASSERT_TRUE(resp.bOk) << resp.strError;
+    EXPECT_EQ(resp.strBody, "moved here");
+    EXPECT_EQ(resp.strEffectiveUrl, m_server.Url("/new"));
+
+    for (int i = 0; i < 6; ++i)
+        m_server.AddRoute("/hop" + std::to_string(i), SHttpReply::Redirect("/hop" + std::to_string(i + 1)));
+    m_server.AddRoute("/hop6", SHttpReply::Text("too far"));
+    m_server.AddRoute("/hop1x", SHttpReply::Redirect("/hop2"));
+    resp = HttpGet(Request("/hop1x"));  // 5 redirections: fine
+    EXPECT_TRUE(resp.bOk) << resp.strError;
+    resp = HttpGet(Request("/hop0"));  // 6: refused
+    EXPECT_FALSE(resp.bOk);
+    EXPECT_FALSE(resp.strError.empty());
+
+    m_server.AddRoute("/to-file", SHttpReply::Redirect("file:///etc/passwd"));
+    m_server.AddRoute("/to-ftp", SHttpReply::Redirect("ftp://127.0.0.1/x"));
+    for (const char* psz : {"/to-file", "/to-ftp"}) {
+        resp = HttpGet(Request(psz));
+        EXPECT_FALSE(resp.bOk) << psz;
+        EXPECT_EQ(resp.strBody.find("root:"), std::string::npos);
+    }
+    SHttpRequest req = Request("/");
+    req.strUrl = "file:///etc/passwd";
+    resp = HttpGet(req);
+    EXPECT_FALSE(resp.bOk);
+    EXPECT_TRUE(resp.strBody.empty());
+}
+
+TEST_F(HttpClientTest, StalledAndSlowBodiesEndWithinTheirTimeOuts)
+{
+    SHttpReply stalled = SHttpReply::Text("first part|second part");
+    stalled.nStallAfterBytes = 10;
+    m_server.AddRoute("/stall", stalled);
+    SHttpRequest req = Request("/stall");
+    req.nStallTimeoutMs = 300;
+    SHttpResponse resp = HttpGet(req);
+    EXPECT_FALSE(resp.bOk);
+    EXPECT_NE(resp.strError.find("No data arrived"), std::string::npos) << resp.strError;
+
+    // A slow drip never trips the stall time-out; the total time-out ends it.
+    SHttpReply drip = SHttpReply::Text(std::string(1000, 'd'));
+    drip.nDripDelayMs = 20;
+    m_server.AddRoute("/drip", drip);
+    req = Request("/drip");
+    req.nStallTimeoutMs = 2000;
+    req.nTotalTimeoutMs = 400;
+    resp = HttpGet(req);
+    EXPECT_FALSE(resp.bOk);
+    EXPECT_FALSE(resp.bAborted);
+    EXPECT_FALSE(resp.strError.empty());
+}
+
+TEST_F(HttpClientTest, ClosingFlagAbortsPromptly)
+{
+    SHttpReply stalled = SHttpReply::Text("never finished");
+    stalled.nStallAfterBytes = 3;
+    m_server.AddRoute("/stall", stalled);
+    std::atomic<bool> bClosing{false};
+    SHttpRequest req = Request("/stall");
+    req.nStallTimeoutMs = 60000;
+    req.nTotalTimeoutMs = 60000;
+    req.pAbort = &bClosing;
+    auto result = std::async(std::launch::async, [&] { return HttpGet(req); });
+    // Wait until the server holds the stalled connection.
+    for (int i = 0; i < 500 && m_server.GetRequests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(m_server.GetRequests().empty());
+    const auto t0 = std::chrono::steady_clock::now();
+    bClosing = true;
+    // The transfer would otherwise take a minute; it must end at once.
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    const SHttpResponse resp = result.get();
+    EXPECT_FALSE(resp.bOk);
+    EXPECT_TRUE(resp.bAborted);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
+
+    // Already set: nothing is fetched.
+    const SHttpResponse again = HttpGet(req);
+    EXPECT_TRUE(again.bAborted);
+}
+
+TEST_F(HttpClientTest, LyingAndOversizedBodiesAreFailures)
+{
+    SHttpReply shortBody = SHttpReply::Text("only ten b");
+    shortBody.nClaimedLength = 100;
+    m_server.AddRoute("/short", shortBody);
+    SHttpResponse resp = HttpGet(Request("/short"));
+    EXPECT_FALSE(resp.bOk);
+    EXPECT_FALSE(resp.strError.empty());
+
+    m_server.AddRoute("/big", SHttpReply::Text(std::string(5000, 'b')));
+    SHttpReply bigNoLength = SHttpReply::Text(std::string(5000, 'b'));
+    bigNoLength.bContentLength = false;
+    m_server.AddRoute("/big-no-length", bigNoLength);
+    for (const char* psz : {"/big", "/big-no-length"}) {
+        SHttpRequest req = Request(psz);
+        req.nMaxBodyBytes = 4096;
+        resp = HttpGet(req);
+        EXPECT_FALSE(resp.bOk) << psz;
+        EXPECT_NE(resp.strError.find("larger than 4096"), std::string::npos) << resp.strError;
+        EXPECT_LE(resp.strBody.size(), 4096u);
+    }
+
+    // Reading only the first part on purpose is not a failure.
+    SHttpRequest req = Request("/big");
+    req.nStopAfterBytes = 1023;
+    resp = HttpGet(req);
+    EXPECT_TRUE(resp.bOk) << resp.strError;
+    EXPECT_TRUE(resp.bTruncated);
+    EXPECT_EQ(resp.strBody.size(), 1023u);
+}
+
+TEST_F(HttpClientTest, NoServerIsAFailure)
+{
+    SHttpRequest req = Request("/x");
+    m_server.Stop();
+    const SHttpResponse resp = HttpGet(req);
+    EXPECT_FALSE(resp.bOk);
+    EXPECT_EQ(resp.nStatus, 0);
+    EXPECT_FALSE(resp.strError.empty());
+}
