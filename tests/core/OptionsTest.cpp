@@ -559,5 +559,24 @@ TEST(OptionsXml, NumberForms)
     EXPECT_EQ(ParseDoublePrefix(""), 0.0);
     EXPECT_EQ(ParseDoublePrefix("1e-999"), 0.0);
     EXPECT_TRUE(std::isinf(ParseDoublePrefix("-1e999")));
-    EXPECT_EQ(FormatCreated(0).size(), std::string("01-Jan-1970 00:00").size());
+}
+
+TEST(OptionsXml, CreatedTimeIsEnglishLocalTime)
+{
+    using OptionsXml::FormatCreated;
+    const char* pszOld = std::getenv("TZ");
+    const std::string strOld = pszOld ? pszOld : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    tvtest::ScopedLocale locale("de_DE.UTF-8");
+    EXPECT_EQ(FormatCreated(1779470160), "22-May-2026 17:16");
+    EXPECT_EQ(FormatCreated(1767582240), "05-Jan-2026 03:04");
+    setenv("TZ", "CET-1", 1);
+    tzset();
+    EXPECT_EQ(FormatCreated(1779470160), "22-May-2026 18:16");
+    if (pszOld)
+        setenv("TZ", strOld.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
