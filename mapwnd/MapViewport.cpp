@@ -40,18 +40,18 @@ double CalcCentreLongitude(const CCentreInputs& in)
 {
     const double dPan = in.nZoom > MAP_ZOOM_MIN ? in.dScrollLon + in.dDragLon : 0.0;
     switch (in.nCentreLong) {
-    case CENTRE_SATELLITE:
+    case COptions::kCentreSatellite:
         return WrapLongitude180(in.bSatellite ? in.dSatLon : 0.0);
-    case CENTRE_MOON:
+    case COptions::kCentreMoon:
         return WrapLongitude180(in.dMoonLon + dPan);
-    case CENTRE_ZERO:
+    case COptions::kCentreZero:
         return 0.0;
-    case CENTRE_HOME:
+    case COptions::kCentrePoint:
         // The user's own centre is taken as it is.
         return in.dCentreLon + dPan;
-    case CENTRE_SHADOW:
+    case COptions::kCentreAntiSolar:
         return WrapLongitude180(in.dSubSolarLon + 180.0 + dPan);
-    case CENTRE_SUN:
+    case COptions::kCentreSubSolar:
         return WrapLongitude180(in.dSubSolarLon + dPan);
     default:
         return WrapLongitude180(static_cast<double>(in.nCentreLong) + dPan);
@@ -61,16 +61,16 @@ double CalcCentreLongitude(const CCentreInputs& in)
 double CalcCentreLatitude(const CCentreInputs& in)
 {
     if (in.dScrollLon != 0.0 || in.dDragLon != 0.0)
-        return in.nCentreLong == CENTRE_ZERO ? 0.0 : in.dCentreLat;
+        return in.nCentreLong == COptions::kCentreZero ? 0.0 : in.dCentreLat;
     switch (in.nCentreLong) {
-    case CENTRE_SATELLITE:
+    case COptions::kCentreSatellite:
         return in.bSatellite ? in.dSatLat : 0.0;
-    case CENTRE_MOON:
+    case COptions::kCentreMoon:
         return in.dMoonLat;
-    case CENTRE_ZERO:
+    case COptions::kCentreZero:
         return 0.0;
-    case CENTRE_SHADOW:
-    case CENTRE_SUN:
+    case COptions::kCentreAntiSolar:
+    case COptions::kCentreSubSolar:
         return in.dSunLat;
     default:
         return in.dCentreLat;

@@ -6,6 +6,8 @@
 // rule can be checked without a window.
 #include <cstdint>
 
+#include "core/Options.h"
+
 // A rectangle in device-independent pixels (or image units): left, top,
 // right, bottom.
 struct CMapRect {
@@ -18,16 +20,6 @@ struct CMapRect {
     float Height() const { return bottom - top; }
     bool Contains(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
     bool operator==(const CMapRect&) const = default;
-};
-
-// Values of m_standard.nCentreLong that are centre modes, not longitudes.
-enum : int {
-    CENTRE_SATELLITE = 9994,
-    CENTRE_MOON = 9995,
-    CENTRE_ZERO = 9996,
-    CENTRE_HOME = 9997,
-    CENTRE_SHADOW = 9998,
-    CENTRE_SUN = 9999,
 };
 
 constexpr int MAP_ZOOM_MIN = 100;
@@ -67,7 +59,7 @@ struct CViewport {
 // pass. Body positions are degrees; a body that is not needed by the mode may
 // be left at 0.
 struct CCentreInputs {
-    int nCentreLong = CENTRE_SUN;  // m_standard.nCentreLong
+    int nCentreLong = COptions::kCentreSubSolar;  // m_standard.nCentreLong
     int nZoom = MAP_ZOOM_MIN;      // the viewport's zoom (clamped)
     double dCentreLat = 0.0;       // m_centre.dLat
     double dCentreLon = 0.0;       // m_centre.dLon

@@ -1,0 +1,647 @@
+#include "mapwnd/TerravaneWnd.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+#include "astro/Sunlight.h"
+#include "core/AppFolders.h"
+#include "core/AppLog.h"
+#include "core/Options.h"
+#include "mapwnd/MapImages.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+gfx::RectF ToRect(const CMapRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+
+}  // namespace
+
+int64_t IMapWndHost::GetCurrentTime() const
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+CTerravaneWnd::CTerravaneWnd(COptions& options, IMapWndHost* pHost)
+    : m_options(options), m_pHost(pHost ? pHost : &m_defaultHost)
+{
+    m_tLastRecalc = 0;
+    m_tOffsetTime = Now();
+    m_bLogoWanted = true;
+    m_nShadeAlpha = 10;
+    m_pathImages = CAppFolders::GetProgramFolder();
+    m_brBackground.SetColor(gfx::ColorFromRGB(32, 32, 80));
+    m_brBlack.SetColor(gfx::ColorFromRGB(0, 0, 0));
+    m_brWhite.SetColor(gfx::ColorFromRGB(255, 250, 250));
+    m_brGreyline.SetColor(gfx::ColorFromRGB(255, 255, 0, 128));
+    m_brBorder.SetColor(gfx::ColorFromRGB(0, 0, 0, 128));
+    gfx::StrokeStyleProperties props;
+    props.startCap = props.endCap = props.dashCap = gfx::CapStyle::Flat;
+    props.lineJoin = gfx::LineJoin::Miter;
+    props.miterLimit = 0.0f;
+    props.dashStyle = gfx::DashStyle::Custom;
+    m_dashStyle = gfx::CStrokeStyle(props, {8.0f, 4.0f});
+}
+
+CTerravaneWnd::~CTerravaneWnd() = default;
+
+// ---------------------------------------------------------------------------
+// Frame drawing
+
+bool CTerravaneWnd::HasTimeDependentLayer() const
+{
+    const COptions& o = m_options;
+    return o.m_standard.bMoon || o.m_moon.bFootprint || o.m_stations.bEnable || o.m_standard.bGreyline ||
+           o.m_standard.bSubLunar || o.m_standard.bTimezones || o.m_standard.bSubSolar;
+}
+
+void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
+{
+    m_pWindowTarget = &rt;
+    const gfx::SizeF size = rt.GetSize();
+    const float w = size.width, h = size.height;
+    if (!(h >= 150.0f && w >= 300.0f)) {
+        rt.FillRectangle({0, 0, w, h}, m_brBackground);
+        m_pWindowTarget = nullptr;
+        return;
+    }
+    if (w != m_sizeLastRecalc.width || h != m_sizeLastRecalc.height)
+        m_bRecalc = true;
+    if (HasTimeDependentLayer()) {
+        const int64_t nPeriod = m_nProjection == 1 ? 40 : 20;
+        if (Now() >= m_tLastRecalc + nPeriod)
+            m_bRecalc = true;
+    }
+    PrepareBackground(rt);
+    if (!m_dayMap || !m_nightMap || !m_auroraCanvas) {
+        m_pWindowTarget = nullptr;
+        return;
+    }
+    const COptions& o = m_options;
+    const gfx::RectF rcAll{0, 0, w, h};
+    auto call = [&](EFrameLayer e, bool bOn) {
+        const MapLayerFn& fn = m_afnFrame[static_cast<int>(e)];
+        if (bOn && fn)
+            fn(*this, rt, rt);
+    };
+    const bool bRotator = m_pHost->HasMainFrame() && m_pHost->IsRotatorConnected();
+    if (m_nProjection == 0) {
+        m_bLegendDrawn = false;
+        if (m_frame)
+            rt.DrawBitmap(m_frame, &rcAll, 1.0f, gfx::Interpolation::Linear);
+        call(EFrameLayer::Logo, true);
+        call(EFrameLayer::MoonFootprint, o.m_moon.bFootprint);
+        call(EFrameLayer::DXSpots, o.m_dxSpots.bEnable);
+        call(EFrameLayer::Satellites, o.m_standard.bSatellites);
+        call(EFrameLayer::Clock, o.m_standard.bClock);
+        call(EFrameLayer::SunrisePanel, o.m_standard.bSunrise);
+        call(EFrameLayer::SpaceWeather, o.m_space.bEnable);
+        call(EFrameLayer::DXStatus, o.m_dxSpots.bEnable);
+        call(EFrameLayer::AuroraLegend, o.m_standard.bAurora && o.m_aurora.bLegend);
+        call(EFrameLayer::Locator, true);
+        call(EFrameLayer::MoonPanel, o.m_standard.bMoon);
+        call(EFrameLayer::MouseInfo, o.m_mouse.bEnable);
+        call(EFrameLayer::HeadingBox, bRotator);
+    } else {
+        if (m_frame)
+            rt.DrawBitmap(m_frame, &rcAll, 1.0f, gfx::Interpolation::Linear);
+        call(EFrameLayer::AzimuthalBitmap, true);
+        call(EFrameLayer::AzimuthalGrid, true);
+        call(EFrameLayer::AzimuthalBeam, bRotator && m_pHost->GetRotatorHeading() >= 0);
+    }
+    DrawFullScreenIcon(rt, w, h);
+    m_pWindowTarget = nullptr;
+}
+
+void CTerravaneWnd::DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h)
+{
+    if (!(m_options.m_bFullScreen && m_bShowFullScreenIcon && m_bMouseInside)) {
+        m_bFullScreenIconShown = false;
+        return;
+    }
+    int s = static_cast<int>(std::lround(w / 50.0f));
+    s = s / 8 * 8;
+    s = std::clamp(s, 16, 48);
+    const float fs = static_cast<float>(s);
+    m_rcFullScreenIcon = {w / 2 - fs / 2, h / 8 - fs / 2, w / 2 + fs / 2, h / 8 + fs / 2};
+    if (!m_iconFullScreen)
+        m_iconFullScreen = LoadIconBitmap(IDI_FULLSCREEN, 48, 48);
+    const gfx::RectF rc = ToRect(m_rcFullScreenIcon);
+    if (m_iconFullScreen)
+        rt.DrawBitmap(m_iconFullScreen, &rc, 1.0f, gfx::Interpolation::Linear);
+    m_bFullScreenIconShown = true;
+}
+
+void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
+{
+    if (!m_bPrepared)
+        FirstTimePreparation(rt);
+    if (m_bResetBrushes)
+        ResetBrushes();
+    if (m_bReloadMap)
+        ReloadMap();
+    if (!m_dayMap) {
+        // Said once until a map is loaded again, not on every paint.
+        if (!m_bNoMapLogged)
+            AppLog("CTerravaneWnd: No background bitmap");
+        m_bNoMapLogged = true;
+        return;
+    }
+    m_bNoMapLogged = false;
+    if (!m_bUseOffsetTime)
+        m_tOffsetTime = Now();
+
+    // Moving centres: the Moon on every paint, the satellite and the Sun
+    // every 10 s of displayed time.
+    if (!m_bRecalc && m_options.m_map.nProjection == 0) {
+        const int nMode = m_options.m_standard.nCentreLong;
+        if (nMode == COptions::kCentreMoon)
+            m_bRecalc = true;
+        else if ((nMode == COptions::kCentreSatellite || nMode == COptions::kCentreAntiSolar || nMode == COptions::kCentreSubSolar) &&
+                 m_tOffsetTime >= m_tLastCentreRecalc + 10)
+            m_bRecalc = true;
+    }
+    if (m_options.m_scrollText.bEnable)
+        m_pHost->StartTextScrollerIfIdle();
+
+    if (m_bRecalc && m_options.m_map.nProjection == 0)
+        RecalculationPass(rt);
+    if (m_bRedraw && m_options.m_map.nProjection == 0)
+        RedrawPass(rt);
+    if ((m_bRecalc || m_bRedraw) && m_nProjection == 1)
+        AzimuthalPass(rt);
+    m_bRecalc = false;
+}
+
+void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
+{
+    m_tLastRecalc = Now();
+    m_bRedraw = true;
+    const gfx::SizeF size = rt.GetSize();
+    std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+    if (!pTarget || !pTarget->IsValid())
+        return;  // keep the old composite
+    gfx::CRenderTarget& bt = *pTarget;
+    bt.BeginDraw();
+    m_fTimeZoneStripHeight = 0.0f;
+    bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+
+    // Map area, viewport and day map.
+    m_sizeDayImage = m_dayMap.GetSize();
+    m_sizeLastRecalc = size;
+    const CMapArea area = CalcMapArea(size.width, size.height, m_options.m_bFullScreen, m_options.m_standard.nZoom);
+    m_fMargin = area.fMargin;
+    m_rcMap = area.rcMap;
+    m_rcView = area.rcView;
+    m_viewport.m_nZoom = area.nZoom;
+    m_rcSource = {0, 0, m_sizeDayImage.width, m_sizeDayImage.height};
+    CViewportInputs in;
+    in.nZoomOption = m_options.m_standard.nZoom;
+    in.pScrollLat = &m_options.m_scroll.dLat;
+    in.dDragLat = m_options.m_drag.dLat;
+    in.bSatelliteMode = m_options.m_standard.nCentreLong == COptions::kCentreSatellite;
+    const CCentreInputs ci = GatherCentreInputs(true);
+    in.dCentreLat = CalcCentreLatitude(ci);
+    in.dCentreLon = CalcCentreLongitude(ci);
+    in.rcView = m_rcView;
+    CalcViewport(m_viewport, m_rcSource, in);
+    DrawDayMap(bt);
+
+    // Background layers, all into the unshifted composite.
+    const COptions& o = m_options;
+    if (o.m_standard.bGreyline)
+        DrawNightShading(bt);
+    auto call = [&](EBackgroundLayer e, bool bOn) {
+        const MapLayerFn& fn = m_afnBackground[static_cast<int>(e)];
+        if (bOn && fn)
+            fn(*this, rt, bt);
+    };
+    call(EBackgroundLayer::Aurora, o.m_standard.bAurora);
+    call(EBackgroundLayer::Borders, o.m_standard.bBorders);
+    call(EBackgroundLayer::TimeZones, o.m_standard.bTimezones);
+    call(EBackgroundLayer::Prefixes, o.m_standard.bPrefixes);
+    call(EBackgroundLayer::CQZones, o.m_standard.bCQZones);
+    call(EBackgroundLayer::ITUZones, o.m_standard.bITUZones);
+    call(EBackgroundLayer::Maidenhead, o.m_standard.bMaidenhead);
+    call(EBackgroundLayer::StationsOverlay, o.m_stations.bEnable && o.m_stations.overlay.bEnable);
+    call(EBackgroundLayer::SunMoon,
+         o.m_standard.bMoon || o.m_moon.bFootprint || o.m_standard.bSubLunar || o.m_standard.bSubSolar);
+    call(EBackgroundLayer::RotatorBeam,
+         m_pHost->HasMainFrame() && m_pHost->IsRotatorConnected() && m_pHost->GetRotatorHeading() >= 0);
+
+    bt.EndDraw();
+    m_composite = pTarget->GetBitmap();
+    m_tLastCentreRecalc = m_tOffsetTime;
+}
+
+void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
+{
+    const gfx::SizeF size = rt.GetSize();
+    std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+    if (!pTarget || !pTarget->IsValid())
+        return;
+    gfx::CRenderTarget& bt = *pTarget;
+    bt.BeginDraw();
+    ShiftComposite(bt);
+    const COptions& o = m_options;
+    if (o.m_standard.bCQZones && m_afnRedraw[static_cast<int>(ERedrawLayer::CQCaption)])
+        m_afnRedraw[static_cast<int>(ERedrawLayer::CQCaption)](*this, rt, bt);
+    if (o.m_standard.bITUZones && m_afnRedraw[static_cast<int>(ERedrawLayer::ITUCaption)])
+        m_afnRedraw[static_cast<int>(ERedrawLayer::ITUCaption)](*this, rt, bt);
+    if (o.m_standard.bGreyline && o.m_standard.bGreylines) {
+        for (int i = 0; i < 7; ++i)
+            DrawGreyline(bt, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw, kGreylineTable[i].bBold);
+    }
+    DrawHomeMarker(bt, static_cast<int>(std::min(size.width / 30.0f, 20.0f)));
+    bt.EndDraw();
+    m_frame = pTarget->GetBitmap();
+    m_bRedraw = false;
+}
+
+void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
+{
+    const gfx::SizeF size = rt.GetSize();
+    std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+    if (pTarget && pTarget->IsValid()) {
+        gfx::CRenderTarget& bt = *pTarget;
+        bt.BeginDraw();
+        bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+        if (m_fnAzimuthalMap)
+            m_fnAzimuthalMap(*this, rt, bt);
+        bt.EndDraw();
+        m_frame = pTarget->GetBitmap();
+    }
+    m_bRedraw = false;
+    m_bRecalc = false;
+    m_tLastRecalc = Now();
+}
+
+void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
+{
+    const gfx::SizeF size = bt.GetSize();
+    bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+    if (!m_composite)
+        return;
+    const gfx::SizeF sizeComp = m_composite.GetSize();
+    const gfx::RectF rcAll{0, 0, std::min(size.width, sizeComp.width), std::min(size.height, sizeComp.height)};
+    if (m_viewport.IsZoomed() || m_options.m_standard.nCentreLong == 0) {
+        m_dCentreShift = 0.0;
+        bt.DrawBitmap(m_composite, &rcAll, 1.0f, gfx::Interpolation::NearestNeighbor, &rcAll);
+        return;
+    }
+    // The composite repeats endlessly in x; the longitude c comes to the
+    // middle of the map: output column x shows composite column
+    // L + ((x - L + p) mod W), p being the shift in whole pixels.
+    const double c = GetCentreLongitude();
+    m_dCentreShift = c;
+    const double dShift = c > 0.0 ? c : c + 360.0;
+    const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
+    const float W = R - L;
+    float p = std::floor(static_cast<float>(dShift * W / 360.0));
+    if (!(W > 0.0f) || !std::isfinite(p))
+        return;
+    p = std::fmod(p, W);
+    if (p < 0.0f)
+        p += W;
+    const gfx::RectF srcA{L + p, T, R, B};
+    const gfx::RectF dstA{L, T, R - p, B};
+    const gfx::RectF srcB{L, T, L + p, B};
+    const gfx::RectF dstB{R - p, T, R, B};
+    if (dstA.Width() > 0.0f)
+        bt.DrawBitmap(m_composite, &dstA, 1.0f, gfx::Interpolation::NearestNeighbor, &srcA);
+    if (dstB.Width() > 0.0f)
+        bt.DrawBitmap(m_composite, &dstB, 1.0f, gfx::Interpolation::NearestNeighbor, &srcB);
+}
+
+// ---------------------------------------------------------------------------
+// Day map, scaled copies and the viewport's segments
+
+uint32_t CTerravaneWnd::WorldWidthPixels() const
+{
+    const double dWorld = static_cast<double>(m_rcMap.Width()) * m_viewport.m_nZoom / 100.0 * m_fDpiScale;
+    if (!std::isfinite(dWorld) || dWorld < 1.0)
+        return 1;
+    return static_cast<uint32_t>(std::min(std::ceil(dWorld), 1.0e6));
+}
+
+const gfx::CBitmap& CTerravaneWnd::GetScaled(CScaledCache& cache, const gfx::CBitmap& source, uint32_t nWorldWidth)
+{
+    if (!source) {
+        cache = {};
+        return cache.bitmap;
+    }
+    const gfx::SizeU sz = source.GetPixelSize();
+    const uint32_t nWidth = std::max<uint32_t>(1, std::min(sz.width, nWorldWidth));
+    if (cache.bitmap && cache.nWidth == nWidth && cache.pSource == source.GetSurface())
+        return cache.bitmap;
+    cache.pSource = source.GetSurface();
+    cache.nWidth = nWidth;
+    ++cache.nBuilds;
+    if (nWidth == sz.width) {
+        cache.bitmap = source;
+    } else {
+        const uint32_t nHeight =
+            std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(static_cast<double>(sz.height) * nWidth / sz.width)));
+        cache.bitmap = ScaleMapBitmap(source, nWidth, nHeight);
+    }
+    cache.bitmap.SetPixelsPerDip(1.0f);
+    return cache.bitmap;
+}
+
+const gfx::CBitmap& CTerravaneWnd::GetScaledDayMap(uint32_t nWorldWidth)
+{
+    return GetScaled(m_dayCache, m_dayMap, nWorldWidth);
+}
+
+const gfx::CBitmap& CTerravaneWnd::GetScaledNightMap(uint32_t nWorldWidth)
+{
+    return GetScaled(m_nightCache, m_nightMap, nWorldWidth);
+}
+
+void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& bitmap, bool bMoveSeam)
+{
+    if (!bitmap)
+        return;
+    const gfx::SizeU szPx = bitmap.GetPixelSize();
+    const float fW = static_cast<float>(szPx.width), fH = static_cast<float>(szPx.height);
+    // The bitmaps hold the world at about one pixel per pixel: linear
+    // interpolation is enough (the high-quality downscale happened once, when
+    // the cached copy was made).
+    const auto interp = gfx::Interpolation::Linear;
+    const gfx::RectF rcMap = ToRect(m_rcMap);
+    if (!m_viewport.IsZoomed()) {
+        bt.DrawBitmap(bitmap, &rcMap, 1.0f, interp);
+        return;
+    }
+    const CViewport& vp = m_viewport;
+    const double sx = fW / 360.0, sy = fH / 180.0;
+    const float top = static_cast<float>((90.0 - vp.dNorth) * sy);
+    const float bottom = static_cast<float>((90.0 - vp.dSouth) * sy);
+    if (vp.nSegments == 1) {
+        const gfx::RectF src{static_cast<float>((std::max(-180.0, vp.seg[0].dWest) + 180.0) * sx), top,
+                             static_cast<float>((std::min(180.0, vp.seg[0].dEast) + 180.0) * sx), bottom};
+        bt.DrawBitmap(bitmap, &rcMap, 1.0f, interp, &src);
+        return;
+    }
+    // Two segments: the destination narrowed by one pixel at each side and
+    // split at the first segment's share; the seam sits on a whole pixel.
+    const float L = rcMap.left + 1.0f, R = rcMap.right - 1.0f;
+    const float fDest = R - L;
+    if (!(fDest > 0.0f))
+        return;
+    float xSeam = L + static_cast<float>(vp.seg[0].dFraction) * fDest;
+    if (bMoveSeam && xSeam - L > 2.0f && R - xSeam > 2.0f && m_fDpiScale > 0.0f)
+        xSeam = std::round(xSeam * m_fDpiScale) / m_fDpiScale;
+    // Each part spans its share of the viewport's longitude span.
+    const double dLonPerDip = vp.dLonSpan / fDest;
+    const double dLon0 = (xSeam - L) * dLonPerDip;
+    const double dLon1 = (R - xSeam) * dLonPerDip;
+    const gfx::RectF src0{static_cast<float>((360.0 - dLon0) * sx), top, fW, bottom};
+    const gfx::RectF src1{0.0f, top, static_cast<float>(dLon1 * sx), bottom};
+    const gfx::RectF dst0{L, rcMap.top, xSeam, rcMap.bottom};
+    const gfx::RectF dst1{xSeam, rcMap.top, R, rcMap.bottom};
+    if (dst0.Width() > 0.0f && src0.Width() > 0.0f)
+        bt.DrawBitmap(bitmap, &dst0, 1.0f, interp, &src0);
+    if (dst1.Width() > 0.0f && src1.Width() > 0.0f)
+        bt.DrawBitmap(bitmap, &dst1, 1.0f, interp, &src1);
+}
+
+void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
+{
+    const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
+    DrawWorldBitmap(bt, day, true);
+}
+
+// ---------------------------------------------------------------------------
+// Night shading and greylines
+
+void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
+{
+    const COptions& o = m_options;
+    const bool bNightMap = o.m_standard.bNightLights;
+    const int nAlpha = o.m_nShadowAlpha;
+    const gfx::CBitmap& night = GetScaledNightMap(WorldWidthPixels());
+    if (!night)
+        return;
+    const gfx::SizeU sz = night.GetPixelSize();
+    const int W = static_cast<int>(sz.width), H = static_cast<int>(sz.height);
+    const bool bResized = !m_nightOverlay || m_nightOverlay.GetPixelSize().width != sz.width ||
+                          m_nightOverlay.GetPixelSize().height != sz.height;
+    if (bResized || m_nightShading.NeedsRecompute(m_tOffsetTime, bNightMap, nAlpha)) {
+        m_nightShading.RecordKeys(m_tOffsetTime, bNightMap, nAlpha);
+        if (static_cast<int>(m_rcMap.Width()) < 100)
+            return;
+        if (bResized) {
+            m_nightOverlay = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
+            if (!m_nightOverlay)
+                return;
+        }
+        CSunlight sunMinus(m_tOffsetTime, -CNightShading::TWILIGHT_SECONDS, m_options.m_centre.dLat,
+                           m_options.m_centre.dLon);
+        CSunlight sunNow(m_tOffsetTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
+        auto fn = [&sunMinus](float x) {
+            float v = 0.0f;
+            int nFlag = 0;
+            sunMinus.Classify(x, -90.0f, 90.0f, &v, &nFlag);
+            return v;
+        };
+        m_nightShading.Recompute(fn, sunNow.m_nMirrored != 0, bNightMap, nAlpha, night.Pixels(), W, H,
+                                 m_nightOverlay.Pixels());
+        m_nightOverlay.MarkDirty();
+    }
+    if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100)
+        return;
+    DrawWorldBitmap(bt, m_nightOverlay, true);
+}
+
+void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int nOffsetSeconds, bool bDraw, bool bBold)
+{
+    if (nIndex < 0 || nIndex >= 7)
+        return;
+    CSunlight sun(m_tOffsetTime, nOffsetSeconds, m_options.m_centre.dLat, m_options.m_centre.dLon);
+    auto fn = [&sun](float x) {
+        float v = 0.0f;
+        sun.GetTerminatorLatitude(x, &v);
+        return v;
+    };
+    const double dCentre = m_viewport.IsZoomed() ? 0.0 : m_dCentreShift;
+    std::vector<CGreylinePoint>& pts = m_aaGreylinePoints[nIndex];
+    if (!CalcGreylinePoints(m_viewport, m_rcMap, dCentre, fn, m_aafGreylineLat[nIndex], pts))
+        return;
+    bt.PushAxisAlignedClip(ToRect(m_rcMap), gfx::AntialiasMode::PerPrimitive);
+    static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
+    const auto* p = reinterpret_cast<const gfx::PointF*>(pts.data());
+    if (bDraw)
+        bt.DrawPolyline(p, pts.size(), m_brGreyline, 0.5f);
+    if (bBold)
+        bt.DrawPolyline(p, pts.size(), m_brGreyline, 1.5f);
+    bt.PopAxisAlignedClip();
+}
+
+void CTerravaneWnd::DrawHomeMarker(gfx::CRenderTarget& bt, int nSize)
+{
+    const float L = m_rcMap.left, R = m_rcMap.right, H = m_rcMap.Height(), W = m_rcMap.Width();
+    if (!(W > 0.0f && H > 0.0f))
+        return;
+    float x, y;
+    if (!MapPoint(m_options.m_home.dLon, m_options.m_home.dLat, true, x, y))
+        return;
+    const float t = static_cast<float>(nSize);
+    const int nStyle = m_options.m_home.nHomeMarker;
+    if (nStyle == 0 || nStyle == 1) {
+        const gfx::CBrush& br = nStyle == 0 ? static_cast<const gfx::CBrush&>(m_brBlack) : m_brWhite;
+        auto cross = [&](float cx) {
+            bt.DrawEllipse({{cx, y}, t / 2, t / 2}, br, 0.5f);
+            bt.DrawEllipse({{cx, y}, t / 4, t / 4}, br, 0.5f);
+            bt.DrawLine({cx, y - 0.2f * t}, {cx, y - 0.65f * t}, br, 0.5f);
+            bt.DrawLine({cx, y + 0.2f * t}, {cx, y + 0.65f * t}, br, 0.5f);
+            bt.DrawLine({cx - 0.2f * t, y}, {cx - 0.65f * t, y}, br, 0.5f);
+            bt.DrawLine({cx + 0.2f * t, y}, {cx + 0.65f * t, y}, br, 0.5f);
+        };
+        cross(x);
+        if (x + 0.2f * t > R)
+            cross(x - W);
+        if (x - 0.2f * t < L)
+            cross(x + W);
+        return;
+    }
+    int k = 20;
+    switch (nStyle) {
+    case 2: k = 14; break;
+    case 4: k = 26; break;
+    case 5: k = 32; break;
+    default: break;
+    }
+    if (!m_iconHome)
+        m_iconHome = LoadIconBitmap(IDI_HOME, 64, 64);
+    if (!m_iconHome)
+        return;
+    const float s = H * 0.025f / 26.0f * static_cast<float>(k);
+    const gfx::RectF rc{x - s / 2, y - s / 2, x + s / 2, y + s / 2};
+    bt.DrawBitmap(m_iconHome, &rc, 1.0f, gfx::Interpolation::Linear);
+}
+
+// ---------------------------------------------------------------------------
+// Projection helpers
+
+void CTerravaneWnd::GetBodyPosition(int nBody, double& dLatRad, double& dLonRad)
+{
+    // The Sun's sub-point from the terminator object (the Moon's comes with
+    // the Moon routines; until then it stands at the Sun's antipode).
+    CSunlight sun(m_tOffsetTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
+    double dLat = sun.m_dDeclination;
+    double dLon = sun.m_dSubSolarLon;
+    if (nBody == 2) {
+        dLat = -dLat;
+        dLon = sun.m_dAntiSolarLon;
+    }
+    dLatRad = dLat * kPi / 180.0;
+    dLonRad = Wrap360(dLon) * kPi / 180.0;
+}
+
+CCentreInputs CTerravaneWnd::GatherCentreInputs(bool bNeedLatitude)
+{
+    const COptions& o = m_options;
+    CCentreInputs in;
+    in.nCentreLong = o.m_standard.nCentreLong;
+    in.nZoom = std::clamp(o.m_standard.nZoom, MAP_ZOOM_MIN, MAP_ZOOM_MAX);
+    in.dCentreLat = o.m_centre.dLat;
+    in.dCentreLon = o.m_centre.dLon;
+    in.dScrollLat = o.m_scroll.dLat;
+    in.dScrollLon = o.m_scroll.dLon;
+    in.dDragLat = o.m_drag.dLat;
+    in.dDragLon = o.m_drag.dLon;
+    switch (in.nCentreLong) {
+    case COptions::kCentreSubSolar:
+    case COptions::kCentreAntiSolar: {
+        CSunlight sun(m_tOffsetTime, 0, o.m_centre.dLat, o.m_centre.dLon);
+        in.dSubSolarLon = sun.m_dSubSolarLon;
+        if (bNeedLatitude) {
+            double dLat, dLon;
+            GetBodyPosition(1, dLat, dLon);
+            in.dSunLat = dLat * 180.0 / kPi;
+        }
+        break;
+    }
+    case COptions::kCentreMoon: {
+        double dLat, dLon;
+        GetBodyPosition(2, dLat, dLon);
+        in.dMoonLat = dLat * 180.0 / kPi;
+        in.dMoonLon = dLon * 180.0 / kPi;
+        break;
+    }
+    case COptions::kCentreSatellite:
+        in.bSatellite = m_pHost->GetTrackedSatellitePoint(m_tOffsetTime, in.dSatLat, in.dSatLon);
+        break;
+    default:
+        break;
+    }
+    return in;
+}
+
+float CTerravaneWnd::GetCentreLongitude()
+{
+    return static_cast<float>(CalcCentreLongitude(GatherCentreInputs(false)));
+}
+
+float CTerravaneWnd::GetCentreLatitude()
+{
+    return static_cast<float>(CalcCentreLatitude(GatherCentreInputs(true)));
+}
+
+bool CTerravaneWnd::MapPoint(double dLonDeg, double dLatDeg, bool bShifted, float& x, float& y)
+{
+    const double dCentre = (bShifted && !m_viewport.IsZoomed()) ? m_dCentreShift : 0.0;
+    return MapPointToWindow(m_viewport, m_rcMap, dCentre, dLonDeg, dLatDeg, x, y);
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void CTerravaneWnd::OnRedraw(int64_t lParam)
+{
+    if (lParam == 0)
+        return;
+    m_bRecalc = true;
+    m_pHost->Invalidate(false);
+}
+
+void CTerravaneWnd::UpdateDisplayTime()
+{
+    const int64_t t = m_bUseOffsetTime ? m_tOffsetTime : Now();
+    if (t == m_tDisplay)
+        return;
+    m_tDisplay = t;
+    if (m_nProjection == 0)
+        m_pHost->Invalidate(false);
+}
+
+void CTerravaneWnd::OnRecreated2DResources()
+{
+    m_dayMap = {};
+    m_nightMap = {};
+    m_auroraCanvas = {};
+    m_composite = {};
+    m_frame = {};
+    m_nightOverlay = {};
+    m_logoBitmap = {};
+    m_iconHome = {};
+    m_iconLocator = {};
+    m_iconFullScreen = {};
+    m_dayCache = {};
+    m_nightCache = {};
+    m_nightShading.Reset();
+    m_bRedraw = m_bRecalc = m_bResetBrushes = m_bReloadMap = m_bPrepared = false;
+    m_sizeLastRecalc = {};
+    m_tLastRecalc = 0;
+    m_tLastCentreRecalc = 0;
+    m_bLogoLoaded = false;
+    m_bLogoWanted = true;
+    m_pHost->Invalidate(false);
+    AppLog("CTerravaneWnd: Recreated 2D resources");
+}

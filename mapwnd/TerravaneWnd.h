@@ -1,0 +1,351 @@
+#pragma once
+// CTerravaneWnd: the map window without its windowing system. It holds the
+// map's images, brushes and layer state, builds the background in two
+// stages (the recalculation pass into the unshifted composite, the redraw
+// pass into the frame bitmap, shifted to the centre longitude) and draws
+// every frame onto any render target: the window's (gui/TerravaneWndGui)
+// or an image surface in a test, a benchmark or a screenshot.
+//
+// The rest of the program steers it with four request flags and a few
+// members, set directly, followed by an invalidation (IMapWndHost).
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapwnd/Greylines.h"
+#include "mapwnd/MapViewport.h"
+#include "mapwnd/NightShading.h"
+#include "platform/gfx/RenderTarget.h"
+
+class COptions;
+class CTerravaneWnd;
+
+// What the map window needs of the program around it. The GUI window and
+// the frame implement it; the defaults suit a headless render.
+class IMapWndHost {
+public:
+    virtual ~IMapWndHost() = default;
+    // The clock: UTC seconds since 1970 (tests fix it).
+    virtual int64_t GetCurrentTime() const;
+    virtual void Invalidate(bool /*bErase*/) {}
+    // Repaints at once (a drag).
+    virtual void UpdateNow() {}
+    virtual void ShowWaitCursor(bool /*bShow*/) {}
+    virtual void SetTimer(int /*nId*/, int /*nMilliseconds*/) {}
+    virtual void KillTimer(int /*nId*/) {}
+    // The main frame and its rotator.
+    virtual bool HasMainFrame() const { return false; }
+    virtual bool IsRotatorConnected() const { return false; }
+    virtual int GetRotatorHeading() const { return -1; }  // whole degrees, -1 unknown
+    virtual int GetBeamWidth() const { return 0; }        // degrees
+    virtual void RotateToBearing(double /*dBearingDeg*/) {}
+    virtual void SetRibbonButtonText(int /*nId*/, const std::string& /*strText*/) {}
+    // Commands: posted to the main frame or to the view (the parent window).
+    virtual void PostFrameCommand(int /*nId*/) {}
+    virtual void PostViewCommand(int /*nId*/) {}
+    // The ribbon sliders ID_SLIDER_ZOOM (32872) and ID_SLIDER_GC (32871).
+    virtual int GetSliderPosition(int /*nId*/) const { return 0; }
+    virtual int GetSliderCount(int /*nId*/) const { return 1; }
+    virtual void SetSliderPosition(int /*nId*/, int /*nPos*/) {}
+    // The tracked satellite's sub-point (degrees) at a time, for centre mode
+    // 9994; false without a tracked satellite.
+    virtual bool GetTrackedSatellitePoint(int64_t /*tUtc*/, double& /*dLat*/, double& /*dLon*/) { return false; }
+    // Starts the text scroller when it is idle but holds text.
+    virtual void StartTextScrollerIfIdle() {}
+};
+
+// A layer drawn by another part of the program in its place of the frame.
+// rtWindow is the window's target (for resources), rtTarget the one being
+// built (the composite, the frame bitmap or the window itself).
+using MapLayerFn = std::function<void(CTerravaneWnd& wnd, gfx::CRenderTarget& rtWindow, gfx::CRenderTarget& rtTarget)>;
+
+// The background layers of the recalculation pass, in drawing order. Each is
+// drawn when its options are on (the pass tests them) and a function is set.
+enum class EBackgroundLayer {
+    Aurora,           // m_standard.bAurora
+    Borders,          // m_standard.bBorders
+    TimeZones,        // m_standard.bTimezones
+    Prefixes,         // m_standard.bPrefixes
+    CQZones,          // m_standard.bCQZones
+    ITUZones,         // m_standard.bITUZones
+    Maidenhead,       // m_standard.bMaidenhead
+    StationsOverlay,  // m_stations.bEnable and m_stations.overlay.bEnable
+    SunMoon,          // m_standard.bMoon, m_moon.bFootprint, m_standard.bSubLunar or m_standard.bSubSolar
+    RotatorBeam,      // the main frame's rotator connected with a heading of 0 or more
+    Count
+};
+
+// Steps of the redraw pass drawn by other parts (after the shifted composite).
+enum class ERedrawLayer {
+    CQCaption,   // m_standard.bCQZones
+    ITUCaption,  // m_standard.bITUZones
+    Count
+};
+
+// Layers drawn on every paint of the flat map, in drawing order.
+enum class EFrameLayer {
+    Logo,           // always called (tests m_logo.bEnable itself)
+    MoonFootprint,  // m_moon.bFootprint
+    DXSpots,        // m_dxSpots.bEnable
+    Satellites,     // m_standard.bSatellites
+    Clock,          // m_standard.bClock
+    SunrisePanel,   // m_standard.bSunrise
+    SpaceWeather,   // m_space.bEnable
+    DXStatus,       // m_dxSpots.bEnable (status line and nearest spot)
+    AuroraLegend,   // m_standard.bAurora and m_aurora.bLegend
+    Locator,        // always called (tests m_standard.bLocator itself)
+    MoonPanel,      // m_standard.bMoon
+    MouseInfo,      // m_mouse.bEnable
+    HeadingBox,     // the main frame's rotator connected
+    // Azimuthal projection: per-frame steps after the frame bitmap.
+    AzimuthalBitmap,
+    AzimuthalGrid,
+    AzimuthalBeam,
+    Count
+};
+
+// Map image files and resources.
+struct CMapImageChoice {
+    bool bResource = false;
+    unsigned nResourceId = 0;
+    std::string strFile;  // a file name in the image folder, or a full path
+};
+
+class CTerravaneWnd {
+public:
+    // Resource ids of the two built-in day maps and of the icons.
+    static constexpr unsigned RES_MAP_363 = 363;
+    static constexpr unsigned RES_MAP_414 = 414;
+    static constexpr unsigned IDI_HOME = 331;
+    static constexpr unsigned IDI_LOCATOR = 351;
+    static constexpr unsigned IDI_FULLSCREEN = 367;
+    // Timers.
+    static constexpr int TIMER_CURSOR_ACTIVE = 100;
+    static constexpr int TIMER_CURSOR_FADE = 101;
+    static constexpr int TIMER_CURSOR_HIDE = 102;
+    static constexpr int TIMER_FULLSCREEN_ICON = 104;
+    // Commands the window posts.
+    static constexpr int ID_STANDARD = 32771;
+    static constexpr int ID_GREAT_CIRCLE = 32772;
+    static constexpr int ID_FULLSCREEN = 32786;
+    static constexpr int ID_SLIDER_GC = 32871;
+    static constexpr int ID_SLIDER_ZOOM = 32872;
+    static constexpr int ID_ROTATOR_FLIP_PATH = 406;
+
+    // The background colour of the window, the letterbox and the composite.
+    static constexpr uint32_t BACKGROUND_RGB = 0x202050;
+
+    CTerravaneWnd(COptions& options, IMapWndHost* pHost = nullptr);
+    virtual ~CTerravaneWnd();
+    CTerravaneWnd(const CTerravaneWnd&) = delete;
+    CTerravaneWnd& operator=(const CTerravaneWnd&) = delete;
+
+    // ---- Request flags (set by others, acted on at the next paint) ----
+    bool m_bRedraw = false;
+    bool m_bRecalc = false;
+    bool m_bResetBrushes = false;
+    bool m_bReloadMap = false;
+    bool m_bPrepared = false;
+
+    // ---- Time ----
+    int64_t m_tOffsetTime = 0;
+    bool m_bUseOffsetTime = false;
+    int64_t m_tDisplay = 0;
+    int64_t m_tLastRecalc = 0;
+    int64_t m_tLastCentreRecalc = 0;
+
+    // ---- Projection and geometry ----
+    int m_nProjection = 0;  // 0 flat, 1 azimuthal equidistant
+    CViewport m_viewport;
+    CMapRect m_rcMap;
+    CMapRect m_rcView;
+    CMapRect m_rcSource;
+    float m_fMargin = 0.0f;
+    gfx::SizeF m_sizeDayImage;        // DIPs
+    gfx::SizeF m_sizeLastRecalc;      // the render target at the last recalculation
+    float m_fDipsPerPixel = 1.0f;
+    float m_fDpiScale = 1.0f;         // physical pixels per DIP
+    double m_dCentreShift = 0.0;
+    float m_fAzimuthalX = 0.0f, m_fAzimuthalY = 0.0f, m_fAzimuthalRadius = 0.0f;
+    float m_fTimeZoneStripHeight = 0.0f;
+    bool m_bLegendDrawn = false;
+    CMapRect m_rcLegend;
+
+    // ---- Shading ----
+    int m_nShadeAlpha = 10;
+
+    // ---- Mouse and full screen ----
+    bool m_bMouseInside = false;
+    int m_nLastMouseX = -1, m_nLastMouseY = -1;
+    bool m_bDragging = false;
+    int m_nDragStartX = 0, m_nDragStartY = 0;
+    int m_nCursorX = 0, m_nCursorY = 0;  // where the last mouse message was
+    bool m_bCursorActive = false;
+    bool m_bCursorFaded = false;
+    bool m_bCursorHidden = false;
+    bool m_bShowFullScreenIcon = false;
+    bool m_bFullScreenIconShown = false;
+    CMapRect m_rcFullScreenIcon;
+
+    // ---- Logo ----
+    bool m_bLogoWanted = true;
+    bool m_bLogoLoaded = false;
+    gfx::CBitmap m_logoBitmap;
+
+    // ---- Drawing ----
+    // Draws one frame on the target (the window's paint).
+    void OnDraw2D(gfx::CRenderTarget& rt);
+    void PrepareBackground(gfx::CRenderTarget& rt);
+    // The Direct2D-device-loss recovery: drops every image and cached state
+    // so that the next paint prepares everything again.
+    void OnRecreated2DResources();
+    // "Terravane::nMsgRedraw".
+    void OnRedraw(int64_t lParam);
+    // The display-time tick (every 100 ms): on a new second the time is
+    // stored and the flat map invalidated.
+    void UpdateDisplayTime();
+    void SetShadeAlpha(int nAlpha) { m_nShadeAlpha = nAlpha; }
+    void LoadLogo();
+
+    // ---- Layers of other parts ----
+    void SetBackgroundLayer(EBackgroundLayer e, MapLayerFn fn) { m_afnBackground[static_cast<int>(e)] = std::move(fn); }
+    void SetRedrawLayer(ERedrawLayer e, MapLayerFn fn) { m_afnRedraw[static_cast<int>(e)] = std::move(fn); }
+    void SetFrameLayer(EFrameLayer e, MapLayerFn fn) { m_afnFrame[static_cast<int>(e)] = std::move(fn); }
+    // The azimuthal recalculation (draws the reprojected map into the target).
+    void SetAzimuthalMap(MapLayerFn fn) { m_fnAzimuthalMap = std::move(fn); }
+
+    // ---- Layers of the background built here ----
+    void DrawNightShading(gfx::CRenderTarget& rtTarget);
+    void DrawGreyline(gfx::CRenderTarget& rtTarget, int nIndex, int nOffsetSeconds, bool bDraw, bool bBold);
+    void DrawHomeMarker(gfx::CRenderTarget& rtTarget, int nSize);
+
+    // ---- Projection ----
+    // Centre longitude and latitude of the current centre mode (degrees).
+    float GetCentreLongitude();
+    float GetCentreLatitude();
+    // Maps a point to the window. bShifted: the point belongs on the shifted
+    // frame (greylines, per-paint layers); false for layers drawn into the
+    // unshifted composite.
+    bool MapPoint(double dLonDeg, double dLatDeg, bool bShifted, float& x, float& y);
+    // The sub-point of the Sun (1) or the Moon (2) at m_tOffsetTime, radians,
+    // longitude 0..2 pi.
+    void GetBodyPosition(int nBody, double& dLatRad, double& dLonRad);
+
+    // ---- Mouse (positions in physical client pixels) ----
+    void OnMouseMove(int x, int y, bool bLeftDown, bool bShift);
+    void OnMouseLeave();
+    // Returns true when the press lies on the map (the message is passed on).
+    bool OnLButtonDown(int x, int y, bool bShift);
+    void OnLButtonUp(int x, int y, bool bShift);
+    void OnLButtonDblClk();
+    void OnMouseWheel(int nDelta, bool bShift);
+    // Returns true when the context menu is to be shown.
+    bool OnRButtonUp(int x, int y, bool bShift);
+    void OnTimer(int nId);
+    void StepZoom(int nSteps);
+    void RotateToCursor(bool bLongPath);
+
+    // ---- Images ----
+    // The folder the map image files are read from (the program folder).
+    void SetImageFolder(const std::filesystem::path& path) { m_pathImages = path; }
+    const std::filesystem::path& GetImageFolder() const { return m_pathImages; }
+    // The day map for the options: the custom file, the table entry, or for
+    // the map reload the family default.
+    CMapImageChoice ChooseDayMap(bool bFallback) const;
+    // Icon bitmaps drawn by the program at the requested size.
+    gfx::CBitmap LoadIconBitmap(unsigned nId, int nWidth, int nHeight);
+
+    const gfx::CBitmap& GetDayBitmap() const { return m_dayMap; }
+    const gfx::CBitmap& GetNightBitmap() const { return m_nightMap; }
+    const gfx::CBitmap& GetCompositeBitmap() const { return m_composite; }
+    const gfx::CBitmap& GetFrameBitmap() const { return m_frame; }
+    const gfx::CBitmap& GetAuroraCanvas() const { return m_auroraCanvas; }
+    const gfx::CBitmap& GetNightOverlay() const { return m_nightOverlay; }
+    // The map image scaled once for a world width (physical pixels); the
+    // cached copy is made again only when that width changes.
+    const gfx::CBitmap& GetScaledDayMap(uint32_t nWorldWidth);
+    const gfx::CBitmap& GetScaledNightMap(uint32_t nWorldWidth);
+    int GetDayMapScalings() const { return m_dayCache.nBuilds; }
+    const CNightShading& GetNightShading() const { return m_nightShading; }
+
+    COptions& GetOptions() { return m_options; }
+    IMapWndHost& GetHost() { return *m_pHost; }
+
+protected:
+    struct CScaledCache {
+        gfx::CBitmap bitmap;
+        uint32_t nWidth = 0;
+        const void* pSource = nullptr;
+        int nBuilds = 0;
+    };
+    const gfx::CBitmap& GetScaled(CScaledCache& cache, const gfx::CBitmap& source, uint32_t nWorldWidth);
+    uint32_t WorldWidthPixels() const;
+
+    void FirstTimePreparation(gfx::CRenderTarget& rt);
+    void LoadLogoFile();
+    void ResetBrushes();
+    void ReloadMap();
+    void RecalculationPass(gfx::CRenderTarget& rt);
+    void RedrawPass(gfx::CRenderTarget& rt);
+    void AzimuthalPass(gfx::CRenderTarget& rt);
+    void DrawDayMap(gfx::CRenderTarget& rtTarget);
+    // Draws a world-sized bitmap (day map, night overlay) into the viewport:
+    // whole when unzoomed, by segments when zoomed.
+    void DrawWorldBitmap(gfx::CRenderTarget& rtTarget, const gfx::CBitmap& bitmap, bool bMoveSeam);
+    void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
+    gfx::CBitmap LoadImage(const CMapImageChoice& choice, bool bLog, bool bTwoToOne);
+    bool HasTimeDependentLayer() const;
+    CCentreInputs GatherCentreInputs(bool bNeedLatitude);
+    void ShiftComposite(gfx::CRenderTarget& rtTarget);
+    int64_t Now() const { return m_pHost->GetCurrentTime(); }
+
+    COptions& m_options;
+    IMapWndHost* m_pHost;
+    IMapWndHost m_defaultHost;
+    std::filesystem::path m_pathImages;
+
+    // Bitmaps.
+    gfx::CBitmap m_dayMap;
+    gfx::CBitmap m_nightMap;
+    gfx::CBitmap m_auroraCanvas;
+    gfx::CBitmap m_composite;
+    gfx::CBitmap m_frame;
+    gfx::CBitmap m_nightOverlay;
+    gfx::CBitmap m_iconHome;
+    gfx::CBitmap m_iconLocator;
+    gfx::CBitmap m_iconFullScreen;
+    CScaledCache m_dayCache;
+    CScaledCache m_nightCache;
+    bool m_bNoMapLogged = false;
+
+    // Brushes.
+    gfx::CSolidColorBrush m_brBackground;
+    gfx::CSolidColorBrush m_brBlack;
+    gfx::CSolidColorBrush m_brWhite;  // (255, 250, 250)
+    gfx::CSolidColorBrush m_brGreyline;
+    gfx::CSolidColorBrush m_brBorder;
+    gfx::CStrokeStyle m_dashStyle;
+
+    // Night shading and greylines.
+    CNightShading m_nightShading;
+    std::array<std::vector<float>, 7> m_aafGreylineLat;
+    std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
+
+    // Layers of other parts.
+    std::array<MapLayerFn, static_cast<int>(EBackgroundLayer::Count)> m_afnBackground;
+    std::array<MapLayerFn, static_cast<int>(ERedrawLayer::Count)> m_afnRedraw;
+    std::array<MapLayerFn, static_cast<int>(EFrameLayer::Count)> m_afnFrame;
+    MapLayerFn m_fnAzimuthalMap;
+
+    // Set while a pass runs: the window's target (for layers that make
+    // resources on it).
+    gfx::CRenderTarget* m_pWindowTarget = nullptr;
+};
+
+// The bytes of a built-in JPEG resource (the day maps 363 and 414); false
+// when the program holds no such resource.
+bool FindJpgResource(unsigned nId, const unsigned char** ppData, size_t* pnSize);

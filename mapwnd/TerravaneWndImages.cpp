@@ -1,0 +1,186 @@
+// The background image pipeline of the map window: the first-time
+// preparation, the brush reset, the map reload, the logo and the icons.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+#include "core/AppLog.h"
+#include "core/Options.h"
+#include "mapwnd/MapImages.h"
+#include "mapwnd/TerravaneWnd.h"
+
+namespace {
+
+struct CDayMapEntry {
+    int nValue;
+    unsigned nResource;
+    const char* pszFile;
+};
+constexpr CDayMapEntry kDayMaps[] = {
+    {1, 0, "DefaultTerravaneNE2.jpg"},     {2, 0, "DefaultTerravaneNE3.jpg"},
+    {3, 0, "Night-Lights-Defaults.jpg"},   {4, 0, "BlackMarble.jpg"},
+    {5, 0, "LargeTerravaneNE1.jpg"},       {6, 0, "LargeTerravaneNE2.jpg"},
+    {7, 0, "LargeTerravaneNE3.jpg"},       {8, 0, "NASA Albedo.jpg"},
+    {9, 0, "NASA Blue Marble.jpg"},        {10, 0, "NASA Population.jpg"},
+    {11, 0, "NASA Topography.jpg"},        {12, 0, "NASA Vegetation.jpg"},
+    {13, 0, "NASA Explorer Base.jpg"},     {14, 0, "Commons_Elevation.jpg"},
+    {15, 0, "Commons_Etopo_ice_low.jpg"},  {16, 0, "Commons_Topographic.jpg"},
+    {17, CTerravaneWnd::RES_MAP_363, nullptr}, {18, CTerravaneWnd::RES_MAP_414, nullptr},
+    {21, 0, "Detailed_Physical_Green.jpg"},
+};
+constexpr const char* kDefaultDayMap = "DefaultTerravaneNE1.jpg";
+constexpr const char* kNightMap = "BlackMarble.jpg";
+
+bool IsRegularFile(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
+{
+    const COptions& o = m_options;
+    CMapImageChoice c;
+    if (!bFallback && o.m_map.bCustom && !o.m_map.strFilename.empty() && IsRegularFile(o.m_map.strFilename)) {
+        c.strFile = o.m_map.strFilename;
+        return c;
+    }
+    const int n = o.m_map.nDefault;
+    if (bFallback) {
+        c.strFile = (n == 1 || n == 6) ? "DefaultTerravaneNE2.jpg"
+                    : (n == 2 || n == 7) ? "DefaultTerravaneNE3.jpg"
+                                         : kDefaultDayMap;
+        return c;
+    }
+    c.strFile = kDefaultDayMap;
+    for (const CDayMapEntry& e : kDayMaps) {
+        if (e.nValue != n)
+            continue;
+        if (e.nResource) {
+            c.bResource = true;
+            c.nResourceId = e.nResource;
+            c.strFile.clear();
+        } else {
+            c.strFile = e.pszFile;
+        }
+        break;
+    }
+    return c;
+}
+
+gfx::CBitmap CTerravaneWnd::LoadImage(const CMapImageChoice& choice, bool bLog, bool bTwoToOne)
+{
+    std::string strError;
+    gfx::CBitmap bitmap;
+    if (choice.bResource) {
+        if (bLog)
+            AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
+        bitmap = LoadMapResource(choice.nResourceId, bTwoToOne, &strError);
+    } else {
+        std::filesystem::path path(choice.strFile);
+        if (path.is_relative())
+            path = m_pathImages / path;
+        if (bLog)
+            AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
+        bitmap = LoadMapFile(path, bTwoToOne, &strError);
+        // The low-resolution family defaults are not shipped as files: the
+        // built-in day map stands in for them.
+        if (!bitmap && IsBuiltinDefault(choice.strFile))
+            bitmap = LoadMapResource(RES_MAP_363, bTwoToOne, &strError);
+    }
+    if (!bitmap && !strError.empty())
+        AppLog("CTerravaneWnd: %s", strError.c_str());
+    return bitmap;
+}
+
+void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
+{
+    m_pHost->ShowWaitCursor(true);
+    AppLog("CTerravaneWnd: Preparing background");
+    const gfx::SizeF size = rt.GetSize();
+    const gfx::SizeU px = rt.GetPixelSize();
+    m_fDipsPerPixel = px.width > 0 ? size.width / static_cast<float>(px.width) : 1.0f;
+    if (!(m_fDipsPerPixel > 0.0f) || !std::isfinite(m_fDipsPerPixel))
+        m_fDipsPerPixel = 1.0f;
+    m_fDpiScale = rt.GetPixelsPerDip() > 0.0f ? rt.GetPixelsPerDip() : 1.0f;
+    m_bPrepared = true;
+    m_bReloadMap = false;
+    m_bResetBrushes = false;
+
+    // Day map.
+    m_dayMap = LoadImage(ChooseDayMap(false), true, true);
+    // Night-lights map (kept for the shading and the azimuthal view).
+    if (!m_nightMap) {
+        const std::filesystem::path path = m_pathImages / kNightMap;
+        AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
+        std::string strError;
+        m_nightMap = LoadMapFile(path, true, &strError);
+        if (!m_nightMap && !strError.empty())
+            AppLog("CTerravaneWnd: %s", strError.c_str());
+        m_nightCache = {};
+        m_nightShading.Reset();
+        m_nightOverlay = {};
+    }
+    if (m_bLogoWanted && !m_logoBitmap)
+        LoadLogoFile();
+    // The aurora canvas: empty, the night map's size.
+    if (!m_auroraCanvas && m_nightMap) {
+        const gfx::SizeU sz = m_nightMap.GetPixelSize();
+        m_auroraCanvas = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
+    }
+    if (!m_dayMap) {
+        m_options.m_map.bCustom = false;
+        m_options.SetModified();
+    }
+    m_pHost->ShowWaitCursor(false);
+}
+
+void CTerravaneWnd::ResetBrushes()
+{
+    // The appearance-driven brushes belong to the panels, which rebuild
+    // their own from the appearance record when this flag was set.
+    m_bResetBrushes = false;
+}
+
+void CTerravaneWnd::ReloadMap()
+{
+    m_bReloadMap = false;
+    m_pHost->ShowWaitCursor(true);
+    m_dayMap = {};
+    m_dayCache = {};
+    m_dayMap = LoadImage(ChooseDayMap(false), false, true);
+    if (!m_dayMap) {
+        m_options.m_map.bCustom = false;
+        m_options.SetModified();
+        m_dayMap = LoadImage(ChooseDayMap(true), false, true);
+    }
+    m_bRecalc = true;
+    m_pHost->ShowWaitCursor(false);
+}
+
+void CTerravaneWnd::LoadLogo()
+{
+    m_logoBitmap = {};
+    if (m_bLogoWanted)
+        LoadLogoFile();
+}
+
+void CTerravaneWnd::LoadLogoFile()
+{
+    m_bLogoLoaded = false;
+    const std::string& strLogo = m_options.m_logo.strFilename;
+    if (strLogo.empty() || ::access(strLogo.c_str(), R_OK) != 0)
+        return;
+    std::string strError;
+    m_logoBitmap = LoadMapFile(strLogo, false, &strError);
+    m_bLogoLoaded = static_cast<bool>(m_logoBitmap);
+}
+
+gfx::CBitmap CTerravaneWnd::LoadIconBitmap(unsigned nId, int nWidth, int nHeight)
+{
+    return DrawIconBitmap(nId, nWidth, nHeight);
+}

@@ -1,0 +1,566 @@
+// Headless renders of the map window onto image surfaces: the day/night
+// shading checked against the astronomy routines at fixed instants, the
+// passes and their triggers, missing images, zoom across the date line and
+// the mouse.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "astro/Sunlight.h"
+#include "core/AppLog.h"
+#include "core/AtomicFile.h"
+#include "core/Options.h"
+#include "mapwnd/MapImages.h"
+#include "mapwnd/TerravaneWnd.h"
+#include "platform/gfx/RenderTarget.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Writes a JPEG of w x h pixels whose colour comes from fn(x, y) as 0xRRGGBB.
+void WriteJpeg(const std::filesystem::path& path, int w, int h, const std::function<uint32_t(int, int)>& fn)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* pBuf = nullptr;
+    unsigned long nSize = 0;
+    jpeg_mem_dest(&cinfo, &pBuf, &nSize);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = fn(x, y);
+            row[x * 3] = static_cast<unsigned char>(c >> 16);
+            row[x * 3 + 1] = static_cast<unsigned char>(c >> 8);
+            row[x * 3 + 2] = static_cast<unsigned char>(c);
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pBuf), static_cast<std::streamsize>(nSize));
+    std::free(pBuf);
+}
+
+int64_t Utc(int y, int mo, int d, int h, int mi)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    return static_cast<int64_t>(timegm(&tm));
+}
+
+class CTestHost : public IMapWndHost {
+public:
+    int64_t m_tNow = 0;
+    int m_nInvalidates = 0;
+    std::vector<int> m_anFrameCommands, m_anViewCommands;
+    std::vector<std::pair<int, int>> m_aTimers;
+    int m_anSlider[2] = {0, 0};
+    int m_nSliderCount = 104;
+    bool m_bRotator = false;
+    std::vector<double> m_adBearings;
+
+    int64_t GetCurrentTime() const override { return m_tNow; }
+    void Invalidate(bool) override { ++m_nInvalidates; }
+    void SetTimer(int nId, int nMs) override { m_aTimers.push_back({nId, nMs}); }
+    void PostFrameCommand(int nId) override { m_anFrameCommands.push_back(nId); }
+    void PostViewCommand(int nId) override { m_anViewCommands.push_back(nId); }
+    int GetSliderPosition(int nId) const override { return m_anSlider[nId == CTerravaneWnd::ID_SLIDER_GC]; }
+    int GetSliderCount(int) const override { return m_nSliderCount; }
+    void SetSliderPosition(int nId, int nPos) override { m_anSlider[nId == CTerravaneWnd::ID_SLIDER_GC] = nPos; }
+    bool HasMainFrame() const override { return true; }
+    bool IsRotatorConnected() const override { return m_bRotator; }
+    void RotateToBearing(double d) override { m_adBearings.push_back(d); }
+};
+
+// A map window over synthetic 2:1 images: a plain day map and a night map.
+class MapWnd : public ::testing::Test {
+protected:
+    static constexpr uint32_t kDay = 0x60A060;  // a plain green day map
+    std::filesystem::path m_dir;
+    COptions m_options;
+    CTestHost m_host;
+    std::unique_ptr<CTerravaneWnd> m_pWnd;
+
+    void SetUp() override
+    {
+        m_dir = tvtest::MakeTempDir("map");
+        WriteJpeg(m_dir / "day.jpg", 720, 360, [](int, int) { return kDay; });
+        WriteJpeg(m_dir / "BlackMarble.jpg", 720, 360, [](int x, int y) {
+            return (x / 40 + y / 40) % 2 ? 0x101010u : 0x202020u;
+        });
+        m_options.SetDefaults(true);
+        m_options.m_nLayout = 1;
+        m_options.m_map.bCustom = true;
+        m_options.m_map.strFilename = (m_dir / "day.jpg").string();
+        m_options.m_standard.bGreyline = true;
+        m_options.m_standard.bGreylines = false;
+        m_options.m_standard.bNightLights = false;
+        m_options.m_nShadowAlpha = 20;
+        m_options.m_standard.nCentreLong = 0;
+        m_options.m_standard.nZoom = 100;
+        m_host.m_tNow = Utc(2026, 6, 21, 12, 0);
+        m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+        m_pWnd->SetImageFolder(m_dir);
+    }
+
+    gfx::CBitmap Render(int w, int h)
+    {
+        gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        rt.Clear(gfx::ColorFromRGB(255, 0, 255));
+        m_pWnd->OnDraw2D(rt);
+        rt.EndDraw();
+        return bmp;
+    }
+
+    static uint32_t Pixel(const gfx::CBitmap& bmp, float x, float y)
+    {
+        const gfx::SizeU sz = bmp.GetPixelSize();
+        const int ix = std::clamp(static_cast<int>(x), 0, static_cast<int>(sz.width) - 1);
+        const int iy = std::clamp(static_cast<int>(y), 0, static_cast<int>(sz.height) - 1);
+        return bmp.Pixels()[static_cast<size_t>(iy) * sz.width + ix] & 0xFFFFFFu;
+    }
+    static int Green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
+
+    void SavePng(const gfx::CBitmap& bmp, const std::string& strName)
+    {
+        WriteFileAtomic(tvtest::OutputDir() / strName, gfx::EncodePng(bmp));
+    }
+};
+
+}  // namespace
+
+// The sub-solar point is lit, the anti-solar point dark, and the shading
+// follows the Sun's altitude from the astronomy routines: full light above
+// the twilight band, full shadow below it, a ramp only within it. Checked at
+// the solstices and an equinox, at 00:00 and 12:00 UTC, unshifted and with
+// the map centred on the Sun.
+TEST_F(MapWnd, ShadingFollowsTheSunAtSolsticesAndEquinox)
+{
+    struct Case {
+        int64_t t;
+        const char* pszName;
+    } cases[] = {
+        {Utc(2026, 6, 21, 0, 0), "june_0000"},  {Utc(2026, 6, 21, 12, 0), "june_1200"},
+        {Utc(2026, 12, 21, 0, 0), "dec_0000"},  {Utc(2026, 12, 21, 12, 0), "dec_1200"},
+        {Utc(2026, 3, 20, 0, 0), "march_0000"}, {Utc(2026, 3, 20, 12, 0), "march_1200"},
+    };
+    for (int nCentre : {0, 9999}) {
+        for (const auto& c : cases) {
+            m_host.m_tNow = c.t;
+            m_options.m_standard.nCentreLong = nCentre;
+            m_pWnd->m_bRecalc = true;
+            const gfx::CBitmap bmp = Render(1444, 724);
+            SavePng(bmp, std::string("map_") + c.pszName + (nCentre ? "_suncentre" : "") + ".png");
+            const std::string strCase = std::string(c.pszName) + " centre " + std::to_string(nCentre);
+            CSunlight sun(c.t, 0);
+            const int nDayGreen = Green(kDay);
+            const int nShadeGreen = nDayGreen * (255 - 104) / 255;
+            float x, y;
+            // The sub-solar point is lit, the anti-solar point shaded.
+            ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180(), sun.GetSubSolarLat(), true, x, y));
+            EXPECT_NEAR(Green(Pixel(bmp, x, y)), nDayGreen, 4) << strCase;
+            if (nCentre == 9999) {
+                EXPECT_NEAR(x, 2 + 720, 2.0f) << strCase;  // the Sun in the middle
+            }
+            ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180() + 179.5, -sun.GetSubSolarLat(), true, x, y));
+            EXPECT_NEAR(Green(Pixel(bmp, x, y)), nShadeGreen, 4) << strCase;
+            int nLit = 0, nDark = 0, nBand = 0;
+            for (double lat = -84.0; lat <= 84.0; lat += 3.0) {
+                for (double lon = -178.5; lon <= 178.5; lon += 3.0) {
+                    ASSERT_TRUE(m_pWnd->MapPoint(lon, lat, true, x, y));
+                    const int g = Green(Pixel(bmp, x, y));
+                    const double alt = sun.GetSunAltitudeDeg(lat, lon);
+                    if (alt > 6.0) {
+                        EXPECT_NEAR(g, nDayGreen, 4) << strCase << " lat " << lat << " lon " << lon;
+                        ++nLit;
+                    } else if (alt < -6.0) {
+                        EXPECT_NEAR(g, nShadeGreen, 4) << strCase << " lat " << lat << " lon " << lon;
+                        ++nDark;
+                    } else if (g > nShadeGreen + 4 && g < nDayGreen - 4) {
+                        ++nBand;
+                    }
+                }
+            }
+            EXPECT_GT(nLit, 800) << strCase;
+            EXPECT_GT(nDark, 800) << strCase;
+            EXPECT_GT(nBand, 10) << strCase;  // the twilight ramp is there
+        }
+    }
+}
+
+TEST_F(MapWnd, GreylinesAndHomeMarkerOnTheRender)
+{
+    m_options.m_standard.bGreylines = true;
+    m_options.m_home.nHomeMarker = 0;
+    m_options.m_standard.nCentreLong = -120;
+    m_host.m_tNow = Utc(2026, 3, 20, 12, 0);
+    const gfx::CBitmap bmp = Render(1444, 724);
+    SavePng(bmp, "map_greylines_centre_-120.png");
+    // The bold terminator is yellow on the equator where the Sun sets
+    // (about 90 degrees east of the sub-solar point).
+    CSunlight sun(m_host.m_tNow, 0);
+    float x, y;
+    int nYellow = 0;
+    for (double dLon = -3.0; dLon <= 3.0; dLon += 0.25) {
+        ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180() + 90.0 + dLon, 0.0, true, x, y));
+        for (int dy = -2; dy <= 2; ++dy) {
+            const uint32_t c = Pixel(bmp, x, y + dy);
+            if (((c >> 16) & 0xFF) > 150 && (c & 0xFF) < 100)
+                ++nYellow;
+        }
+    }
+    EXPECT_GT(nYellow, 0);
+    // Unzoomed with centre -120, home at longitude 170 sits 110 degrees from the left edge.
+    m_options.m_home.dLon = 170.0;
+    m_options.m_home.dLat = 0.0;
+    ASSERT_TRUE(m_pWnd->MapPoint(170.0, 0.0, true, x, y));
+    EXPECT_NEAR(x - 2.0f, 1440.0f * 110.0f / 360.0f, 0.01f);
+    ASSERT_TRUE(m_pWnd->MapPoint(-120.0, 0.0, true, x, y));
+    EXPECT_NEAR(x - 2.0f, 720.0f, 0.01f);
+}
+
+TEST_F(MapWnd, SmallWindowsAndMissingImages)
+{
+    // Too small: the background colour and nothing else.
+    gfx::CBitmap bmp = Render(299, 400);
+    EXPECT_EQ(Pixel(bmp, 150, 200), CTerravaneWnd::BACKGROUND_RGB);
+    EXPECT_FALSE(m_pWnd->m_bPrepared);
+    bmp = Render(300, 150);
+    EXPECT_TRUE(m_pWnd->m_bPrepared);
+    EXPECT_NE(Pixel(bmp, 150, 75), CTerravaneWnd::BACKGROUND_RGB);
+
+    // No day map at all: logged once, the flags stay, nothing is drawn.
+    CAppLog::Get().Clear();
+    m_options.m_map.strFilename = (m_dir / "missing.jpg").string();
+    m_options.m_map.nDefault = 9;  // "NASA Blue Marble.jpg", not in the folder
+    CTerravaneWnd wnd(m_options, &m_host);
+    wnd.SetImageFolder(m_dir / "nothing");
+    for (int i = 0; i < 3; ++i) {
+        gfx::CBitmap b = gfx::CBitmap::Create(600, 300);
+        gfx::CRenderTarget rt(b);
+        rt.BeginDraw();
+        wnd.OnDraw2D(rt);
+        rt.EndDraw();
+        EXPECT_EQ(b.Pixels()[150 * 600 + 300], 0u);  // untouched
+        EXPECT_TRUE(wnd.m_bRecalc);
+    }
+    int nNoMap = 0;
+    for (const std::string& s : CAppLog::Get().GetLines())
+        nNoMap += s.find("CTerravaneWnd: No background bitmap") != std::string::npos;
+    EXPECT_EQ(nNoMap, 1);
+    // The failed first preparation clears the custom map choice.
+    EXPECT_FALSE(m_options.m_map.bCustom);
+
+    // A day map but no night map: the frame stops before drawing.
+    std::filesystem::remove(m_dir / "BlackMarble.jpg");
+    m_options.m_map.bCustom = true;
+    m_options.m_map.strFilename = (m_dir / "day.jpg").string();
+    CTerravaneWnd wnd2(m_options, &m_host);
+    wnd2.SetImageFolder(m_dir);
+    gfx::CBitmap b2 = gfx::CBitmap::Create(600, 300);
+    gfx::CRenderTarget rt2(b2);
+    rt2.BeginDraw();
+    wnd2.OnDraw2D(rt2);
+    rt2.EndDraw();
+    EXPECT_TRUE(wnd2.GetDayBitmap());
+    EXPECT_FALSE(wnd2.GetNightBitmap());
+    EXPECT_EQ(b2.Pixels()[150 * 600 + 300], 0u);
+}
+
+TEST_F(MapWnd, DayMapChoiceTable)
+{
+    m_options.m_map.bCustom = false;
+    for (int n : {0, 19, 20, 22, -1, 1000}) {
+        m_options.m_map.nDefault = n;
+        const CMapImageChoice c = m_pWnd->ChooseDayMap(false);
+        EXPECT_FALSE(c.bResource) << n;
+        EXPECT_EQ(c.strFile, "DefaultTerravaneNE1.jpg") << n;
+    }
+    m_options.m_map.nDefault = 17;
+    EXPECT_EQ(m_pWnd->ChooseDayMap(false).nResourceId, 363u);
+    m_options.m_map.nDefault = 18;
+    EXPECT_EQ(m_pWnd->ChooseDayMap(false).nResourceId, 414u);
+    m_options.m_map.nDefault = 9;
+    EXPECT_EQ(m_pWnd->ChooseDayMap(false).strFile, "NASA Blue Marble.jpg");
+    m_options.m_map.nDefault = 21;
+    EXPECT_EQ(m_pWnd->ChooseDayMap(false).strFile, "Detailed_Physical_Green.jpg");
+    // The reload fallback by family.
+    struct Fb {
+        int n;
+        const char* psz;
+    } fbs[] = {{1, "DefaultTerravaneNE2.jpg"}, {6, "DefaultTerravaneNE2.jpg"}, {2, "DefaultTerravaneNE3.jpg"},
+               {7, "DefaultTerravaneNE3.jpg"}, {9, "DefaultTerravaneNE1.jpg"}, {17, "DefaultTerravaneNE1.jpg"}};
+    for (const auto& f : fbs) {
+        m_options.m_map.nDefault = f.n;
+        EXPECT_EQ(m_pWnd->ChooseDayMap(true).strFile, f.psz) << f.n;
+    }
+    // A custom file that does not exist: the table entry, bCustom kept.
+    m_options.m_map.bCustom = true;
+    m_options.m_map.strFilename = (m_dir / "nope.jpg").string();
+    m_options.m_map.nDefault = 9;
+    EXPECT_EQ(m_pWnd->ChooseDayMap(false).strFile, "NASA Blue Marble.jpg");
+    EXPECT_TRUE(m_options.m_map.bCustom);
+}
+
+TEST_F(MapWnd, ReloadFallsBackToTheFamilyDefault)
+{
+    Render(600, 300);
+    ASSERT_TRUE(m_pWnd->GetDayBitmap());
+    // A custom file that exists but cannot be decoded: the reload clears the
+    // choice and loads the family default (here the built-in day map stands
+    // in for the unshipped default file when the program holds it).
+    std::ofstream(m_dir / "broken.jpg") << "not a jpeg";
+    m_options.m_map.strFilename = (m_dir / "broken.jpg").string();
+    m_options.m_map.nDefault = 9;
+    m_pWnd->m_bReloadMap = true;
+    Render(600, 300);
+    EXPECT_FALSE(m_options.m_map.bCustom);
+    EXPECT_FALSE(m_pWnd->m_bReloadMap);
+}
+
+// Large maps are scaled once into cached copies: drags (recalculations) and
+// clock ticks never rescale them; a new zoom or size does.
+TEST_F(MapWnd, ScaledCopiesAreMadeOnce)
+{
+    Render(800, 400);
+    const int n0 = m_pWnd->GetDayMapScalings();
+    for (int i = 0; i < 5; ++i) {
+        m_pWnd->m_bRecalc = true;
+        m_host.m_tNow += 1;
+        Render(800, 400);
+    }
+    EXPECT_EQ(m_pWnd->GetDayMapScalings(), n0);
+    Render(600, 300);
+    EXPECT_EQ(m_pWnd->GetDayMapScalings(), n0 + 1);
+}
+
+TEST_F(MapWnd, PeriodicRecalculationOnlyForTimeDependentLayers)
+{
+    m_options.m_standard.bGreyline = false;
+    m_options.m_standard.bBorders = true;
+    m_options.m_standard.bClock = true;
+    m_options.m_stations.bEnable = false;
+    m_options.m_standard.bTimezones = false;
+    m_options.m_standard.bMoon = false;
+    m_options.m_moon.bFootprint = false;
+    m_options.m_standard.bSubLunar = false;
+    m_options.m_standard.bSubSolar = false;
+    m_options.m_standard.nCentreLong = 30;
+    Render(800, 400);
+    const int64_t t0 = m_pWnd->m_tLastRecalc;
+    m_host.m_tNow += 25;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, t0);
+    m_options.m_standard.bSubSolar = true;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+    m_host.m_tNow += 19;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow - 19);
+    m_host.m_tNow += 1;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+
+    // Sun-centre mode: at most every 10 s of displayed time; Moon mode every paint.
+    m_options.m_standard.bSubSolar = false;
+    m_options.m_standard.nCentreLong = 9999;
+    m_pWnd->m_bRecalc = true;
+    Render(800, 400);
+    const int64_t t1 = m_pWnd->m_tLastRecalc;
+    m_host.m_tNow += 5;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, t1);
+    m_host.m_tNow += 5;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, t1 + 10);
+    m_options.m_standard.nCentreLong = 9995;
+    Render(800, 400);
+    m_host.m_tNow += 1;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+}
+
+// Zoomed across the date line the day map's two segments and the night
+// overlay line up: a day map whose red channel encodes the longitude shows
+// the longitudes where the point mapping puts them.
+TEST_F(MapWnd, ZoomedAcrossTheDateLine)
+{
+    WriteJpeg(m_dir / "lon.jpg", 1440, 720, [](int x, int) {
+        const uint32_t r = static_cast<uint32_t>(x * 255 / 1439);
+        return (r << 16) | 0x008000u;
+    });
+    m_options.m_map.strFilename = (m_dir / "lon.jpg").string();
+    m_options.m_standard.bGreyline = false;
+    m_options.m_standard.nZoom = 200;
+    m_options.m_standard.nCentreLong = 170;
+    const gfx::CBitmap bmp = Render(1444, 724);
+    SavePng(bmp, "map_zoom200_centre170.png");
+    ASSERT_EQ(m_pWnd->m_viewport.nSegments, 2);
+    for (double lon : {100.0, 150.0, 179.0, -179.0, -150.0, -110.0}) {
+        float x, y;
+        ASSERT_TRUE(m_pWnd->MapPoint(lon, 10.0, true, x, y)) << lon;
+        const int r = static_cast<int>((Pixel(bmp, x, y) >> 16) & 0xFF);
+        EXPECT_NEAR(r, (lon + 180.0) / 360.0 * 255.0, 6.0) << lon;
+    }
+    // With night shading on, the overlay is drawn in the same two segments.
+    m_options.m_standard.bGreyline = true;
+    m_pWnd->m_bRecalc = true;
+    const gfx::CBitmap shaded = Render(1444, 724);
+    SavePng(shaded, "map_zoom200_centre170_shaded.png");
+}
+
+TEST_F(MapWnd, MouseDragWheelAndTimers)
+{
+    m_options.m_standard.nZoom = 400;
+    m_options.m_mouse.bEnable = true;
+    Render(1000, 500);
+    CTerravaneWnd& w = *m_pWnd;
+    // A drag inside the map pans; the release folds it into the saved pan.
+    EXPECT_TRUE(w.OnLButtonDown(500, 250, false));
+    w.OnMouseMove(600, 250, true, false);
+    EXPECT_TRUE(w.m_bRecalc);
+    EXPECT_NEAR(m_options.m_drag.dLon, -100.0 / w.m_rcMap.Width() * 360.0 * 0.25, 1e-9);
+    w.OnLButtonUp(600, 250, false);
+    EXPECT_EQ(m_options.m_drag.dLon, 0.0);
+    EXPECT_NEAR(m_options.m_scroll.dLon, -100.0 / w.m_rcMap.Width() * 90.0, 1e-9);
+    // Timer 100 is armed at 5 ms by a move; its stages follow.
+    EXPECT_NE(std::find(m_host.m_aTimers.begin(), m_host.m_aTimers.end(), std::make_pair(100, 5)),
+              m_host.m_aTimers.end());
+    w.OnTimer(100);
+    EXPECT_TRUE(w.m_bCursorActive);
+    EXPECT_FALSE(w.m_bCursorFaded);
+    w.OnTimer(101);
+    EXPECT_TRUE(w.m_bCursorFaded);
+    EXPECT_FALSE(w.m_bCursorHidden);
+    w.OnTimer(102);
+    EXPECT_TRUE(w.m_bCursorHidden);
+    // Wheel: one notch one step, Shift five, half a notch none; step 0 stays
+    // 0 and still posts the slider command.
+    m_host.m_anSlider[0] = 10;
+    w.OnMouseWheel(120, false);
+    EXPECT_EQ(m_host.m_anSlider[0], 11);
+    w.OnMouseWheel(-120, true);
+    EXPECT_EQ(m_host.m_anSlider[0], 6);
+    w.OnMouseWheel(60, false);
+    EXPECT_EQ(m_host.m_anSlider[0], 6);
+    m_host.m_anSlider[0] = 0;
+    m_host.m_anViewCommands.clear();
+    w.OnMouseWheel(-120, false);
+    EXPECT_EQ(m_host.m_anSlider[0], 0);
+    EXPECT_EQ(m_host.m_anViewCommands, std::vector<int>{CTerravaneWnd::ID_SLIDER_ZOOM});
+    // Azimuthal: the range slider; at 21 a step up posts nothing.
+    w.m_nProjection = 1;
+    m_host.m_anSlider[1] = 21;
+    m_host.m_anViewCommands.clear();
+    w.OnMouseWheel(120, false);
+    EXPECT_TRUE(m_host.m_anViewCommands.empty());
+    w.OnLButtonDblClk();
+    w.m_nProjection = 0;
+    w.OnLButtonDblClk();
+    EXPECT_EQ(m_host.m_anFrameCommands,
+              (std::vector<int>{CTerravaneWnd::ID_STANDARD, CTerravaneWnd::ID_GREAT_CIRCLE}));
+    // A drag that leaves the window keeps an unclamped latitude pan.
+    m_options.m_scroll.dLat = 80.0;
+    w.OnLButtonDown(500, 100, false);
+    w.OnMouseMove(500, 400, true, false);
+    w.OnMouseLeave();
+    EXPECT_GT(m_options.m_scroll.dLat, 90.0);
+    EXPECT_FALSE(w.m_bDragging);
+    // "Terravane::nMsgRedraw" with 0 changes nothing.
+    w.m_bRecalc = false;
+    const int nInv = m_host.m_nInvalidates;
+    w.OnRedraw(0);
+    EXPECT_FALSE(w.m_bRecalc);
+    EXPECT_EQ(m_host.m_nInvalidates, nInv);
+    w.OnRedraw(1);
+    EXPECT_TRUE(w.m_bRecalc);
+}
+
+TEST_F(MapWnd, RotatorFromTheCursorUsesHome)
+{
+    Render(1444, 724);
+    CTerravaneWnd& w = *m_pWnd;
+    m_options.m_home.dLat = 0.0;
+    m_options.m_home.dLon = 0.0;
+    m_options.m_centre.dLat = 60.0;  // must not matter
+    m_options.m_centre.dLon = 100.0;
+    // Without a rotator a Shift click does nothing and the right button opens the menu.
+    w.OnLButtonUp(2 + 720 + 360, 2 + 360, true);
+    EXPECT_TRUE(m_host.m_adBearings.empty());
+    EXPECT_TRUE(w.OnRButtonUp(100, 100, true));
+    m_host.m_bRotator = true;
+    // A point due east of home on the equator: bearing 90; the long path 270.
+    w.OnLButtonUp(2 + 720 + 360, 2 + 360, true);
+    EXPECT_FALSE(w.OnRButtonUp(2 + 720 + 360, 2 + 360, true));
+    ASSERT_EQ(m_host.m_adBearings.size(), 2u);
+    EXPECT_NEAR(m_host.m_adBearings[0], 90.0, 0.01);
+    EXPECT_NEAR(m_host.m_adBearings[1], 270.0, 0.01);
+}
+
+TEST_F(MapWnd, FullScreenIconSize)
+{
+    struct Case {
+        int w;
+        float s;
+    } cases[] = {{1600, 32}, {700, 16}, {3000, 48}};
+    m_options.m_bFullScreen = true;
+    for (const auto& c : cases) {
+        m_pWnd->m_bMouseInside = true;
+        m_pWnd->m_bShowFullScreenIcon = true;
+        Render(c.w, 600);
+        EXPECT_TRUE(m_pWnd->m_bFullScreenIconShown) << c.w;
+        EXPECT_FLOAT_EQ(m_pWnd->m_rcFullScreenIcon.Width(), c.s) << c.w;
+        EXPECT_FLOAT_EQ(m_pWnd->m_rcFullScreenIcon.top + c.s / 2, 600.0f / 8) << c.w;
+    }
+    // A click on the icon leaves full screen and does not end a pan.
+    const CMapRect rc = m_pWnd->m_rcFullScreenIcon;
+    m_pWnd->OnLButtonUp(static_cast<int>(rc.left + 2), static_cast<int>(rc.top + 2), false);
+    EXPECT_EQ(m_host.m_anFrameCommands, std::vector<int>{CTerravaneWnd::ID_FULLSCREEN});
+}
+
+TEST(MapImages, BuiltinDayMapAndIcons)
+{
+    std::string strError;
+    const gfx::CBitmap map = LoadMapResource(363, true, &strError);
+    if (map) {
+        const gfx::SizeU sz = map.GetPixelSize();
+        EXPECT_EQ(sz.width, 2 * sz.height);
+    } else {
+        EXPECT_FALSE(strError.empty());
+    }
+    EXPECT_FALSE(LoadMapResource(999, true, &strError));
+    for (unsigned id : {331u, 351u, 367u}) {
+        const gfx::CBitmap icon = DrawIconBitmap(id, 64, 64);
+        ASSERT_TRUE(icon) << id;
+        WriteFileAtomic(tvtest::OutputDir() / ("icon_" + std::to_string(id) + ".png"), gfx::EncodePng(icon));
+    }
+    EXPECT_FALSE(DrawIconBitmap(12345, 64, 64));
+    // A corrupt file gives a message, never a crash.
+    const auto dir = tvtest::MakeTempDir("img");
+    std::ofstream(dir / "bad.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 truncated", 14);
+    EXPECT_FALSE(LoadMapFile(dir / "bad.jpg", true, &strError));
+    EXPECT_FALSE(strError.empty());
+}
