@@ -45,6 +45,12 @@ void CalcMoonPhaseSimple(int64_t tUtc, double* pdPhase, double* pdAgeDays, doubl
                          double* pdDistanceEarthRadii, double* pdLatDeg, double* pdLonDeg, char* pszPhaseName,
                          char* pszZodiac);
 
+// The phase name of a phase 0..1 (eight names, "New" around 0 and 1) and the
+// zodiac sign of an ecliptic longitude (the constellation boundaries used by
+// CalcMoonPhaseSimple).
+const char* MoonPhaseName(double dPhase);
+const char* MoonZodiacSign(double dLonDeg);
+
 namespace astro_detail {
 struct CMoonLonTerm {
     signed char nD, nM, nMp, nF;
