@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Builds every shipped data file under data/ from pinned Debian and npm
+# packages, and the day-map source image under res/:
+#   Debian packages: fetched with "apt-get download" and unpacked with
+#   "dpkg-deb -x" (their dependencies are not installed);
+#   npm packages: fetched with "npm pack" and unpacked with tar;
+#   conversions: ogr2ogr (gdal-bin) and Debian's Python 3 with shapely.
+# Run from anywhere: tools/make-data.sh [--keep]. The unpacked sources go to
+# build/make-data (or $MAKE_DATA_WORK) and are removed unless --keep is given.
+# The same packages give byte-identical files on every run.
+#
+# Tools it needs: apt-get install gdal-bin python3-shapely npm
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TOOLS=$ROOT/tools
+OUT=$ROOT/data
+RES=$ROOT/res
+WORK=${MAKE_DATA_WORK:-$ROOT/build/make-data}
+PY=/usr/bin/python3
+KEEP=0
+[ "${1:-}" = "--keep" ] && KEEP=1
+
+# Pinned sources (Debian 12 "bookworm" and the npm registry).
+DEB_MARBLE=marble-qt-data=4:22.12.3-1
+DEB_XPLANET=xplanet-images=1.3.1-3
+DEB_DSEG=fonts-dseg=0.46-1
+DEB_GDL=libgnudatalanguage0=1.0.1-4+b5
+DEB_HAM=hamradio-files=20230502
+DEB_TZMAP=libtimezonemap-data=0.4.6-3
+NPM_ATLAS=world-atlas@2.0.2
+NPM_GEOTZ=geo-tz@8.1.10
+NPM_GEOBUF=geobuf@3.0.2
+NPM_PBF=pbf@3.2.1
+NPM_IEEE754=ieee754@1.2.1
+
+# Simplification tolerances in degrees (0.005 is about 500 m).
+TOL_BORDERS=0.005
+TOL_ZONES=0.01
+# The date written into the shapefiles' attribute tables (keeps runs identical).
+DBF_DATE=2024-01-01
+
+log() { echo "make-data: $*" >&2; }
+die() { log "$*"; exit 1; }
+
+for t in apt-get dpkg-deb npm node ogr2ogr tar; do
+  command -v "$t" >/dev/null 2>&1 || die "needs $t (apt-get install gdal-bin npm)"
+done
+"$PY" -c 'import shapely' 2>/dev/null || die "needs Debian's python3-shapely"
+
+rm -rf "$WORK"
+mkdir -p "$WORK/deb" "$WORK/x" "$WORK/npm" "$WORK/tmp"
+chmod 755 "$WORK" "$WORK/deb"   # apt-get download runs as _apt where it can
+
+# fetch_deb NAME=VERSION: downloads and unpacks one Debian package; prints its folder.
+fetch_deb() {
+  local spec=$1 name=${1%%=*}
+  (cd "$WORK/deb" && apt-get download -q "$spec" >/dev/null 2>&1) || return 1
+  local deb
+  deb=$(ls "$WORK/deb/${name}_"*.deb | head -n1)
+  mkdir -p "$WORK/x/$name"
+  dpkg-deb -x "$deb" "$WORK/x/$name"
+  echo "$WORK/x/$name"
+}
+
+# fetch_npm NAME@VERSION: packs and unpacks one npm package; prints its folder.
+fetch_npm() {
+  local spec=$1 name=${1%@*}
+  local tgz
+  tgz=$(cd "$WORK/npm" && npm pack --silent "$spec" 2>/dev/null | tail -n1)
+  [ -n "$tgz" ] && [ -f "$WORK/npm/$tgz" ] || die "npm pack $spec failed"
+  mkdir -p "$WORK/npm/node_modules/$name"
+  tar -xzf "$WORK/npm/$tgz" -C "$WORK/npm/node_modules/$name" --strip-components=1
+  echo "$WORK/npm/node_modules/$name"
+}
+
+# shapefile SRC LAYER DEST_BASE TOLERANCE [extra ogr2ogr args]: one polygon
+# shapefile (.shp, .shx, .dbf, .prj, .cpg), repaired and simplified.
+shapefile() {
+  local src=$1 layer=$2 dst=$3 tol=$4
+  shift 4
+  rm -f "$dst".{shp,shx,dbf,prj,cpg}
+  [ "$tol" = 0 ] || set -- -simplify "$tol" "$@"
+  ogr2ogr -q -f "ESRI Shapefile" -makevalid -nlt MULTIPOLYGON \
+    -a_srs EPSG:4326 -lco ENCODING=UTF-8 -lco DBF_DATE_LAST_UPDATE=$DBF_DATE \
+    "$@" "$dst.shp" "$src" $layer
+  # The reader needs the polygons; a null record would only be skipped.
+  [ -s "$dst.shp" ] && [ -s "$dst.shx" ] || die "ogr2ogr wrote no $dst.shp"
+}
+
+mkdir -p "$OUT/Fonts" "$OUT/NE" "$OUT/TZ" "$OUT/Licences" "$RES"
+
+# --- Day and night maps -------------------------------------------------------
+if MARBLE=$(fetch_deb "$DEB_MARBLE"); then
+  M=$MARBLE/usr/share/marble/data/maps/earth
+  cp "$M/bluemarble/bluemarble.jpg" "$RES/BlueMarble.jpg"
+  cp "$M/bluemarble/bluemarble.jpg" "$OUT/NASA Blue Marble.jpg"
+  cp "$M/citylights/citylights.jpg" "$OUT/BlackMarble.jpg"
+  MAPS_FROM=${DEB_MARBLE}
+else
+  log "$DEB_MARBLE not available, using $DEB_XPLANET (2048 x 1024)"
+  XP=$(fetch_deb "$DEB_XPLANET") || die "no source for the maps"
+  cp "$XP/usr/share/xplanet/images/earth.jpg" "$RES/BlueMarble.jpg"
+  cp "$XP/usr/share/xplanet/images/earth.jpg" "$OUT/NASA Blue Marble.jpg"
+  cp "$XP/usr/share/xplanet/images/night.jpg" "$OUT/BlackMarble.jpg"
+  MAPS_FROM=${DEB_XPLANET}
+fi
+log "maps from $MAPS_FROM"
+
+# --- Segment fonts ------------------------------------------------------------
+DSEG=$(fetch_deb "$DEB_DSEG") || die "cannot fetch $DEB_DSEG"
+rm -f "$OUT"/Fonts/*.ttf
+cp "$DSEG"/usr/share/fonts/truetype/dseg/*.ttf "$OUT/Fonts/"
+cp "$DSEG/usr/share/doc/fonts-dseg/copyright" "$OUT/Licences/fonts-dseg.txt"
+log "$(ls "$OUT"/Fonts/*.ttf | wc -l) DSEG fonts"
+
+# --- Country borders (Natural Earth admin-0, 1:10m, from world-atlas) --------
+ATLAS=$(fetch_npm "$NPM_ATLAS")
+shapefile "$ATLAS/countries-10m.json" countries "$OUT/NE/ne_50m_admin_0_countries" "$TOL_BORDERS"
+cp "$ATLAS/LICENSE" "$OUT/Licences/world-atlas.txt"
+
+# --- State and province borders (Natural Earth admin-1, 1:10m) ---------------
+GDL=$(fetch_deb "$DEB_GDL") || die "cannot fetch $DEB_GDL"
+shapefile "$GDL/usr/share/gnudatalanguage/resource/maps/high/ne_10m_admin_1_states_provinces.shp" \
+  "" "$OUT/NE/ne_50m_admin_1_states_provinces" "$TOL_BORDERS"
+
+# --- Time zones (timezone-boundary-builder, from geo-tz) ---------------------
+GEOTZ=$(fetch_npm "$NPM_GEOTZ")
+fetch_npm "$NPM_GEOBUF" >/dev/null
+fetch_npm "$NPM_PBF" >/dev/null
+fetch_npm "$NPM_IEEE754" >/dev/null
+node "$TOOLS/make-data-tz.js" "$WORK/npm/node_modules" \
+  "$GEOTZ/data/timezones-1970.geojson.index.json" "$GEOTZ/data/timezones-1970.geojson.geo.dat" \
+  > "$WORK/tmp/tz-pieces.geojsonl"
+"$PY" "$TOOLS/make-data-tz.py" "$WORK/tmp/tz-pieces.geojsonl" "$TOL_ZONES" "$WORK/tmp/tz.geojson"
+# Already simplified by the merge: ogr2ogr only repairs and writes.
+shapefile "$WORK/tmp/tz.geojson" "" "$OUT/TZ/ne_10m_time_zones" 0
+cp "$GEOTZ/LICENSE.md" "$OUT/Licences/geo-tz.txt"
+
+# --- Country database ("country.xml" from cty.dat) ---------------------------
+HAM=$(fetch_deb "$DEB_HAM") || die "cannot fetch $DEB_HAM"
+"$PY" "$TOOLS/make-data-country.py" "$HAM/usr/share/hamradio-files/cty.dat" \
+  "cty.dat of Debian's hamradio-files ${DEB_HAM#*=} (AD1C, MIT licence)" "$OUT/country.xml"
+cp "$HAM/usr/share/doc/hamradio-files/copyright" "$OUT/Licences/hamradio-files.txt"
+
+# --- World cities ("World_Cities.csv" from GeoNames) -------------------------
+TZMAP=$(fetch_deb "$DEB_TZMAP") || die "cannot fetch $DEB_TZMAP"
+U=$TZMAP/usr/share/libtimezonemap/ui
+"$PY" "$TOOLS/make-data-cities.py" "$U/cities15000.txt" "$U/countryInfo.txt" "$U/admin1Codes.txt" \
+  "GeoNames cities15000 (geonames.org, CC BY 4.0) from Debian's libtimezonemap-data ${DEB_TZMAP#*=}" \
+  "$OUT/World_Cities.csv"
+cp "$TZMAP/usr/share/doc/libtimezonemap-data/copyright" "$OUT/Licences/libtimezonemap-data.txt"
+
+[ "$KEEP" = 1 ] || rm -rf "$WORK"
+log "done: $(du -sh "$OUT" | cut -f1) in data/"
