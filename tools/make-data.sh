@@ -91,21 +91,21 @@ shapefile() {
 mkdir -p "$OUT/Fonts" "$OUT/NE" "$OUT/TZ" "$OUT/Licences" "$RES"
 
 # --- Day and night maps -------------------------------------------------------
+XP=$(fetch_deb "$DEB_XPLANET") || die "cannot fetch $DEB_XPLANET"
+XPI=$XP/usr/share/xplanet/images
 if MARBLE=$(fetch_deb "$DEB_MARBLE"); then
   M=$MARBLE/usr/share/marble/data/maps/earth
-  cp "$M/bluemarble/bluemarble.jpg" "$RES/BlueMarble.jpg"
-  cp "$M/bluemarble/bluemarble.jpg" "$OUT/NASA Blue Marble.jpg"
-  cp "$M/citylights/citylights.jpg" "$OUT/BlackMarble.jpg"
-  MAPS_FROM=${DEB_MARBLE}
+  DAY=$M/bluemarble/bluemarble.jpg
+  NIGHT=$M/citylights/citylights.jpg
 else
-  log "$DEB_MARBLE not available, using $DEB_XPLANET (2048 x 1024)"
-  XP=$(fetch_deb "$DEB_XPLANET") || die "no source for the maps"
-  cp "$XP/usr/share/xplanet/images/earth.jpg" "$RES/BlueMarble.jpg"
-  cp "$XP/usr/share/xplanet/images/earth.jpg" "$OUT/NASA Blue Marble.jpg"
-  cp "$XP/usr/share/xplanet/images/night.jpg" "$OUT/BlackMarble.jpg"
-  MAPS_FROM=${DEB_XPLANET}
+  log "$DEB_MARBLE not available: day and night maps from $DEB_XPLANET (2048 x 1024)"
+  DAY=$XPI/earth.jpg
+  NIGHT=$XPI/night.jpg
 fi
-log "maps from $MAPS_FROM"
+cp "$DAY" "$RES/BlueMarble.jpg"            # the built-in day map, embedded in the program
+cp "$DAY" "$OUT/NASA Blue Marble.jpg"
+cp "$NIGHT" "$OUT/BlackMarble.jpg"         # the night-lights map
+cp "$XPI/night.jpg" "$OUT/Night-Lights-Defaults.jpg"
 
 # --- Segment fonts ------------------------------------------------------------
 DSEG=$(fetch_deb "$DEB_DSEG") || die "cannot fetch $DEB_DSEG"
@@ -150,6 +150,49 @@ U=$TZMAP/usr/share/libtimezonemap/ui
   "GeoNames cities15000 (geonames.org, CC BY 4.0) from Debian's libtimezonemap-data ${DEB_TZMAP#*=}" \
   "$OUT/World_Cities.csv"
 cp "$TZMAP/usr/share/doc/libtimezonemap-data/copyright" "$OUT/Licences/libtimezonemap-data.txt"
+
+# --- Attributions shipped with the data --------------------------------------
+cat > "$OUT/Licences/NOTICE.txt" <<'NOTICE'
+Terravane ships these data files. Sources and licences:
+
+BlackMarble.jpg, NASA Blue Marble.jpg, Night-Lights-Defaults.jpg
+  NASA Blue Marble and "Earth at Night" city lights (Marc Imhoff, NASA GSFC;
+  Christopher Elvidge, NOAA NGDC; Craig Mayhew and Robert Simmon, NASA GSFC),
+  via Debian's marble-qt-data and xplanet-images. Public domain (NASA imagery
+  is not copyrighted).
+
+Fonts/DSEG*.ttf
+  DSEG by keshikan, via Debian's fonts-dseg. SIL Open Font License 1.1,
+  see fonts-dseg.txt. Reserved Font Name "DSEG".
+
+NE/ne_50m_admin_0_countries.*
+  Made with Natural Earth (public domain): admin-0 countries 1:10m, version
+  4.1.0, via the npm package world-atlas (Copyright 2013-2019 Michael Bostock,
+  ISC licence, see world-atlas.txt).
+
+NE/ne_50m_admin_1_states_provinces.*
+  Made with Natural Earth (public domain): admin-1 states and provinces
+  1:10m, via Debian's libgnudatalanguage0.
+
+TZ/ne_10m_time_zones.*
+  Time-zone boundaries of the timezone-boundary-builder project (Evan Siroky),
+  via the npm package geo-tz (MIT licence, see geo-tz.txt). The boundaries
+  are derived from OpenStreetMap data: (c) OpenStreetMap contributors, made
+  available under the Open Database License 1.0 (ODbL,
+  https://opendatacommons.org/licenses/odbl/1-0/). This file is a derived
+  database (pieces merged, outlines simplified, sea zones added) and is
+  offered under the same licence.
+
+country.xml
+  cty.dat by Jim Reisert AD1C (country-files.com), via Debian's
+  hamradio-files. MIT licence, see hamradio-files.txt.
+
+World_Cities.csv
+  GeoNames (geonames.org) cities15000, countryInfo and admin1Codes, via
+  Debian's libtimezonemap-data. Creative Commons Attribution 4.0
+  (CC BY 4.0, https://creativecommons.org/licenses/by/4.0/); changed: columns
+  chosen and joined with country and region names, rows sorted by name.
+NOTICE
 
 [ "$KEEP" = 1 ] || rm -rf "$WORK"
 log "done: $(du -sh "$OUT" | cut -f1) in data/"
