@@ -1,5 +1,7 @@
 #include "core/AppLog.h"
 
+#include "core/TextFile.h"
+
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -123,6 +125,15 @@ std::vector<std::string> CAppLog::GetLines() const
     for (std::size_t i = 0; i < m_nCount; ++i)
         aLines.push_back(m_aLog[(m_nFirst + i) % m_aLog.size()]);
     return aLines;
+}
+
+bool CAppLog::WriteToFile(const std::filesystem::path& path, std::string* pstrError) const
+{
+    CTextFile file(path, false);
+    const bool bOk = file.WriteLines(GetLines());
+    if (!bOk && pstrError)
+        *pstrError = file.m_strError;
+    return bOk;
 }
 
 std::size_t CAppLog::GetCount() const

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -38,6 +39,9 @@ public:
     // file outside the lock).
     std::vector<std::string> GetLines() const;
     std::size_t GetCount() const;
+    // Writes a copy of the lines (taken under the lock, written outside it)
+    // to a text file, UTF-8 without a byte-order mark, one line each.
+    bool WriteToFile(const std::filesystem::path& path, std::string* pstrError = nullptr) const;
     // Lines dropped so far because the log was full.
     std::size_t GetDropped() const;
     void Clear();

@@ -99,6 +99,12 @@ bool KeepBadFile(const std::filesystem::path& path)
 {
     std::filesystem::path bad = path;
     bad += ".bad";
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Only a file is moved aside, never a folder or a device.
+        AppLog("The unreadable %s is not a file; it is left where it is", path.c_str());
+        return false;
+    }
     if (std::rename(path.c_str(), bad.c_str()) != 0) {
         const int nErr = errno;
         AppLog("Cannot keep the unreadable file %s as %s: %s", path.c_str(), bad.c_str(), ErrnoText(nErr).c_str());

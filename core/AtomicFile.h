@@ -15,7 +15,8 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, s
 
 // A user file that failed to parse is renamed to "<name>.bad" (replacing an
 // older one) so that it is not overwritten with defaults; the rename is
-// logged. Returns true when the file was renamed.
+// logged. Returns true when the file was renamed; a folder or a device is
+// never renamed.
 bool KeepBadFile(const std::filesystem::path& path);
 
 // Reads a whole file into data. Returns false (and an error text) when it

@@ -27,9 +27,16 @@ std::string CMySettingsStore::IndexedName(int nIndex, const std::string& strName
 
 CMySettingsStore::CMySettingsStore() : CMySettingsStore(DefaultFile()) {}
 
+CMySettingsStore& CMySettingsStore::Get()
+{
+    static CMySettingsStore store;
+    return store;
+}
+
 CMySettingsStore::CMySettingsStore(std::filesystem::path file, std::chrono::milliseconds saveDelay)
     : m_file(std::move(file)), m_saveDelay(saveDelay)
 {
+    CAppLog::Get();  // made first, so the log outlives a store that logs while it closes
     Load();
     if (m_saveDelay.count() > 0)
         m_saver = std::thread(&CMySettingsStore::SaverThread, this);
@@ -215,14 +222,19 @@ bool CMySettingsStore::Write(const std::string& strName, const CSettingsRect& re
     return Write(strName, reinterpret_cast<const std::uint8_t*>(a), sizeof a);
 }
 
+const SSettingValue* CMySettingsStore::FindLocked(const std::string& strName, ESettingType eType) const
+{
+    auto it = m_values.find(strName);
+    return it == m_values.end() || it->second.eType != eType ? nullptr : &it->second;
+}
+
 bool CMySettingsStore::Read(const std::string& strName, std::uint32_t& dwValue) const
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_values.find(strName);
-    if (it == m_values.end() || it->second.eType != ESettingType::Dword)
-        return false;
-    dwValue = it->second.dwValue;
-    return true;
+    const SSettingValue* p = FindLocked(strName, ESettingType::Dword);
+    if (p)
+        dwValue = p->dwValue;
+    return p != nullptr;
 }
 
 bool CMySettingsStore::Read(const std::string& strName, int& nValue) const
@@ -246,32 +258,30 @@ bool CMySettingsStore::Read(const std::string& strName, bool& bValue) const
 bool CMySettingsStore::Read(const std::string& strName, std::string& strText) const
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_values.find(strName);
-    if (it == m_values.end() || it->second.eType != ESettingType::String)
-        return false;
-    strText = it->second.strData;
-    return true;
+    const SSettingValue* p = FindLocked(strName, ESettingType::String);
+    if (p)
+        strText = p->strData;
+    return p != nullptr;
 }
 
 bool CMySettingsStore::Read(const std::string& strName, std::vector<std::uint8_t>& data) const
 {
     data.clear();
     std::lock_guard lock(m_mutex);
-    auto it = m_values.find(strName);
-    if (it == m_values.end() || it->second.eType != ESettingType::Binary)
-        return false;
-    data.assign(it->second.strData.begin(), it->second.strData.end());
-    return true;
+    const SSettingValue* p = FindLocked(strName, ESettingType::Binary);
+    if (p)
+        data.assign(p->strData.begin(), p->strData.end());
+    return p != nullptr;
 }
 
 // A binary value of exactly nBytes; any other length is refused.
 bool CMySettingsStore::GetBinary(const std::string& strName, std::size_t nBytes, void* pOut) const
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_values.find(strName);
-    if (it == m_values.end() || it->second.eType != ESettingType::Binary || it->second.strData.size() != nBytes)
+    const SSettingValue* p = FindLocked(strName, ESettingType::Binary);
+    if (!p || p->strData.size() != nBytes)
         return false;
-    std::memcpy(pOut, it->second.strData.data(), nBytes);
+    std::memcpy(pOut, p->strData.data(), nBytes);
     return true;
 }
 

@@ -50,6 +50,10 @@ public:
     CMySettingsStore(const CMySettingsStore&) = delete;
     CMySettingsStore& operator=(const CMySettingsStore&) = delete;
 
+    // The program's store in the config folder, made on first use; the
+    // application object and the workers share it.
+    static CMySettingsStore& Get();
+
     static std::filesystem::path DefaultFile();
     // "%03d-%s": index 7 and "Station" give "007-Station".
     static std::string IndexedName(int nIndex, const std::string& strName);
@@ -108,6 +112,7 @@ private:
     void Load();
     bool Put(const std::string& strName, SSettingValue value);
     bool GetBinary(const std::string& strName, std::size_t nBytes, void* pOut) const;
+    const SSettingValue* FindLocked(const std::string& strName, ESettingType eType) const;
     void SaverThread();
 
     const std::filesystem::path m_file;

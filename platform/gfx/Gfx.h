@@ -29,6 +29,7 @@
 // stroke styles, geometries, formats and layouts belong to no target.
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
+#include "platform/gfx/Effects.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/RenderTarget.h"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/AppLog.h"
+#include "core/AtomicFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -77,6 +79,21 @@ TEST_F(AppLogTest, KeepsTheNewestLinesWithinItsLimits)
     ASSERT_EQ(aLines.size(), 1u);
     EXPECT_LE(aLines[0].size(), CAppLog::kMaxLineBytes);
     EXPECT_EQ(aLines[0].substr(aLines[0].size() - 3), "...");
+}
+
+TEST_F(AppLogTest, WritesTheLogFile)
+{
+    m_log.Add("first");
+    m_log.Add("zweite Zeile \xC3\xA4");
+    const auto file = tvtest::MakeTempDir("log") / "Terravane Logfile.txt";
+    std::string strError;
+    ASSERT_TRUE(m_log.WriteToFile(file, &strError)) << strError;
+    std::string data;
+    ASSERT_TRUE(ReadFileBytes(file, data));
+    const auto aLines = m_log.GetLines();
+    EXPECT_EQ(data, aLines[0] + "\r\n" + aLines[1] + "\r\n");
+    EXPECT_FALSE(m_log.WriteToFile(file.parent_path() / "missing" / "x.txt", &strError));
+    EXPECT_FALSE(strError.empty());
 }
 
 TEST_F(AppLogTest, ManyThreadsAppendWithoutLosingLines)

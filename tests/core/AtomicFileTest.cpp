@@ -70,6 +70,10 @@ TEST(AtomicFile, KeepBadFileRenamesAndLogs)
     ASSERT_FALSE(aLines.empty());
     EXPECT_NE(aLines.back().find("Stations.xml.bad"), std::string::npos) << aLines.back();
     EXPECT_FALSE(KeepBadFile(dir / "nothing.xml"));
+    fs::create_directory(dir / "folder.xml");
+    EXPECT_FALSE(KeepBadFile(dir / "folder.xml"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.xml"));
+    EXPECT_FALSE(fs::exists(dir / "folder.xml.bad"));
 }
 
 TEST(AtomicFile, ReadFileBytesLimits)

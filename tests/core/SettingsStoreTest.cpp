@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <thread>
@@ -181,4 +182,15 @@ TEST(SettingsStore, UnwritableFileIsAFailureNotACrash)
     EXPECT_TRUE(store.Read("x", n));  // the value stays in memory
     EXPECT_EQ(n, 1);
     EXPECT_FALSE(store.Flush());
+}
+
+TEST(SettingsStore, TheProgramsStoreLivesInTheConfigFolder)
+{
+    CMySettingsStore& store = CMySettingsStore::Get();
+    EXPECT_EQ(&store, &CMySettingsStore::Get());
+    EXPECT_EQ(store.GetFile(), fs::path(std::getenv("XDG_CONFIG_HOME")) / "Terravane" / "Options.conf");
+    EXPECT_EQ(store.m_strKey, "Software\\Terravane\\Options");
+    EXPECT_TRUE(store.Write("m_nLayout", 2));
+    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(fs::exists(store.GetFile()));
 }

@@ -1,0 +1,364 @@
+#include "platform/gfx/ImageDecode.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+// ---------------------------------------------------------------- resampling
+
+// The source pixels (and weights) that make one destination pixel.
+struct Contrib {
+    int nFirst = 0;
+    std::vector<float> afWeight;
+};
+
+std::vector<Contrib> MakeContribs(int nSrc, int nDst, Interpolation interpolation)
+{
+    std::vector<Contrib> out(static_cast<size_t>(nDst));
+    const double scale = double(nSrc) / nDst;
+    for (int i = 0; i < nDst; ++i) {
+        Contrib& c = out[size_t(i)];
+        if (interpolation == Interpolation::NearestNeighbor) {
+            c.nFirst = std::min(nSrc - 1, int((i + 0.5) * scale));
+            c.afWeight = {1.f};
+        } else if (nDst < nSrc) {  // area average
+            const double a = i * scale, b = (i + 1) * scale;
+            c.nFirst = int(std::floor(a));
+            const int nLast = std::min(nSrc - 1, int(std::ceil(b)) - 1);
+            for (int s = c.nFirst; s <= nLast; ++s) {
+                const double w = std::min(b, double(s + 1)) - std::max(a, double(s));
+                c.afWeight.push_back(float(w / scale));
+            }
+        } else {  // linear
+            const double centre = (i + 0.5) * scale - 0.5;
+            const int i0 = int(std::floor(centre));
+            const float t = float(centre - i0);
+            const int a = std::clamp(i0, 0, nSrc - 1), b = std::clamp(i0 + 1, 0, nSrc - 1);
+            c.nFirst = a;
+            if (a == b)
+                c.afWeight = {1.f};
+            else
+                c.afWeight = {1.f - t, t};
+        }
+    }
+    return out;
+}
+
+// One source row (premultiplied BGRA words) to a float row of nDst pixels (4 floats each).
+void ResampleRow(const uint32_t* src, const std::vector<Contrib>& cx, float* dst)
+{
+    for (size_t x = 0; x < cx.size(); ++x) {
+        const Contrib& c = cx[x];
+        float b = 0.f, g = 0.f, r = 0.f, a = 0.f;
+        const uint32_t* p = src + c.nFirst;
+        for (size_t k = 0; k < c.afWeight.size(); ++k) {
+            const float w = c.afWeight[k];
+            const uint32_t v = p[k];
+            b += w * float(v & 0xFF);
+            g += w * float((v >> 8) & 0xFF);
+            r += w * float((v >> 16) & 0xFF);
+            a += w * float(v >> 24);
+        }
+        dst[4 * x] = b, dst[4 * x + 1] = g, dst[4 * x + 2] = r, dst[4 * x + 3] = a;
+    }
+}
+
+inline uint32_t Byte(float v) { return v <= 0.f ? 0u : (v >= 255.f ? 255u : uint32_t(v + 0.5f)); }
+
+void StoreRow(const float* acc, uint32_t* dst, size_t n)
+{
+    for (size_t x = 0; x < n; ++x) {
+        const uint32_t a = Byte(acc[4 * x + 3]);
+        dst[x] = (a << 24) | (std::min(Byte(acc[4 * x + 2]), a) << 16) | (std::min(Byte(acc[4 * x + 1]), a) << 8) |
+                 std::min(Byte(acc[4 * x]), a);
+    }
+}
+
+// Takes source rows in order and writes destination rows as soon as all their
+// source rows have arrived; keeps only the rows still needed.
+class CRowScaler {
+public:
+    CRowScaler(int nSrcW, int nSrcH, CBitmap& dst, Interpolation interpolation)
+        : m_dst(dst), m_nDstW(int(dst.GetPixelSize().width)),
+          m_cx(MakeContribs(nSrcW, m_nDstW, interpolation)),
+          m_cy(MakeContribs(nSrcH, int(dst.GetPixelSize().height), interpolation)),
+          m_acc(size_t(m_nDstW) * 4)
+    {
+        m_pOut = m_dst.Pixels();
+    }
+
+    void AddRow(const uint32_t* pRow)
+    {
+        const int i = m_nNextSrc++;
+        // Rows no destination row needs any more are skipped without work.
+        if (m_nNextDst < int(m_cy.size()) && i < m_cy[size_t(m_nNextDst)].nFirst)
+            return;
+        m_rows.emplace_back(size_t(m_nDstW) * 4);
+        ResampleRow(pRow, m_cx, m_rows.back().data());
+        m_nRowsFirst = m_rows.size() == 1 ? i : m_nRowsFirst;
+        while (m_nNextDst < int(m_cy.size())) {
+            const Contrib& c = m_cy[size_t(m_nNextDst)];
+            if (c.nFirst + int(c.afWeight.size()) - 1 > i)
+                break;
+            std::fill(m_acc.begin(), m_acc.end(), 0.f);
+            for (size_t k = 0; k < c.afWeight.size(); ++k) {
+                const std::vector<float>& row = m_rows[size_t(c.nFirst + int(k) - m_nRowsFirst)];
+                const float w = c.afWeight[k];
+                for (size_t x = 0; x < m_acc.size(); ++x)
+                    m_acc[x] += w * row[x];
+            }
+            StoreRow(m_acc.data(), m_pOut + size_t(m_nNextDst) * m_nDstW, size_t(m_nDstW));
+            ++m_nNextDst;
+            // Drop rows below the next destination row's first source row.
+            const int nKeepFrom = m_nNextDst < int(m_cy.size()) ? m_cy[size_t(m_nNextDst)].nFirst : i + 1;
+            while (!m_rows.empty() && m_nRowsFirst < nKeepFrom) {
+                m_rows.pop_front();
+                ++m_nRowsFirst;
+            }
+        }
+    }
+
+    bool Done() const { return m_nNextDst == int(m_cy.size()); }
+    void Finish() { m_dst.MarkDirty(); }
+
+private:
+    CBitmap& m_dst;
+    int m_nDstW;
+    std::vector<Contrib> m_cx, m_cy;
+    std::vector<float> m_acc;
+    std::deque<std::vector<float>> m_rows;
+    int m_nRowsFirst = 0;
+    int m_nNextSrc = 0;
+    int m_nNextDst = 0;
+    uint32_t* m_pOut = nullptr;
+};
+
+// -------------------------------------------------------------------- JPEG
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    char szMessage[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->szMessage);
+    longjmp(err->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+bool IsJpeg(std::string_view sv) { return sv.size() >= 3 && (unsigned char)sv[0] == 0xFF && (unsigned char)sv[1] == 0xD8; }
+bool IsPng(std::string_view sv) { return sv.size() >= 8 && std::memcmp(sv.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+
+// Runs the decoder; pDst empty means header only. Everything that must
+// survive an error jump lives outside this frame.
+bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegQuiet;
+    err.szMessage[0] = 0;
+    CRowScaler* volatile pScaler = nullptr;
+    if (setjmp(err.jump)) {
+        delete pScaler;
+        jpeg_destroy_decompress(&cinfo);
+        strError = std::string("Corrupt JPEG image: ") + err.szMessage;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(sv.data()), static_cast<unsigned long>(sv.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    info = {ImageKind::Jpeg, cinfo.image_width, cinfo.image_height};
+    if (uint64_t(info.width) * info.height > kMaxJpegPixels || info.width == 0 || info.height == 0) {
+        jpeg_destroy_decompress(&cinfo);
+        strError = "The image is too large (" + std::to_string(info.width) + " x " + std::to_string(info.height) + ")";
+        return false;
+    }
+    if (!pDst) {
+        jpeg_destroy_decompress(&cinfo);
+        return true;
+    }
+    const uint32_t nDstW = pDst->GetPixelSize().width, nDstH = pDst->GetPixelSize().height;
+    const bool bCmyk = cinfo.num_components == 4;
+    cinfo.out_color_space = bCmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    // DCT scaling to the smallest size that still covers the target.
+    if (interpolation != Interpolation::NearestNeighbor) {
+        for (unsigned n = 1; n <= 8; ++n) {
+            if ((uint64_t(info.width) * n + 7) / 8 >= nDstW && (uint64_t(info.height) * n + 7) / 8 >= nDstH) {
+                cinfo.scale_num = n;
+                cinfo.scale_denom = 8;
+                break;
+            }
+        }
+    }
+    jpeg_start_decompress(&cinfo);
+    pScaler = new CRowScaler(int(cinfo.output_width), int(cinfo.output_height), *pDst, interpolation);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                cinfo.output_width * 4, 1);
+    JSAMPARRAY conv = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 cinfo.output_width * 4, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_read_scanlines(&cinfo, row, 1);
+        const unsigned char* p = row[0];
+        if (bCmyk) {  // Adobe's inverted CMYK, as JPEG files store it
+            unsigned char* q = conv[0];
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x, p += 4, q += 4) {
+                const unsigned k = p[3];
+                q[0] = static_cast<unsigned char>(p[2] * k / 255), q[1] = static_cast<unsigned char>(p[1] * k / 255);
+                q[2] = static_cast<unsigned char>(p[0] * k / 255), q[3] = 255;
+            }
+            p = conv[0];
+        }
+        pScaler->AddRow(reinterpret_cast<const uint32_t*>(p));
+    }
+    jpeg_finish_decompress(&cinfo);
+    pScaler->Finish();
+    delete pScaler;
+    pScaler = nullptr;
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// --------------------------------------------------------------------- PNG
+
+bool DecodePng(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, sv.data(), sv.size())) {
+        strError = std::string("Corrupt PNG image: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    info = {ImageKind::Png, image.width, image.height};
+    if (uint64_t(info.width) * info.height > kMaxPngPixels || info.width == 0 || info.height == 0) {
+        png_image_free(&image);
+        strError = "The image is too large (" + std::to_string(info.width) + " x " + std::to_string(info.height) + ")";
+        return false;
+    }
+    if (!pDst) {
+        png_image_free(&image);
+        return true;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        strError = std::string("Corrupt PNG image: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    // Straight alpha to premultiplied (little-endian BGRA bytes = 0xAARRGGBB words).
+    for (uint32_t& v : pixels) {
+        const uint32_t a = v >> 24;
+        if (a == 255)
+            continue;
+        auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+        v = (a << 24) | (pm((v >> 16) & 0xFF) << 16) | (pm((v >> 8) & 0xFF) << 8) | pm(v & 0xFF);
+    }
+    CRowScaler scaler(int(image.width), int(image.height), *pDst, interpolation);
+    for (uint32_t y = 0; y < image.height; ++y)
+        scaler.AddRow(pixels.data() + size_t(y) * image.width);
+    scaler.Finish();
+    return true;
+}
+
+bool Decode(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
+{
+    if (IsJpeg(sv))
+        return DecodeJpeg(sv, info, pDst, interpolation, strError);
+    if (IsPng(sv))
+        return DecodePng(sv, info, pDst, interpolation, strError);
+    strError = sv.empty() ? "The file is empty" : "The file is not a JPEG or PNG image";
+    return false;
+}
+
+}  // namespace
+
+bool ReadImageInfo(std::string_view svBytes, ImageInfo& info, std::string* pstrError)
+{
+    std::string strError;
+    info = {};
+    const bool bOk = Decode(svBytes, info, nullptr, Interpolation::Linear, strError);
+    if (!bOk && pstrError)
+        *pstrError = strError;
+    return bOk;
+}
+
+CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight, std::string* pstrError,
+                    Interpolation interpolation)
+{
+    std::string strError;
+    ImageInfo info;
+    if (!Decode(svBytes, info, nullptr, interpolation, strError)) {
+        if (pstrError)
+            *pstrError = strError;
+        return {};
+    }
+    if (nWidth == 0 || nHeight == 0)
+        nWidth = info.width, nHeight = info.height;
+    CBitmap dst = CBitmap::Create(nWidth, nHeight);
+    if (!dst) {
+        if (pstrError)
+            *pstrError = "Cannot make a bitmap of " + std::to_string(nWidth) + " x " + std::to_string(nHeight);
+        return {};
+    }
+    if (!Decode(svBytes, info, &dst, interpolation, strError)) {
+        if (pstrError)
+            *pstrError = strError;
+        return {};
+    }
+    return dst;
+}
+
+CBitmap ScaleBitmap(const CBitmap& src, uint32_t nWidth, uint32_t nHeight, Interpolation interpolation)
+{
+    if (!src || nWidth == 0 || nHeight == 0)
+        return {};
+    const SizeU s = src.GetPixelSize();
+    CBitmap dst = CBitmap::Create(nWidth, nHeight);
+    if (!dst)
+        return {};
+    const std::vector<Contrib> cx = MakeContribs(int(s.width), int(nWidth), interpolation);
+    const std::vector<Contrib> cy = MakeContribs(int(s.height), int(nHeight), interpolation);
+    const uint32_t* pSrc = src.Pixels();
+    uint32_t* pDst = dst.Pixels();
+#pragma omp parallel
+    {
+        std::vector<float> row(size_t(nWidth) * 4), acc(size_t(nWidth) * 4);
+#pragma omp for schedule(static)
+        for (int y = 0; y < int(nHeight); ++y) {
+            const Contrib& c = cy[size_t(y)];
+            std::fill(acc.begin(), acc.end(), 0.f);
+            for (size_t k = 0; k < c.afWeight.size(); ++k) {
+                ResampleRow(pSrc + size_t(c.nFirst + int(k)) * s.width, cx, row.data());
+                const float w = c.afWeight[k];
+                for (size_t x = 0; x < acc.size(); ++x)
+                    acc[x] += w * row[x];
+            }
+            StoreRow(acc.data(), pDst + size_t(y) * nWidth, nWidth);
+        }
+    }
+    dst.MarkDirty();
+    dst.SetPixelsPerDip(src.GetPixelsPerDip());
+    return dst;
+}
+
+}  // namespace gfx

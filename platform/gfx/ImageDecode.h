@@ -1,0 +1,45 @@
+#pragma once
+// Decoding of JPEG (libjpeg-turbo) and PNG (libpng) images into premultiplied
+// BGRA bitmaps, and resampling of bitmaps.
+//
+// Decoding can scale on the way: a JPEG is first reduced by libjpeg's DCT
+// scaling to the smallest size not below the target, and rows stream through
+// the resampler, so a 20000-pixel-wide map never exists at full size. PNG
+// images keep their alpha (premultiplied).
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <string>
+#include <string_view>
+
+namespace gfx {
+
+enum class ImageKind { Unknown, Jpeg, Png };
+
+struct ImageInfo {
+    ImageKind kind = ImageKind::Unknown;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// Largest image accepted, in pixels of the stored image: JPEG rows stream,
+// PNG images are decoded whole.
+constexpr uint64_t kMaxJpegPixels = uint64_t(1) << 30;
+constexpr uint64_t kMaxPngPixels = uint64_t(1) << 27;
+
+// Reads only the header. False with a message for anything that is not a
+// readable JPEG or PNG, or is larger than the limits above.
+bool ReadImageInfo(std::string_view svBytes, ImageInfo& info, std::string* pstrError);
+
+// Decodes and scales to nWidth x nHeight (0 x 0: the stored size). Shrinking
+// averages the covered area, growing interpolates linearly; NearestNeighbor
+// picks single pixels. Empty bitmap with a message on failure.
+CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight, std::string* pstrError,
+                    Interpolation interpolation = Interpolation::HighQualityCubic);
+
+// Resamples a bitmap the same way (rows in parallel). Meant for making the
+// cached copies of large images once, never per frame.
+CBitmap ScaleBitmap(const CBitmap& source, uint32_t nWidth, uint32_t nHeight,
+                    Interpolation interpolation = Interpolation::HighQualityCubic);
+
+}  // namespace gfx

@@ -1,0 +1,111 @@
+// Effects on pixel buffers: blur against the Gaussian, shadow, lighting,
+// compositions.
+#include "platform/gfx/Gfx.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace gfx;
+
+int AlphaAt(const EffectImage& img, float xDip, float yDip)
+{
+    const SizeU s = img.bitmap.GetPixelSize();
+    const int x = int(std::floor(xDip - img.offset.x)), y = int(std::floor(yDip - img.offset.y));
+    if (x < 0 || y < 0 || x >= int(s.width) || y >= int(s.height))
+        return 0;
+    return int(img.bitmap.Pixels()[size_t(y) * s.width + size_t(x)] >> 24);
+}
+
+CBitmap OpaqueSquare(uint32_t n, uint32_t nPixel = 0xFFFFFFFFu)
+{
+    CBitmap b = CBitmap::Create(n, n);
+    b.Fill(nPixel);
+    return b;
+}
+
+double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+TEST(Effects, GaussianBlurOfAnEdgeFollowsTheNormalDistribution)
+{
+    const float fSigma = 3.f;
+    EffectImage out = GaussianBlur(AsEffectImage(OpaqueSquare(60)), fSigma);
+    ASSERT_TRUE(out.bitmap);
+    EXPECT_FLOAT_EQ(out.offset.x, -9.f);  // grows by 3 sigma
+    EXPECT_EQ(out.bitmap.GetPixelSize().width, 78u);
+    // Along the middle row the left edge at x = 0 is blurred into Phi(x / sigma).
+    for (float d : {-6.f, -3.f, 0.f, 3.f, 6.f}) {
+        const double expected = 255.0 * Phi((d + 0.5) / fSigma);
+        EXPECT_NEAR(AlphaAt(out, d, 30.f), expected, 6.0) << d;
+    }
+    EXPECT_EQ(AlphaAt(out, 30.f, 30.f), 255);
+}
+
+TEST(Effects, ShadowTakesTheInputsAlphaInTheShadowColour)
+{
+    CBitmap panel = OpaqueSquare(40, 0xFF00FF00u);
+    EffectImage s = Shadow(AsEffectImage(panel), 3.f, {0.f, 0.f, 0.f, 0.75f});
+    const uint32_t centre = s.bitmap.Pixels()[size_t(29) * s.bitmap.GetPixelSize().width + 29];
+    EXPECT_NEAR(int(centre >> 24), 191, 1);
+    EXPECT_EQ(centre & 0xFFFFFFu, 0u);
+
+    // The drop shadow: moved by (5, 5) under the panel; the panel covers it.
+    EffectImage d = DropShadow(panel, 3.f, {0.f, 0.f, 0.f, 0.75f}, 5.f, 5.f);
+    EXPECT_FLOAT_EQ(d.offset.x, -4.f);
+    EXPECT_EQ(d.bitmap.Pixels()[size_t(20 + 4) * d.bitmap.GetPixelSize().width + 24], 0xFF00FF00u);
+    EXPECT_GT(AlphaAt(d, 42.f, 42.f), 100);  // shadow beyond the panel's bottom-right corner
+    EXPECT_LT(AlphaAt(d, -2.f, 20.f), AlphaAt(d, 42.f, 20.f));  // the shadow lies to the lower right
+}
+
+TEST(Effects, PointSpecularOnAFlatSurfaceUnderTheLight)
+{
+    EffectImage flat = AsEffectImage(OpaqueSquare(20));
+    PointSpecularParams p;
+    p.lightX = 10.f, p.lightY = 10.f, p.lightZ = 3000.f;
+    p.specularExponent = 20.f, p.specularConstant = 0.75f, p.surfaceScale = 5.f;
+    EffectImage lit = PointSpecular(flat, p);
+    const uint32_t v = lit.bitmap.Pixels()[10 * 20 + 10];
+    EXPECT_NEAR(int(v >> 24), 191, 1);           // N.H = 1: intensity 0.75
+    EXPECT_NEAR(int(v & 0xFF), 143, 1);          // premultiplied white
+    p.lightX = -3000.f;                          // light far to the left: weaker highlight
+    EXPECT_LT(int(PointSpecular(flat, p).bitmap.Pixels()[10 * 20 + 10] >> 24), 100);
+}
+
+TEST(Effects, CompositionsAndTransforms)
+{
+    EffectImage red = AsEffectImage(OpaqueSquare(10, 0xFFFF0000u));
+    EffectImage half = AsEffectImage(OpaqueSquare(10, 0x80008000u));
+    half.offset = {5.f, 0.f};
+    EffectImage over = Composite(red, half);
+    EXPECT_EQ(over.bitmap.GetPixelSize().width, 15u);
+    const uint32_t* p = over.bitmap.Pixels();
+    EXPECT_EQ(p[2], 0xFFFF0000u);
+    EXPECT_NEAR(int((p[7] >> 16) & 0xFF), 127, 1);  // red under half green
+    EXPECT_EQ(p[12], 0x80008000u);
+
+    EffectImage in = Composite(red, half, CompositeMode::SourceIn);
+    EXPECT_EQ(in.bitmap.Pixels()[7], 0x80008000u);
+    EXPECT_EQ(in.bitmap.Pixels()[12], 0u);  // no destination there
+
+    EffectImage sum = ArithmeticComposite(red, half, 0.f, 1.f, 1.f, 0.f);
+    EXPECT_EQ(sum.bitmap.Pixels()[7], 0xFFFF8000u);  // clamped alpha, added channels
+
+    EffectImage moved = AffineTransform(red, Matrix3x2F::Translation(3.f, 4.f));
+    EXPECT_EQ(moved.bitmap.GetSurface(), red.bitmap.GetSurface());  // no resampling
+    EXPECT_FLOAT_EQ(moved.offset.y, 4.f);
+    EffectImage scaled = AffineTransform(red, Matrix3x2F::Scale(2.f, 2.f));
+    EXPECT_EQ(scaled.bitmap.GetPixelSize().width, 20u);
+
+    CBitmap two = CBitmap::Create(2, 1);
+    const uint32_t px[2] = {0xFF0000FFu, 0xFFFFFFFFu};
+    two.CopyFromMemory(px, 2, 1);
+    EffectImage tiled = Tile(AsEffectImage(two), {0, 0, 2, 1}, {5, 2});
+    const uint32_t* t = tiled.bitmap.Pixels();
+    EXPECT_EQ(t[0], px[0]);
+    EXPECT_EQ(t[3], px[1]);
+    EXPECT_EQ(t[5 + 4], px[0]);
+}
+
+}  // namespace
