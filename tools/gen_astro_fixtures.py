@@ -197,8 +197,8 @@ def moon_rows(out):
         except (ephem.AlwaysUpError, ephem.NeverUpError, ephem.CircumpolarError):
             continue
         # Only events the 24-hour window can find; others are reported as not found.
-        rise = rise if rise - t <= 86400 - 1800 else -1.0
-        mset = mset if mset - t <= 86400 - 1800 else -1.0
+        rise = rise if rise - t <= 86400 - 1800 else float('nan')
+        mset = mset if mset - t <= 86400 - 1800 else float('nan')
         m = ephem.Moon()
         m.compute(o)
         rows.append(['ephem.Observer', 180.0, 'moonrise', float(t), lat, lon, rise, mset,
