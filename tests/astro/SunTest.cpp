@@ -120,6 +120,29 @@ TEST(Sun, PolarDayAndNight) {
     }
 }
 
+TEST(Sun, RefinementLeavingTheDomainIsNoEvent) {
+    // 65.73 N, 25 E, 2024 June 20: the first estimate at 0h exists, a
+    // refinement later in the day leaves acos's domain: the Sun stays up.
+    int n = -1;
+    EXPECT_EQ(GetSunsetTime(2024, 6, 20, 65.73, 25.0, &n), 0.0);
+    EXPECT_EQ(n, SUN_ALWAYS_UP);
+    // A little further south the evening still has a sunset.
+    EXPECT_GT(GetSunsetTime(2024, 6, 20, 65.0, 25.0, &n), 0.0);
+    EXPECT_EQ(n, SUN_EVENT);
+}
+
+TEST(Sun, DateLine) {
+    // Either side of the date line the same sunrise falls on neighbouring
+    // UTC days of the local date.
+    int n1 = -1, n2 = -1;
+    const double dEast = GetSunriseTime(2025, 7, 1, -17.0, 179.99, &n1);
+    const double dWest = GetSunriseTime(2025, 7, 1, -17.0, -179.99, &n2);
+    EXPECT_EQ(n1, SUN_EVENT);
+    EXPECT_EQ(n2, SUN_EVENT);
+    EXPECT_LT(dEast, 0.0);
+    EXPECT_NEAR(dWest - dEast, 86400.0, 120.0);
+}
+
 TEST(Sun, NearThePolarCircleNoEventIsNotATime) {
     // Days where the first estimate exists but a refinement leaves the
     // domain of acos are reported as having no event, never as a time of 0

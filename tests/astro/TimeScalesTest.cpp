@@ -166,3 +166,12 @@ TEST(AstroTime, AgainstOutsideAuthorities) {
     }
     EXPECT_GT(nRows, 0) << "fixture timescales.csv not found";
 }
+
+TEST(AstroTime, FixturesReadTheSameUnderACommaLocale) {
+    tvtest::ScopedLocale de("de_DE.UTF-8");
+    if (!de.Available()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
+    const auto rows = ReadFixture("timescales.csv", "nutation");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(NutationLongitude(rows[0].vdValues[0]), rows[0].vdValues[1], rows[0].dTolerance);
+    EXPECT_GT(rows[0].vdValues[0], 2415020.0);
+}
