@@ -96,7 +96,8 @@ SHttpResponse HttpGet(const SHttpRequest& req)
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, req.nConnectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, req.nTotalTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.nMaxBodyBytes));
+    if (req.nStopAfterBytes == 0)  // a long resource is fine when only its start is read
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.nMaxBodyBytes));
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);

@@ -173,6 +173,7 @@ TEST_F(HttpClientTest, LyingAndOversizedBodiesAreFailures)
     // Reading only the first part on purpose is not a failure.
     SHttpRequest req = Request("/big");
     req.nStopAfterBytes = 1023;
+    req.nMaxBodyBytes = 4096;
     resp = HttpGet(req);
     EXPECT_TRUE(resp.bOk) << resp.strError;
     EXPECT_TRUE(resp.bTruncated);
