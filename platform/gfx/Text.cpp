@@ -136,6 +136,11 @@ void CTextFormat::Build()
     pango_font_description_set_stretch(m_pDesc, PangoStretch(std::clamp(m_nStretch, 1, 9) - 1));
 }
 
+void CTextFormat::SetRenderFamilies(const std::string& strFamilies)
+{
+    pango_font_description_set_family(m_pDesc, strFamilies.c_str());
+}
+
 CTextLayout::CTextLayout(std::string_view svText, const CTextFormat& format, float fMaxWidth, float fMaxHeight)
     : m_strText(svText), m_fMaxWidth(fMaxWidth), m_fMaxHeight(fMaxHeight),
       m_textAlignment(format.GetTextAlignment()), m_paragraphAlignment(format.GetParagraphAlignment()),

@@ -47,6 +47,10 @@ public:
     void SetWordWrapping(WordWrapping w) { m_wordWrapping = w; }
     WordWrapping GetWordWrapping() const { return m_wordWrapping; }
 
+    // Draws with these families (comma-separated, tried in order) while the
+    // format keeps reporting its own family name.
+    void SetRenderFamilies(const std::string& strFamilies);
+
     const PangoFontDescription* GetDescription() const { return m_pDesc; }
 
 private:

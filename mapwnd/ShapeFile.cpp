@@ -1,0 +1,174 @@
+#include "mapwnd/ShapeFile.h"
+
+#include "core/AppFolders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+uint32_t ReadBE32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+uint32_t ReadLE32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string* pstrError)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (pstrError)
+            *pstrError = "cannot open '" + path.string() + "'";
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (pstrError)
+            *pstrError = "cannot read '" + path.string() + "'";
+        return false;
+    }
+    return true;
+}
+
+constexpr uint32_t kPolygon = 5;
+
+}  // namespace
+
+bool CShapeFile::Read(const std::filesystem::path& mainPath, const std::filesystem::path& indexPath,
+                      std::string* pstrError)
+{
+    std::string strMain, strIndex;
+    const bool bOk = ReadWholeFile(mainPath, strMain, pstrError) && ReadWholeFile(indexPath, strIndex, pstrError);
+    if (!bOk)
+        strMain.clear(), strIndex.clear();
+    ReadFromMemory(strMain, strIndex);
+    return bOk;
+}
+
+void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svIndex)
+{
+    m_data.clear();
+    m_nMaxPart = 0;
+    m_aPartSizes.clear();
+    m_aParts.clear();
+    if (svMain.empty() || svIndex.empty()) {
+        m_data.shrink_to_fit();
+        return;
+    }
+    m_data.reserve(svMain.size() + 1);
+    m_data.assign(svMain.begin(), svMain.end());
+    m_data.push_back(0);
+    const uint64_t nMain = svMain.size();
+    const auto* idx = reinterpret_cast<const unsigned char*>(svIndex.data());
+
+    // Record offsets from the index: entries from byte 100, 8 bytes each,
+    // while below the length the header gives (and inside the index file).
+    std::vector<uint64_t> aOffsets;
+    if (svIndex.size() >= 28) {
+        const uint64_t nTotal = std::min<uint64_t>(uint64_t(ReadBE32(idx + 24)) * 2, svIndex.size());
+        for (uint64_t pos = 100; pos + 8 <= nTotal; pos += 8)
+            aOffsets.push_back(uint64_t(ReadBE32(idx + pos)) * 2);
+    }
+    m_aPartSizes.reserve(10000);
+    m_aParts.reserve(10000);
+
+    unsigned char* base = m_data.data();
+    for (uint64_t R : aOffsets) {
+        const uint64_t C = R + 8;
+        if (C + 44 > nMain || ReadLE32(base + C) != kPolygon)
+            continue;
+        const uint64_t P = ReadLE32(base + C + 36), N = ReadLE32(base + C + 40);
+        const uint64_t nParts = C + 44, nPoints = nParts + 4 * P;
+        // Parts and points must lie inside the main file.
+        if (nPoints > nMain || N > (nMain - nPoints) / 16)
+            continue;
+        // Part indexes must rise and stay within the points.
+        bool bSound = true;
+        for (uint64_t i = 0; i < P && bSound; ++i) {
+            const uint64_t a = ReadLE32(base + nParts + 4 * i);
+            const uint64_t b = i + 1 < P ? ReadLE32(base + nParts + 4 * (i + 1)) : N;
+            bSound = a <= b && b <= N;
+        }
+        if (!bSound)
+            continue;
+        for (uint64_t i = 0; i < P; ++i) {
+            const uint32_t nStartIndex = ReadLE32(base + nParts + 4 * i);
+            const uint32_t nEnd = i + 1 < P ? ReadLE32(base + nParts + 4 * (i + 1)) : uint32_t(N);
+            // The first part always starts at point 0; its size still comes
+            // from its stored index.
+            const uint64_t nFirst = i == 0 ? 0 : nStartIndex;
+            const uint32_t nCount = nEnd - nStartIndex;
+            unsigned char* pFirst = base + nPoints + 16 * nFirst;
+            TransformPart(pFirst, nCount);
+            m_aPartSizes.push_back(nCount);
+            m_aParts.push_back(pFirst);
+            m_nMaxPart = std::max(m_nMaxPart, nCount);
+        }
+    }
+}
+
+ShapePoint CShapeFile::GetPoint(size_t nPart, size_t nPoint) const
+{
+    ShapePoint pt;
+    std::memcpy(&pt.x, m_aParts[nPart] + 16 * nPoint, 8);
+    std::memcpy(&pt.y, m_aParts[nPart] + 16 * nPoint + 8, 8);
+    return pt;
+}
+
+void CShapeFile::CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const
+{
+    const uint32_t n = m_aPartSizes[nPart];
+    aPoints.resize(n);
+    static_assert(sizeof(ShapePoint) == 16);
+    if (n)
+        std::memcpy(aPoints.data(), m_aParts[nPart], size_t(n) * 16);
+}
+
+void CShapeFile::TransformPart(unsigned char*, uint32_t)
+{
+}
+
+void CNaturalEarthShapes::TransformPart(unsigned char* pFirst, uint32_t nPoints)
+{
+    for (uint32_t i = 0; i < nPoints; ++i) {
+        double x, y;
+        unsigned char* p = pFirst + 16 * size_t(i);
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, p + 8, 8);
+        x += 180.0;
+        y = std::min(std::max(y, -90.0), 90.0) + 90.0;
+        std::memcpy(p, &x, 8);
+        std::memcpy(p + 8, &y, 8);
+    }
+}
+
+bool CNaturalEarthShapes::Load(std::string* pstrError)
+{
+    return Load(CAppFolders::GetProgramFolder(), pstrError);
+}
+
+bool CNaturalEarthShapes::Load(const std::filesystem::path& programFolder, std::string* pstrError)
+{
+    const char* pszBase = m_nType == 0   ? "ne_50m_admin_0_countries"
+                          : m_nType == 1 ? "ne_50m_admin_1_states_provinces"
+                                         : nullptr;
+    if (!pszBase) {
+        ReadFromMemory({}, {});
+        if (pstrError)
+            *pstrError = "no shape files for type " + std::to_string(m_nType);
+        return false;
+    }
+    const std::filesystem::path base = programFolder / "NE" / pszBase;
+    return Read(std::filesystem::path(base).concat(".shp"), std::filesystem::path(base).concat(".shx"), pstrError);
+}
+
+std::filesystem::path TimeZoneShapePath(const std::filesystem::path& programFolder, const char* pszExtension)
+{
+    return (programFolder / "TZ" / "ne_10m_time_zones").concat(pszExtension);
+}

@@ -1,0 +1,193 @@
+// Polygon shapefile readers on generated files: layout, coordinate shift,
+// and every truncation and random damage of the files.
+#include "mapwnd/ShapeFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace {
+
+struct Record {
+    uint32_t nType = 5;
+    std::vector<uint32_t> anParts;
+    std::vector<ShapePoint> aPoints;
+};
+
+void PutBE(std::string& s, size_t pos, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[pos + size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+void AppendLE(std::string& s, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s += char((v >> (8 * i)) & 0xFF);
+}
+void AppendDouble(std::string& s, double d)
+{
+    char b[8];
+    std::memcpy(b, &d, 8);
+    s.append(b, 8);
+}
+
+// A main file and its index (sizes in 16-bit words, big-endian headers).
+std::pair<std::string, std::string> MakeShapefile(const std::vector<Record>& records)
+{
+    std::string shp(100, '\0'), shx(100, '\0');
+    uint32_t nNumber = 1;
+    for (const Record& r : records) {
+        std::string content;
+        AppendLE(content, r.nType);
+        if (r.nType == 5 || r.nType == 3) {
+            for (int i = 0; i < 4; ++i)
+                AppendDouble(content, 0.0);
+            AppendLE(content, uint32_t(r.anParts.size()));
+            AppendLE(content, uint32_t(r.aPoints.size()));
+            for (uint32_t p : r.anParts)
+                AppendLE(content, p);
+            for (const ShapePoint& pt : r.aPoints)
+                AppendDouble(content, pt.x), AppendDouble(content, pt.y);
+        }
+        const size_t nOffset = shp.size();
+        std::string header(8, '\0');
+        PutBE(header, 0, nNumber++);
+        PutBE(header, 4, uint32_t(content.size() / 2));
+        shp += header + content;
+        std::string entry(8, '\0');
+        PutBE(entry, 0, uint32_t(nOffset / 2));
+        PutBE(entry, 4, uint32_t(content.size() / 2));
+        shx += entry;
+    }
+    PutBE(shp, 24, uint32_t(shp.size() / 2));
+    PutBE(shx, 24, uint32_t(shx.size() / 2));
+    return {shp, shx};
+}
+
+std::vector<ShapePoint> Points(int n, double x0, double y0)
+{
+    std::vector<ShapePoint> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back({x0 + i, y0 + 0.5 * i});
+    return v;
+}
+
+std::vector<Record> SampleRecords()
+{
+    return {
+        {5, {0, 10, 25}, Points(40, -10.0, 20.0)},
+        {0, {}, {}},                               // null shape: nothing
+        {3, {0}, Points(5, 0.0, 0.0)},             // polyline: nothing
+        {5, {0}, {{-180.0, -91.0}, {180.0, 45.0}, {12.5, 90.0}}},
+        {5, {0, 2}, Points(2, 1.0, 1.0)},          // an empty second part is listed too
+    };
+}
+
+TEST(ShapeFile, ReadsPolygonPartsInPlace)
+{
+    auto [shp, shx] = MakeShapefile(SampleRecords());
+    CShapeFile tz;
+    tz.ReadFromMemory(shp, shx);
+    ASSERT_EQ(tz.GetPartCount(), 6u);
+    EXPECT_EQ(tz.m_aPartSizes, (std::vector<uint32_t>{10, 15, 15, 3, 2, 0}));
+    EXPECT_EQ(tz.m_nMaxPart, 15u);
+    EXPECT_DOUBLE_EQ(tz.GetPoint(1, 0).x, 0.0);  // point 10 of the record
+    EXPECT_DOUBLE_EQ(tz.GetPoint(1, 0).y, 25.0);
+    EXPECT_DOUBLE_EQ(tz.GetPoint(3, 0).x, -180.0);  // time zones keep their coordinates
+    EXPECT_DOUBLE_EQ(tz.GetPoint(3, 0).y, -91.0);
+    std::vector<ShapePoint> buf;
+    tz.CopyPart(2, buf);
+    ASSERT_EQ(buf.size(), 15u);
+    EXPECT_DOUBLE_EQ(buf[14].x, 29.0);
+
+    CNaturalEarthShapes ne;
+    ne.ReadFromMemory(shp, shx);
+    const ShapePoint a = ne.GetPoint(3, 0), b = ne.GetPoint(3, 1), c = ne.GetPoint(3, 2);
+    EXPECT_DOUBLE_EQ(a.x, 0.0);
+    EXPECT_DOUBLE_EQ(a.y, 0.0);  // latitude -91 is clamped to -90
+    EXPECT_DOUBLE_EQ(b.x, 360.0);
+    EXPECT_DOUBLE_EQ(b.y, 135.0);
+    EXPECT_DOUBLE_EQ(c.y, 180.0);
+}
+
+TEST(ShapeFile, FirstPartStartsAtPointZeroWhateverItsIndexSays)
+{
+    auto [shp, shx] = MakeShapefile({{5, {4, 10}, Points(12, 0.0, 0.0)}});
+    CShapeFile f;
+    f.ReadFromMemory(shp, shx);
+    ASSERT_EQ(f.GetPartCount(), 2u);
+    EXPECT_EQ(f.GetPartSize(0), 6u);  // 10 - 4
+    EXPECT_DOUBLE_EQ(f.GetPoint(0, 0).x, 0.0);
+    EXPECT_EQ(f.GetPartSize(1), 2u);
+}
+
+TEST(ShapeFile, ShortIndexAndMissingFilesGiveNoParts)
+{
+    auto [shp, shx] = MakeShapefile(SampleRecords());
+    std::string shortIndex = shx;
+    PutBE(shortIndex, 24, 50);  // 100 bytes
+    CShapeFile f;
+    f.ReadFromMemory(shp, shortIndex);
+    EXPECT_EQ(f.GetPartCount(), 0u);
+
+    const auto dir = tvtest::MakeTempDir("shapes");
+    std::string strError;
+    EXPECT_FALSE(f.Read(dir / "none.shp", dir / "none.shx", &strError));
+    EXPECT_EQ(f.GetPartCount(), 0u);
+    EXPECT_TRUE(f.m_data.empty());
+    EXPECT_NE(strError.find("none.shp"), std::string::npos);
+
+    std::filesystem::create_directories(dir / "NE");
+    std::ofstream(dir / "NE" / "ne_50m_admin_1_states_provinces.shp", std::ios::binary) << shp;
+    std::ofstream(dir / "NE" / "ne_50m_admin_1_states_provinces.shx", std::ios::binary) << shx;
+    CNaturalEarthShapes states;
+    states.m_nType = 1;
+    EXPECT_TRUE(states.Load(dir));
+    EXPECT_EQ(states.GetPartCount(), 6u);
+    states.m_nType = 7;
+    EXPECT_FALSE(states.Load(dir));
+    EXPECT_EQ(states.GetPartCount(), 0u);
+}
+
+// Every part must lie inside the buffer; a damaged file may only lose parts.
+void ExpectInside(const CShapeFile& f, size_t nMaxParts)
+{
+    ASSERT_LE(f.GetPartCount(), nMaxParts);
+    const unsigned char* begin = f.m_data.data();
+    const unsigned char* end = begin + f.m_data.size() - 1;  // without the added zero byte
+    for (size_t i = 0; i < f.GetPartCount(); ++i) {
+        ASSERT_GE(f.m_aParts[i], begin);
+        ASSERT_LE(f.m_aParts[i] + 16 * size_t(f.GetPartSize(i)), end);
+    }
+}
+
+TEST(ShapeFile, EveryTruncationAndRandomDamageStaysInside)
+{
+    auto [shp, shx] = MakeShapefile(SampleRecords());
+    for (size_t n = 0; n <= shp.size(); ++n) {
+        CNaturalEarthShapes f;
+        f.ReadFromMemory(shp.substr(0, n), shx);
+        ExpectInside(f, 6);
+    }
+    for (size_t n = 0; n <= shx.size(); ++n) {
+        CShapeFile f;
+        f.ReadFromMemory(shp, shx.substr(0, n));
+        ExpectInside(f, 6);
+    }
+    std::mt19937 rng(12345);
+    for (int k = 0; k < 3000; ++k) {
+        std::string a = shp, b = shx;
+        for (int j = 0; j < 4; ++j) {
+            std::string& s = (rng() & 1) ? a : b;
+            s[rng() % s.size()] = char(rng() & 0xFF);
+        }
+        CShapeFile f;
+        f.ReadFromMemory(a, b);
+        ExpectInside(f, 1u << 20);
+    }
+}
+
+}  // namespace
