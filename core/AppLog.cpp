@@ -1,5 +1,6 @@
 #include "core/AppLog.h"
 
+#include "core/MyString.h"
 #include "core/TextFile.h"
 
 #include <chrono>
@@ -48,21 +49,6 @@ std::string CAppLog::FormatLine(const std::tm& tmLocal, int nMilliseconds, std::
     return strLine;
 }
 
-namespace {
-
-// Cuts a UTF-8 text to at most nMax bytes without splitting a character.
-void CutUtf8(std::string& str, std::size_t nMax)
-{
-    if (str.size() <= nMax)
-        return;
-    std::size_t n = nMax;
-    while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80)
-        --n;
-    str.resize(n);
-}
-
-}  // namespace
-
 void CAppLog::Add(std::string_view strText)
 {
     using namespace std::chrono;
@@ -73,7 +59,7 @@ void CAppLog::Add(std::string_view strText)
     localtime_r(&t, &tmLocal);
     std::string strLine = FormatLine(tmLocal, nMs, strText);
     if (strLine.size() > kMaxLineBytes) {
-        CutUtf8(strLine, kMaxLineBytes - 3);
+        TruncateUtf8(strLine, kMaxLineBytes - 3);
         strLine += "...";
     }
     std::lock_guard lock(m_csLog);

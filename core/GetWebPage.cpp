@@ -39,12 +39,7 @@ std::string CGetWebPage::MakeUserAgent(const std::string& strExtra1, const std::
     std::string strAgent = TV_PROGRAM_NAME "/" TV_VERSION;
     if (!strExtra1.empty())
         strAgent += "(" + strExtra1 + "," + strExtra2 + "," + strExtra3 + ")";
-    if (strAgent.size() > 255) {
-        std::size_t n = 255;
-        while (n > 0 && (static_cast<unsigned char>(strAgent[n]) & 0xC0) == 0x80)
-            --n;
-        strAgent.resize(n);
-    }
+    TruncateUtf8(strAgent, 255);
     return strAgent;
 }
 

@@ -209,6 +209,25 @@ std::u16string Utf8ToUtf16(std::string_view str)
     return out;
 }
 
+void TruncateUtf8(std::string& str, std::size_t nMaxBytes)
+{
+    if (str.size() <= nMaxBytes)
+        return;
+    std::size_t n = nMaxBytes;
+    while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80)
+        --n;
+    str.resize(n);
+}
+
+std::size_t Utf8Length(std::string_view str)
+{
+    std::size_t n = 0;
+    for (unsigned char c : str)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
 std::string TrimRight(std::string_view str)
 {
     const std::size_t n = str.find_last_not_of(" \t\r\n\v\f");

@@ -67,6 +67,10 @@ std::string RepairUtf8(std::string_view str);
 std::string Utf16ToUtf8(const std::u16string& str);
 std::u16string Utf8ToUtf16(std::string_view str);
 void AppendUtf8(std::string& str, char32_t c);
+// Cuts a text to at most nMaxBytes without splitting a UTF-8 character.
+void TruncateUtf8(std::string& str, std::size_t nMaxBytes);
+// The number of characters (code points) of a UTF-8 text.
+std::size_t Utf8Length(std::string_view str);
 
 // Trailing white space removed.
 std::string TrimRight(std::string_view str);

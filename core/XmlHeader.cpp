@@ -8,17 +8,9 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/MyString.h"
 
 namespace {
-
-std::size_t Utf8Length(const std::string& str)
-{
-    std::size_t n = 0;
-    for (unsigned char c : str)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
-}
 
 // An XML comment must not hold "--" nor end in "-".
 std::string CommentSafe(std::string str)
