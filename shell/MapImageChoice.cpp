@@ -1,11 +1,12 @@
 #include "shell/MapImageChoice.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "core/AppLog.h"
-#include "core/AtomicFile.h"
 #include "core/Options.h"
-#include "platform/gfx/ImageDecode.h"
 
 namespace {
 
@@ -42,8 +43,14 @@ constexpr SMapFileFilter kFilters[] = {
     {"PNG Image (*.PNG)", "*.png;*.PNG"},
 };
 
-// A map larger than this is refused before it is read.
-constexpr std::size_t kMaxMapFileBytes = std::size_t(1) << 30;
+// The signatures of the image kinds the map window decodes.
+bool IsJpegOrPng(const unsigned char* p, std::size_t n)
+{
+    static const unsigned char kJpeg[] = {0xFF, 0xD8, 0xFF};
+    static const unsigned char kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return (n >= sizeof kJpeg && std::memcmp(p, kJpeg, sizeof kJpeg) == 0) ||
+           (n >= sizeof kPng && std::memcmp(p, kPng, sizeof kPng) == 0);
+}
 
 }  // namespace
 
@@ -120,13 +127,15 @@ bool CheckMapImageFile(const std::filesystem::path& path, std::string* pstrError
         return fail("the file does not exist");
     if (!std::filesystem::is_regular_file(status))
         return fail("it is not a file");
-    std::string data;
-    std::string strError;
-    if (!ReadFileBytes(path, data, &strError, kMaxMapFileBytes))
-        return fail(strError);
-    gfx::ImageInfo info;
-    if (!gfx::ReadImageInfo(data, info, &strError))
-        return fail(strError.empty() ? "it is not a JPEG or PNG image" : strError);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail(std::string("it cannot be opened (") + std::strerror(errno) + ")");
+    unsigned char aHead[8] = {};
+    in.read(reinterpret_cast<char*>(aHead), sizeof aHead);
+    if (in.bad())
+        return fail("it cannot be read");
+    if (!IsJpegOrPng(aHead, static_cast<std::size_t>(in.gcount())))
+        return fail("it is not a JPEG or PNG image");
     return true;
 }
 

@@ -48,8 +48,9 @@ std::span<const SMapFileFilter> MapFileFilters();
 // The filters as one wxWidgets wildcard string ("label|patterns|label|...").
 std::string MapFileWildcard();
 
-// Checks that a custom map file can be used: a regular, readable file whose
-// content is a JPEG or PNG image. False with the reason in *pstrError.
+// Checks that a custom map file can be used: a regular, readable file that
+// holds a JPEG or PNG image (by its signature; an image that turns out to be
+// damaged is left to the map window's fall-back). False with the reason.
 bool CheckMapImageFile(const std::filesystem::path& path, std::string* pstrError);
 
 // The custom file chosen in the dialog: checks it first; a file that cannot

@@ -381,8 +381,9 @@ TEST_F(ViewCommandsTest, OnTheAzimuthalMapFlatLayersAreDisabledAndChangeNothing)
     for (int nId : CViewCommands::GetIds()) {
         const bool bFlatOnly = kFlatOnly.count(nId) != 0;
         EXPECT_EQ(m_commands.IsEnabled(nId), !bFlatOnly && !kHandlerIds.count(nId)) << nId;
-        if (bFlatOnly)
+        if (bFlatOnly) {
             EXPECT_FALSE(m_commands.Execute(nId)) << nId;
+        }
     }
     EXPECT_EQ(Snapshot(m_host.m_options), strBefore);
     EXPECT_TRUE(m_host.NothingElseHappened());
