@@ -32,3 +32,8 @@ struct CGreylinePoint {
 bool CalcGreylinePoints(const CViewport& vp, const CMapRect& rcViewport, double dCentreLon,
                         const std::function<float(float)>& fnTerminator, std::vector<float>& afLat,
                         std::vector<CGreylinePoint>& aPoints);
+
+// Drops points that lie within fTolerance pixels of the straight line
+// between their kept neighbours (Douglas-Peucker), so that a smooth line is
+// stroked with a few dozen segments instead of one per column.
+void SimplifyPolyline(const std::vector<CGreylinePoint>& aIn, float fTolerance, std::vector<CGreylinePoint>& aOut);

@@ -1,10 +1,13 @@
 #include "mapwnd/MapImages.h"
 
-#include <cairo.h>
-
 #include <algorithm>
+#include <fstream>
+#include <string_view>
+#include <system_error>
 
+#include "platform/gfx/ImageDecode.h"
 #include "platform/gfx/RenderTarget.h"
+#include "res/Resources.h"
 
 bool IsBuiltinDefault(const std::string& strFile)
 {
@@ -16,23 +19,7 @@ gfx::CBitmap ScaleMapBitmap(const gfx::CBitmap& source, uint32_t nWidth, uint32_
 {
     if (!source || nWidth == 0 || nHeight == 0)
         return {};
-    const gfx::SizeU sz = source.GetPixelSize();
-    if (sz.width == 0 || sz.height == 0)
-        return {};
-    gfx::CBitmap out = gfx::CBitmap::Create(nWidth, nHeight, 1.0f);
-    if (!out)
-        return {};
-    cairo_t* cr = cairo_create(out.GetSurface());
-    cairo_scale(cr, static_cast<double>(nWidth) / sz.width, static_cast<double>(nHeight) / sz.height);
-    cairo_set_source_surface(cr, source.GetSurface(), 0, 0);
-    // Pad at the edges so the border pixels do not fade into transparency.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    out.MarkDirty();
-    return out;
+    return gfx::ScaleBitmap(source, nWidth, nHeight, gfx::Interpolation::HighQualityCubic);
 }
 
 gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
@@ -105,149 +92,33 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
 }
 
 // ---------------------------------------------------------------------------
-// Decoding. A small JPEG and PNG reader until the drawing layer's image
-// loader serves the map window.
-
-#include <jpeglib.h>
-
-#include <csetjmp>
-#include <cstdio>
-#include <fstream>
-#include <vector>
-
-#include "res/Resources.h"
+// Decoding
 
 namespace {
 
-// Maps larger than this are decoded at a reduced scale (the JPEG decoder's
-// own 1/2, 1/4, 1/8 scaling), so that a huge custom map never needs more
-// than a few hundred megabytes.
+// Maps wider than this are decoded at a reduced size (the decoder scales on
+// the way), so that a huge custom map never needs more than a few hundred
+// megabytes; the cached copies are made from it.
 constexpr uint32_t kMaxMapWidth = 8192;
-constexpr uint64_t kMaxPixels = 16384ull * 8192ull;
+constexpr uint32_t kMaxImageSide = 16384;
 
-struct CJpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char szMessage[JMSG_LENGTH_MAX];
-};
-
-void OnJpegError(j_common_ptr cinfo)
+gfx::CBitmap DecodeMapBytes(std::string_view svBytes, bool bTwoToOne, std::string* pstrError)
 {
-    CJpegError* p = reinterpret_cast<CJpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, p->szMessage);
-    std::longjmp(p->jump, 1);
-}
-
-void OnJpegMessage(j_common_ptr, int) {}
-
-gfx::CBitmap DecodeJpeg(const unsigned char* pData, size_t nSize, std::string* pstrError)
-{
-    jpeg_decompress_struct cinfo{};
-    CJpegError err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = OnJpegError;
-    err.mgr.emit_message = OnJpegMessage;
-    gfx::CBitmap bmp;
-    std::vector<unsigned char> row;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        if (pstrError)
-            *pstrError = std::string("the image cannot be decoded: ") + err.szMessage;
+    gfx::ImageInfo info;
+    if (!gfx::ReadImageInfo(svBytes, info, pstrError))
         return {};
+    uint32_t w = info.width, h = info.height;
+    if (bTwoToOne) {
+        // Maps are twice as wide as high.
+        w = std::min(w, kMaxMapWidth);
+        h = std::max<uint32_t>(1, w / 2);
+    } else if (w > kMaxImageSide || h > kMaxImageSide) {
+        // Other images keep their aspect.
+        const double f = static_cast<double>(kMaxImageSide) / std::max(w, h);
+        w = std::max<uint32_t>(1, static_cast<uint32_t>(w * f));
+        h = std::max<uint32_t>(1, static_cast<uint32_t>(h * f));
     }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, pData, static_cast<unsigned long>(nSize));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGRX;
-    unsigned nDenom = 1;
-    while (nDenom < 8 && (cinfo.image_width / nDenom > kMaxMapWidth ||
-                          static_cast<uint64_t>(cinfo.image_width / nDenom) * (cinfo.image_height / nDenom) > kMaxPixels))
-        nDenom *= 2;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = nDenom;
-    jpeg_start_decompress(&cinfo);
-    const uint32_t w = cinfo.output_width, h = cinfo.output_height;
-    if (w == 0 || h == 0 || static_cast<uint64_t>(w) * h > kMaxPixels) {
-        jpeg_destroy_decompress(&cinfo);
-        if (pstrError)
-            *pstrError = "the image is too large";
-        return {};
-    }
-    bmp = gfx::CBitmap::Create(w, h, 1.0f);
-    if (!bmp) {
-        jpeg_destroy_decompress(&cinfo);
-        if (pstrError)
-            *pstrError = "no memory for the image";
-        return {};
-    }
-    uint32_t* pPixels = bmp.Pixels();
-    while (cinfo.output_scanline < h) {
-        JSAMPROW pRow = reinterpret_cast<JSAMPROW>(pPixels + static_cast<size_t>(cinfo.output_scanline) * w);
-        jpeg_read_scanlines(&cinfo, &pRow, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    // BGRX with an undefined X byte: make every pixel opaque.
-    const size_t n = static_cast<size_t>(w) * h;
-    for (size_t i = 0; i < n; ++i)
-        pPixels[i] |= 0xFF000000u;
-    bmp.MarkDirty();
-    return bmp;
-}
-
-gfx::CBitmap DecodeImage(const unsigned char* pData, size_t nSize, bool bTwoToOne, std::string* pstrError)
-{
-    gfx::CBitmap bmp;
-    static const unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
-    if (nSize >= 4 && std::equal(kPng, kPng + 4, pData)) {
-        struct CReader {
-            const unsigned char* p;
-            size_t n;
-        } reader{pData, nSize};
-        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
-            [](void* closure, unsigned char* data, unsigned int length) {
-                CReader* r = static_cast<CReader*>(closure);
-                if (length > r->n)
-                    return CAIRO_STATUS_READ_ERROR;
-                std::copy(r->p, r->p + length, data);
-                r->p += length;
-                r->n -= length;
-                return CAIRO_STATUS_SUCCESS;
-            },
-            &reader);
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(s);
-            if (pstrError)
-                *pstrError = "the image cannot be decoded";
-            return {};
-        }
-        if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
-            const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-            gfx::CBitmap conv = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1.0f);
-            if (conv) {
-                cairo_t* cr = cairo_create(conv.GetSurface());
-                cairo_set_source_surface(cr, s, 0, 0);
-                cairo_paint(cr);
-                cairo_destroy(cr);
-                conv.MarkDirty();
-            }
-            cairo_surface_destroy(s);
-            bmp = conv;
-        } else {
-            bmp = gfx::CBitmap(s, 1.0f);
-        }
-    } else {
-        bmp = DecodeJpeg(pData, nSize, pstrError);
-    }
-    if (!bmp)
-        return bmp;
-    const gfx::SizeU sz = bmp.GetPixelSize();
-    if (bTwoToOne && sz.width != 2 * sz.height) {
-        // Maps are twice as wide as high: scale the height to match.
-        const uint32_t h = std::max<uint32_t>(1, sz.width / 2);
-        bmp = ScaleMapBitmap(bmp, sz.width, h);
-    }
-    return bmp;
+    return gfx::DecodeImage(svBytes, w, h, pstrError);
 }
 
 }  // namespace
@@ -266,16 +137,17 @@ gfx::CBitmap LoadMapFile(const std::filesystem::path& path, bool bTwoToOne, std:
             *pstrError = "unusable image file " + path.string();
         return {};
     }
-    std::vector<unsigned char> data(static_cast<size_t>(nSize));
+    std::string data(static_cast<size_t>(nSize), '\0');
     std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+    if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
         if (pstrError)
             *pstrError = "cannot read " + path.string();
         return {};
     }
-    gfx::CBitmap bmp = DecodeImage(data.data(), data.size(), bTwoToOne, pstrError);
+    std::string strError;
+    gfx::CBitmap bmp = DecodeMapBytes(data, bTwoToOne, &strError);
     if (!bmp && pstrError)
-        *pstrError = path.string() + ": " + *pstrError;
+        *pstrError = path.string() + ": " + strError;
     return bmp;
 }
 
@@ -288,5 +160,5 @@ gfx::CBitmap LoadMapResource(unsigned nId, bool bTwoToOne, std::string* pstrErro
             *pstrError = "the program holds no map resource " + std::to_string(nId);
         return {};
     }
-    return DecodeImage(pData, nSize, bTwoToOne, pstrError);
+    return DecodeMapBytes(std::string_view(reinterpret_cast<const char*>(pData), nSize), bTwoToOne, pstrError);
 }

@@ -473,13 +473,16 @@ void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int nOffset
     std::vector<CGreylinePoint>& pts = m_aaGreylinePoints[nIndex];
     if (!CalcGreylinePoints(m_viewport, m_rcMap, dCentre, fn, m_aafGreylineLat[nIndex], pts))
         return;
+    // One point per column; a tenth of a pixel off the exact line is
+    // invisible and makes the stroke many times cheaper.
+    SimplifyPolyline(pts, 0.1f, m_aGreylineDraw);
     bt.PushAxisAlignedClip(ToRect(m_rcMap), gfx::AntialiasMode::PerPrimitive);
     static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
-    const auto* p = reinterpret_cast<const gfx::PointF*>(pts.data());
+    const auto* p = reinterpret_cast<const gfx::PointF*>(m_aGreylineDraw.data());
     if (bDraw)
-        bt.DrawPolyline(p, pts.size(), m_brGreyline, 0.5f);
+        bt.DrawPolyline(p, m_aGreylineDraw.size(), m_brGreyline, 0.5f);
     if (bBold)
-        bt.DrawPolyline(p, pts.size(), m_brGreyline, 1.5f);
+        bt.DrawPolyline(p, m_aGreylineDraw.size(), m_brGreyline, 1.5f);
     bt.PopAxisAlignedClip();
 }
 

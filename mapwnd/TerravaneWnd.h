@@ -334,6 +334,7 @@ protected:
     CNightShading m_nightShading;
     std::array<std::vector<float>, 7> m_aafGreylineLat;
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
+    std::vector<CGreylinePoint> m_aGreylineDraw;
 
     // Layers of other parts.
     std::array<MapLayerFn, static_cast<int>(EBackgroundLayer::Count)> m_afnBackground;

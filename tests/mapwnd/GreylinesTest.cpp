@@ -66,3 +66,26 @@ TEST(Greylines, NothingForNarrowOrUncrossedViewports)
     EXPECT_FLOAT_EQ(pts[399].y, -1.0f);   // +45: +28 deg, above
     EXPECT_NEAR(pts[200].y, 100.0f, 1e-3);  // 0: on the equator, mid-height
 }
+
+TEST(Greylines, SimplifiedLineStaysWithinTolerance)
+{
+    CViewport vp;
+    std::vector<float> lat;
+    std::vector<CGreylinePoint> pts, out;
+    ASSERT_TRUE(CalcGreylinePoints(vp, {0, 0, 1000, 500}, 0.0, Wave, lat, pts));
+    SimplifyPolyline(pts, 0.1f, out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_LT(out.size(), pts.size() / 4);
+    EXPECT_FLOAT_EQ(out.front().x, pts.front().x);
+    EXPECT_FLOAT_EQ(out.back().x, pts.back().x);
+    // Every dropped point lies within the tolerance of the kept segment over it.
+    size_t k = 0;
+    for (const CGreylinePoint& p : pts) {
+        while (k + 1 < out.size() && out[k + 1].x < p.x)
+            ++k;
+        const CGreylinePoint& a = out[k];
+        const CGreylinePoint& b = out[std::min(k + 1, out.size() - 1)];
+        const float t = b.x > a.x ? (p.x - a.x) / (b.x - a.x) : 0.0f;
+        EXPECT_NEAR(p.y, a.y + t * (b.y - a.y), 0.11f) << p.x;
+    }
+}

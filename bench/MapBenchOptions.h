@@ -1,0 +1,14 @@
+#pragma once
+// The options the map benchmarks render with: night shading with the city
+// lights (or the shadow), the greylines, the map centred on the Sun.
+#include "core/Options.h"
+
+inline void SetMapBenchOptions(COptions& options, bool bNightLights)
+{
+    options.SetDefaults(true);
+    options.m_nLayout = 1;
+    options.m_standard.bGreyline = true;
+    options.m_standard.bGreylines = true;
+    options.m_standard.bNightLights = bNightLights;
+    options.m_standard.nCentreLong = COptions::kCentreSubSolar;
+}

@@ -1,0 +1,90 @@
+// Renders one frame of the map to a PNG file, so that the whole process can
+// be timed beside other renderers:
+//
+//   render_map_frame WIDTH HEIGHT UTC OUTPUT.png
+//
+// UTC is seconds since 1970 or "YYYY-MM-DDTHH:MM[:SS][Z]". The map shows the
+// night shading with the city lights and the greylines, centred on the Sun.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "bench/MapBenchOptions.h"
+#include "core/AtomicFile.h"
+#include "core/Options.h"
+#include "mapwnd/TerravaneWnd.h"
+#include "platform/gfx/RenderTarget.h"
+
+namespace {
+
+class CFixedClock : public IMapWndHost {
+public:
+    int64_t m_t = 0;
+    int64_t GetCurrentTime() const override { return m_t; }
+};
+
+bool ParseUtc(const char* psz, int64_t& t)
+{
+    char* pEnd = nullptr;
+    const long long n = std::strtoll(psz, &pEnd, 10);
+    if (pEnd && *pEnd == '\0' && pEnd != psz) {
+        t = n;
+        return true;
+    }
+    std::tm tm{};
+    int nSec = 0;
+    const int nRead = std::sscanf(psz, "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                                  &tm.tm_min, &nSec);
+    if (nRead < 5)
+        return false;
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_sec = nRead == 6 ? nSec : 0;
+    t = static_cast<int64_t>(timegm(&tm));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s WIDTH HEIGHT UTC OUTPUT.png\n", argv[0]);
+        return 2;
+    }
+    const int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
+    CFixedClock clock;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || !ParseUtc(argv[3], clock.m_t)) {
+        std::fprintf(stderr, "%s: bad size or time\n", argv[0]);
+        return 2;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    COptions options;
+    SetMapBenchOptions(options, true);
+    CTerravaneWnd wnd(options, &clock);
+    wnd.SetImageFolder(TV_PROGRAM_DIR);
+    gfx::CBitmap surface = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    if (!surface) {
+        std::fprintf(stderr, "%s: no memory for %d x %d\n", argv[0], w, h);
+        return 1;
+    }
+    gfx::CRenderTarget rt(surface);
+    rt.BeginDraw();
+    wnd.OnDraw2D(rt);
+    rt.EndDraw();
+    const auto t1 = std::chrono::steady_clock::now();
+    std::string strError;
+    if (!WriteFileAtomic(argv[4], gfx::EncodePng(surface), &strError)) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], strError.c_str());
+        return 1;
+    }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("rendered %d x %d in %.1f ms, peak memory %.1f MB\n", w, h,
+                std::chrono::duration<double, std::milli>(t1 - t0).count(), ru.ru_maxrss / 1024.0);
+    return 0;
+}
