@@ -35,6 +35,24 @@ double GreenwichSiderealRad(double dJd)
 
 namespace {
 
+// Remainder of x / 2 pi with the sign of x, like fmod but without its exact
+// (and slow) long division; the difference is a few units in the last place
+// of x.
+inline double Fmod2Pi(double x)
+{
+    return x - kTwoPi * std::trunc(x / kTwoPi);
+}
+
+// Fixed phases of the resonance terms with their sine and cosine: fasx2,
+// 2 fasx4, 3 fasx6 (synchronous), then g22, g32, g44, g52, g54 (12 hours).
+struct CPhase {
+    double s, c;
+    explicit CPhase(double a) : s(std::sin(a)), c(std::cos(a)) {}
+};
+const CPhase kPhases[] = {CPhase(0.13130908),       CPhase(2.0 * 2.8843198), CPhase(3.0 * 0.37448087),
+                          CPhase(5.7686396),        CPhase(0.95240898),      CPhase(1.8014998),
+                          CPhase(1.0508330),        CPhase(4.4108898)};
+
 // Lunar-solar terms shared by the set-up of the deep-space coefficients.
 struct CDsCommon {
     double snodm, cnodm, sinim, cosim, sinomm, cosomm, day, em, emsq, gam, rtemsq;
@@ -218,6 +236,8 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
     m_dAoPow = std::pow(kXke / m_dNo, kX2o3);
     m_dAo = m_dAoPow;
     const double sinio = std::sin(m_dInclo);
+    m_dSinio = sinio;
+    m_dCosio = cosio;
     const double po = m_dAo * omeosq;
     const double con42 = 1.0 - 5.0 * cosio2;
     m_dCon41 = -con42 - cosio2 - cosio2;
@@ -611,10 +631,8 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
     if (d.nIrez == 0)
         return;
 
-    const double fasx2 = 0.13130908, fasx4 = 2.8843198, fasx6 = 0.37448087;
-    const double g22 = 5.7686396, g32 = 0.95240898, g44 = 1.8014998, g52 = 1.0508330, g54 = 4.4108898;
     const double stepp = 720.0, stepn = -720.0, step2 = 259200.0;
-    const double theta = std::fmod(m_dGsto + t * kRptim, kTwoPi);
+    const double theta = Fmod2Pi(m_dGsto + t * kRptim);
 
     // Euler-Maclaurin integration of the resonance terms, always from epoch so
     // the result depends on t alone.
@@ -624,28 +642,51 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
     const double delt = t > 0.0 ? stepp : stepn;
     double ft = 0.0, xndt = 0.0, xldot = 0.0, xnddt = 0.0;
     for (;;) {
+        // The resonance terms are sines and cosines of sums of multiples of
+        // xli and xomi and fixed phases: built from one sine and cosine of
+        // each with the angle-sum formulas.
+        double sl, cl;
+        ::sincos(xli, &sl, &cl);
         if (d.nIrez != 2) {
-            xndt = d.del1 * std::sin(xli - fasx2) + d.del2 * std::sin(2.0 * (xli - fasx4)) +
-                   d.del3 * std::sin(3.0 * (xli - fasx6));
+            const double s2l = 2.0 * sl * cl, c2l = cl * cl - sl * sl;
+            const double s3l = s2l * cl + c2l * sl, c3l = c2l * cl - s2l * sl;
+            const CPhase& p2 = kPhases[0];
+            const CPhase& p4 = kPhases[1];
+            const CPhase& p6 = kPhases[2];
+            xndt = d.del1 * (sl * p2.c - cl * p2.s) + d.del2 * (s2l * p4.c - c2l * p4.s) +
+                   d.del3 * (s3l * p6.c - c3l * p6.s);
             xldot = xni + d.xfact;
-            xnddt = d.del1 * std::cos(xli - fasx2) + 2.0 * d.del2 * std::cos(2.0 * (xli - fasx4)) +
-                    3.0 * d.del3 * std::cos(3.0 * (xli - fasx6));
+            xnddt = d.del1 * (cl * p2.c + sl * p2.s) + 2.0 * d.del2 * (c2l * p4.c + s2l * p4.s) +
+                    3.0 * d.del3 * (c3l * p6.c + s3l * p6.s);
             xnddt = xnddt * xldot;
         } else {
             const double xomi = m_dArgpo + m_dArgpdot * atime;
-            const double x2omi = xomi + xomi;
-            const double x2li = xli + xli;
+            double so, co;
+            ::sincos(xomi, &so, &co);
+            const double s2o = 2.0 * so * co, c2o = co * co - so * so;
+            const double s2l = 2.0 * sl * cl, c2l = cl * cl - sl * sl;
+            // sin and cos of (a + b - phase) from those of a and b.
+            auto term = [](double sa, double ca, double sb, double cb, const CPhase& p, double& sn, double& cs) {
+                const double s = sa * cb + ca * sb, c = ca * cb - sa * sb;
+                sn = s * p.c - c * p.s;
+                cs = c * p.c + s * p.s;
+            };
             double s1, c1, s2, c2, s3, c3, s4, c4, s5, c5, s6, c6, s7, c7, s8, c8, s9, c9, s10, c10;
-            ::sincos(x2omi + xli - g22, &s1, &c1);
-            ::sincos(xli - g22, &s2, &c2);
-            ::sincos(xomi + xli - g32, &s3, &c3);
-            ::sincos(-xomi + xli - g32, &s4, &c4);
-            ::sincos(x2omi + x2li - g44, &s5, &c5);
-            ::sincos(x2li - g44, &s6, &c6);
-            ::sincos(xomi + xli - g52, &s7, &c7);
-            ::sincos(-xomi + xli - g52, &s8, &c8);
-            ::sincos(xomi + x2li - g54, &s9, &c9);
-            ::sincos(-xomi + x2li - g54, &s10, &c10);
+            const CPhase& g22 = kPhases[3];
+            const CPhase& g32 = kPhases[4];
+            const CPhase& g44 = kPhases[5];
+            const CPhase& g52 = kPhases[6];
+            const CPhase& g54 = kPhases[7];
+            term(s2o, c2o, sl, cl, g22, s1, c1);    // 2 omi + li - g22
+            term(0.0, 1.0, sl, cl, g22, s2, c2);    // li - g22
+            term(so, co, sl, cl, g32, s3, c3);      // omi + li - g32
+            term(-so, co, sl, cl, g32, s4, c4);     // -omi + li - g32
+            term(s2o, c2o, s2l, c2l, g44, s5, c5);  // 2 omi + 2 li - g44
+            term(0.0, 1.0, s2l, c2l, g44, s6, c6);  // 2 li - g44
+            term(so, co, sl, cl, g52, s7, c7);      // omi + li - g52
+            term(-so, co, sl, cl, g52, s8, c8);     // -omi + li - g52
+            term(so, co, s2l, c2l, g54, s9, c9);    // omi + 2 li - g54
+            term(-so, co, s2l, c2l, g54, s10, c10); // -omi + 2 li - g54
             xndt = d.d2201 * s1 + d.d2211 * s2 + d.d3210 * s3 + d.d3222 * s4 + d.d4410 * s5 + d.d4422 * s6 +
                    d.d5220 * s7 + d.d5232 * s8 + d.d5421 * s9 + d.d5433 * s10;
             xldot = xni + d.xfact;
@@ -670,8 +711,8 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
         mm = xl - nodem - argpm + theta;
 }
 
-void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp,
-                         double& mp) const noexcept
+void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp,
+                         double& sinip, double& cosip) const noexcept
 {
     const CDeepSpace& d = m_ds;
     const double zns = 1.19459e-5, zes = 0.01675, znl = 1.5835218e-4, zel = 0.05490;
@@ -708,7 +749,6 @@ void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, dou
 
     inclp = inclp + pinc;
     ep = ep + pe;
-    double sinip, cosip;
     ::sincos(inclp, &sinip, &cosip);
 
     if (inclp >= 0.2) {
@@ -728,7 +768,7 @@ void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, dou
         const double dbet = -ph * sinop + pinc * cosip * cosop;
         alfdp = alfdp + dalf;
         betdp = betdp + dbet;
-        nodep = std::fmod(nodep, kTwoPi);
+        nodep = Fmod2Pi(nodep);
         double xls = mp + argpp + cosip * nodep;
         const double dls = pl + pgh - pinc * nodep * sinip;
         xls = xls + dls;
@@ -792,7 +832,7 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
         DeepSecular(t, em, argpm, inclm, mm, nodem, nm);
         if (nm <= 0.0)
             return ESgp4Error::MeanMotion;
-        am = std::pow(kXke / nm, kX2o3) * tempa * tempa;
+        am = (m_ds.nIrez == 0 ? m_dAoPow : std::cbrt((kXke / nm) * (kXke / nm))) * tempa * tempa;
     } else {
         am = m_dAoPow * tempa * tempa;
     }
@@ -805,10 +845,10 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
         em = 1.0e-6;
     mm = mm + m_dNo * templ;
     double xlm = mm + argpm + nodem;
-    nodem = std::fmod(nodem, kTwoPi);
-    argpm = std::fmod(argpm, kTwoPi);
-    xlm = std::fmod(xlm, kTwoPi);
-    mm = std::fmod(xlm - argpm - nodem, kTwoPi);
+    nodem = Fmod2Pi(nodem);
+    argpm = Fmod2Pi(argpm);
+    xlm = Fmod2Pi(xlm);
+    mm = Fmod2Pi(xlm - argpm - nodem);
 
     // Lunar-solar periodics.
     double ep = em;
@@ -820,15 +860,15 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
     double aycof = m_dAycof, xlcof = m_dXlcof;
     double con41 = m_dCon41, x1mth2 = m_dX1mth2, x7thm1 = m_dX7thm1;
     if (m_bDeepSpace) {
-        DeepPeriodic(t, ep, xincp, nodep, argpp, mp);
+        DeepPeriodic(t, ep, xincp, nodep, argpp, mp, sinip, cosip);
         if (xincp < 0.0) {
             xincp = -xincp;
+            sinip = -sinip;
             nodep = nodep + kPi;
             argpp = argpp - kPi;
         }
         if (ep < 0.0 || ep > 1.0)
             return ESgp4Error::PerturbedEccentricity;
-        ::sincos(xincp, &sinip, &cosip);
         aycof = -0.5 * kJ3oJ2 * sinip;
         if (std::fabs(cosip + 1.0) > 1.5e-12)
             xlcof = -0.25 * kJ3oJ2 * sinip * (3.0 + 5.0 * cosip) / (1.0 + cosip);
@@ -839,7 +879,8 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
         x1mth2 = 1.0 - cosisq;
         x7thm1 = 7.0 * cosisq - 1.0;
     } else {
-        ::sincos(xincp, &sinip, &cosip);
+        sinip = m_dSinio;
+        cosip = m_dCosio;
     }
 
     // Long-period periodics.
@@ -851,14 +892,21 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
     const double xl = mp + argpp + nodep + temp * xlcof * axnl;
 
     // Kepler's equation.
-    const double u = std::fmod(xl - nodep, kTwoPi);
+    const double u = Fmod2Pi(xl - nodep);
     double eo1 = u;
     double tem5 = 9999.9;
     double sineo1 = 0.0, coseo1 = 0.0;
     for (int ktr = 1; std::fabs(tem5) >= 1.0e-12 && ktr <= 10; ++ktr) {
         ::sincos(eo1, &sineo1, &coseo1);
-        tem5 = 1.0 - coseo1 * axnl - sineo1 * aynl;
-        tem5 = (u - aynl * coseo1 + axnl * sineo1 - eo1) / tem5;
+        // Halley's step (Newton's with a second-order correction), limited
+        // to 0.95 radians.
+        const double f = u - aynl * coseo1 + axnl * sineo1 - eo1;
+        const double fp = 1.0 - coseo1 * axnl - sineo1 * aynl;
+        const double fpp = axnl * sineo1 - aynl * coseo1;
+        const double dNewton = f / fp;
+        tem5 = f / (fp + 0.5 * dNewton * fpp);
+        if (!(std::fabs(tem5) < 0.95) || !(std::fabs(dNewton) < 0.95))
+            tem5 = dNewton;
         if (std::fabs(tem5) >= 0.95)
             tem5 = tem5 > 0.0 ? 0.95 : -0.95;
         eo1 = eo1 + tem5;

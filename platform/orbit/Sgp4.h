@@ -101,8 +101,8 @@ private:
     void InitDeepSpace(double dEpoch1950, double dXpidot, double dEccsq);
     void DeepSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                      double& nm) const noexcept;
-    void DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp,
-                      double& mp) const noexcept;
+    void DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp,
+                      double& sinip, double& cosip) const noexcept;
 
     bool m_bValid = false;
     bool m_bDeepSpace = false;
@@ -119,6 +119,7 @@ private:
     double m_dT2cof = 0, m_dT3cof = 0, m_dT4cof = 0, m_dT5cof = 0, m_dX1mth2 = 0, m_dX7thm1 = 0;
     double m_dMdot = 0, m_dNodedot = 0, m_dXlcof = 0, m_dXmcof = 0, m_dNodecf = 0, m_dAycof = 0;
     double m_dGsto = 0;
+    double m_dSinio = 0, m_dCosio = 1;
 
     // Deep-space coefficients (used only when m_bDeepSpace).
     struct CDeepSpace {
