@@ -341,13 +341,13 @@ std::vector<int> CViewCommands::GetIds()
     return an;
 }
 
-bool CViewCommands::IsAvailable(const SViewCommand& cmd) const
+bool CViewCommands::IsAvailable(const SViewCommand& cmd, const IViewCommandAvailability& availability)
 {
     switch (cmd.eAction) {
     case EViewAction::Handler:
-        return m_host.HasHandler(cmd.nId);
+        return availability.HasHandler(cmd.nId);
     case EViewAction::DayMap:
-        return cmd.pszFile == nullptr || m_host.IsMapFileInstalled(cmd.pszFile);
+        return cmd.pszFile == nullptr || availability.IsMapFileInstalled(cmd.pszFile);
     default:
         return true;
     }
@@ -356,7 +356,7 @@ bool CViewCommands::IsAvailable(const SViewCommand& cmd) const
 bool CViewCommands::IsEnabled(int nId) const
 {
     const SViewCommand* pCmd = FindViewCommand(nId);
-    if (!pCmd || !IsAvailable(*pCmd))
+    if (!pCmd || !IsAvailable(*pCmd, m_host))
         return false;
     return !pCmd->pfnEnable || pCmd->pfnEnable(SViewRuleContext{m_host.GetOptions(), m_host});
 }
@@ -374,10 +374,10 @@ std::optional<bool> CViewCommands::GetCheck(int nId) const
     return pCmd->pfnCheck(SViewRuleContext{o, m_host});
 }
 
-std::string CViewCommands::GetUnavailableText(int nId) const
+std::string CViewCommands::GetUnavailableText(int nId, const IViewCommandAvailability& availability)
 {
     const SViewCommand* pCmd = FindViewCommand(nId);
-    if (!pCmd || IsAvailable(*pCmd))
+    if (!pCmd || IsAvailable(*pCmd, availability))
         return {};
     if (pCmd->eAction == EViewAction::DayMap) {
         const SDayMap* pMap = FindDayMapById(nId);

@@ -27,10 +27,20 @@ enum class EMapFlag {
     Reload,  // reload the day map and rebuild the background; invalidate
 };
 
-// What the commands reach besides the options.
-class IViewCommandHost {
+// Whether a command can run at all in this installation.
+class IViewCommandAvailability {
 public:
-    virtual ~IViewCommandHost() = default;
+    virtual ~IViewCommandAvailability() = default;
+    // A command served by another part of the program (a dialog, the aurora
+    // export, the prefix-database download) has its handler.
+    virtual bool HasHandler(int nId) const = 0;
+    // The day-map file is in the program folder.
+    virtual bool IsMapFileInstalled(const std::string& strFile) const = 0;
+};
+
+// What the commands reach besides the options.
+class IViewCommandHost : public IViewCommandAvailability {
+public:
 
     // The options of the current layout.
     virtual COptions& GetOptions() const = 0;
@@ -63,15 +73,10 @@ public:
     // Shows an error message box.
     virtual void ShowError(const std::string& strText, const std::string& strCaption) = 0;
 
-    // True when the day-map file is in the program folder.
-    virtual bool IsMapFileInstalled(const std::string& strFile) const = 0;
     // The custom-file dialog: false on Cancel, else the chosen path.
     virtual bool ChooseMapFile(const std::string& strInitial, std::string& strPath) = 0;
 
-    // Commands served by other parts of the program (dialogs, the aurora
-    // export, the prefix-database download): whether one is available, and
-    // running it.
-    virtual bool HasHandler(int nId) const = 0;
+    // Runs a command served by another part of the program.
     virtual void RunHandler(int nId) = 0;
 };
 
@@ -154,7 +159,8 @@ public:
     std::optional<bool> GetCheck(int nId) const;
     // Why an element is disabled when that is not an option's doing (a
     // missing dialog or map file); empty otherwise.
-    std::string GetUnavailableText(int nId) const;
+    std::string GetUnavailableText(int nId) const { return GetUnavailableText(nId, m_host); }
+    static std::string GetUnavailableText(int nId, const IViewCommandAvailability& availability);
 
     // Runs the command; false (and nothing changed) when it is disabled or
     // not the view's.
@@ -164,7 +170,7 @@ public:
     static std::vector<int> GetIds();
 
 private:
-    bool IsAvailable(const SViewCommand& cmd) const;
+    static bool IsAvailable(const SViewCommand& cmd, const IViewCommandAvailability& availability);
     void RunSpecial(const SViewCommand& cmd);
     void RunAfter(EViewAfter eAfter);
 
