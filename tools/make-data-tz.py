@@ -14,6 +14,7 @@ from shapely.ops import unary_union
 
 GRID = 1e-6           # the pieces' own precision (geobuf keeps six decimals)
 SLIVER = 1e-7         # holes smaller than this (square degrees) are seams between pieces
+SEA_MIN = 0.01        # smaller pieces of sea (square degrees) are gaps inside the land
 
 
 def snap(coords):
@@ -46,21 +47,29 @@ def rounded(coords):
     return [[round(x, 5), round(y, 5)] for x, y in coords]
 
 
-def ocean_zones(features):
+def polygon_coords(geom, tol, min_area):
+    """Simplified rings of the polygons of geom larger than min_area, largest first."""
+    geom = geom.simplify(tol, preserve_topology=True)
+    polys = geom.geoms if hasattr(geom, "geoms") else [geom]
+    coords = []
+    for p in sorted(polys, key=lambda g: (-g.area, g.bounds)):
+        if isinstance(p, Polygon) and not p.is_empty and p.area >= min_area:
+            coords.append([rounded(p.exterior.coords)] + [rounded(r.coords) for r in p.interiors])
+    return coords
+
+
+def ocean_zones(land, tol):
     """The nautical zones outside every land zone: 15-degree bands named like
     geo-tz's answers at sea (Etc/GMT-12 east of 172.5 E ... Etc/GMT+12 west of
-    172.5 W)."""
-    land = unary_union([shape(f["geometry"]).buffer(0) for f in features])
+    172.5 W). Cut from the full-detail land outline, so the seams between
+    neighbouring land zones leave no slivers; pieces under SEA_MIN square
+    degrees (lakes and gaps inside the land) are dropped."""
     out = []
     for n in range(-12, 13):
         west, east = max(-180.0, -n * 15 - 7.5), min(180.0, -n * 15 + 7.5)
         name = "Etc/GMT" if n == 0 else f"Etc/GMT{n:+d}"
         sea = Polygon([(west, -90), (east, -90), (east, 90), (west, 90)]).difference(land)
-        polys = sea.geoms if hasattr(sea, "geoms") else [sea]
-        coords = []
-        for p in sorted(polys, key=lambda g: (-g.area, g.bounds)):
-            if isinstance(p, Polygon) and not p.is_empty and p.area > SLIVER:
-                coords.append([rounded(p.exterior.coords)] + [rounded(r.coords) for r in p.interiors])
+        coords = polygon_coords(sea, tol, SEA_MIN)
         if coords:
             out.append({"type": "Feature", "properties": {"tzid": name},
                         "geometry": {"type": "MultiPolygon", "coordinates": coords}})
@@ -78,24 +87,19 @@ def main():
             feat = json.loads(line)
             pieces[feat["properties"]["tzid"]].extend(snapped(shape(feat["geometry"])))
 
-    features = []
+    features, merged = [], []
     for tzid in sorted(pieces):
-        merged = unary_union(pieces[tzid]).buffer(0)
-        parts = without_seams(merged)
+        parts = without_seams(unary_union(pieces[tzid]).buffer(0))
         if not parts:
             continue
-        geom = MultiPolygon(parts).simplify(tol, preserve_topology=True)
-        polys = geom.geoms if isinstance(geom, MultiPolygon) else [geom]
-        coords = []
-        for p in sorted(polys, key=lambda g: (-g.area, g.bounds)):
-            if p.is_empty or p.area < tol * tol:
-                continue
-            coords.append([rounded(p.exterior.coords)] + [rounded(r.coords) for r in p.interiors])
+        zone = MultiPolygon(parts)
+        merged.append(zone)
+        coords = polygon_coords(zone, tol, tol * tol)
         if coords:
             features.append({"type": "Feature", "properties": {"tzid": tzid},
                              "geometry": {"type": "MultiPolygon", "coordinates": coords}})
 
-    features.extend(ocean_zones(features))
+    features.extend(ocean_zones(unary_union(merged), tol))
 
     with open(dst, "w", encoding="utf-8") as f:
         json.dump({"type": "FeatureCollection", "features": features}, f, separators=(",", ":"))
