@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace orbit {
 
@@ -614,10 +615,86 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
         d.xlamo = std::fmod(m_dMo + m_dNodeo + m_dArgpo - theta, kTwoPi);
         d.xfact = m_dMdot + xpidot - kRptim + d.dmdt + d.domdt + d.dnodt - m_dNo;
     }
+
+    // The integrator's states at every step of 720 minutes up to 60 days
+    // either side of epoch, so that a propagation far from epoch need not
+    // integrate all the way from it.
+    for (const double delt : {720.0, -720.0}) {
+        std::vector<double>& aCheck = delt > 0.0 ? d.aCheckFwd : d.aCheckBwd;
+        aCheck.reserve(2 * kResonanceCheckpoints);
+        double xli = d.xlamo, xni = m_dNo, atime = 0.0;
+        for (int k = 0; k < kResonanceCheckpoints; ++k) {
+            double xndt, xldot, xnddt;
+            ResonanceRates(xli, xni, atime, xndt, xldot, xnddt);
+            xli = xli + xldot * delt + xndt * 259200.0;
+            xni = xni + xndt * delt + xnddt * 259200.0;
+            atime = atime + delt;
+            aCheck.push_back(xli);
+            aCheck.push_back(xni);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Propagation.
+
+void CSgp4::ResonanceRates(double xli, double xni, double atime, double& xndt, double& xldot,
+                           double& xnddt) const noexcept
+{
+    const CDeepSpace& d = m_ds;
+    // The resonance terms are sines and cosines of sums of multiples of
+    // xli and xomi and fixed phases: built from one sine and cosine of
+    // each with the angle-sum formulas.
+    double sl, cl;
+    ::sincos(xli, &sl, &cl);
+    if (d.nIrez != 2) {
+        const double s2l = 2.0 * sl * cl, c2l = cl * cl - sl * sl;
+        const double s3l = s2l * cl + c2l * sl, c3l = c2l * cl - s2l * sl;
+        const CPhase& p2 = kPhases[0];
+        const CPhase& p4 = kPhases[1];
+        const CPhase& p6 = kPhases[2];
+        xndt = d.del1 * (sl * p2.c - cl * p2.s) + d.del2 * (s2l * p4.c - c2l * p4.s) +
+               d.del3 * (s3l * p6.c - c3l * p6.s);
+        xldot = xni + d.xfact;
+        xnddt = d.del1 * (cl * p2.c + sl * p2.s) + 2.0 * d.del2 * (c2l * p4.c + s2l * p4.s) +
+                3.0 * d.del3 * (c3l * p6.c + s3l * p6.s);
+        xnddt = xnddt * xldot;
+    } else {
+        const double xomi = m_dArgpo + m_dArgpdot * atime;
+        double so, co;
+        ::sincos(xomi, &so, &co);
+        const double s2o = 2.0 * so * co, c2o = co * co - so * so;
+        const double s2l = 2.0 * sl * cl, c2l = cl * cl - sl * sl;
+        // sin and cos of (a + b - phase) from those of a and b.
+        auto term = [](double sa, double ca, double sb, double cb, const CPhase& p, double& sn, double& cs) {
+            const double s = sa * cb + ca * sb, c = ca * cb - sa * sb;
+            sn = s * p.c - c * p.s;
+            cs = c * p.c + s * p.s;
+        };
+        double s1, c1, s2, c2, s3, c3, s4, c4, s5, c5, s6, c6, s7, c7, s8, c8, s9, c9, s10, c10;
+        const CPhase& g22 = kPhases[3];
+        const CPhase& g32 = kPhases[4];
+        const CPhase& g44 = kPhases[5];
+        const CPhase& g52 = kPhases[6];
+        const CPhase& g54 = kPhases[7];
+        term(s2o, c2o, sl, cl, g22, s1, c1);    // 2 omi + li - g22
+        term(0.0, 1.0, sl, cl, g22, s2, c2);    // li - g22
+        term(so, co, sl, cl, g32, s3, c3);      // omi + li - g32
+        term(-so, co, sl, cl, g32, s4, c4);     // -omi + li - g32
+        term(s2o, c2o, s2l, c2l, g44, s5, c5);  // 2 omi + 2 li - g44
+        term(0.0, 1.0, s2l, c2l, g44, s6, c6);  // 2 li - g44
+        term(so, co, sl, cl, g52, s7, c7);      // omi + li - g52
+        term(-so, co, sl, cl, g52, s8, c8);     // -omi + li - g52
+        term(so, co, s2l, c2l, g54, s9, c9);    // omi + 2 li - g54
+        term(-so, co, s2l, c2l, g54, s10, c10); // -omi + 2 li - g54
+        xndt = d.d2201 * s1 + d.d2211 * s2 + d.d3210 * s3 + d.d3222 * s4 + d.d4410 * s5 + d.d4422 * s6 +
+               d.d5220 * s7 + d.d5232 * s8 + d.d5421 * s9 + d.d5433 * s10;
+        xldot = xni + d.xfact;
+        xnddt = d.d2201 * c1 + d.d2211 * c2 + d.d3210 * c3 + d.d3222 * c4 + d.d5220 * c7 + d.d5232 * c8 +
+                2.0 * (d.d4410 * c5 + d.d4422 * c6 + d.d5421 * c9 + d.d5433 * c10);
+        xnddt = xnddt * xldot;
+    }
+}
 
 void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                         double& nm) const noexcept
@@ -634,66 +711,19 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
     const double stepp = 720.0, stepn = -720.0, step2 = 259200.0;
     const double theta = Fmod2Pi(m_dGsto + t * kRptim);
 
-    // Euler-Maclaurin integration of the resonance terms, always from epoch so
-    // the result depends on t alone.
-    double atime = 0.0;
-    double xni = m_dNo;
-    double xli = d.xlamo;
+    // Euler-Maclaurin integration of the resonance terms in steps of 720
+    // minutes from epoch, started at the last stored step before t so the
+    // result depends on t alone (and is the same as from epoch).
     const double delt = t > 0.0 ? stepp : stepn;
+    const std::vector<double>& aCheck = t > 0.0 ? d.aCheckFwd : d.aCheckBwd;
+    const size_t nSteps = static_cast<size_t>(std::fabs(t) / stepp);
+    const size_t nStart = std::min(nSteps > 0 ? nSteps - 1 : 0, aCheck.size() / 2);
+    double atime = delt * static_cast<double>(nStart);
+    double xli = nStart ? aCheck[2 * nStart - 2] : d.xlamo;
+    double xni = nStart ? aCheck[2 * nStart - 1] : m_dNo;
     double ft = 0.0, xndt = 0.0, xldot = 0.0, xnddt = 0.0;
     for (;;) {
-        // The resonance terms are sines and cosines of sums of multiples of
-        // xli and xomi and fixed phases: built from one sine and cosine of
-        // each with the angle-sum formulas.
-        double sl, cl;
-        ::sincos(xli, &sl, &cl);
-        if (d.nIrez != 2) {
-            const double s2l = 2.0 * sl * cl, c2l = cl * cl - sl * sl;
-            const double s3l = s2l * cl + c2l * sl, c3l = c2l * cl - s2l * sl;
-            const CPhase& p2 = kPhases[0];
-            const CPhase& p4 = kPhases[1];
-            const CPhase& p6 = kPhases[2];
-            xndt = d.del1 * (sl * p2.c - cl * p2.s) + d.del2 * (s2l * p4.c - c2l * p4.s) +
-                   d.del3 * (s3l * p6.c - c3l * p6.s);
-            xldot = xni + d.xfact;
-            xnddt = d.del1 * (cl * p2.c + sl * p2.s) + 2.0 * d.del2 * (c2l * p4.c + s2l * p4.s) +
-                    3.0 * d.del3 * (c3l * p6.c + s3l * p6.s);
-            xnddt = xnddt * xldot;
-        } else {
-            const double xomi = m_dArgpo + m_dArgpdot * atime;
-            double so, co;
-            ::sincos(xomi, &so, &co);
-            const double s2o = 2.0 * so * co, c2o = co * co - so * so;
-            const double s2l = 2.0 * sl * cl, c2l = cl * cl - sl * sl;
-            // sin and cos of (a + b - phase) from those of a and b.
-            auto term = [](double sa, double ca, double sb, double cb, const CPhase& p, double& sn, double& cs) {
-                const double s = sa * cb + ca * sb, c = ca * cb - sa * sb;
-                sn = s * p.c - c * p.s;
-                cs = c * p.c + s * p.s;
-            };
-            double s1, c1, s2, c2, s3, c3, s4, c4, s5, c5, s6, c6, s7, c7, s8, c8, s9, c9, s10, c10;
-            const CPhase& g22 = kPhases[3];
-            const CPhase& g32 = kPhases[4];
-            const CPhase& g44 = kPhases[5];
-            const CPhase& g52 = kPhases[6];
-            const CPhase& g54 = kPhases[7];
-            term(s2o, c2o, sl, cl, g22, s1, c1);    // 2 omi + li - g22
-            term(0.0, 1.0, sl, cl, g22, s2, c2);    // li - g22
-            term(so, co, sl, cl, g32, s3, c3);      // omi + li - g32
-            term(-so, co, sl, cl, g32, s4, c4);     // -omi + li - g32
-            term(s2o, c2o, s2l, c2l, g44, s5, c5);  // 2 omi + 2 li - g44
-            term(0.0, 1.0, s2l, c2l, g44, s6, c6);  // 2 li - g44
-            term(so, co, sl, cl, g52, s7, c7);      // omi + li - g52
-            term(-so, co, sl, cl, g52, s8, c8);     // -omi + li - g52
-            term(so, co, s2l, c2l, g54, s9, c9);    // omi + 2 li - g54
-            term(-so, co, s2l, c2l, g54, s10, c10); // -omi + 2 li - g54
-            xndt = d.d2201 * s1 + d.d2211 * s2 + d.d3210 * s3 + d.d3222 * s4 + d.d4410 * s5 + d.d4422 * s6 +
-                   d.d5220 * s7 + d.d5232 * s8 + d.d5421 * s9 + d.d5433 * s10;
-            xldot = xni + d.xfact;
-            xnddt = d.d2201 * c1 + d.d2211 * c2 + d.d3210 * c3 + d.d3222 * c4 + d.d5220 * c7 + d.d5232 * c8 +
-                    2.0 * (d.d4410 * c5 + d.d4422 * c6 + d.d5421 * c9 + d.d5433 * c10);
-            xnddt = xnddt * xldot;
-        }
+        ResonanceRates(xli, xni, atime, xndt, xldot, xnddt);
         if (std::fabs(t - atime) >= stepp) {
             xli = xli + xldot * delt + xndt * step2;
             xni = xni + xndt * delt + xnddt * step2;

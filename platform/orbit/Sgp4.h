@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbit {
 
@@ -99,6 +100,8 @@ private:
     struct CDeepSpace;
     ESgp4Error PropagateInternal(double t, CEciState& state) const noexcept;
     void InitDeepSpace(double dEpoch1950, double dXpidot, double dEccsq);
+    void ResonanceRates(double xli, double xni, double atime, double& xndt, double& xldot,
+                        double& xnddt) const noexcept;
     void DeepSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                      double& nm) const noexcept;
     void DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp,
@@ -131,7 +134,10 @@ private:
         double d5220 = 0, d5232 = 0, d5421 = 0, d5433 = 0;
         double dedt = 0, didt = 0, dmdt = 0, dnodt = 0, domdt = 0;
         double del1 = 0, del2 = 0, del3 = 0, xfact = 0, xlamo = 0;
+        // Resonance integrator states (xli, xni) after 1, 2, ... steps.
+        std::vector<double> aCheckFwd, aCheckBwd;
     } m_ds;
+    static constexpr int kResonanceCheckpoints = 120;
 };
 
 }  // namespace orbit

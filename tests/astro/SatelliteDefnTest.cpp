@@ -121,10 +121,14 @@ TEST(SatelliteDefn, EpochTextsAndElementChecks)
             EXPECT_NEAR(d.m_dEpochDay, c.dDay, 1e-12) << c.pszEpoch;
         }
     }
-    // The epoch Julian date falls in the EPOCH's year (2024-03-01 12:00).
+    // The epoch Julian date falls in the EPOCH's year (2024-03-01 12:00);
+    // numbers read the same under a comma-decimal locale.
+    tvtest::ScopedLocale de("de_DE.UTF-8");
     CSatelliteDefn d;
     SetTexts(d, "2024-03-01T12:00:00.000000");
     ASSERT_TRUE(d.Initialise());
+    EXPECT_EQ(d.m_dMeanMotion, 15.5);
+    EXPECT_EQ(d.m_dEccentricity, 0.0007);
     EXPECT_NEAR(d.GetEpochJulianDate(), 2460371.0, 1e-9);
     EXPECT_EQ(d.m_nNoradCatId, 25544);
 
