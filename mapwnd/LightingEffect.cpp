@@ -1,0 +1,45 @@
+#include "mapwnd/LightingEffect.h"
+
+uint64_t HashBitmap(const gfx::CBitmap& bitmap)
+{
+    uint64_t h = 1469598103934665603ull;
+    const gfx::SizeU s = bitmap.GetPixelSize();
+    const uint32_t* p = bitmap.Pixels();
+    if (!p)
+        return h;
+    const size_t n = size_t(s.width) * s.height;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h ^ (uint64_t(s.width) << 32 | s.height);
+}
+
+void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget& offscreen, float fSize, float fDx,
+                           float fDy, float fX, float fY)
+{
+    const gfx::CBitmap text = offscreen.GetBitmap();
+    if (!text)
+        return;
+    const uint64_t nHash = HashBitmap(text);
+    if (&target != m_pTarget || nHash != m_nHash || fSize != m_fSize || fDx != m_fDx || fDy != m_fDy ||
+        text.GetPixelSize().width != m_size.width || text.GetPixelSize().height != m_size.height) {
+        m_pTarget = &target;
+        m_nHash = nHash;
+        m_size = text.GetPixelSize();
+        m_fSize = fSize, m_fDx = fDx, m_fDy = fDy;
+        ++m_nBuilds;
+        const gfx::EffectImage input = gfx::AsEffectImage(text);
+        gfx::PointSpecularParams light;
+        light.lightX = 300.f, light.lightY = -1000.f, light.lightZ = 3000.f;
+        light.specularExponent = 20.f, light.surfaceScale = 5.f, light.specularConstant = 0.75f;
+        const gfx::EffectImage highlight = gfx::PointSpecular(gfx::GaussianBlur(input, BlurForSize(fSize)), light);
+        const gfx::EffectImage clipped = gfx::Composite(input, highlight, gfx::CompositeMode::SourceIn);
+        m_lit = gfx::ArithmeticComposite(input, clipped, 0.f, 1.f, 1.f, 0.f);
+        gfx::EffectImage shadow = gfx::Shadow(input, 3.f, {0.f, 0.f, 0.f, 0.625f});
+        shadow = gfx::AffineTransform(shadow, gfx::Matrix3x2F::Translation(fDx, fDy));
+        m_shadowed = gfx::Composite(shadow, input, gfx::CompositeMode::SourceOver);
+    }
+    target.DrawImage(m_shadowed.bitmap, {fX + m_shadowed.offset.x, fY + m_shadowed.offset.y});
+    target.DrawImage(m_lit.bitmap, {fX + m_lit.offset.x, fY + m_lit.offset.y});
+}

@@ -1,0 +1,36 @@
+#pragma once
+// CLightingEffect: raised, lit text with a drop shadow, made from text drawn
+// into an off-screen target (the clock's 3D look). The blurred text lights
+// itself with a point-specular light; the highlight, clipped to the text, is
+// added to it; below lies the text's shadow moved by (dx, dy).
+//
+// The result is kept and drawn again as long as the off-screen picture, the
+// size and the offsets stay the same, so a clock that did not change costs
+// two bitmap draws.
+#include "platform/gfx/Effects.h"
+#include "platform/gfx/RenderTarget.h"
+
+#include <cstdint>
+
+class CLightingEffect {
+public:
+    void Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget& offscreen, float fSize, float fDx, float fDy,
+              float fX, float fY);
+
+    // Blur standard deviation of the light's height map for a font size.
+    static float BlurForSize(float fSize) { return fSize * 8.f / 230.f; }
+    // How many times the effect was built (a new target or a new picture).
+    unsigned GetBuildCount() const { return m_nBuilds; }
+
+private:
+    const gfx::CRenderTarget* m_pTarget = nullptr;
+    unsigned m_nBuilds = 0;
+    uint64_t m_nHash = 0;
+    gfx::SizeU m_size;
+    float m_fSize = 0.f, m_fDx = 0.f, m_fDy = 0.f;
+    gfx::EffectImage m_shadowed;  // the text over its shifted shadow
+    gfx::EffectImage m_lit;       // the text plus its highlight
+};
+
+// FNV-1a of a bitmap's pixels (to notice that an off-screen picture changed).
+uint64_t HashBitmap(const gfx::CBitmap& bitmap);

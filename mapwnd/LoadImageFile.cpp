@@ -1,0 +1,175 @@
+#include "mapwnd/LoadImageFile.h"
+
+#include "core/AppLog.h"
+#include "core/ErrorText.h"
+#include "platform/gfx/ImageDecode.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex g_csResources;
+std::map<unsigned, std::string_view>& Resources()
+{
+    static std::map<unsigned, std::string_view> m;
+    return m;
+}
+
+std::string Printf(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* pszFormat, ...)
+{
+    char sz[1024];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(sz, sizeof sz, pszFormat, args);
+    va_end(args);
+    return sz;
+}
+
+}  // namespace
+
+void RegisterImageResource(unsigned nId, std::string_view svBytes)
+{
+    std::lock_guard<std::mutex> lock(g_csResources);
+    Resources()[nId] = svBytes;
+}
+
+std::string_view FindImageResource(unsigned nId)
+{
+    std::lock_guard<std::mutex> lock(g_csResources);
+    auto it = Resources().find(nId);
+    return it == Resources().end() ? std::string_view() : it->second;
+}
+
+ImageBitmapSize CalcImageBitmapSize(uint32_t nWidth, uint32_t nHeight, uint32_t nMax, bool bTwoToOne)
+{
+    const uint32_t nHalf = nMax / 2;
+    if (bTwoToOne) {
+        if (nWidth > nMax || nHeight > nHalf)
+            return {nMax, nHalf, true};
+        if (nWidth != 2 * nHeight)
+            return {nWidth & ~1u, nWidth / 2, true};
+        return {nWidth, nHeight, false};
+    }
+    if (nWidth > nMax || nHeight > nMax) {
+        const double k = std::min(double(nMax) / nWidth, double(nMax) / nHeight);
+        return {std::max(1u, uint32_t(nWidth * k)), std::max(1u, uint32_t(nHeight * k)), true};
+    }
+    return {nWidth, nHeight, false};
+}
+
+bool CLoadImageFile::Fail(int nStep, std::string strMessage)
+{
+    ReportError("CLoadImageFile line %d, Error = %s", nStep, strMessage.c_str());
+    m_strLastError = std::move(strMessage);
+    return false;
+}
+
+bool CLoadImageFile::LoadFromResource(unsigned nResourceId)
+{
+    m_strFileName.clear();
+    ReleaseDecoder();
+    const std::string_view sv = FindImageResource(nResourceId);
+    std::string strError;
+    gfx::ImageInfo info;
+    if (sv.empty())
+        strError = "The specified resource name cannot be found in the image file.";
+    else if (!gfx::ReadImageInfo(sv, info, &strError))
+        strError += ".";
+    if (!strError.empty()) {
+        m_bLastOk = false;
+        return Fail(1, Printf("Failed to load resource x%08X - %s", nResourceId, strError.c_str()));
+    }
+    m_svImage = sv;
+    m_nWidth = info.width;
+    m_nHeight = info.height;
+    m_bLoaded = m_bLastOk = true;
+    ++m_nLoads;
+    return true;
+}
+
+bool CLoadImageFile::LoadFromFile(const std::filesystem::path& path)
+{
+    if (path == m_strFileName && m_bLastOk && m_bLoaded)
+        return true;
+    m_strFileName = path;
+    ReleaseDecoder();
+    std::string strError;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            strError = CWin32Error(errno).m_strText;
+        } else {
+            m_strBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (in.bad())
+                strError = CWin32Error(EIO).m_strText;
+        }
+    }
+    gfx::ImageInfo info;
+    if (strError.empty() && !gfx::ReadImageInfo(m_strBytes, info, &strError))
+        strError += ".";
+    if (!strError.empty()) {
+        m_strBytes.clear();
+        m_bLastOk = false;
+        return Fail(2, Printf("Failed to load file '%s' - %s", path.c_str(), strError.c_str()));
+    }
+    m_svImage = m_strBytes;
+    m_nWidth = info.width;
+    m_nHeight = info.height;
+    m_bLoaded = m_bLastOk = true;
+    ++m_nLoads;
+    return true;
+}
+
+bool CLoadImageFile::CreateBitmap(const gfx::CRenderTarget& target, gfx::CBitmap& bitmap, bool bTwoToOne)
+{
+    const uint32_t nMax = target.GetMaximumBitmapSize();
+    const ImageBitmapSize size = CalcImageBitmapSize(m_nWidth, m_nHeight, nMax, bTwoToOne);
+    std::string strError = "No image is loaded";
+    gfx::CBitmap result;
+    if (m_bLoaded)
+        result = gfx::DecodeImage(m_svImage, size.nWidth, size.nHeight, &strError);
+    if (!result) {
+        // The sizes of the message: the chosen size when the image was
+        // scaled to 2:1, otherwise the target's limits.
+        const bool bEven = bTwoToOne && size.bScaled && !(m_nWidth > nMax || m_nHeight > nMax / 2);
+        return Fail(3, Printf("Failed to create a bitmap from '%s' - %s.\n\nThe selected image size is (%u x %u), "
+                              "the display maximum bitmap size (%u x %u)",
+                              m_strFileName.c_str(), strError.c_str(), m_nWidth, m_nHeight,
+                              bEven ? size.nWidth : nMax, bEven ? size.nHeight : nMax / 2));
+    }
+    bitmap = std::move(result);
+    return true;
+}
+
+std::vector<uint32_t> CLoadImageFile::CopyPixels(uint32_t nWidth, uint32_t nHeight)
+{
+    std::vector<uint32_t> pixels;
+    if (!m_bLoaded || nWidth == 0 || nHeight == 0) {
+        Fail(4, "No image is loaded");
+        return pixels;
+    }
+    std::string strError;
+    gfx::CBitmap bmp = gfx::DecodeImage(m_svImage, nWidth, nHeight, &strError, gfx::Interpolation::NearestNeighbor);
+    if (!bmp) {
+        Fail(5, strError);
+        return pixels;
+    }
+    pixels.assign(bmp.Pixels(), bmp.Pixels() + size_t(nWidth) * nHeight);
+    return pixels;
+}
+
+void CLoadImageFile::ReleaseDecoder()
+{
+    m_bLoaded = false;
+    m_svImage = {};
+    m_strBytes.clear();
+    m_strBytes.shrink_to_fit();
+}
