@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -148,4 +149,48 @@ TEST(Coordinates, GeodeticAndLookAngleOfKnownPoints)
     CObserverSite north(46.0, 10.0, 0.5), east(45.0, 11.0, 0.5);
     EXPECT_NEAR(site.GetLookAngle(north.GetEci(dJd), dJd).dAzimuthRad / kDegToRad, 0.0, 1e-6);
     EXPECT_NEAR(site.GetLookAngle(east.GetEci(dJd), dJd).dAzimuthRad / kDegToRad, 89.65, 0.05);
+}
+
+// Random element sets and times: every answer is an error or a finite state.
+TEST(Sgp4, NoNaNWithoutAnError)
+{
+    std::mt19937_64 rng(20061010);
+    std::uniform_real_distribution<double> u01(0.0, 1.0);
+    int nStates = 0, nErrors = 0, nInitErrors = 0;
+    for (int i = 0; i < 4000; ++i) {
+        COrbitElements el;
+        el.nCatalogNumber = i + 1;
+        el.nEpochYear = 2024;
+        el.dEpochDay = 1.0 + 365.0 * u01(rng);
+        el.dMeanMotionRevPerDay = 0.05 + 17.0 * u01(rng);
+        el.dEccentricity = 0.99 * u01(rng) * u01(rng);
+        el.dInclinationDeg = 180.0 * u01(rng);
+        el.dRaanDeg = 360.0 * u01(rng);
+        el.dArgPerigeeDeg = 360.0 * u01(rng);
+        el.dMeanAnomalyDeg = 360.0 * u01(rng);
+        el.dBstar = 0.02 * (u01(rng) - 0.5);
+        el.dMeanMotionDot = 0.001 * (u01(rng) - 0.5);
+        CSgp4 sgp4;
+        if (sgp4.Init(el) != ESgp4Error::None) {
+            ++nInitErrors;
+            continue;
+        }
+        for (int k = 0; k < 10; ++k) {
+            const double t = (u01(rng) - 0.3) * 200000.0;
+            CEciState st;
+            const ESgp4Error e = sgp4.Propagate(t, st);
+            if (e != ESgp4Error::None) {
+                ++nErrors;
+                continue;
+            }
+            ++nStates;
+            for (int j = 0; j < 3; ++j) {
+                ASSERT_TRUE(std::isfinite(st.dPosKm[j])) << i << " t " << t;
+                ASSERT_TRUE(std::isfinite(st.dVelKmPerS[j])) << i << " t " << t;
+            }
+        }
+    }
+    EXPECT_GT(nStates, 10000);
+    RecordProperty("Errors", nErrors);
+    RecordProperty("InitErrors", nInitErrors);
 }
