@@ -1,6 +1,7 @@
 #include "mapwnd/MapImages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -80,6 +81,28 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
                 rt.DrawLine({x + dx * (b - a), y + dy * (b - a)}, {x, y + dy * (b - a)}, light, s);
             }
         }
+        break;
+    }
+    case 347: {  // the Moon: a pale disc with a few maria
+        gfx::CSolidColorBrush face(gfx::ColorFromRGB(229, 229, 255));
+        gfx::CSolidColorBrush mare(gfx::ColorFromRGB(160, 160, 185));
+        rt.FillEllipse({{32 * u, 32 * u}, 28 * u, 28 * u}, face);
+        rt.FillEllipse({{24 * u, 24 * u}, 8 * u, 7 * u}, mare);
+        rt.FillEllipse({{40 * u, 36 * u}, 6 * u, 5 * u}, mare);
+        rt.FillEllipse({{28 * u, 44 * u}, 4 * u, 4 * u}, mare);
+        rt.DrawEllipse({{32 * u, 32 * u}, 28 * u, 28 * u}, dark, 2 * u);
+        break;
+    }
+    case 348: {  // the Sun: a yellow disc with rays
+        gfx::CSolidColorBrush sun(gfx::ColorFromRGB(255, 220, 60));
+        gfx::CSolidColorBrush rim(gfx::ColorFromRGB(230, 120, 20));
+        for (int i = 0; i < 12; ++i) {
+            const float a = static_cast<float>(i) * 3.14159265f / 6.0f;
+            rt.DrawLine({32 * u + 20 * u * std::cos(a), 32 * u + 20 * u * std::sin(a)},
+                        {32 * u + 30 * u * std::cos(a), 32 * u + 30 * u * std::sin(a)}, rim, 4 * u);
+        }
+        rt.FillEllipse({{32 * u, 32 * u}, 17 * u, 17 * u}, sun);
+        rt.DrawEllipse({{32 * u, 32 * u}, 17 * u, 17 * u}, rim, 2 * u);
         break;
     }
     default:

@@ -18,6 +18,7 @@ bool IsBuiltinDefault(const std::string& strFile);
 // (done once per size; never per frame).
 gfx::CBitmap ScaleMapBitmap(const gfx::CBitmap& source, uint32_t nWidth, uint32_t nHeight);
 
-// The icons of the map window (home 331, locator 351, full screen 367),
+// The icons of the map window (home 331, locator 351, full screen 367, the
+// Moon 347 and the Sun 348),
 // drawn at the requested size.
 gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight);

@@ -11,6 +11,7 @@
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/Options.h"
+#include "mapwnd/BodyPosition.h"
 #include "mapwnd/MapImages.h"
 
 namespace {
@@ -534,17 +535,9 @@ void CTerravaneWnd::DrawHomeMarker(gfx::CRenderTarget& bt, int nSize)
 
 void CTerravaneWnd::GetBodyPosition(int nBody, double& dLatRad, double& dLonRad)
 {
-    // The Sun's sub-point from the terminator object (the Moon's comes with
-    // the Moon routines; until then it stands at the Sun's antipode).
-    CSunlight sun(m_tOffsetTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
-    double dLat = sun.m_dDeclination;
-    double dLon = sun.m_dSubSolarLon;
-    if (nBody == 2) {
-        dLat = -dLat;
-        dLon = sun.m_dAntiSolarLon;
-    }
-    dLatRad = dLat * kPi / 180.0;
-    dLonRad = Wrap360(dLon) * kPi / 180.0;
+    const CSubPoint p = GetBodySubPoint(nBody, m_tOffsetTime);
+    dLatRad = p.dLatRad;
+    dLonRad = p.dLonRad;
 }
 
 CCentreInputs CTerravaneWnd::GatherCentreInputs(bool bNeedLatitude)
@@ -633,6 +626,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_frame = {};
     m_nightOverlay = {};
     m_logoBitmap = {};
+    m_moonFace = {};
     m_iconHome = {};
     m_iconLocator = {};
     m_iconFullScreen = {};

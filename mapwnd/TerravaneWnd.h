@@ -175,6 +175,11 @@ public:
     bool m_bLegendDrawn = false;
     CMapRect m_rcLegend;
 
+    // ---- Brushes ----
+    // Counts the brush resets: a panel that keeps brushes made from the
+    // appearance record makes them again when this changed since it made them.
+    int m_nBrushGeneration = 0;
+
     // ---- Shading ----
     int m_nShadeAlpha = 10;
 
@@ -264,6 +269,8 @@ public:
     const gfx::CBitmap& GetCompositeBitmap() const { return m_composite; }
     const gfx::CBitmap& GetFrameBitmap() const { return m_frame; }
     const gfx::CBitmap& GetAuroraCanvas() const { return m_auroraCanvas; }
+    gfx::CBitmap& GetAuroraCanvasForDrawing() { return m_auroraCanvas; }
+    const gfx::CBitmap& GetMoonFace() const { return m_moonFace; }
     const gfx::CBitmap& GetNightOverlay() const { return m_nightOverlay; }
     // The map image scaled once for a world width (physical pixels); the
     // cached copy is made again only when that width changes.
@@ -315,6 +322,7 @@ protected:
     gfx::CBitmap m_composite;
     gfx::CBitmap m_frame;
     gfx::CBitmap m_nightOverlay;
+    gfx::CBitmap m_moonFace;
     gfx::CBitmap m_iconHome;
     gfx::CBitmap m_iconLocator;
     gfx::CBitmap m_iconFullScreen;

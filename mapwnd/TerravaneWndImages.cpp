@@ -136,6 +136,9 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
         m_options.m_map.bCustom = false;
         m_options.SetModified();
     }
+    // The Moon panel's face; no log line, a missing file leaves it empty.
+    if (!m_moonFace)
+        m_moonFace = LoadMapFile(m_pathImages / "MoonFace.jpg", false, nullptr);
     m_pHost->ShowWaitCursor(false);
 }
 
@@ -144,6 +147,7 @@ void CTerravaneWnd::ResetBrushes()
     // The appearance-driven brushes belong to the panels, which rebuild
     // their own from the appearance record when this flag was set.
     m_bResetBrushes = false;
+    ++m_nBrushGeneration;
 }
 
 void CTerravaneWnd::ReloadMap()

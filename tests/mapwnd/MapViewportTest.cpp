@@ -330,3 +330,29 @@ TEST(GreatCircle, BearingDistanceAndPathPoints)
     EXPECT_NEAR(lat[4], -51.5, 0.05);
     EXPECT_FALSE(std::isnan(lon[4]));
 }
+
+#include "astro/Sunlight.h"
+#include "mapwnd/BodyPosition.h"
+
+// The Sun's sub-point from the mean elements agrees with the terminator
+// object's sub-solar point; the Moon's stays within its declination range.
+TEST(BodyPosition, SunAndMoonSubPoints)
+{
+    for (int64_t t : {int64_t(1774008000), int64_t(1782043200), int64_t(1797854400), int64_t(1900000000)}) {
+        const CSubPoint sun = GetBodySubPoint(1, t);
+        CSunlight sl(t, 0);
+        EXPECT_NEAR(sun.dLatRad * 180.0 / M_PI, sl.GetSubSolarLat(), 0.1) << t;
+        EXPECT_NEAR(WrapLongitude180(sun.dLonRad * 180.0 / M_PI - sl.GetSubSolarLon180()), 0.0, 0.3) << t;
+        EXPECT_GE(sun.dLonRad, 0.0);
+        EXPECT_LT(sun.dLonRad, 2 * M_PI);
+        const CSubPoint moon = GetBodySubPoint(2, t);
+        EXPECT_LT(std::fabs(moon.dLatRad * 180.0 / M_PI), 29.0) << t;
+        EXPECT_GT(moon.dHeightKm, 350000.0);
+        EXPECT_LT(moon.dHeightKm, 410000.0);
+    }
+    // 2026-03-20 12:00 UTC, near the equinox: the Sun near (0, 0) within the
+    // equation of time.
+    const CSubPoint eq = GetBodySubPoint(1, 1774008000);
+    EXPECT_NEAR(eq.dLatRad * 180.0 / M_PI, 0.0, 0.5);
+    EXPECT_NEAR(WrapLongitude180(eq.dLonRad * 180.0 / M_PI), 0.0, 3.0);
+}

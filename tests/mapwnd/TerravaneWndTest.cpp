@@ -552,7 +552,7 @@ TEST(MapImages, BuiltinDayMapAndIcons)
         EXPECT_FALSE(strError.empty());
     }
     EXPECT_FALSE(LoadMapResource(999, true, &strError));
-    for (unsigned id : {331u, 351u, 367u}) {
+    for (unsigned id : {331u, 347u, 348u, 351u, 367u}) {
         const gfx::CBitmap icon = DrawIconBitmap(id, 64, 64);
         ASSERT_TRUE(icon) << id;
         WriteFileAtomic(tvtest::OutputDir() / ("icon_" + std::to_string(id) + ".png"), gfx::EncodePng(icon));
