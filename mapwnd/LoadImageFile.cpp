@@ -3,6 +3,7 @@
 #include "core/AppLog.h"
 #include "core/ErrorText.h"
 #include "platform/gfx/ImageDecode.h"
+#include "res/Resources.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,17 +11,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <mutex>
 
 namespace {
-
-std::mutex g_csResources;
-std::map<unsigned, std::string_view>& Resources()
-{
-    static std::map<unsigned, std::string_view> m;
-    return m;
-}
 
 std::string Printf(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* pszFormat, ...)
@@ -34,19 +26,6 @@ std::string Printf(const char* pszFormat, ...)
 }
 
 }  // namespace
-
-void RegisterImageResource(unsigned nId, std::string_view svBytes)
-{
-    std::lock_guard<std::mutex> lock(g_csResources);
-    Resources()[nId] = svBytes;
-}
-
-std::string_view FindImageResource(unsigned nId)
-{
-    std::lock_guard<std::mutex> lock(g_csResources);
-    auto it = Resources().find(nId);
-    return it == Resources().end() ? std::string_view() : it->second;
-}
 
 ImageBitmapSize CalcImageBitmapSize(uint32_t nWidth, uint32_t nHeight, uint32_t nMax, bool bTwoToOne)
 {
@@ -76,7 +55,11 @@ bool CLoadImageFile::LoadFromResource(unsigned nResourceId)
 {
     m_strFileName.clear();
     ReleaseDecoder();
-    const std::string_view sv = FindImageResource(nResourceId);
+    const unsigned char* pData = nullptr;
+    size_t nSize = 0;
+    const std::string_view sv = FindJpgResource(nResourceId, &pData, &nSize)
+                                    ? std::string_view(reinterpret_cast<const char*>(pData), nSize)
+                                    : std::string_view();
     std::string strError;
     gfx::ImageInfo info;
     if (sv.empty())

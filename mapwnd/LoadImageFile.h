@@ -15,11 +15,6 @@
 #include <string_view>
 #include <vector>
 
-// The program's embedded images by resource number (registered at start-up
-// by whoever embeds them; the bytes must outlive the program's use).
-void RegisterImageResource(unsigned nId, std::string_view svBytes);
-std::string_view FindImageResource(unsigned nId);
-
 // The bitmap size for an image of nWidth x nHeight on a target whose largest
 // bitmap side is nMax. A map (bTwoToOne) becomes nMax x nMax/2 when it is
 // wider than nMax or higher than nMax/2, else its width rounded down to even
@@ -36,6 +31,7 @@ class CLoadImageFile {
 public:
     static constexpr const char* kCaption = "Load Image File";
 
+    // One of the program's built-in "JPG" resources (res/Resources.h).
     bool LoadFromResource(unsigned nResourceId);
     // Loading the file that is already loaded (and not released) does nothing.
     bool LoadFromFile(const std::filesystem::path& path);
