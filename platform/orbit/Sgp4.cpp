@@ -616,21 +616,18 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
         d.xfact = m_dMdot + xpidot - kRptim + d.dmdt + d.domdt + d.dnodt - m_dNo;
     }
 
-    // The integrator's states at every step of 720 minutes up to 60 days
-    // either side of epoch, so that a propagation far from epoch need not
-    // integrate all the way from it.
+    // The integrator's states, with their rates, at every step of 720
+    // minutes up to 60 days either side of epoch: a propagation there reads
+    // them instead of integrating from epoch.
     for (const double delt : {720.0, -720.0}) {
-        std::vector<double>& aCheck = delt > 0.0 ? d.aCheckFwd : d.aCheckBwd;
-        aCheck.reserve(2 * kResonanceCheckpoints);
-        double xli = d.xlamo, xni = m_dNo, atime = 0.0;
-        for (int k = 0; k < kResonanceCheckpoints; ++k) {
-            double xndt, xldot, xnddt;
-            ResonanceRates(xli, xni, atime, xndt, xldot, xnddt);
-            xli = xli + xldot * delt + xndt * 259200.0;
-            xni = xni + xndt * delt + xnddt * 259200.0;
-            atime = atime + delt;
-            aCheck.push_back(xli);
-            aCheck.push_back(xni);
+        std::vector<CResonanceStep>& aSteps = delt > 0.0 ? d.aStepsFwd : d.aStepsBwd;
+        aSteps.resize(kResonanceSteps + 1);
+        CResonanceStep r{d.xlamo, m_dNo, 0.0, 0.0, 0.0};
+        for (int k = 0; k <= kResonanceSteps; ++k) {
+            ResonanceRates(r.xli, r.xni, delt * k, r.xndt, r.xldot, r.xnddt);
+            aSteps[static_cast<size_t>(k)] = r;
+            r.xli = r.xli + r.xldot * delt + r.xndt * 259200.0;
+            r.xni = r.xni + r.xndt * delt + r.xnddt * 259200.0;
         }
     }
 }
@@ -712,27 +709,24 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
     const double theta = Fmod2Pi(m_dGsto + t * kRptim);
 
     // Euler-Maclaurin integration of the resonance terms in steps of 720
-    // minutes from epoch, started at the last stored step before t so the
-    // result depends on t alone (and is the same as from epoch).
+    // minutes from epoch. The stored steps stand for the first ones, so the
+    // result depends on t alone and is the same as integrating from epoch.
     const double delt = t > 0.0 ? stepp : stepn;
-    const std::vector<double>& aCheck = t > 0.0 ? d.aCheckFwd : d.aCheckBwd;
-    const size_t nSteps = static_cast<size_t>(std::fabs(t) / stepp);
-    const size_t nStart = std::min(nSteps > 0 ? nSteps - 1 : 0, aCheck.size() / 2);
-    double atime = delt * static_cast<double>(nStart);
-    double xli = nStart ? aCheck[2 * nStart - 2] : d.xlamo;
-    double xni = nStart ? aCheck[2 * nStart - 1] : m_dNo;
-    double ft = 0.0, xndt = 0.0, xldot = 0.0, xnddt = 0.0;
-    for (;;) {
+    const std::vector<CResonanceStep>& aSteps = t > 0.0 ? d.aStepsFwd : d.aStepsBwd;
+    const size_t nSteps = static_cast<size_t>(std::fabs(t) / stepp);  // the loop's count, or one more
+    size_t k = std::min(nSteps > 0 ? nSteps - 1 : 0, aSteps.size() - 1);
+    while (k + 1 < aSteps.size() && std::fabs(t - delt * static_cast<double>(k)) >= stepp)
+        ++k;
+    double atime = delt * static_cast<double>(k);
+    double xli = aSteps[k].xli, xni = aSteps[k].xni;
+    double xndt = aSteps[k].xndt, xldot = aSteps[k].xldot, xnddt = aSteps[k].xnddt;
+    while (std::fabs(t - atime) >= stepp) {
+        xli = xli + xldot * delt + xndt * step2;
+        xni = xni + xndt * delt + xnddt * step2;
+        atime = atime + delt;
         ResonanceRates(xli, xni, atime, xndt, xldot, xnddt);
-        if (std::fabs(t - atime) >= stepp) {
-            xli = xli + xldot * delt + xndt * step2;
-            xni = xni + xndt * delt + xnddt * step2;
-            atime = atime + delt;
-        } else {
-            ft = t - atime;
-            break;
-        }
     }
+    const double ft = t - atime;
     nm = xni + xndt * ft + xnddt * ft * ft * 0.5;
     const double xl = xli + xldot * ft + xndt * ft * ft * 0.5;
     if (d.nIrez != 1)

@@ -124,6 +124,9 @@ private:
     double m_dGsto = 0;
     double m_dSinio = 0, m_dCosio = 1;
 
+    struct CResonanceStep {
+        double xli, xni, xndt, xldot, xnddt;
+    };
     // Deep-space coefficients (used only when m_bDeepSpace).
     struct CDeepSpace {
         int nIrez = 0;
@@ -134,10 +137,10 @@ private:
         double d5220 = 0, d5232 = 0, d5421 = 0, d5433 = 0;
         double dedt = 0, didt = 0, dmdt = 0, dnodt = 0, domdt = 0;
         double del1 = 0, del2 = 0, del3 = 0, xfact = 0, xlamo = 0;
-        // Resonance integrator states (xli, xni) after 1, 2, ... steps.
-        std::vector<double> aCheckFwd, aCheckBwd;
+        // Resonance integrator states and rates after 0, 1, 2, ... steps.
+        std::vector<CResonanceStep> aStepsFwd, aStepsBwd;
     } m_ds;
-    static constexpr int kResonanceCheckpoints = 120;
+    static constexpr int kResonanceSteps = 120;
 };
 
 }  // namespace orbit
