@@ -2,25 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string_view>
-#include <system_error>
 
-#include "platform/gfx/ImageDecode.h"
+#include "mapwnd/LoadImageFile.h"
 #include "platform/gfx/RenderTarget.h"
-#include "res/Resources.h"
 
 bool IsBuiltinDefault(const std::string& strFile)
 {
     return strFile == "DefaultTerravaneNE1.jpg" || strFile == "DefaultTerravaneNE2.jpg" ||
            strFile == "DefaultTerravaneNE3.jpg";
-}
-
-gfx::CBitmap ScaleMapBitmap(const gfx::CBitmap& source, uint32_t nWidth, uint32_t nHeight)
-{
-    if (!source || nWidth == 0 || nHeight == 0)
-        return {};
-    return gfx::ScaleBitmap(source, nWidth, nHeight, gfx::Interpolation::HighQualityCubic);
 }
 
 gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
@@ -114,74 +104,14 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
     return bmp;
 }
 
-// ---------------------------------------------------------------------------
-// Decoding
-
-namespace {
-
-// Maps wider than this are decoded at a reduced size (the decoder scales on
-// the way), so that a huge custom map never needs more than a few hundred
-// megabytes; the cached copies are made from it.
-constexpr uint32_t kMaxMapWidth = 8192;
-constexpr uint32_t kMaxImageSide = 16384;
-
-gfx::CBitmap DecodeMapBytes(std::string_view svBytes, bool bTwoToOne, std::string* pstrError)
+gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, std::string* pstrError)
 {
-    gfx::ImageInfo info;
-    if (!gfx::ReadImageInfo(svBytes, info, pstrError))
-        return {};
-    uint32_t w = info.width, h = info.height;
-    if (bTwoToOne) {
-        // Maps are twice as wide as high.
-        w = std::min(w, kMaxMapWidth);
-        h = std::max<uint32_t>(1, w / 2);
-    } else if (w > kMaxImageSide || h > kMaxImageSide) {
-        // Other images keep their aspect.
-        const double f = static_cast<double>(kMaxImageSide) / std::max(w, h);
-        w = std::max<uint32_t>(1, static_cast<uint32_t>(w * f));
-        h = std::max<uint32_t>(1, static_cast<uint32_t>(h * f));
-    }
-    return gfx::DecodeImage(svBytes, w, h, pstrError);
-}
-
-}  // namespace
-
-gfx::CBitmap LoadMapFile(const std::filesystem::path& path, bool bTwoToOne, std::string* pstrError)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (pstrError)
-            *pstrError = "cannot open " + path.string();
-        return {};
-    }
-    const auto nSize = std::filesystem::file_size(path, ec);
-    if (ec || nSize == 0 || nSize > (1ull << 30)) {
-        if (pstrError)
-            *pstrError = "unusable image file " + path.string();
-        return {};
-    }
-    std::string data(static_cast<size_t>(nSize), '\0');
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) {
-        if (pstrError)
-            *pstrError = "cannot read " + path.string();
-        return {};
-    }
-    std::string strError;
-    gfx::CBitmap bmp = DecodeMapBytes(data, bTwoToOne, &strError);
-    if (!bmp && pstrError)
-        *pstrError = path.string() + ": " + strError;
-    return bmp;
-}
-
-gfx::CBitmap LoadMapResource(unsigned nId, bool bTwoToOne, std::string* pstrError)
-{
-    const unsigned char* pData = nullptr;
-    size_t nSize = 0;
-    if (!FindJpgResource(nId, &pData, &nSize)) {
-        if (pstrError)
-            *pstrError = "the program holds no map resource " + std::to_string(nId);
-        return {};
-    }
-    return DecodeMapBytes(std::string_view(reinterpret_cast<const char*>(pData), nSize), bTwoToOne, pstrError);
+    // The loader sizes the bitmap by the target's largest bitmap side.
+    gfx::CBitmap one = gfx::CBitmap::Create(1, 1);
+    gfx::CRenderTarget sizing(one);
+    sizing.SetMaximumBitmapSize(nMaxSide);
+    gfx::CBitmap bitmap;
+    if (!loader.CreateBitmap(sizing, bitmap, bTwoToOne) && pstrError)
+        *pstrError = loader.GetLastError();
+    return bitmap;
 }

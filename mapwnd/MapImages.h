@@ -6,17 +6,17 @@
 
 #include "platform/gfx/Bitmap.h"
 
-// Decodes a map or logo file; bTwoToOne keeps a map at 2:1. An empty bitmap
-// and a message in *pstrError on failure.
-gfx::CBitmap LoadMapFile(const std::filesystem::path& path, bool bTwoToOne, std::string* pstrError);
-// Decodes a built-in JPEG resource (the day maps 363 and 414).
-gfx::CBitmap LoadMapResource(unsigned nId, bool bTwoToOne, std::string* pstrError);
+class CLoadImageFile;
+
+// Maps are decoded at most this wide (a 16384-wide map would need 512 MiB a
+// copy); their cached copies are made from that.
+constexpr uint32_t kMaxMapSide = 8192;
+
+// The loaded image of the loader as a bitmap no larger than nMaxSide (maps
+// at 2:1); empty with the loader's message on failure.
+gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, std::string* pstrError);
 // The low-resolution family defaults ("DefaultTerravaneNE1.jpg" to "...NE3.jpg").
 bool IsBuiltinDefault(const std::string& strFile);
-
-// The source scaled to nWidth x nHeight pixels with a high-quality filter
-// (done once per size; never per frame).
-gfx::CBitmap ScaleMapBitmap(const gfx::CBitmap& source, uint32_t nWidth, uint32_t nHeight);
 
 // The icons of the map window (home 331, locator 351, full screen 367, the
 // Moon 347 and the Sun 348),

@@ -13,6 +13,7 @@
 #include "core/Options.h"
 #include "mapwnd/BodyPosition.h"
 #include "mapwnd/MapImages.h"
+#include "platform/gfx/ImageDecode.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ const gfx::CBitmap& CTerravaneWnd::GetScaled(CScaledCache& cache, const gfx::CBi
     } else {
         const uint32_t nHeight =
             std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(static_cast<double>(sz.height) * nWidth / sz.width)));
-        cache.bitmap = ScaleMapBitmap(source, nWidth, nHeight);
+        cache.bitmap = gfx::ScaleBitmap(source, nWidth, nHeight, gfx::Interpolation::HighQualityCubic);
     }
     cache.bitmap.SetPixelsPerDip(1.0f);
     return cache.bitmap;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mapwnd/Greylines.h"
+#include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapViewport.h"
 #include "mapwnd/NightShading.h"
 #include "platform/gfx/RenderTarget.h"
@@ -304,7 +305,7 @@ protected:
     // whole when unzoomed, by segments when zoomed.
     void DrawWorldBitmap(gfx::CRenderTarget& rtTarget, const gfx::CBitmap& bitmap, bool bMoveSeam);
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
-    gfx::CBitmap LoadImage(const CMapImageChoice& choice, bool bLog, bool bTwoToOne);
+    gfx::CBitmap LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, bool bTwoToOne);
     bool HasTimeDependentLayer() const;
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);
@@ -314,6 +315,12 @@ protected:
     IMapWndHost* m_pHost;
     IMapWndHost m_defaultHost;
     std::filesystem::path m_pathImages;
+
+    // Image loaders: day map, night map, logo, Moon face.
+    CLoadImageFile m_loaderDay;
+    CLoadImageFile m_loaderNight;
+    CLoadImageFile m_loaderLogo;
+    CLoadImageFile m_loaderMoon;
 
     // Bitmaps.
     gfx::CBitmap m_dayMap;

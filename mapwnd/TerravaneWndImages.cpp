@@ -72,28 +72,33 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
     return c;
 }
 
-gfx::CBitmap CTerravaneWnd::LoadImage(const CMapImageChoice& choice, bool bLog, bool bTwoToOne)
+gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog,
+                                      bool bTwoToOne)
 {
-    std::string strError;
-    gfx::CBitmap bitmap;
+    bool bOk;
     if (choice.bResource) {
         if (bLog)
             AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
-        bitmap = LoadMapResource(choice.nResourceId, bTwoToOne, &strError);
+        bOk = loader.LoadFromResource(choice.nResourceId);
     } else {
         std::filesystem::path path(choice.strFile);
         if (path.is_relative())
             path = m_pathImages / path;
         if (bLog)
             AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
-        bitmap = LoadMapFile(path, bTwoToOne, &strError);
+        bOk = loader.LoadFromFile(path);
         // The low-resolution family defaults are not shipped as files: the
         // built-in day map stands in for them.
-        if (!bitmap && IsBuiltinDefault(choice.strFile))
-            bitmap = LoadMapResource(RES_MAP_363, bTwoToOne, &strError);
+        if (!bOk && IsBuiltinDefault(choice.strFile))
+            bOk = loader.LoadFromResource(RES_MAP_363);
     }
+    std::string strError = loader.GetLastError();
+    gfx::CBitmap bitmap;
+    if (bOk)
+        bitmap = LoadImageBitmap(loader, bTwoToOne, bTwoToOne ? kMaxMapSide : 16384, &strError);
     if (!bitmap && !strError.empty())
         AppLog("CTerravaneWnd: %s", strError.c_str());
+    loader.ReleaseDecoder();
     return bitmap;
 }
 
@@ -112,15 +117,12 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     m_bResetBrushes = false;
 
     // Day map.
-    m_dayMap = LoadImage(ChooseDayMap(false), true, true);
+    m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(false), true, true);
     // Night-lights map (kept for the shading and the azimuthal view).
     if (!m_nightMap) {
-        const std::filesystem::path path = m_pathImages / kNightMap;
-        AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
-        std::string strError;
-        m_nightMap = LoadMapFile(path, true, &strError);
-        if (!m_nightMap && !strError.empty())
-            AppLog("CTerravaneWnd: %s", strError.c_str());
+        CMapImageChoice night;
+        night.strFile = kNightMap;
+        m_nightMap = LoadImage(m_loaderNight, night, true, true);
         m_nightCache = {};
         m_nightShading.Reset();
         m_nightOverlay = {};
@@ -137,8 +139,9 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
         m_options.SetModified();
     }
     // The Moon panel's face; no log line, a missing file leaves it empty.
-    if (!m_moonFace)
-        m_moonFace = LoadMapFile(m_pathImages / "MoonFace.jpg", false, nullptr);
+    if (!m_moonFace && m_loaderMoon.LoadFromFile(m_pathImages / "MoonFace.jpg"))
+        m_moonFace = LoadImageBitmap(m_loaderMoon, false, 16384, nullptr);
+    m_loaderMoon.ReleaseDecoder();
     m_pHost->ShowWaitCursor(false);
 }
 
@@ -156,11 +159,11 @@ void CTerravaneWnd::ReloadMap()
     m_pHost->ShowWaitCursor(true);
     m_dayMap = {};
     m_dayCache = {};
-    m_dayMap = LoadImage(ChooseDayMap(false), false, true);
+    m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(false), false, true);
     if (!m_dayMap) {
         m_options.m_map.bCustom = false;
         m_options.SetModified();
-        m_dayMap = LoadImage(ChooseDayMap(true), false, true);
+        m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(true), false, true);
     }
     m_bRecalc = true;
     m_pHost->ShowWaitCursor(false);
@@ -180,8 +183,14 @@ void CTerravaneWnd::LoadLogoFile()
     if (strLogo.empty() || ::access(strLogo.c_str(), R_OK) != 0)
         return;
     std::string strError;
-    m_logoBitmap = LoadMapFile(strLogo, false, &strError);
+    if (m_loaderLogo.LoadFromFile(strLogo))
+        m_logoBitmap = LoadImageBitmap(m_loaderLogo, false, 16384, &strError);
+    else
+        strError = m_loaderLogo.GetLastError();
+    m_loaderLogo.ReleaseDecoder();
     m_bLogoLoaded = static_cast<bool>(m_logoBitmap);
+    if (!m_bLogoLoaded && !strError.empty())
+        AppLog("CTerravaneWnd: %s", strError.c_str());
 }
 
 gfx::CBitmap CTerravaneWnd::LoadIconBitmap(unsigned nId, int nWidth, int nHeight)

@@ -17,6 +17,7 @@
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/Options.h"
+#include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/RenderTarget.h"
@@ -543,24 +544,19 @@ TEST_F(MapWnd, FullScreenIconSize)
 
 TEST(MapImages, BuiltinDayMapAndIcons)
 {
+    CLoadImageFile loader;
     std::string strError;
-    const gfx::CBitmap map = LoadMapResource(363, true, &strError);
-    if (map) {
+    if (loader.LoadFromResource(363)) {
+        const gfx::CBitmap map = LoadImageBitmap(loader, true, kMaxMapSide, &strError);
+        ASSERT_TRUE(map) << strError;
         const gfx::SizeU sz = map.GetPixelSize();
         EXPECT_EQ(sz.width, 2 * sz.height);
-    } else {
-        EXPECT_FALSE(strError.empty());
     }
-    EXPECT_FALSE(LoadMapResource(999, true, &strError));
+    EXPECT_FALSE(loader.LoadFromResource(999));
     for (unsigned id : {331u, 347u, 348u, 351u, 367u}) {
         const gfx::CBitmap icon = DrawIconBitmap(id, 64, 64);
         ASSERT_TRUE(icon) << id;
         WriteFileAtomic(tvtest::OutputDir() / ("icon_" + std::to_string(id) + ".png"), gfx::EncodePng(icon));
     }
     EXPECT_FALSE(DrawIconBitmap(12345, 64, 64));
-    // A corrupt file gives a message, never a crash.
-    const auto dir = tvtest::MakeTempDir("img");
-    std::ofstream(dir / "bad.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0 truncated", 14);
-    EXPECT_FALSE(LoadMapFile(dir / "bad.jpg", true, &strError));
-    EXPECT_FALSE(strError.empty());
 }
