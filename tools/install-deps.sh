@@ -14,7 +14,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev mosquitto socat xvfb xauth locales openssl
   # fonts, icons, desktop
-  fonts-dseg fonts-dejavu-core tango-icon-theme xdg-utils
+  fonts-dseg fonts-dejavu-core fonts-freefont-ttf tango-icon-theme xdg-utils
 )
 
 SUDO=""

@@ -106,8 +106,6 @@ bool CRenderTarget::EndDraw()
         return false;
     while (m_nClipDepth > 0)
         PopAxisAlignedClip();
-    m_transform = Matrix3x2F::Identity();
-    ApplyMatrix();
     cairo_surface_flush(cairo_get_target(m_pCr));
     return cairo_status(m_pCr) == CAIRO_STATUS_SUCCESS;
 }

@@ -36,7 +36,7 @@ public:
 
     bool IsValid() const { return m_pCr != nullptr; }
     void BeginDraw();
-    // Undoes open clips and transforms; false when Cairo reported an error.
+    // Closes open clips (the transform stays); false when Cairo reported an error.
     bool EndDraw();
 
     SizeF GetSize() const { return m_size; }  // DIPs

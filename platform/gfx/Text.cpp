@@ -253,6 +253,11 @@ TextMetrics CTextLayout::GetMetrics() const
     return m;
 }
 
+int CTextLayout::GetUnknownGlyphCount() const
+{
+    return pango_layout_get_unknown_glyphs_count(m_pLayout);
+}
+
 OverhangMetrics CTextLayout::GetOverhangMetrics() const
 {
     PangoRectangle ink;

@@ -107,6 +107,8 @@ public:
 
     TextMetrics GetMetrics() const;
     OverhangMetrics GetOverhangMetrics() const;
+    // Characters that no installed font can show (drawn as boxes).
+    int GetUnknownGlyphCount() const;
 
     // The Pango layout and where its origin lies in the layout box.
     PangoLayout* GetPangoLayout() const { return m_pLayout; }

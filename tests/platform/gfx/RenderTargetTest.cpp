@@ -163,6 +163,10 @@ TEST(Text, FamilyCheckSeesOnlyRealFamilies)
     EXPECT_TRUE(FontFamilyExists("dejavu sans"));
     EXPECT_FALSE(FontFamilyExists("Consolas Missing Family"));
     EXPECT_FALSE(FontFamilyExists(""));
+    // The heading box's position indicator needs a font that has it (FreeSerif).
+    CTextFormat fmt("DejaVu Sans Mono", 20.f, 400, FontStyle::Normal, 5, "monospace");
+    EXPECT_EQ(CTextLayout("\u2316359\u00b0", fmt, 1000.f, 5000.f).GetUnknownGlyphCount(), 0);
+    EXPECT_EQ(CTextLayout("\U000F0001", fmt, 1000.f, 5000.f).GetUnknownGlyphCount(), 1);
 }
 
 // Bounding box of the drawn pixels, for comparing with the overhangs.
