@@ -5,9 +5,11 @@
 #   "dpkg-deb -x" (their dependencies are not installed);
 #   npm packages: fetched with "npm pack" and unpacked with tar;
 #   conversions: ogr2ogr (gdal-bin) and Debian's Python 3 with shapely.
-# Run from anywhere: tools/make-data.sh [--keep]. The unpacked sources go to
-# build/make-data (or $MAKE_DATA_WORK) and are removed unless --keep is given.
-# The same packages give byte-identical files on every run.
+# Run from anywhere: tools/make-data.sh [--keep] [--check]. The unpacked
+# sources go to build/make-data (or $MAKE_DATA_WORK) and are removed unless
+# --keep is given. The same packages give byte-identical files on every run:
+# --check builds into the work folder instead and compares the result with the
+# committed files (exit status 1 when any differs).
 #
 # Tools it needs: apt-get install gdal-bin python3-shapely npm
 set -euo pipefail
@@ -19,7 +21,18 @@ RES=$ROOT/res
 WORK=${MAKE_DATA_WORK:-$ROOT/build/make-data}
 PY=/usr/bin/python3
 KEEP=0
-[ "${1:-}" = "--keep" ] && KEEP=1
+CHECK=0
+for arg in "$@"; do
+  case $arg in
+    --keep) KEEP=1 ;;
+    --check) CHECK=1 ;;
+    *) echo "usage: tools/make-data.sh [--keep] [--check]" >&2; exit 2 ;;
+  esac
+done
+if [ "$CHECK" = 1 ]; then
+  OUT=$WORK/check/data
+  RES=$WORK/check/res
+fi
 
 # Pinned sources (Debian 12 "bookworm" and the npm registry).
 DEB_MARBLE=marble-qt-data=4:22.12.3-1
@@ -194,5 +207,21 @@ World_Cities.csv
   chosen and joined with country and region names, rows sorted by name.
 NOTICE
 
+if [ "$CHECK" = 1 ]; then
+  status=0
+  # Every file this script makes must match; data/ also holds files that
+  # other parts of the project ship (they are not checked here).
+  while IFS= read -r -d '' f; do
+    cmp -s "$OUT/$f" "$ROOT/data/$f" || { log "differs: data/$f"; status=1; }
+  done < <(cd "$OUT" && find . -type f -print0)
+  for f in "$ROOT"/data/Fonts/*.ttf; do
+    [ -e "$OUT/Fonts/$(basename "$f")" ] || { log "not made: data/Fonts/$(basename "$f")"; status=1; }
+  done
+  cmp "$ROOT/res/BlueMarble.jpg" "$RES/BlueMarble.jpg" || status=1
+  [ "$KEEP" = 1 ] || rm -rf "$WORK"
+  [ "$status" = 0 ] && log "check: the committed files are what the packages give" \
+                    || log "check: the committed files differ from what the packages give"
+  exit $status
+fi
 [ "$KEEP" = 1 ] || rm -rf "$WORK"
 log "done: $(du -sh "$OUT" | cut -f1) in data/"
