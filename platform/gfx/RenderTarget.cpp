@@ -364,11 +364,13 @@ void CRenderTarget::DrawTextLayout(PointF origin, const CTextLayout& layout, con
     if (dynamic_cast<const CSolidColorBrush*>(&brush)) {
         brush.ApplyTo(m_pCr);
         pango_cairo_show_layout(m_pCr, layout.GetPangoLayout());
+        cairo_restore(m_pCr);
     } else {
+        // The glyphs as a path; the brush keeps the target's coordinates.
         pango_cairo_layout_path(m_pCr, layout.GetPangoLayout());
+        cairo_restore(m_pCr);
         FillCurrentPath(brush);
     }
-    cairo_restore(m_pCr);
 }
 
 void CRenderTarget::DrawText(std::string_view svText, const CTextFormat& format, const RectF& rc, const CBrush& brush)
@@ -383,13 +385,13 @@ void CRenderTarget::DrawOutlinedTextLayout(PointF origin, const CTextLayout& lay
     if (!BeginLayout(origin, layout))
         return;
     pango_cairo_layout_path(m_pCr, layout.GetPangoLayout());
+    cairo_restore(m_pCr);  // the path stays; brushes and widths use the target's coordinates
     cairo_path_t* path = cairo_copy_path(m_pCr);
     StrokeCurrentPath(outline, fOutlineWidth, nullptr);
     cairo_new_path(m_pCr);
     cairo_append_path(m_pCr, path);
     FillCurrentPath(fill);
     cairo_path_destroy(path);
-    cairo_restore(m_pCr);
 }
 
 std::unique_ptr<CBitmapRenderTarget> CRenderTarget::CreateCompatibleRenderTarget(SizeF sizeDips) const

@@ -195,7 +195,8 @@ TEST(Text, MetricsAndOverhangsFollowDirectWrite)
     EXPECT_NEAR(m.width, 2 * 40.f * 1233.f / 2048.f, 0.05f);
     EXPECT_NEAR(mt.width, m.width, 0.01f);
     EXPECT_NEAR(mt.widthIncludingTrailingWhitespace, 2 * m.width, 0.05f);
-    EXPECT_GT(m.height, 40.f);
+    // Line height from the font's ascent and descent: (1901 + 483) / 2048 em.
+    EXPECT_NEAR(m.height, 40.f * 2384.f / 2048.f, 0.01f);
 
     // The overhangs describe the ink: compare with the pixels drawn.
     const OverhangMetrics o = plain.GetOverhangMetrics();
