@@ -24,7 +24,7 @@ public:
     // True when the overlay must be rebuilt for this time, look and strength:
     // the time moved by 6 s or more, or the look or the strength changed.
     bool NeedsRecompute(int64_t tDisplay, bool bNightMap, int nShadowAlpha) const;
-    // Records the keys of a recompute (also when the caller then draws nothing).
+    // Records the keys of a recompute.
     void RecordKeys(int64_t tDisplay, bool bNightMap, int nShadowAlpha);
 
     // The terminator of the earlier instant (displayed time - 1200 s), as

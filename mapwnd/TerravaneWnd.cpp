@@ -435,9 +435,11 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     const bool bResized = !m_nightOverlay || m_nightOverlay.GetPixelSize().width != sz.width ||
                           m_nightOverlay.GetPixelSize().height != sz.height;
     if (bResized || m_nightShading.NeedsRecompute(m_tOffsetTime, bNightMap, nAlpha)) {
-        m_nightShading.RecordKeys(m_tOffsetTime, bNightMap, nAlpha);
+        // A viewport too narrow to draw records nothing, so the next wide
+        // enough pass builds the overlay at once.
         if (static_cast<int>(m_rcMap.Width()) < 100)
             return;
+        m_nightShading.RecordKeys(m_tOffsetTime, bNightMap, nAlpha);
         if (bResized) {
             m_nightOverlay = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
             if (!m_nightOverlay)

@@ -176,6 +176,10 @@ public:
     bool m_bLegendDrawn = false;
     CMapRect m_rcLegend;
 
+    // Counts the day maps loaded (first preparation, reloads): the azimuthal
+    // reprojection rebuilds its source when this changed.
+    int m_nDayMapGeneration = 0;
+
     // ---- Brushes ----
     // Counts the brush resets: a panel that keeps brushes made from the
     // appearance record makes them again when this changed since it made them.

@@ -118,6 +118,7 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
 
     // Day map.
     m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(false), true, true);
+    ++m_nDayMapGeneration;
     // Night-lights map (kept for the shading and the azimuthal view).
     if (!m_nightMap) {
         CMapImageChoice night;
@@ -165,6 +166,7 @@ void CTerravaneWnd::ReloadMap()
         m_options.SetModified();
         m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(true), false, true);
     }
+    ++m_nDayMapGeneration;
     m_bRecalc = true;
     m_pHost->ShowWaitCursor(false);
 }

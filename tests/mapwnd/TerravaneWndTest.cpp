@@ -70,6 +70,17 @@ int64_t Utc(int y, int mo, int d, int h, int mi)
     return static_cast<int64_t>(timegm(&tm));
 }
 
+// One paint of the window onto a fresh (transparent) image of w x h.
+gfx::CBitmap RenderOnce(CTerravaneWnd& wnd, int w, int h)
+{
+    gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    gfx::CRenderTarget rt(bmp);
+    rt.BeginDraw();
+    wnd.OnDraw2D(rt);
+    rt.EndDraw();
+    return bmp;
+}
+
 class CTestHost : public IMapWndHost {
 public:
     int64_t m_tNow = 0;
@@ -260,11 +271,7 @@ TEST_F(MapWnd, SmallWindowsAndMissingImages)
     CTerravaneWnd wnd(m_options, &m_host);
     wnd.SetImageFolder(m_dir / "nothing");
     for (int i = 0; i < 3; ++i) {
-        gfx::CBitmap b = gfx::CBitmap::Create(600, 300);
-        gfx::CRenderTarget rt(b);
-        rt.BeginDraw();
-        wnd.OnDraw2D(rt);
-        rt.EndDraw();
+        const gfx::CBitmap b = RenderOnce(wnd, 600, 300);
         EXPECT_EQ(b.Pixels()[150 * 600 + 300], 0u);  // untouched
         EXPECT_TRUE(wnd.m_bRecalc);
     }
@@ -281,11 +288,7 @@ TEST_F(MapWnd, SmallWindowsAndMissingImages)
     m_options.m_map.strFilename = (m_dir / "day.jpg").string();
     CTerravaneWnd wnd2(m_options, &m_host);
     wnd2.SetImageFolder(m_dir);
-    gfx::CBitmap b2 = gfx::CBitmap::Create(600, 300);
-    gfx::CRenderTarget rt2(b2);
-    rt2.BeginDraw();
-    wnd2.OnDraw2D(rt2);
-    rt2.EndDraw();
+    const gfx::CBitmap b2 = RenderOnce(wnd2, 600, 300);
     EXPECT_TRUE(wnd2.GetDayBitmap());
     EXPECT_FALSE(wnd2.GetNightBitmap());
     EXPECT_EQ(b2.Pixels()[150 * 600 + 300], 0u);
@@ -559,4 +562,42 @@ TEST(MapImages, BuiltinDayMapAndIcons)
         WriteFileAtomic(tvtest::OutputDir() / ("icon_" + std::to_string(id) + ".png"), gfx::EncodePng(icon));
     }
     EXPECT_FALSE(DrawIconBitmap(12345, 64, 64));
+}
+
+// The shipped maps at the solstices and an equinox, kept as PNGs for a
+// person to look at; also zoomed in across the date line.
+TEST(MapWndShipped, RendersWithTheShippedMaps)
+{
+    const char* pszBin = std::getenv("TV_BIN_DIR");
+    if (!pszBin || !std::filesystem::exists(std::filesystem::path(pszBin) / "BlackMarble.jpg"))
+        GTEST_SKIP() << "the shipped maps are not in the program folder";
+    COptions options;
+    options.SetDefaults(true);
+    options.m_nLayout = 1;
+    options.m_standard.bGreyline = true;
+    options.m_standard.bGreylines = true;
+    options.m_standard.bNightLights = true;
+    options.m_standard.nCentreLong = 0;
+    CTestHost host;
+    struct Case {
+        int64_t t;
+        int nZoom, nCentre;
+        const char* pszName;
+    } cases[] = {
+        {Utc(2026, 6, 21, 12, 0), 100, 0, "shipped_june_1200.png"},
+        {Utc(2026, 12, 21, 0, 0), 100, 0, "shipped_dec_0000.png"},
+        {Utc(2026, 3, 20, 18, 0), 100, 9999, "shipped_march_1800_suncentre.png"},
+        {Utc(2026, 3, 20, 6, 0), 300, 175, "shipped_march_0600_zoom300_dateline.png"},
+    };
+    for (const auto& c : cases) {
+        host.m_tNow = c.t;
+        options.m_standard.nZoom = c.nZoom;
+        options.m_standard.nCentreLong = c.nCentre;
+        CTerravaneWnd wnd(options, &host);
+        wnd.SetImageFolder(pszBin);
+        const gfx::CBitmap bmp = RenderOnce(wnd, 1280, 720);
+        ASSERT_TRUE(wnd.GetDayBitmap()) << c.pszName;
+        ASSERT_TRUE(wnd.GetNightBitmap()) << c.pszName;
+        WriteFileAtomic(tvtest::OutputDir() / c.pszName, gfx::EncodePng(bmp));
+    }
 }
