@@ -156,6 +156,10 @@ TEST(ShapeFile, ShortIndexAndMissingFilesGiveNoParts)
 void ExpectInside(const CShapeFile& f, size_t nMaxParts)
 {
     ASSERT_LE(f.GetPartCount(), nMaxParts);
+    if (f.m_data.empty()) {
+        ASSERT_EQ(f.GetPartCount(), 0u);
+        return;
+    }
     const unsigned char* begin = f.m_data.data();
     const unsigned char* end = begin + f.m_data.size() - 1;  // without the added zero byte
     for (size_t i = 0; i < f.GetPartCount(); ++i) {
