@@ -45,27 +45,33 @@ void BoxRows(const float* src, float* dst, int w, int h, int r)
     }
 }
 
-// One box pass along columns, row by row with an accumulator line.
-void BoxCols(const float* src, float* dst, int w, int h, int r, std::vector<float>& acc)
+// One box pass along columns, row by row with an accumulator line, in
+// stripes of columns that stay in the cache.
+void BoxCols(const float* src, float* dst, int w, int h, int r)
 {
     const float fScale = 1.f / float(2 * r + 1);
-    acc.assign(size_t(w), 0.f);
-    for (int y = 0; y < std::min(r, h); ++y)
-        for (int x = 0; x < w; ++x)
-            acc[size_t(x)] += src[size_t(y) * w + x];
-    for (int y = 0; y < h; ++y) {
-        if (y + r < h) {
-            const float* s = src + size_t(y + r) * w;
-            for (int x = 0; x < w; ++x)
-                acc[size_t(x)] += s[x];
-        }
-        float* d = dst + size_t(y) * w;
-        for (int x = 0; x < w; ++x)
-            d[x] = acc[size_t(x)] * fScale;
-        if (y - r >= 0) {
-            const float* s = src + size_t(y - r) * w;
-            for (int x = 0; x < w; ++x)
-                acc[size_t(x)] -= s[x];
+    constexpr int kStripe = 128;
+    const int nStripes = (w + kStripe - 1) / kStripe;
+    for (int k = 0; k < nStripes; ++k) {
+        const int x0 = k * kStripe, x1 = std::min(w, x0 + kStripe), n = x1 - x0;
+        float acc[kStripe] = {};
+        for (int y = 0; y < std::min(r, h); ++y)
+            for (int x = 0; x < n; ++x)
+                acc[x] += src[size_t(y) * w + x0 + x];
+        for (int y = 0; y < h; ++y) {
+            if (y + r < h) {
+                const float* s = src + size_t(y + r) * w + x0;
+                for (int x = 0; x < n; ++x)
+                    acc[x] += s[x];
+            }
+            float* d = dst + size_t(y) * w + x0;
+            for (int x = 0; x < n; ++x)
+                d[x] = acc[x] * fScale;
+            if (y - r >= 0) {
+                const float* s = src + size_t(y - r) * w + x0;
+                for (int x = 0; x < n; ++x)
+                    acc[x] -= s[x];
+            }
         }
     }
 }
@@ -76,27 +82,36 @@ void BlurPlane(std::vector<float>& plane, int w, int h, float fSigmaPx)
         return;
     int anR[3];
     BoxRadii(fSigmaPx, anR);
-    std::vector<float> tmp(plane.size()), acc;
+    // Scratch kept per thread: large allocations would cost page faults on every call.
+    thread_local std::vector<float> tmp;
+    if (tmp.size() < plane.size())
+        tmp.resize(plane.size());
     for (int i = 0; i < 3; ++i) {
         if (anR[i] <= 0)
             continue;
         BoxRows(plane.data(), tmp.data(), w, h, anR[i]);
-        BoxCols(tmp.data(), plane.data(), w, h, anR[i], acc);
+        BoxCols(tmp.data(), plane.data(), w, h, anR[i]);
     }
 }
 
 int Pad(float fSigmaPx) { return fSigmaPx > 0.f ? int(std::ceil(3.f * fSigmaPx)) : 0; }
 
 // Channel c (0 = blue .. 3 = alpha) of a bitmap into a padded float plane.
-std::vector<float> ToPlane(const CBitmap& bmp, int nShift, int pad, int W, int H)
+void ToPlane(const CBitmap& bmp, int nShift, int pad, int W, int H, std::vector<float>& plane)
 {
-    std::vector<float> plane(size_t(W) * H, 0.f);
+    plane.resize(size_t(W) * H);
     const SizeU s = bmp.GetPixelSize();
     const uint32_t* p = bmp.Pixels();
-    for (uint32_t y = 0; y < s.height; ++y)
+    std::fill(plane.begin(), plane.begin() + size_t(pad) * W, 0.f);
+    std::fill(plane.end() - ptrdiff_t(size_t(pad) * W), plane.end(), 0.f);
+    for (uint32_t y = 0; y < s.height; ++y) {
+        float* row = plane.data() + size_t(y + pad) * W;
+        std::fill(row, row + pad, 0.f);
+        std::fill(row + pad + s.width, row + W, 0.f);
+        const uint32_t* src = p + size_t(y) * s.width;
         for (uint32_t x = 0; x < s.width; ++x)
-            plane[size_t(y + pad) * W + x + pad] = float((p[size_t(y) * s.width + x] >> nShift) & 0xFF);
-    return plane;
+            row[x + pad] = float((src[x] >> nShift) & 0xFF);
+    }
 }
 
 inline uint32_t ClampByte(float v) { return v <= 0.f ? 0u : (v >= 255.f ? 255u : uint32_t(v + 0.5f)); }
@@ -139,9 +154,9 @@ EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
     const int W = g.W, H = g.H, pad = g.pad;
     const float fSigma = g.fSigma;
     CBitmap& out = g.out;
-    std::vector<float> planes[4];
+    thread_local std::vector<float> planes[4];
     for (int c = 0; c < 4; ++c) {
-        planes[c] = ToPlane(in.bitmap, 8 * c, pad, W, H);
+        ToPlane(in.bitmap, 8 * c, pad, W, H, planes[c]);
         BlurPlane(planes[c], W, H, fSigma);
     }
     uint32_t* d = out.Pixels();
@@ -162,7 +177,8 @@ EffectImage Shadow(const EffectImage& in, float fStdDevDips, ColorF colour)
     const int W = g.W, H = g.H, pad = g.pad;
     const float fSigma = g.fSigma;
     CBitmap& out = g.out;
-    std::vector<float> alpha = ToPlane(in.bitmap, 24, pad, W, H);
+    thread_local std::vector<float> alpha;
+    ToPlane(in.bitmap, 24, pad, W, H, alpha);
     BlurPlane(alpha, W, H, fSigma);
     const float fa = std::clamp(colour.a, 0.f, 1.f);
     const float fr = std::clamp(colour.r, 0.f, 1.f), fg = std::clamp(colour.g, 0.f, 1.f),
