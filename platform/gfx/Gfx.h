@@ -27,10 +27,18 @@
 //
 // Everything is in DIPs; a render target knows its pixels per DIP. Brushes,
 // stroke styles, geometries, formats and layouts belong to no target.
+//
+// Also here: Effects.h (blur, shadow, light, compositions; DropShadow for a
+// panel), ImageDecode.h (JPEG/PNG decoding with scaling, ScaleBitmap for the
+// cached copies of large maps), gui/WxCairo.h (the Cairo context of a wxDC).
+// The map's own helpers build on this: mapwnd/TextFormat.h (CreateTextFormat
+// from a family list), mapwnd/LoadImageFile.h, mapwnd/OutlinedText.h,
+// mapwnd/LightingEffect.h, mapwnd/PanelShadow.h, mapwnd/gui/Direct2DBaseWnd.h.
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Effects.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/ImageDecode.h"
 #include "platform/gfx/RenderTarget.h"
 #include "platform/gfx/Text.h"
