@@ -44,3 +44,25 @@ TEST(RegisteredMessages, QueuedTargetKeepsOrderAndRefusesAfterClose)
     target.Close();
     EXPECT_FALSE(target.PostMessage({tvmsg::Terravane::nMsgRedraw, 0, 1, {}, {}, {}}));
 }
+
+#include "core/ZoomSteps.h"
+
+TEST(ZoomSteps, TablesOfTheZoomAndRangeSliders)
+{
+    const auto an = GetZoomPercentSteps();
+    ASSERT_EQ(an.size(), 104u);
+    const int anFirst[] = {100, 101, 102, 103, 104, 105, 106, 107, 109, 110};
+    const int anLast[] = {1187, 1328, 1504, 1731, 2030, 2442, 3039, 3962, 5533, 8000};
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(an[i], anFirst[i]) << i;
+        EXPECT_EQ(an[an.size() - 10 + i], anLast[i]) << i;
+    }
+    for (size_t i = 1; i < an.size(); ++i)
+        EXPECT_GT(an[i], an[i - 1]);
+    const auto anRange = GetRangePercentSteps();
+    ASSERT_EQ(anRange.size(), 22u);
+    EXPECT_EQ(anRange[6], 250);
+    EXPECT_EQ(FindZoomStep(an, 8000), 103);
+    EXPECT_EQ(FindZoomStep(an, 108), 0);  // not a step: position 0
+    EXPECT_EQ(FindZoomStep(anRange, 1000), 21);
+}

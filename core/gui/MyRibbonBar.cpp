@@ -1,0 +1,108 @@
+#include "core/gui/MyRibbonBar.h"
+
+void ForEachDescendant(wxWindow* pRoot, const std::function<void(wxWindow*)>& fn)
+{
+    for (wxWindow* pChild : pRoot->GetChildren()) {
+        fn(pChild);
+        ForEachDescendant(pChild, fn);
+    }
+}
+
+CMyMFCRibbonBar::CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle)
+    : wxRibbonBar(pParent, nId, wxDefaultPosition, wxDefaultSize, nStyle)
+{
+    // Bound handlers run before the bar's own double-click handling.
+    Bind(wxEVT_LEFT_DCLICK, &CMyMFCRibbonBar::OnDoubleClick, this);
+}
+
+wxSize CMyMFCRibbonBar::DoGetBestSize() const
+{
+    wxSize size = wxRibbonBar::DoGetBestSize();
+    size.y += 10;
+    return size;
+}
+
+void CMyMFCRibbonBar::OnDoubleClick(wxMouseEvent& event)
+{
+    if (m_fnIsFullScreen && m_fnIsFullScreen())
+        return;  // swallowed
+    event.Skip();
+}
+
+wxRibbonPanel* CMyMFCRibbonBar::FindPanel(const wxString& strCategory, const wxString& strPanel) const
+{
+    auto* pThis = const_cast<CMyMFCRibbonBar*>(this);
+    for (size_t nPage = 0; nPage < pThis->GetPageCount(); ++nPage) {
+        wxRibbonPage* pPage = pThis->GetPage(static_cast<int>(nPage));
+        if (!pPage || pPage->GetLabel().CmpNoCase(strCategory) != 0)
+            continue;
+        for (wxWindow* pChild : pPage->GetChildren()) {
+            auto* pPanel = wxDynamicCast(pChild, wxRibbonPanel);
+            if (pPanel && pPanel->GetLabel().CmpNoCase(strPanel) == 0)
+                return pPanel;
+        }
+    }
+    return nullptr;
+}
+
+wxString CMyMFCRibbonBar::LayoutButtonText(const std::string& strTitle, int n)
+{
+    if (strTitle.find_first_not_of(' ') == std::string::npos)
+        return wxString::Format("%d", n);
+    return wxString::FromUTF8(strTitle);
+}
+
+void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles)
+{
+    wxRibbonPanel* pPanel = FindPanel("View", "Layout");
+    if (!pPanel)
+        return;
+    ForEachDescendant(pPanel, [&](wxWindow* pWnd) {
+        auto* pBar = wxDynamicCast(pWnd, wxRibbonButtonBar);
+        if (!pBar)
+            return;
+        for (int n = 1; n <= 5; ++n) {
+            const int nId = 347 + n;  // 348..352
+            if (pBar->GetItemById(nId))
+                pBar->SetButtonText(nId, LayoutButtonText(astrTitles[static_cast<size_t>(n - 1)], n));
+        }
+        pBar->Realize();
+    });
+    Realize();
+    if (GetParent())
+        GetParent()->Layout();
+}
+
+CMyMFCRibbonSlider::CMyMFCRibbonSlider(wxWindow* pParent, int nId, int nMin, int nMax, int nWidth)
+    : wxSlider(pParent, nId, nMin, nMin, nMax, wxDefaultPosition, wxSize(nWidth, -1), wxSL_HORIZONTAL)
+{
+    SetPageSize(1);
+    Bind(wxEVT_SLIDER, &CMyMFCRibbonSlider::OnUserChange, this);
+}
+
+void CMyMFCRibbonSlider::SetPosAll(int nPos)
+{
+    SetValue(nPos);
+    const int nPosNow = GetValue();  // clamped to the range
+    wxWindow* pTop = this;
+    for (wxWindow* p = GetParent(); p; p = p->GetParent())
+        if (wxDynamicCast(p, wxRibbonBar))
+            pTop = p;
+    ForEachDescendant(pTop, [&](wxWindow* pWnd) {
+        auto* pOther = dynamic_cast<CMyMFCRibbonSlider*>(pWnd);
+        if (pOther && pOther != this && pOther->GetId() == GetId() && pOther->GetValue() != nPosNow)
+            pOther->SetValue(nPosNow);
+    });
+}
+
+void CMyMFCRibbonSlider::OnUserChange(wxCommandEvent&)
+{
+    // Not skipped: the slider event stops here and the command goes once.
+    SetPosAll(GetValue());
+    wxCommandEvent command(wxEVT_MENU, GetId());
+    command.SetEventObject(this);
+    command.SetInt(GetValue());
+    wxWindow* pTarget = wxGetTopLevelParent(this);
+    if (pTarget)
+        pTarget->GetEventHandler()->ProcessEvent(command);
+}

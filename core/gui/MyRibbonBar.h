@@ -1,0 +1,60 @@
+#pragma once
+// Ribbon extensions of the main frame: the ribbon bar with panel lookup by
+// name, the layout button texts, a taller bar and no minimising by
+// double-click in full screen; and the slider whose copies with the same
+// command id always move together.
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/slider.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+class CMyMFCRibbonBar : public wxRibbonBar {
+public:
+    CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle);
+
+    // The first panel named strPanel in a tab named strCategory (case
+    // ignored); later tabs of the same name are searched too. Null if none.
+    wxRibbonPanel* FindPanel(const wxString& strCategory, const wxString& strPanel) const;
+
+    // Buttons 348..352 of View/"Layout" get the five layout titles; a title
+    // that is empty after trimming blanks shows its number ("1".."5"), any
+    // other title shows as stored. Then the ribbon is laid out again.
+    void SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles);
+
+    // Asked on every double-click: while it returns true (full screen) the
+    // double-click does not minimise or restore the ribbon.
+    void SetFullScreenQuery(std::function<bool()> fnIsFullScreen) { m_fnIsFullScreen = std::move(fnIsFullScreen); }
+
+    // The text a layout button shows for a stored title (button n = 1..5).
+    static wxString LayoutButtonText(const std::string& strTitle, int n);
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void OnDoubleClick(wxMouseEvent& event);
+
+    std::function<bool()> m_fnIsFullScreen;
+};
+
+// A ribbon slider. A change by the user moves every other CMyMFCRibbonSlider
+// of the same ribbon bar that has the same command id to the same position,
+// and then sends the slider's command (a menu event with its id) once.
+class CMyMFCRibbonSlider : public wxSlider {
+public:
+    CMyMFCRibbonSlider(wxWindow* pParent, int nId, int nMin, int nMax, int nWidth);
+
+    // Sets the position here and on every copy (no command is sent).
+    void SetPosAll(int nPos);
+
+private:
+    void OnUserChange(wxCommandEvent& event);
+};
+
+// Calls fn for every window below pRoot (depth first).
+void ForEachDescendant(wxWindow* pRoot, const std::function<void(wxWindow*)>& fn);

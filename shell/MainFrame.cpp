@@ -1,0 +1,956 @@
+#include "shell/MainFrame.h"
+
+#include <wx/busyinfo.h>
+#include <wx/combobox.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "core/AppFolders.h"
+#include "core/AppLog.h"
+#include "core/RegisteredMessages.h"
+#include "core/ZoomSteps.h"
+#include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+
+namespace {
+
+constexpr int kPostedEventId = 1;
+
+struct SPosted {
+    CPostedMessage msg;
+    std::shared_ptr<std::promise<void>> pDone;  // set for sent messages
+};
+
+bool IsButtonKind(ERibbonKind e)
+{
+    switch (e) {
+    case ERibbonKind::Button:
+    case ERibbonKind::SmallButton:
+    case ERibbonKind::Hybrid:
+    case ERibbonKind::DropDown:
+    case ERibbonKind::SmallDropDown:
+    case ERibbonKind::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsSmallKind(ERibbonKind e)
+{
+    return e == ERibbonKind::SmallButton || e == ERibbonKind::SmallDropDown || e == ERibbonKind::Link;
+}
+
+// Serial ports by their stable names, as the rotator's port box lists them.
+std::vector<std::string> ListSerialPorts()
+{
+    std::vector<std::string> astr;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec))
+        astr.push_back(entry.path().string());
+    std::sort(astr.begin(), astr.end());
+    return astr;
+}
+
+void SelectByClientData(wxComboBox* pCombo, int nData)
+{
+    for (unsigned i = 0; i < pCombo->GetCount(); ++i)
+        if (static_cast<int>(reinterpret_cast<intptr_t>(pCombo->GetClientData(i))) == nData) {
+            pCombo->SetSelection(static_cast<int>(i));
+            return;
+        }
+}
+
+void SelectByText(wxComboBox* pCombo, const std::string& str)
+{
+    const int n = pCombo->FindString(wxString::FromUTF8(str), true);
+    if (n != wxNOT_FOUND)
+        pCombo->SetSelection(n);
+}
+
+}  // namespace
+
+wxString CMainFrame::GetBaseTitle()
+{
+    return wxString::Format("%s, v%s", "Terravane", GetProgramVersion());
+}
+
+CMainFrame::CMainFrame()
+    : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800))
+{
+    const COptions& rotator = wxGetApp().m_rotatorOptions;
+    m_n3dB = rotator.m_rotator.n3dB;
+
+    Bind(wxEVT_THREAD, &CMainFrame::OnPosted, this, kPostedEventId);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
+    Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &CMainFrame::OnRibbonButton, this);
+    Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CMainFrame::OnRibbonDropDown, this);
+    Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { ExecuteCommand(ID_APP_ABOUT); });
+    Bind(wxEVT_RIBBONBAR_TOGGLED, [](wxRibbonBarEvent& e) { e.Skip(); });
+
+    // Ribbon, then the view below it.
+    m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+    BuildRibbon();
+    m_pView = new CTerravaneView(this);
+    auto* pSizer = new wxBoxSizer(wxVERTICAL);
+    pSizer->Add(m_pRibbon, 0, wxEXPAND);
+    pSizer->Add(m_pView, 1, wxEXPAND);
+    SetSizer(pSizer);
+
+    AttachOwnCommands();
+    OnCreateSteps();
+    Maximize();
+}
+
+CMainFrame::~CMainFrame()
+{
+    StopTakingMessages();
+    for (auto& [nId, pTimer] : m_mapTimers)
+        pTimer->Stop();
+    wxGetApp().OnMainFrameGone();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+bool CMainFrame::PostMessage(CPostedMessage msg)
+{
+    std::lock_guard lock(m_csPost);
+    if (!m_bTakingMessages)
+        return false;
+    auto* pEvent = new wxThreadEvent(wxEVT_THREAD, kPostedEventId);
+    pEvent->SetPayload(std::make_shared<SPosted>(SPosted{std::move(msg), nullptr}));
+    wxQueueEvent(this, pEvent);
+    return true;
+}
+
+bool CMainFrame::SendMessage(CPostedMessage msg, const std::atomic<bool>* pbAbort)
+{
+    if (wxIsMainThread()) {
+        Dispatch(msg);
+        return true;
+    }
+    auto pDone = std::make_shared<std::promise<void>>();
+    std::future<void> done = pDone->get_future();
+    {
+        std::lock_guard lock(m_csPost);
+        if (!m_bTakingMessages || m_bShuttingDown)
+            return false;
+        auto* pEvent = new wxThreadEvent(wxEVT_THREAD, kPostedEventId);
+        pEvent->SetPayload(std::make_shared<SPosted>(SPosted{std::move(msg), pDone}));
+        wxQueueEvent(this, pEvent);
+    }
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        if (m_bShuttingDown || (pbAbort && pbAbort->load()))
+            return false;
+    }
+    return true;
+}
+
+void CMainFrame::StopTakingMessages()
+{
+    std::lock_guard lock(m_csPost);
+    m_bTakingMessages = false;
+}
+
+void CMainFrame::SetMessageHandler(unsigned nMsg, std::function<void(CPostedMessage&)> fnHandler)
+{
+    m_mapHandlers[nMsg] = std::move(fnHandler);
+}
+
+void CMainFrame::OnPosted(wxThreadEvent& event)
+{
+    auto pPosted = event.GetPayload<std::shared_ptr<SPosted>>();
+    if (!pPosted)
+        return;
+    if (pPosted->pDone && m_bShuttingDown) {
+        // A sent message that arrives during the close is skipped.
+        pPosted->pDone->set_value();
+        return;
+    }
+    Dispatch(pPosted->msg);
+    if (pPosted->pDone)
+        pPosted->pDone->set_value();
+}
+
+void CMainFrame::Dispatch(CPostedMessage& msg)
+{
+    if (auto it = m_mapHandlers.find(msg.nMsg); it != m_mapHandlers.end()) {
+        it->second(msg);
+        return;
+    }
+    if (msg.nMsg == tvmsg::CMainFrame::nMsgOptions)
+        OnMsgOptions();
+    else if (msg.nMsg == tvmsg::Terravane::nMsgLogfile)
+        OnMsgLogfile(msg);
+    else if (msg.nMsg == tvmsg::Terravane::nMsgMessageBox)
+        OnMsgMessageBox(msg);
+    else if (msg.nMsg == tvmsg::Terravane::nMsgRedraw) {
+        if (m_pView)
+            m_pView->GetMap()->OnRedrawMessage(msg.lParam);
+    } else if (m_pView && m_pView->HandleMessage(msg)) {
+        // handled by the view
+    }
+    // Other messages have no handler yet and are dropped.
+}
+
+void CMainFrame::OnMsgOptions()
+{
+    StartTimer(TIMER_SAVE_OPTIONS, 1000, true);
+    const wxString strTitle = GetTitle();
+    if (!strTitle.EndsWith("*"))
+        SetTitle(strTitle + "*");
+}
+
+void CMainFrame::OnMsgLogfile(const CPostedMessage& msg)
+{
+    AppLog("%s> %s", msg.strName.c_str(), msg.strText.c_str());
+}
+
+void CMainFrame::OnMsgMessageBox(const CPostedMessage& msg)
+{
+    const auto* pRequest = std::any_cast<CMessageBoxRequest>(&msg.payload);
+    if (!pRequest)
+        return;
+    wxMessageBox(wxString::FromUTF8(pRequest->strText), wxString::FromUTF8(pRequest->strCaption),
+                 wxOK | wxICON_ERROR, this);
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void CMainFrame::StartTimer(int nId, int nPeriodMs, bool bOneShot)
+{
+    auto& pTimer = m_mapTimers[nId];
+    if (!pTimer)
+        pTimer = std::make_unique<wxTimer>(this, nId);
+    pTimer->Stop();
+    pTimer->Start(nPeriodMs, bOneShot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
+}
+
+void CMainFrame::KillTimer(int nId)
+{
+    if (auto it = m_mapTimers.find(nId); it != m_mapTimers.end())
+        it->second->Stop();
+}
+
+bool CMainFrame::IsTimerRunning(int nId) const
+{
+    auto it = m_mapTimers.find(nId);
+    return it != m_mapTimers.end() && it->second->IsRunning();
+}
+
+int CMainFrame::GetTimerPeriod(int nId) const
+{
+    auto it = m_mapTimers.find(nId);
+    return it == m_mapTimers.end() ? 0 : it->second->GetInterval();
+}
+
+void CMainFrame::OnTimer(wxTimerEvent& event)
+{
+    COptions& options = wxGetApp().m_options;
+    // The space-weather cycle runs while the panel or the scrolling text
+    // (which shows the WWV alerts) is on.
+    const bool bSpaceWeather = options.m_space.bEnable || options.m_scrollText.bEnable;
+    switch (event.GetId()) {
+    case TIMER_SPACE_WEATHER:
+    case TIMER_DST: {
+        if (!bSpaceWeather) {
+            KillTimer(TIMER_SPACE_WEATHER);
+            KillTimer(TIMER_DST);
+            m_bSpaceWeatherStarted = false;
+            break;
+        }
+        if (!m_bOnline)
+            break;
+        // When both timers fire together, WWV is asked for once.
+        static auto tLastWWV = std::chrono::steady_clock::time_point{};
+        const auto tNow = std::chrono::steady_clock::now();
+        const bool bWWV = tNow - tLastWWV > std::chrono::seconds(5);
+        if (event.GetId() == TIMER_SPACE_WEATHER) {
+            m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DGD);
+            m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DSD);
+        } else {
+            m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DST);
+        }
+        if (bWWV) {
+            m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_WWV);
+            tLastWWV = tNow;
+        }
+        break;
+    }
+    case TIMER_AURORA:
+        if (!options.m_standard.bAurora) {
+            KillTimer(TIMER_AURORA);
+            m_bAuroraRequested = false;
+        } else if (m_bOnline) {
+            m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_AURORA);
+        }
+        break;
+    case TIMER_UPDATE_CHECK:
+        CheckForUpdate();
+        break;
+    case TIMER_ROTATOR_POLL: {
+        CBackgroundRequest* pRequest = m_threadComms.AllocRequest(CBackgroundThreadComms::ROTATOR_GET_HEADING);
+        pRequest->m_pReplyWnd = this;
+        m_threadComms.QueueRequest(pRequest);
+        break;
+    }
+    case TIMER_RESTART_GRAPHICS:
+        KillTimer(TIMER_RESTART_GRAPHICS);
+        OnRestartGraphics();
+        break;
+    case TIMER_SAVE_OPTIONS: {
+        KillTimer(TIMER_SAVE_OPTIONS);
+        options.SaveDeferred();
+        wxString strTitle = GetTitle();
+        while (strTitle.EndsWith("*"))
+            strTitle.RemoveLast();
+        SetTitle(strTitle);
+        break;
+    }
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start and stop
+
+void CMainFrame::StartBackground()
+{
+    COptions& options = wxGetApp().m_options;
+    m_bOnline = true;
+
+    m_threadComms.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
+    m_threadComms.SetThreadName("Rotator");
+    m_threadComms.SetPriority(-1);
+    if (!m_threadComms.Start())
+        AppLog("The Rotator worker could not be started");
+    CBackgroundRequest* pTrace = m_threadComms.AllocRequest(CBackgroundThreadComms::ROTATOR_SET_TRACE);
+    pTrace->m_nParam1 = m_bRotatorTrace ? 1 : 0;
+    m_threadComms.QueueRequest(pTrace);
+
+    m_threadDXSpots.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
+    m_threadDXSpots.SetThreadName("DX Spots");
+    m_threadDXSpots.SetPriority(0);
+    CBackgroundRequest* pLimits = m_threadDXSpots.AllocRequest(CBackgroundThreadDXSpots::DXSPOTS_LIMITS);
+    pLimits->m_nParam1 = options.m_dxSpots.nMaxAge;
+    pLimits->m_nParam2 = options.m_dxSpots.nMaxSpots;
+    m_threadDXSpots.QueueRequest(pLimits);
+    if (!m_threadDXSpots.Start())
+        AppLog("The DX Spots worker could not be started");
+
+    m_threadMain.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
+    m_threadMain.SetThreadName("Background");
+    m_threadMain.SetPriority(-1);
+    if (!m_threadMain.Start())
+        AppLog("The Background worker could not be started");
+    m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_GUID);
+
+    // Every first request served before anything else happens (a worker that
+    // died does not hang the start).
+    m_threadComms.WaitForQueue(0);
+    m_threadDXSpots.WaitForQueue(0);
+    m_threadMain.WaitForQueue(0);
+
+    wxGetApp().m_strInstallId = m_threadMain.GetInstallId();
+
+    LoadSatelliteData(1);
+    if (options.m_standard.bSatellites)
+        LoadSatelliteData(0);
+
+    if (options.m_standard.bAurora && !m_bAuroraRequested) {
+        m_bAuroraRequested = true;
+        m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_AURORA);
+        StartTimer(TIMER_AURORA, 900000);
+    }
+    if (options.m_space.bEnable || options.m_scrollText.bEnable)
+        StartSpaceWeather();
+    CheckForUpdate();
+    StartTimer(TIMER_UPDATE_CHECK, 43200000);
+}
+
+void CMainFrame::StartSpaceWeather()
+{
+    if (m_bSpaceWeatherStarted)
+        return;
+    m_bSpaceWeatherStarted = true;
+    m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DGD);
+    m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DST);
+    m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DSD);
+    m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_WWV);
+    StartTimer(TIMER_SPACE_WEATHER, 300000);
+    StartTimer(TIMER_DST, 600000);
+}
+
+void CMainFrame::CheckForUpdate()
+{
+    CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_CHECK_UPDATES);
+    pRequest->m_pReplyWnd = this;
+    m_threadMain.QueueRequest(pRequest);
+}
+
+void CMainFrame::LoadSatelliteData(int nMode)
+{
+    const COptions& options = wxGetApp().m_options;
+    const char* pszFile = "Active";
+    if (options.m_satellite.data.bAmateur)
+        pszFile = "Amateur";
+    else if (options.m_satellite.data.bOther)
+        pszFile = "AMSAT";
+    else if (options.m_satellite.data.bWeather)
+        pszFile = "Weather";
+    static const char* const apszMode[] = {"Default", "Cache only", "Reload"};
+    AppLog("SatDataLoad");
+    AppLog("  File ..: %s", pszFile);
+    AppLog("  Flag ..: %s", apszMode[std::clamp(nMode, 0, 2)]);
+    CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_SATELLITES);
+    pRequest->m_nFlag = nMode;
+    pRequest->m_strParam1 = pszFile;
+    pRequest->m_pReplyWnd = this;
+    m_threadMain.QueueRequest(pRequest);
+}
+
+void CMainFrame::OnRestartGraphics()
+{
+    AppLog("Restarting graphics...");
+    if (!m_pView)
+        return;
+    m_pView->GetMap()->RecreateResources();
+    m_pView->GetMap()->RequestRedraw();
+    for (int i = 0; i < CTerravaneView::kTiles; ++i)
+        m_pView->GetTile(i)->RecreateResources();
+    m_pView->GetScroller()->RecreateResources();
+}
+
+void CMainFrame::OnClose(wxCloseEvent&)
+{
+    wxBusyCursor wait;
+    CTerravaneApp& app = wxGetApp();
+    app.m_bClosing = true;
+    m_bShuttingDown = true;  // a sent message no longer waits for us
+    AppLog("Closing");
+
+    bool bAllStopped = true;
+    if (m_bOnline) {
+        m_bOnline = false;
+        KillTimer(TIMER_AURORA);
+        KillTimer(TIMER_SPACE_WEATHER);
+        KillTimer(TIMER_DST);
+
+        m_threadComms.PostRequest(CBackgroundThreadComms::ROTATOR_CLOSE);
+        m_threadComms.WaitForQueue(5000);
+        bAllStopped &= m_threadComms.Stop();
+
+        m_threadDXSpots.PostRequest(CBackgroundThreadDXSpots::DXSPOTS_DISCONNECT);
+        m_threadDXSpots.WaitForQueue(5000);
+        bAllStopped &= m_threadDXSpots.Stop();
+
+        m_threadMain.WaitForQueue(5000);
+        bAllStopped &= m_threadMain.Stop();
+    }
+
+    if (m_fullscreen.bEnabled)
+        ExecuteCommand(ID_FULLSCREEN);
+
+    // Saved at once: a change still waiting for the deferred save is in it.
+    KillTimer(TIMER_SAVE_OPTIONS);
+    app.m_options.SaveDeferred();
+
+    // The workers' last lines.
+    ProcessPendingEvents();
+    AppLog("Workers stopped, layout %d saved", app.m_options.m_nLayout);
+    COptions::SetFrameTarget(nullptr);
+    StopTakingMessages();
+
+    if (!bAllStopped) {
+        // A worker is still running inside this frame: end the process now,
+        // with everything saved, rather than destroy the worker under it.
+        AppLog("A worker did not stop; ending the program");
+        app.WriteExitLog();
+        std::_Exit(0);
+    }
+    Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Commands and keys
+
+void CMainFrame::AttachOwnCommands()
+{
+    m_commands.Attach(ID_STANDARD, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
+                      [this] { return m_pView->GetMap()->GetProjection() == 0 ? 1 : 0; });
+    m_commands.Attach(ID_GREAT_CIRCLE, [this] { m_pView->OnProjectionToggle(); },
+                      [this] { return !m_fullscreen.bEnabled; },
+                      [this] { return m_pView->GetMap()->GetProjection() == 1 ? 1 : 0; });
+    m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
+    m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });
+}
+
+void CMainFrame::OnMenuCommand(wxCommandEvent& event)
+{
+    if (!m_commands.Find(event.GetId())) {
+        event.Skip();
+        return;
+    }
+    m_commands.Execute(event.GetId());
+}
+
+void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event)
+{
+    const int nId = event.GetId();
+    const SCommand* pCommand = m_commands.Find(nId);
+    if (!pCommand) {
+        // Ribbon commands with nothing behind them yet are disabled.
+        if (m_mapElements.count(nId) || (nId >= 300 && nId < 34000))
+            event.Enable(false);
+        else
+            event.Skip();
+        return;
+    }
+    event.Enable(m_commands.IsEnabled(nId));
+    if (pCommand->fnCheck)
+        event.Check(pCommand->fnCheck() != 0);
+}
+
+void CMainFrame::OnRibbonButton(wxRibbonButtonBarEvent& event)
+{
+    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+}
+
+void CMainFrame::OnRibbonDropDown(wxRibbonButtonBarEvent& event)
+{
+    std::unique_ptr<wxMenu> pMenu = BuildDropDownMenu(event.GetId());
+    if (pMenu)
+        event.PopupMenu(pMenu.get());
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    const int nKey = event.GetKeyCode();
+    if (event.ControlDown() && (nKey == 'L' || nKey == 'l'))
+        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
+    else if (event.ControlDown() && (nKey == 'T' || nKey == 't'))
+        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_SCREENSHOT));
+    else if (nKey == WXK_ESCAPE && m_fullscreen.bEnabled)
+        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
+    event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// The ribbon
+
+wxBitmap CMainFrame::LoadIcon(const char* pszIcon, int nSize) const
+{
+    if (pszIcon && *pszIcon) {
+        const std::filesystem::path path = CAppFolders::GetProgramFolder() / "Icons" /
+                                           (std::to_string(nSize) + "x" + std::to_string(nSize)) /
+                                           (std::string(pszIcon) + ".png");
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            wxImage image;
+            if (image.LoadFile(path.string(), wxBITMAP_TYPE_PNG))
+                return wxBitmap(image);
+        }
+    }
+    // No icon: a transparent square of the size.
+    wxImage blank(nSize, nSize);
+    blank.InitAlpha();
+    std::fill_n(blank.GetAlpha(), nSize * nSize, 0);
+    return wxBitmap(blank);
+}
+
+void CMainFrame::AddElement(int nId, SElement element)
+{
+    m_mapElements.emplace(nId, element);
+}
+
+std::vector<CMainFrame::SElement> CMainFrame::FindElements(int nId) const
+{
+    std::vector<SElement> a;
+    auto [it, end] = m_mapElements.equal_range(nId);
+    for (; it != end; ++it)
+        a.push_back(it->second);
+    return a;
+}
+
+std::vector<int> CMainFrame::GetBuiltIds() const
+{
+    std::vector<int> an;
+    for (const auto& [nId, element] : m_mapElements)
+        an.push_back(nId);
+    return an;
+}
+
+void CMainFrame::BuildRibbon()
+{
+    const auto rows = GetRibbonTable();
+    m_pRibbon = new CMyMFCRibbonBar(this, wxID_ANY,
+                                    wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS |
+                                        wxRIBBON_BAR_SHOW_TOGGLE_BUTTON | wxRIBBON_BAR_SHOW_HELP_BUTTON);
+    m_pRibbon->SetFullScreenQuery([this] { return m_fullscreen.bEnabled; });
+
+    wxRibbonPage* pPage = nullptr;
+    bool bRightPart = false;
+    for (size_t i = 0; i < rows.size();) {
+        const SRibbonRow& row = rows[i];
+        switch (row.eKind) {
+        case ERibbonKind::QuickAccess:
+        case ERibbonKind::TabRow:
+            if (row.nId == ID_RIBBON_MINIMIZE || row.nId == ID_APP_ABOUT) {
+                // The ribbon bar's own toggle and help buttons.
+                AddElement(row.nId, SElement{&row, m_pRibbon, nullptr, nullptr, true});
+            } else {
+                if (row.eKind == ERibbonKind::TabRow && !bRightPart) {
+                    m_pQuickAccess->AddStretchableSpace();
+                    bRightPart = true;
+                }
+                m_pQuickAccess->AddTool(row.nId, wxString::FromUTF8(row.pszLabel), LoadIcon(row.pszIcon, 16),
+                                        wxString::FromUTF8(row.pszTooltip));
+                AddElement(row.nId, SElement{&row, m_pQuickAccess, nullptr, m_pQuickAccess, false});
+            }
+            ++i;
+            break;
+        case ERibbonKind::Category:
+            pPage = new wxRibbonPage(m_pRibbon, wxID_ANY, wxString::FromUTF8(row.pszLabel));
+            ++i;
+            break;
+        case ERibbonKind::Panel: {
+            auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, wxString::FromUTF8(row.pszLabel), wxNullBitmap,
+                                             wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+            ++i;
+            BuildPanel(pPanel, i, rows);
+            break;
+        }
+        default:
+            ++i;  // stray row
+            break;
+        }
+    }
+    m_pQuickAccess->Realize();
+    m_pRibbon->Realize();
+}
+
+void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SRibbonRow> rows)
+{
+    auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
+    wxRibbonButtonBar* pBar = nullptr;
+    wxBoxSizer* pColumn = nullptr;
+    int nInColumn = 0;
+    for (; i < rows.size() && rows[i].nDepth >= 2; ++i) {
+        const SRibbonRow& row = rows[i];
+        if (row.nDepth > 2)
+            continue;  // menu rows: read when the menu opens
+        const wxString strLabel = wxString::FromUTF8(row.pszLabel);
+        const wxString strTip = wxString::FromUTF8(row.pszTooltip);
+        if (IsButtonKind(row.eKind)) {
+            pColumn = nullptr;
+            if (!pBar) {
+                pBar = new wxRibbonButtonBar(pPanel);
+                pSizer->Add(pBar, 0, wxEXPAND);
+            }
+            const bool bSmall = IsSmallKind(row.eKind);
+            const wxBitmap bmp = LoadIcon(row.pszIcon, bSmall ? 16 : 32);
+            const wxBitmap bmpSmall = bSmall ? bmp : LoadIcon(row.pszIcon, 16);
+            wxRibbonButtonKind eKind = wxRIBBON_BUTTON_NORMAL;
+            if (row.eKind == ERibbonKind::Hybrid)
+                eKind = wxRIBBON_BUTTON_HYBRID;
+            else if (row.eKind == ERibbonKind::DropDown || row.eKind == ERibbonKind::SmallDropDown)
+                eKind = wxRIBBON_BUTTON_DROPDOWN;
+            pBar->AddButton(row.nId, strLabel, bmp, bmpSmall, wxNullBitmap, wxNullBitmap, eKind, strTip);
+            if (bSmall)
+                pBar->SetButtonMaxSizeClass(row.nId, wxRIBBON_BUTTONBAR_BUTTON_SMALL);
+            else
+                pBar->SetButtonMinSizeClass(row.nId, wxRIBBON_BUTTONBAR_BUTTON_LARGE);
+            AddElement(row.nId, SElement{&row, pBar, pBar, nullptr, false});
+            continue;
+        }
+        // Controls stack in columns of three.
+        pBar = nullptr;
+        if (!pColumn || nInColumn == 3) {
+            pColumn = new wxBoxSizer(wxVERTICAL);
+            pSizer->Add(pColumn, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+            nInColumn = 0;
+        }
+        ++nInColumn;
+        wxWindow* pWnd = nullptr;
+        switch (row.eKind) {
+        case ERibbonKind::Label:
+            pWnd = new wxStaticText(pPanel, wxID_ANY, strLabel);
+            pColumn->Add(pWnd, 0, wxALL, 2);
+            continue;  // labels carry no command
+        case ERibbonKind::CheckBox: {
+            auto* pCheck = new wxCheckBox(pPanel, row.nId, strLabel);
+            pCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+                wxCommandEvent command(wxEVT_MENU, e.GetId());
+                ProcessWindowEvent(command);
+            });
+            pWnd = pCheck;
+            pColumn->Add(pWnd, 0, wxALL, 2);
+            break;
+        }
+        case ERibbonKind::Slider:
+        case ERibbonKind::Combo: {
+            auto* pLine = new wxBoxSizer(wxHORIZONTAL);
+            if (*row.pszLabel)
+                pLine->Add(new wxStaticText(pPanel, wxID_ANY, strLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+            if (row.eKind == ERibbonKind::Slider) {
+                pWnd = new CMyMFCRibbonSlider(pPanel, row.nId, row.nMin, row.nMax, 120);
+            } else {
+                auto* pCombo = new wxComboBox(pPanel, row.nId, wxEmptyString, wxDefaultPosition, wxSize(140, -1), 0,
+                                              nullptr, wxCB_READONLY);
+                pCombo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) {
+                    wxCommandEvent command(wxEVT_MENU, e.GetId());
+                    ProcessWindowEvent(command);
+                });
+                pWnd = pCombo;
+            }
+            pLine->Add(pWnd, 1, wxALIGN_CENTER_VERTICAL);
+            pColumn->Add(pLine, 0, wxALL | wxEXPAND, 2);
+            break;
+        }
+        default:
+            continue;
+        }
+        pWnd->SetToolTip(strTip);
+        AddElement(row.nId, SElement{&row, pWnd, nullptr, nullptr, false});
+    }
+    pPanel->SetSizer(pSizer);
+}
+
+void CMainFrame::AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonRow> rows)
+{
+    const int nDepth = rows[nRow].nDepth + 1;
+    for (size_t i = nRow + 1; i < rows.size() && rows[i].nDepth >= nDepth; ++i) {
+        const SRibbonRow& row = rows[i];
+        if (row.nDepth != nDepth)
+            continue;
+        const wxString strLabel = wxString::FromUTF8(row.pszLabel);
+        switch (row.eKind) {
+        case ERibbonKind::MenuHeading:
+            menu.Append(wxID_ANY, strLabel)->Enable(false);
+            break;
+        case ERibbonKind::MenuItem:
+            menu.AppendCheckItem(row.nId, strLabel, wxString::FromUTF8(row.pszTooltip));
+            break;
+        case ERibbonKind::SubMenu: {
+            auto* pSub = new wxMenu;
+            AddMenuRows(*pSub, i, rows);
+            menu.AppendSubMenu(pSub, strLabel, wxString::FromUTF8(row.pszTooltip));
+            break;
+        }
+        case ERibbonKind::MenuCopy:
+            for (size_t j = 0; j < rows.size(); ++j) {
+                if (rows[j].nDepth != nDepth - 1 || rows[j].nId != row.nId)
+                    continue;
+                const size_t nFirst = menu.GetMenuItemCount();
+                AddMenuRows(menu, j, rows);
+                // The first item of the copy takes this row's label.
+                for (size_t k = nFirst; k < menu.GetMenuItemCount() && *row.pszLabel; ++k) {
+                    wxMenuItem* pItem = menu.FindItemByPosition(k);
+                    if (pItem->IsEnabled() && !pItem->IsSubMenu() && pItem->IsCheckable()) {
+                        pItem->SetItemLabel(strLabel);
+                        break;
+                    }
+                }
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (auto it = m_mapMenuExtras.find(rows[nRow].nId); it != m_mapMenuExtras.end() && rows[nRow].nDepth == 2)
+        it->second(menu);
+}
+
+std::unique_ptr<wxMenu> CMainFrame::BuildDropDownMenu(int nId)
+{
+    const auto rows = GetRibbonTable();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].nDepth == 2 && rows[i].nId == nId &&
+            (rows[i].eKind == ERibbonKind::Hybrid || rows[i].eKind == ERibbonKind::DropDown ||
+             rows[i].eKind == ERibbonKind::SmallDropDown)) {
+            auto pMenu = std::make_unique<wxMenu>();
+            AddMenuRows(*pMenu, i, rows);
+            return pMenu;
+        }
+    }
+    return nullptr;
+}
+
+int CMainFrame::GetSliderPos(int nId) const
+{
+    for (const SElement& e : FindElements(nId))
+        if (auto* pSlider = dynamic_cast<wxSlider*>(e.pWnd))
+            return pSlider->GetValue();
+    return 0;
+}
+
+void CMainFrame::SetSliderPos(int nId, int nPos)
+{
+    for (const SElement& e : FindElements(nId))
+        if (auto* pSlider = dynamic_cast<CMyMFCRibbonSlider*>(e.pWnd)) {
+            pSlider->SetPosAll(nPos);
+            return;
+        }
+}
+
+wxComboBox* CMainFrame::GetCombo(int nId) const
+{
+    for (const SElement& e : FindElements(nId))
+        if (auto* pCombo = dynamic_cast<wxComboBox*>(e.pWnd))
+            return pCombo;
+    return nullptr;
+}
+
+void CMainFrame::RebuildProjectionPanel()
+{
+    const bool bFlat = wxGetApp().m_options.m_map.nProjection == 0;
+    if (m_pZoomSlider)
+        m_pZoomSlider->Show(bFlat);
+    if (m_pRangeSlider)
+        m_pRangeSlider->Show(!bFlat);
+    if (wxRibbonPanel* pPanel = m_pRibbon->FindPanel("Home", "Projection"))
+        pPanel->Layout();
+    m_pRibbon->Realize();
+}
+
+void CMainFrame::RefreshRibbonSliders()
+{
+    const COptions& options = wxGetApp().m_options;
+    const int nZoom = FindZoomStep(GetZoomPercentSteps(), options.m_standard.nZoom);
+    if (nZoom > 0 || options.m_standard.nZoom == GetZoomPercentSteps()[0])
+        SetSliderPos(ID_SLIDER_ZOOM, nZoom);
+    const int nRange = FindZoomStep(GetRangePercentSteps(), options.m_gc.nZoom);
+    if (nRange > 0 || options.m_gc.nZoom == GetRangePercentSteps()[0])
+        SetSliderPos(ID_SLIDER_GC, nRange);
+    SetSliderPos(ID_SLIDER_AURORA, (options.m_aurora.nLevel - 20) / 5);
+    SetSliderPos(ID_SLIDER_CLOCK, (options.m_standard.nClockZoom - 50) / 10);
+    SetSliderPos(ID_SLIDER_GRID_SHADE, options.m_maidenhead.nShade);
+    SetSliderPos(ID_SLIDER_GREYLINE, options.m_nShadowAlpha);
+}
+
+void CMainFrame::SetUpSlidersAndCombos()
+{
+    const COptions& options = wxGetApp().m_options;
+    COptions& rotator = wxGetApp().m_rotatorOptions;
+
+    SetSliderPos(ID_SLIDER_ZOOM, FindZoomStep(GetZoomPercentSteps(), options.m_standard.nZoom));
+    SetSliderPos(ID_SLIDER_GC, FindZoomStep(GetRangePercentSteps(), options.m_gc.nZoom));
+    SetSliderPos(ID_SLIDER_AURORA, (options.m_aurora.nLevel - 20) / 5);
+    SetSliderPos(ID_SLIDER_CLOCK, (options.m_standard.nClockZoom - 50) / 10);
+    SetSliderPos(ID_SLIDER_GRID_SHADE, options.m_maidenhead.nShade);
+    SetSliderPos(ID_SLIDER_PREFIX, options.m_standard.nPrefixZoom);
+    SetSliderPos(ID_SLIDER_SPACE_WX, (options.m_space.nZoom - 30) / 10);
+    SetSliderPos(ID_SLIDER_GREYLINE, options.m_nShadowAlpha);
+    SetSliderPos(ID_SLIDER_SCROLL_SPEED, options.m_scrollText.nSpeed);
+    SetSliderPos(ID_SLIDER_SUNRISE, options.m_sunrise.nZoom);
+    SetSliderPos(ID_SLIDER_MOON, options.m_moon.nZoom);
+
+    // The rotator's boxes, selected from layout 99.
+    const std::vector<std::string> astrPorts = ListSerialPorts();
+    m_nSerialPorts = static_cast<int>(astrPorts.size());
+    if (wxComboBox* pPort = GetCombo(ID_COMBO_PORT)) {
+        for (size_t i = 0; i < astrPorts.size(); ++i)
+            pPort->Append(wxString::FromUTF8(astrPorts[i]), reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+        SelectByClientData(pPort, 0);
+        SelectByText(pPort, rotator.m_rotator.strPort);
+    }
+    if (wxComboBox* pSpeed = GetCombo(ID_COMBO_SPEED)) {
+        for (int n : {4800, 9600})
+            pSpeed->Append(wxString::Format("%d", n), reinterpret_cast<void*>(static_cast<intptr_t>(n)));
+        SelectByClientData(pSpeed, 9600);
+        SelectByText(pSpeed, rotator.m_rotator.strSpeed);
+    }
+    if (wxComboBox* pProtocol = GetCombo(ID_COMBO_PROTOCOL)) {
+        const std::pair<const char*, int> aProtocols[] = {
+            {"ERC Mini", 3}, {"ERC V4", 4}, {"GS-232A", 0}, {"GS-232B", 1}, {"DCU-1", 2}};
+        for (const auto& [psz, n] : aProtocols)
+            pProtocol->Append(psz, reinterpret_cast<void*>(static_cast<intptr_t>(n)));
+        SelectByClientData(pProtocol, 3);
+        SelectByText(pProtocol, rotator.m_rotator.strProtocol);
+    }
+    if (wxComboBox* pBeam = GetCombo(ID_COMBO_BEAMWIDTH)) {
+        for (int n = 4; n <= 90; ++n)
+            pBeam->Append(wxString::Format("%d", n), reinterpret_cast<void*>(static_cast<intptr_t>(n)));
+        SelectByText(pBeam, "30");
+        SelectByText(pBeam, std::to_string(rotator.m_rotator.n3dB));
+    }
+
+    // A stored connection is taken up again only while its port, speed and
+    // protocol are all still offered.
+    if (rotator.m_rotator.bConnect) {
+        auto selected = [this](int nId) {
+            wxComboBox* p = GetCombo(nId);
+            return p ? p->GetStringSelection().utf8_string() : std::string();
+        };
+        if (selected(ID_COMBO_PORT) == rotator.m_rotator.strPort &&
+            selected(ID_COMBO_SPEED) == rotator.m_rotator.strSpeed &&
+            selected(ID_COMBO_PROTOCOL) == rotator.m_rotator.strProtocol) {
+            wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_CONNECT));
+        } else {
+            rotator.m_rotator.bConnect = false;
+            rotator.Save(99);
+        }
+    }
+}
+
+void CMainFrame::OnCreateSteps()
+{
+    COptions& options = wxGetApp().m_options;
+
+    for (const SElement& e : FindElements(ID_SLIDER_ZOOM))
+        m_pZoomSlider = dynamic_cast<CMyMFCRibbonSlider*>(e.pWnd);
+    for (const SElement& e : FindElements(ID_SLIDER_GC))
+        m_pRangeSlider = dynamic_cast<CMyMFCRibbonSlider*>(e.pWnd);
+
+    // The centre longitudes, 180 down to -180 degrees.
+    m_mapMenuExtras[ID_CENTRE_SELECT] = [](wxMenu& menu) {
+        for (int n = 180; n >= -180; n -= 15)
+            menu.AppendCheckItem(CentreLongitudeId(n), wxString::FromUTF8(std::to_string(n) + "\xC2\xB0"));
+    };
+
+    SetUpSlidersAndCombos();
+    m_pRibbon->SetLayoutButtonTexts({options.m_layout.strTitle1, options.m_layout.strTitle2,
+                                     options.m_layout.strTitle3, options.m_layout.strTitle4,
+                                     options.m_layout.strTitle5});
+    if (options.m_startup.bFullscreen)
+        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
+    SetTitle(GetBaseTitle());
+
+    // The update button stays hidden until an update is announced.
+    for (const SElement& e : FindElements(ID_UPDATE_NOW))
+        if (e.pButtonBar) {
+            e.pButtonBar->DeleteButton(ID_UPDATE_NOW);
+            e.pButtonBar->Realize();
+        }
+
+    if (!options.m_scrollText.strStatus.empty())
+        m_pView->GetScroller()->SetText(options.m_scrollText.strStatus);
+
+    RebuildProjectionPanel();
+    m_pRibbon->Realize();
+    Layout();
+    Raise();
+    if (options.m_bAlwaysOnTop)
+        SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+    m_pView->SetFocus();
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The main frame: the program's only top-level window, with the ribbon built
+// from the ribbon table, the view, the three workers and their start and stop,
+// the frame timers with the download schedule and the deferred save of the
+// options. It is the message target that workers and option changes post to.
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/MessageTarget.h"
+#include "core/gui/MyRibbonBar.h"
+#include "feeds/Workers.h"
+#include "shell/CommandTable.h"
+#include "shell/RibbonTable.h"
+
+class CTerravaneView;
+class wxComboBox;
+class wxMenu;
+
+class CMainFrame : public wxFrame, public IMessageTarget {
+public:
+    enum : int {
+        TIMER_SPACE_WEATHER = 100,
+        TIMER_ROTATOR_POLL = 101,
+        TIMER_DST = 103,
+        TIMER_AURORA = 104,
+        TIMER_UPDATE_CHECK = 105,
+        TIMER_RESTART_GRAPHICS = 106,
+        TIMER_SAVE_OPTIONS = 109,
+    };
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // IMessageTarget: any thread.
+    bool PostMessage(CPostedMessage msg) override;
+    bool SendMessage(CPostedMessage msg, const std::atomic<bool>* pbAbort = nullptr) override;
+
+    // Handlers of registered messages that other parts of the program attach
+    // (space weather, aurora, rotator, update notice); UI thread.
+    void SetMessageHandler(unsigned nMsg, std::function<void(CPostedMessage&)> fnHandler);
+
+    CCommandTable& GetCommands() { return m_commands; }
+    // Runs a command as if its ribbon element had been used.
+    bool ExecuteCommand(int nId) { return m_commands.Execute(nId); }
+
+    CTerravaneView* GetView() const { return m_pView; }
+    CMyMFCRibbonBar* GetRibbonBar() const { return m_pRibbon; }
+
+    // Ribbon elements by command id (a command may have several elements).
+    struct SElement {
+        const SRibbonRow* pRow = nullptr;
+        wxWindow* pWnd = nullptr;                 // control, or the button bar
+        wxRibbonButtonBar* pButtonBar = nullptr;  // when the element is a button
+        wxToolBar* pToolBar = nullptr;            // quick-access / tab-row buttons
+        bool bBuiltIn = false;                    // the ribbon bar's own buttons
+    };
+    std::vector<SElement> FindElements(int nId) const;
+    // Ids of every built element and menu item, one entry per appearance.
+    std::vector<int> GetBuiltIds() const;
+
+    // The menu of a drop-down element as the user would get it.
+    std::unique_ptr<wxMenu> BuildDropDownMenu(int nId);
+
+    int GetSliderPos(int nId) const;
+    void SetSliderPos(int nId, int nPos);
+    wxComboBox* GetCombo(int nId) const;
+
+    // Shows the zoom slider on the flat map and the range slider on the
+    // azimuthal one, in the Home/"Projection" panel.
+    void RebuildProjectionPanel();
+    // Re-positions the option sliders after a layout change.
+    void RefreshRibbonSliders();
+
+    // Starts the workers, their first requests and the timers (once).
+    void StartBackground();
+    void StartSpaceWeather();
+    void CheckForUpdate();
+    void LoadSatelliteData(int nMode);
+    void OnRestartGraphics();
+
+    bool IsOnline() const { return m_bOnline; }
+    bool IsFullScreen() const { return m_fullscreen.bEnabled; }
+    bool IsRotatorConnected() const { return m_bRotatorConnected; }
+    int GetRotatorHeading() const { return m_nHeading; }
+    int GetBeamWidth() const { return m_n3dB; }
+    bool IsTimerRunning(int nId) const;
+    int GetTimerPeriod(int nId) const;
+
+    // Caption without the unsaved-changes mark.
+    static wxString GetBaseTitle();
+
+    // The workers, by value.
+    CBackgroundThreadComms m_threadComms;
+    CBackgroundThreadDXSpots m_threadDXSpots;
+    CBackgroundThreadMain m_threadMain;
+
+    bool m_bAuroraRequested = false;
+    bool m_bSpaceWeatherStarted = false;
+    bool m_bRotatorConnected = false;
+    bool m_bRotatorTrace = false;
+    int m_nHeading = -1;
+    int m_n3dB = 30;
+    int m_nSerialPorts = 0;
+    struct {
+        bool bEnabled = false;
+    } m_fullscreen;
+
+private:
+    void BuildRibbon();
+    void BuildPanel(wxRibbonPanel* pPanel, size_t& nRow, std::span<const SRibbonRow> rows);
+    void AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonRow> rows);
+    void SetUpSlidersAndCombos();
+    void AddElement(int nId, SElement element);
+    wxBitmap LoadIcon(const char* pszIcon, int nSize) const;
+
+    void OnCreateSteps();
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnUpdateUI(wxUpdateUIEvent& event);
+    void OnRibbonButton(wxRibbonButtonBarEvent& event);
+    void OnRibbonDropDown(wxRibbonButtonBarEvent& event);
+    void OnPosted(wxThreadEvent& event);
+    void Dispatch(CPostedMessage& msg);
+
+    void OnMsgOptions();
+    void OnMsgLogfile(const CPostedMessage& msg);
+    void OnMsgMessageBox(const CPostedMessage& msg);
+
+    void StartTimer(int nId, int nPeriodMs, bool bOneShot = false);
+    void KillTimer(int nId);
+    void AttachOwnCommands();
+    void StopTakingMessages();
+
+    CMyMFCRibbonBar* m_pRibbon = nullptr;
+    wxToolBar* m_pQuickAccess = nullptr;
+    CTerravaneView* m_pView = nullptr;
+    bool m_bOnline = false;
+    bool m_bUpdateButtonShown = false;
+    CMyMFCRibbonSlider* m_pZoomSlider = nullptr;
+    CMyMFCRibbonSlider* m_pRangeSlider = nullptr;
+
+    CCommandTable m_commands;
+    std::multimap<int, SElement> m_mapElements;
+    std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
+    std::map<unsigned, std::function<void(CPostedMessage&)>> m_mapHandlers;
+    std::map<int, std::unique_ptr<wxTimer>> m_mapTimers;
+
+    std::mutex m_csPost;
+    bool m_bTakingMessages = true;
+    std::atomic<bool> m_bShuttingDown{false};
+};

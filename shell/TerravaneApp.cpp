@@ -1,0 +1,185 @@
+#include "shell/TerravaneApp.h"
+
+#include <wx/image.h>
+
+#include <glib-unix.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/AppFolders.h"
+#include "core/AppLog.h"
+#include "core/AtomicFile.h"
+#include "shell/CrashHandler.h"
+#include "shell/MainFrame.h"
+#include "shell/TerravaneView.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CTerravaneApp);
+
+// ---------------------------------------------------------------------------
+// Input counting and the idle throttle
+
+int CInputCounter::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN) {
+        ++m_nInputCount;
+    } else if (type == wxEVT_MOTION) {
+        const wxPoint pt = wxGetMousePosition();
+        if (pt != m_ptLastMouse) {
+            m_ptLastMouse = pt;
+            ++m_nInputCount;
+        }
+    } else if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
+               type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_RIGHT_DCLICK ||
+               type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_UP || type == wxEVT_MIDDLE_DCLICK ||
+               type == wxEVT_MOUSEWHEEL) {
+        m_ptLastMouse = wxGetMousePosition();
+        ++m_nInputCount;
+    }
+    return Event_Skip;
+}
+
+bool CIdleThrottle::ShouldRun(std::uint64_t nInputCount, std::chrono::steady_clock::time_point tNow)
+{
+    int nFactor = 10;
+    if (nInputCount != m_nLastInputCount) {
+        m_nLastInputCount = nInputCount;
+        nFactor = 1;
+    }
+    const auto nElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(tNow - m_tLastIdle).count();
+    if (nElapsedMs <= m_nIdleInterval * nFactor)
+        return false;
+    ++m_nIdleCount;
+    m_tLastIdle = tNow;
+    return true;
+}
+
+bool HasResetSwitch(const std::vector<std::string>& astrArgs)
+{
+    for (size_t i = 1; i < astrArgs.size(); ++i) {
+        std::string str = astrArgs[i];
+        std::transform(str.begin(), str.end(), str.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (str == "/reset" || str == "--reset")
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+gboolean OnTerminateSignal(gpointer)
+{
+    // SIGTERM and SIGINT close the window the normal way: workers stopped,
+    // layout saved.
+    if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
+        pFrame->Close();
+    else
+        wxGetApp().ExitMainLoop();
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+CTerravaneApp::CTerravaneApp()
+{
+    SetAppName("Terravane");
+}
+
+CTerravaneApp::~CTerravaneApp() = default;
+
+int CTerravaneApp::ReadLayoutNumber()
+{
+    int nLayout = 0;
+    return std::clamp(nLayout, 0, 10);
+}
+
+bool CTerravaneApp::OnInit()
+{
+    // The command line is ours ("/reset" is not an option in wx's sense).
+    AppLog("Project start: 25th August 2018, 05:31:05");
+    AppLog("%s", std::string(41, '-').c_str());
+
+    // The crash reporter writes into the data folder.
+    CAppFolders::Init();
+    InstallCrashHandler(CAppFolders::GetDataFolder(), GetProgramVersion());
+
+    // The data folder is the current folder.
+    m_strDataFolder = CAppFolders::GetDataFolder().string();
+    if (chdir(m_strDataFolder.c_str()) != 0)
+        AppLog("Cannot make %s the current folder", m_strDataFolder.c_str());
+
+    std::vector<std::string> astrArgs;
+    for (int i = 0; i < argc; ++i)
+        astrArgs.push_back(argv[i].utf8_string());
+    m_bReset = HasResetSwitch(astrArgs);
+
+    // The layout: options (defaults after a reset), saved at once.
+    if (m_options.m_nLayout < 0)
+        m_options.m_nLayout = ReadLayoutNumber();
+    if (!m_bReset)
+        m_options.Load(m_options.m_nLayout);
+    m_options.SetCentreToHome(false);
+    m_options.SetModified();  // no frame yet: saves now
+    if (m_bReset)
+        m_appearance.SetDefaults();
+    else
+        m_appearance.Load(m_options.m_nLayout, m_options);
+    m_rotatorOptions.Load(99);
+
+    m_stations.Load(CStationList::GetUserListPath(), true);
+
+    wxInitAllImageHandlers();
+    wxEvtHandler::AddFilter(&m_inputCounter);
+    Bind(wxEVT_IDLE, &CTerravaneApp::OnIdle, this);
+
+    // The frame, its ribbon and the view.
+    m_pMainFrame = new CMainFrame;
+    SetTopWindow(m_pMainFrame);
+    COptions::SetFrameTarget(m_pMainFrame);
+    m_pMainFrame->GetView()->BuildStationsRibbon();
+    m_pMainFrame->StartBackground();
+    m_pMainFrame->Show();
+    m_pMainFrame->GetView()->GetMap()->RequestRecalc();
+
+    g_unix_signal_add(SIGTERM, OnTerminateSignal, nullptr);
+    g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr);
+    AppLog("Start-up complete, layout %d", m_options.m_nLayout);
+    return true;
+}
+
+void CTerravaneApp::OnIdle(wxIdleEvent& event)
+{
+    // The command states of the ribbon are brought up to date at most every
+    // 20 ms after new input and every 200 ms otherwise.
+    const bool bRun = m_idle.ShouldRun(m_inputCounter.GetCount(), std::chrono::steady_clock::now());
+    wxUpdateUIEvent::SetUpdateInterval(bRun ? 0 : -1);
+    event.Skip();
+}
+
+void CTerravaneApp::WriteExitLog()
+{
+    // A diagnostic aid: with TERRAVANE_EXIT_LOG set, the application log is
+    // written to that file when the program ends.
+    const char* pszPath = std::getenv("TERRAVANE_EXIT_LOG");
+    if (!pszPath || !*pszPath)
+        return;
+    std::string strText;
+    for (const std::string& strLine : CAppLog::Get().GetLines())
+        strText += strLine + "\n";
+    WriteFileAtomic(pszPath, strText);
+}
+
+int CTerravaneApp::OnExit()
+{
+    wxEvtHandler::RemoveFilter(&m_inputCounter);
+    AppLog("Exit");
+    WriteExitLog();
+    return wxApp::OnExit();
+}

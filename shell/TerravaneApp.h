@@ -1,0 +1,86 @@
+#pragma once
+// The application object: owns the state that several parts of the program
+// share, runs the start-up sequence, throttles the idle-time update of the
+// ribbon's command states by keyboard and mouse activity, and shuts down.
+#include <wx/app.h>
+#include <wx/eventfilter.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Appearance.h"
+#include "core/Options.h"
+#include "core/Station.h"
+
+class CMainFrame;
+
+// The keyboard and mouse counter: every key press, click or wheel turn, and
+// every mouse move that changes the position, counts as input.
+class CInputCounter : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override;
+    std::uint64_t GetCount() const { return m_nInputCount; }
+
+private:
+    std::uint64_t m_nInputCount = 0;
+    wxPoint m_ptLastMouse{0, 0};
+};
+
+// The idle throttle: decides whether this idle pass may run the command-state
+// updates: at most every nInterval ms after new input, else every 10 x nInterval.
+class CIdleThrottle {
+public:
+    explicit CIdleThrottle(int nIntervalMs = 20) : m_nIdleInterval(nIntervalMs) {}
+    bool ShouldRun(std::uint64_t nInputCount, std::chrono::steady_clock::time_point tNow);
+    std::uint64_t GetIdleCount() const { return m_nIdleCount; }
+
+private:
+    int m_nIdleInterval;
+    std::uint64_t m_nLastInputCount = 0;
+    std::uint64_t m_nIdleCount = 0;
+    std::chrono::steady_clock::time_point m_tLastIdle = std::chrono::steady_clock::now();
+};
+
+// The start-up switch: "/reset" or "--reset" as a whole argument (any case)
+// among the arguments after the program name.
+bool HasResetSwitch(const std::vector<std::string>& astrArgs);
+
+class CTerravaneApp : public wxApp {
+public:
+    CTerravaneApp();
+    ~CTerravaneApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    // With TERRAVANE_EXIT_LOG set: writes the application log to that file.
+    void WriteExitLog();
+    // Called by the frame as it is destroyed.
+    void OnMainFrameGone() { m_pMainFrame = nullptr; }
+
+    // Members shared with the rest of the program, in construction order.
+    int m_nTrackerMode = 0;                   // DDE service registered: 0 none
+    std::atomic<bool> m_bClosing{false};      // set when the frame starts closing
+    CAppearanceSettings m_appearance;         // appearance of the current layout
+    COptions m_rotatorOptions;                // layout 99: the rotator connection
+    COptions m_options;                       // the current layout
+    CStationList m_stations;                  // the user's station list
+    std::string m_strDataFolder;              // the data folder
+    std::string m_strInstallId;               // the install identifier text
+    bool m_bReset = false;                    // started with "/reset"
+
+    CIdleThrottle m_idle;
+    CInputCounter m_inputCounter;
+
+private:
+    void OnIdle(wxIdleEvent& event);
+    int ReadLayoutNumber();
+
+    CMainFrame* m_pMainFrame = nullptr;
+};
+
+wxDECLARE_APP(CTerravaneApp);
