@@ -5,7 +5,7 @@ find_package(OpenMP REQUIRED COMPONENTS CXX)
 find_package(pugixml REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(eclipse-paho-mqtt-c REQUIRED)
-find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net ribbon)
 
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-png)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)

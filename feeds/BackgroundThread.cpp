@@ -1,5 +1,7 @@
 #include "feeds/BackgroundThread.h"
 
+#include "core/AppLog.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -13,20 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string FormatV(const char* pszFormat, va_list args)
-{
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, pszFormat, copy);
-    va_end(copy);
-    if (n <= 0)
-        return {};
-    std::string str(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(str.data(), str.size(), pszFormat, args);
-    str.resize(static_cast<std::size_t>(n));
-    return str;
-}
 
 void TrimRight(std::string& str)
 {

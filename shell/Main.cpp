@@ -3,7 +3,10 @@
 
 #include "shell/TerravaneApp.h"
 
+wxAppConsole* wxCreateApp();  // made by the application object's module
+
 int main(int argc, char** argv)
 {
+    wxApp::SetInitializerFunction(wxCreateApp);
     return wxEntry(argc, argv);
 }

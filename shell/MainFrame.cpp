@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include <wx/busyinfo.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -473,7 +474,8 @@ void CMainFrame::OnClose(wxCloseEvent&)
     app.m_options.SaveDeferred();
 
     // The workers' last lines.
-    ProcessPendingEvents();
+    for (int i = 0; i < 1000 && wxTheApp->HasPendingEvents(); ++i)
+        wxTheApp->ProcessPendingEvents();
     AppLog("Workers stopped, layout %d saved", app.m_options.m_nLayout);
     COptions::SetFrameTarget(nullptr);
     StopTakingMessages();
@@ -502,35 +504,61 @@ void CMainFrame::AttachOwnCommands()
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });
 }
 
+int CMainFrame::MenuIdFor(int nCommandId)
+{
+    if (nCommandId < 0x7FFF)
+        return nCommandId;
+    auto [it, bNew] = m_mapMenuIds.try_emplace(nCommandId, 0);
+    if (bNew) {
+        it->second = wxWindow::NewControlId();
+        m_mapMenuToCommand[it->second] = nCommandId;
+    }
+    return it->second;
+}
+
+int CMainFrame::CommandIdFor(int nMenuId) const
+{
+    auto it = m_mapMenuToCommand.find(nMenuId);
+    return it == m_mapMenuToCommand.end() ? nMenuId : it->second;
+}
+
 void CMainFrame::OnMenuCommand(wxCommandEvent& event)
 {
-    if (!m_commands.Find(event.GetId())) {
+    const int nId = CommandIdFor(event.GetId());
+    if (!m_commands.Find(nId)) {
         event.Skip();
         return;
     }
-    m_commands.Execute(event.GetId());
+    m_commands.Execute(nId);
 }
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event)
 {
-    const int nId = event.GetId();
-    const SCommand* pCommand = m_commands.Find(nId);
-    if (!pCommand) {
-        // Ribbon commands with nothing behind them yet are disabled.
-        if (m_mapElements.count(nId) || (nId >= 300 && nId < 34000))
-            event.Enable(false);
-        else
-            event.Skip();
+    const int nId = CommandIdFor(event.GetId());
+    if (!m_commands.Find(nId) && !m_mapElements.count(nId) && (nId < 300 || nId >= 34000)) {
+        event.Skip();
         return;
     }
+    ApplyCommandState(nId, event);
+}
+
+void CMainFrame::ApplyCommandState(int nId, wxUpdateUIEvent& event) const
+{
+    // Commands with nothing behind them yet are disabled.
+    const SCommand* pCommand = m_commands.Find(nId);
     event.Enable(m_commands.IsEnabled(nId));
-    if (pCommand->fnCheck)
+    if (pCommand && pCommand->fnCheck)
         event.Check(pCommand->fnCheck() != 0);
 }
 
 void CMainFrame::OnRibbonButton(wxRibbonButtonBarEvent& event)
 {
-    wxCommandEvent command(wxEVT_MENU, event.GetId());
+    SendCommand(event.GetId());
+}
+
+void CMainFrame::SendCommand(int nId)
+{
+    wxCommandEvent command(wxEVT_MENU, nId);
     command.SetEventObject(this);
     ProcessWindowEvent(command);
 }
@@ -697,11 +725,8 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             pColumn->Add(pWnd, 0, wxALL, 2);
             continue;  // labels carry no command
         case ERibbonKind::CheckBox: {
-            auto* pCheck = new wxCheckBox(pPanel, row.nId, strLabel);
-            pCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
-                wxCommandEvent command(wxEVT_MENU, e.GetId());
-                ProcessWindowEvent(command);
-            });
+            auto* pCheck = new wxCheckBox(pPanel, wxID_ANY, strLabel);
+            pCheck->Bind(wxEVT_CHECKBOX, [this, nId = row.nId](wxCommandEvent&) { SendCommand(nId); });
             pWnd = pCheck;
             pColumn->Add(pWnd, 0, wxALL, 2);
             break;
@@ -714,12 +739,9 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             if (row.eKind == ERibbonKind::Slider) {
                 pWnd = new CMyMFCRibbonSlider(pPanel, row.nId, row.nMin, row.nMax, 120);
             } else {
-                auto* pCombo = new wxComboBox(pPanel, row.nId, wxEmptyString, wxDefaultPosition, wxSize(140, -1), 0,
+                auto* pCombo = new wxComboBox(pPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(140, -1), 0,
                                               nullptr, wxCB_READONLY);
-                pCombo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) {
-                    wxCommandEvent command(wxEVT_MENU, e.GetId());
-                    ProcessWindowEvent(command);
-                });
+                pCombo->Bind(wxEVT_COMBOBOX, [this, nId = row.nId](wxCommandEvent&) { SendCommand(nId); });
                 pWnd = pCombo;
             }
             pLine->Add(pWnd, 1, wxALIGN_CENTER_VERTICAL);
@@ -730,6 +752,7 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             continue;
         }
         pWnd->SetToolTip(strTip);
+        pWnd->Bind(wxEVT_UPDATE_UI, [this, nId = row.nId](wxUpdateUIEvent& e) { ApplyCommandState(nId, e); });
         AddElement(row.nId, SElement{&row, pWnd, nullptr, nullptr, false});
     }
     pPanel->SetSizer(pSizer);
@@ -748,12 +771,12 @@ void CMainFrame::AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonR
             menu.Append(wxID_ANY, strLabel)->Enable(false);
             break;
         case ERibbonKind::MenuItem:
-            menu.AppendCheckItem(row.nId, strLabel, wxString::FromUTF8(row.pszTooltip));
+            menu.AppendCheckItem(MenuIdFor(row.nId), strLabel, wxString::FromUTF8(row.pszTooltip));
             break;
         case ERibbonKind::SubMenu: {
             auto* pSub = new wxMenu;
             AddMenuRows(*pSub, i, rows);
-            menu.AppendSubMenu(pSub, strLabel, wxString::FromUTF8(row.pszTooltip));
+            menu.Append(MenuIdFor(row.nId), strLabel, pSub, wxString::FromUTF8(row.pszTooltip));
             break;
         }
         case ERibbonKind::MenuCopy:

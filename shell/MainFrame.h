@@ -51,6 +51,8 @@ public:
     CCommandTable& GetCommands() { return m_commands; }
     // Runs a command as if its ribbon element had been used.
     bool ExecuteCommand(int nId) { return m_commands.Execute(nId); }
+    // Delivers a command event, as a ribbon element does.
+    void SendCommand(int nId);
 
     CTerravaneView* GetView() const { return m_pView; }
     CMyMFCRibbonBar* GetRibbonBar() const { return m_pRibbon; }
@@ -69,6 +71,11 @@ public:
 
     // The menu of a drop-down element as the user would get it.
     std::unique_ptr<wxMenu> BuildDropDownMenu(int nId);
+
+    // Menu items take ids below 32767: a command id above that gets a
+    // reserved id of its own, and back.
+    int MenuIdFor(int nCommandId);
+    int CommandIdFor(int nMenuId) const;
 
     int GetSliderPos(int nId) const;
     void SetSliderPos(int nId, int nPos);
@@ -128,6 +135,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
+    void ApplyCommandState(int nId, wxUpdateUIEvent& event) const;
     void OnRibbonButton(wxRibbonButtonBarEvent& event);
     void OnRibbonDropDown(wxRibbonButtonBarEvent& event);
     void OnPosted(wxThreadEvent& event);
@@ -155,6 +163,8 @@ private:
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
     std::map<unsigned, std::function<void(CPostedMessage&)>> m_mapHandlers;
     std::map<int, std::unique_ptr<wxTimer>> m_mapTimers;
+    std::map<int, int> m_mapMenuIds;     // command id -> menu id
+    std::map<int, int> m_mapMenuToCommand;
 
     std::mutex m_csPost;
     bool m_bTakingMessages = true;

@@ -97,12 +97,21 @@ CTerravaneApp::~CTerravaneApp() = default;
 int CTerravaneApp::ReadLayoutNumber()
 {
     int nLayout = 0;
+    m_settings.Read("m_nLayout", nLayout);
     return std::clamp(nLayout, 0, 10);
 }
 
 bool CTerravaneApp::OnInit()
 {
     // The command line is ours ("/reset" is not an option in wx's sense).
+    // A failed library check is logged; it never stops the program in a box.
+    wxSetAssertHandler([](const wxString& strFile, int nLine, const wxString& strFunc, const wxString& strCond,
+                          const wxString& strMsg) {
+        AppLog("Assertion %s failed in %s (%s:%d): %s", strCond.utf8_str().data(), strFunc.utf8_str().data(),
+               strFile.utf8_str().data(), nLine, strMsg.utf8_str().data());
+        std::fprintf(stderr, "Terravane: assertion %s failed: %s\n", strCond.utf8_str().data(),
+                     strMsg.utf8_str().data());
+    });
     AppLog("Project start: 25th August 2018, 05:31:05");
     AppLog("%s", std::string(41, '-').c_str());
 
@@ -160,6 +169,13 @@ void CTerravaneApp::OnIdle(wxIdleEvent& event)
     // 20 ms after new input and every 200 ms otherwise.
     const bool bRun = m_idle.ShouldRun(m_inputCounter.GetCount(), std::chrono::steady_clock::now());
     wxUpdateUIEvent::SetUpdateInterval(bRun ? 0 : -1);
+    if (!m_bReadyReported && m_pMainFrame && m_pMainFrame->IsShown()) {
+        // A diagnostic aid for scripts: with TERRAVANE_READY_FILE set, that
+        // file is written once the window is up.
+        m_bReadyReported = true;
+        if (const char* pszPath = std::getenv("TERRAVANE_READY_FILE"); pszPath && *pszPath)
+            WriteFileAtomic(pszPath, std::to_string(getpid()) + "\n");
+    }
     event.Skip();
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/Appearance.h"
 #include "core/Options.h"
+#include "core/SettingsStore.h"
 #include "core/Station.h"
 
 class CMainFrame;
@@ -65,6 +66,7 @@ public:
     // Members shared with the rest of the program, in construction order.
     int m_nTrackerMode = 0;                   // DDE service registered: 0 none
     std::atomic<bool> m_bClosing{false};      // set when the frame starts closing
+    CMySettingsStore m_settings;              // the settings store
     CAppearanceSettings m_appearance;         // appearance of the current layout
     COptions m_rotatorOptions;                // layout 99: the rotator connection
     COptions m_options;                       // the current layout
@@ -81,6 +83,7 @@ private:
     int ReadLayoutNumber();
 
     CMainFrame* m_pMainFrame = nullptr;
+    bool m_bReadyReported = false;
 };
 
 wxDECLARE_APP(CTerravaneApp);

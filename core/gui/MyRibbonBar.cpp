@@ -73,8 +73,9 @@ void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& ast
         GetParent()->Layout();
 }
 
-CMyMFCRibbonSlider::CMyMFCRibbonSlider(wxWindow* pParent, int nId, int nMin, int nMax, int nWidth)
-    : wxSlider(pParent, nId, nMin, nMin, nMax, wxDefaultPosition, wxSize(nWidth, -1), wxSL_HORIZONTAL)
+CMyMFCRibbonSlider::CMyMFCRibbonSlider(wxWindow* pParent, int nCommandId, int nMin, int nMax, int nWidth)
+    : wxSlider(pParent, wxID_ANY, nMin, nMin, nMax, wxDefaultPosition, wxSize(nWidth, -1), wxSL_HORIZONTAL),
+      m_nCommandId(nCommandId)
 {
     SetPageSize(1);
     Bind(wxEVT_SLIDER, &CMyMFCRibbonSlider::OnUserChange, this);
@@ -90,7 +91,7 @@ void CMyMFCRibbonSlider::SetPosAll(int nPos)
             pTop = p;
     ForEachDescendant(pTop, [&](wxWindow* pWnd) {
         auto* pOther = dynamic_cast<CMyMFCRibbonSlider*>(pWnd);
-        if (pOther && pOther != this && pOther->GetId() == GetId() && pOther->GetValue() != nPosNow)
+        if (pOther && pOther != this && pOther->GetCommandId() == m_nCommandId && pOther->GetValue() != nPosNow)
             pOther->SetValue(nPosNow);
     });
 }
@@ -99,7 +100,7 @@ void CMyMFCRibbonSlider::OnUserChange(wxCommandEvent&)
 {
     // Not skipped: the slider event stops here and the command goes once.
     SetPosAll(GetValue());
-    wxCommandEvent command(wxEVT_MENU, GetId());
+    wxCommandEvent command(wxEVT_MENU, m_nCommandId);
     command.SetEventObject(this);
     command.SetInt(GetValue());
     wxWindow* pTarget = wxGetTopLevelParent(this);

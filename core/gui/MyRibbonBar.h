@@ -47,13 +47,18 @@ private:
 // and then sends the slider's command (a menu event with its id) once.
 class CMyMFCRibbonSlider : public wxSlider {
 public:
-    CMyMFCRibbonSlider(wxWindow* pParent, int nId, int nMin, int nMax, int nWidth);
+    // nCommandId is the command the slider sends (window ids stay below
+    // 32767, command ids need not).
+    CMyMFCRibbonSlider(wxWindow* pParent, int nCommandId, int nMin, int nMax, int nWidth);
+    int GetCommandId() const { return m_nCommandId; }
 
     // Sets the position here and on every copy (no command is sent).
     void SetPosAll(int nPos);
 
 private:
     void OnUserChange(wxCommandEvent& event);
+
+    int m_nCommandId;
 };
 
 // Calls fn for every window below pRoot (depth first).

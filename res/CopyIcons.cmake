@@ -1,0 +1,12 @@
+# Copies the 16 and 32 pixel icons of an icon theme (following links).
+foreach(size 16x16 32x32)
+  if(EXISTS ${SRC}/${size})
+    file(GLOB_RECURSE icons RELATIVE ${SRC}/${size} ${SRC}/${size}/*.png)
+    foreach(icon ${icons})
+      get_filename_component(dir ${DST}/${size}/${icon} DIRECTORY)
+      if(NOT EXISTS ${DST}/${size}/${icon})
+        file(COPY ${SRC}/${size}/${icon} DESTINATION ${dir} FOLLOW_SYMLINK_CHAIN)
+      endif()
+    endforeach()
+  endif()
+endforeach()

@@ -1,0 +1,255 @@
+// The main frame and the view in this process: the ribbon as built from the
+// table, the deferred save of the options, the ribbon sliders and the panel
+// lookup.
+#include <gtest/gtest.h>
+
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/AppFolders.h"
+#include "shell/MainFrame.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the event loop for about nMs milliseconds.
+void RunFor(int nMs)
+{
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(nMs);
+    loop.Run();
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        static char szName[] = "test_gui";
+        static char* argv[] = {szName, nullptr};
+        int argc = 1;
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        m_pFrame = wxGetApp().GetMainFrame();
+        ASSERT_NE(m_pFrame, nullptr);
+        RunFor(100);
+    }
+    void TearDown() override
+    {
+        if (!wxTheApp)
+            return;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().GetMainFrame()->Close(true);
+            RunFor(50);
+        }
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+
+    CMainFrame* m_pFrame = nullptr;
+};
+
+using guitest::ReadFile;
+
+// Every command id the ribbon shows: tabs, quick access, tab row, panels and
+// drop-down menus (the longitude items are checked on their own).
+const int kRibbonIds[] = {
+    310,   311,   312,   313,   314,   318,   319,   320,   321,   323,   324,   325,   326,   327,   32771,
+    32772, 32773, 32774, 32777, 32778, 32779, 32780, 32782, 32786, 32787, 32792, 32793, 32794, 32795, 32799,
+    328,   32806, 32807, 32808, 32810, 32811, 32817, 32818, 32820, 32826, 32834, 32835, 32836, 32837, 32845,
+    32849, 32850, 32852, 32853, 32863, 32868, 32869, 32870, 32871, 32872, 32874, 32883, 32884, 32886, 32887,
+    32888, 32889, 32890, 32893, 329,   32902, 32908, 32909, 32910, 32914, 32915, 32916, 32918, 32922, 32926,
+    32928, 32934, 32935, 32936, 32940, 32941, 32942, 32943, 32944, 32945, 32946, 32947, 32949, 32954, 32955,
+    32956, 32957, 32958, 32959, 32960, 32961, 32962, 32963, 32964, 32965, 32966, 32967, 32968, 32969, 32970,
+    32971, 32972, 32974, 32975, 32976, 32977, 32978, 330,   33028, 33029, 33045, 33046, 331,   332,   334,
+    335,   336,   337,   338,   339,   340,   341,   342,   343,   344,   347,   348,   349,   350,   351,
+    352,   354,   355,   356,   357,   359,   360,   361,   362,   363,   364,   365,   368,   369,   370,
+    371,   372,   373,   374,   375,   376,   377,   378,   379,   380,   381,   382,   383,   384,   385,
+    386,   387,   388,   389,   390,   391,   392,   393,   394,   395,   396,   397,   398,   399,   402,
+    403,   404,   405,   406,   411,   412,   413,   415,   416,   417,   420,   421,   422,   423,   425,
+    426,   427,   428,   429,   431,   433,   434,   435,   437,   438,   439,   440,   442,   443,   445,
+    57664,
+};
+
+void CollectMenuIds(const CMainFrame& frame, wxMenu& menu, std::multiset<int>& an)
+{
+    for (wxMenuItem* pItem : menu.GetMenuItems()) {
+        if (pItem->IsSubMenu())
+            CollectMenuIds(frame, *pItem->GetSubMenu(), an);
+        if (pItem->IsEnabled())
+            an.insert(frame.CommandIdFor(pItem->GetId()));
+    }
+}
+
+}  // namespace
+
+TEST_F(FrameTest, EveryRibbonIdIsBuiltAndNoPanelHoldsOneTwice)
+{
+    std::multiset<int> anBuilt;
+    for (int nId : m_pFrame->GetBuiltIds())
+        anBuilt.insert(nId);
+    // Menu items of every drop-down.
+    std::set<int> anDropDowns;
+    for (const SRibbonRow& row : GetRibbonTable())
+        if (row.nDepth == 2 && (row.eKind == ERibbonKind::Hybrid || row.eKind == ERibbonKind::DropDown ||
+                                row.eKind == ERibbonKind::SmallDropDown))
+            anDropDowns.insert(row.nId);
+    std::multiset<int> anMenu;
+    for (int nId : anDropDowns)
+        if (auto pMenu = m_pFrame->BuildDropDownMenu(nId))
+            CollectMenuIds(*m_pFrame, *pMenu, anMenu);
+    for (int nId : kRibbonIds)
+        EXPECT_TRUE(anBuilt.count(nId) || anMenu.count(nId)) << "missing id " << nId;
+    // Every element the table builds is one the ribbon shows.
+    const std::set<int> anKnown(std::begin(kRibbonIds), std::end(kRibbonIds));
+    for (int nId : anBuilt)
+        EXPECT_TRUE(anKnown.count(nId)) << "unexpected id " << nId;
+
+    // No panel holds the same command twice.
+    std::map<std::pair<const wxWindow*, int>, int> mapCount;
+    for (int nId : std::set<int>(anBuilt.begin(), anBuilt.end()))
+        for (const auto& e : m_pFrame->FindElements(nId))
+            if (e.pWnd && !e.bBuiltIn && !e.pToolBar) {
+                const std::pair<const wxWindow*, int> key(e.pWnd->GetParent(), nId);
+                EXPECT_EQ(++mapCount[key], 1) << "twice in a panel: " << nId;
+            }
+
+    // The 25 centre longitudes, 180 down to -180.
+    auto pCentre = m_pFrame->BuildDropDownMenu(ID_CENTRE_SELECT);
+    ASSERT_TRUE(pCentre);
+    std::vector<wxString> astrLongitudes;
+    for (wxMenuItem* pItem : pCentre->GetMenuItems())
+        if (pItem->GetId() >= ID_CENTRE_LONGITUDE_FIRST && pItem->GetId() <= ID_CENTRE_LONGITUDE_LAST)
+            astrLongitudes.push_back(pItem->GetItemLabelText());
+    ASSERT_EQ(astrLongitudes.size(), 25u);
+    EXPECT_EQ(astrLongitudes.front(), wxString::FromUTF8("180\xC2\xB0"));
+    EXPECT_EQ(astrLongitudes.back(), wxString::FromUTF8("-180\xC2\xB0"));
+}
+
+TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
+{
+    COptions& options = wxGetApp().m_options;
+    const fs::path layout = COptions::GetLayoutPath(options.m_nLayout);
+    ASSERT_TRUE(fs::exists(layout));
+    const std::string strBefore = ReadFile(layout);
+    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle());
+
+    // Two changes through the projection command, 300 ms apart.
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
+    RunFor(300);
+    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");
+    EXPECT_EQ(ReadFile(layout), strBefore);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE));
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
+    RunFor(300);
+    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");  // one mark only
+    EXPECT_EQ(ReadFile(layout), strBefore);                             // not yet saved
+    EXPECT_EQ(options.m_map.nProjection, 1);
+    EXPECT_EQ(m_pFrame->GetView()->GetMap()->GetProjection(), 1);
+
+    // About a second after the last change (a loaded machine may be late).
+    for (int i = 0; i < 100 && m_pFrame->GetTitle() != CMainFrame::GetBaseTitle(); ++i)
+        RunFor(50);
+    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle());
+    const std::string strAfter = ReadFile(layout);
+    EXPECT_NE(strAfter.find("m_map.nProjection=\"1\""), std::string::npos);
+    EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));
+}
+
+TEST_F(FrameTest, ProjectionPanelShowsExactlyOneSlider)
+{
+    auto visibleSliders = [this] {
+        int n = 0;
+        for (int nId : {ID_SLIDER_ZOOM, ID_SLIDER_GC})
+            for (const auto& e : m_pFrame->FindElements(nId))
+                n += e.pWnd->IsShown() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(visibleSliders(), 1);
+    m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE);
+    EXPECT_EQ(visibleSliders(), 1);
+    EXPECT_TRUE(m_pFrame->FindElements(ID_SLIDER_GC).front().pWnd->IsShown());
+    m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE);
+    EXPECT_EQ(visibleSliders(), 1);
+    EXPECT_TRUE(m_pFrame->FindElements(ID_SLIDER_ZOOM).front().pWnd->IsShown());
+}
+
+TEST_F(FrameTest, SliderCopiesMoveTogetherAndTheCommandComesOnce)
+{
+    // A second slider with the aurora command elsewhere on the ribbon.
+    wxRibbonPanel* pPanel = m_pFrame->GetRibbonBar()->FindPanel("aurora", "OPTIONS");
+    ASSERT_NE(pPanel, nullptr);
+    auto* pCopy = new CMyMFCRibbonSlider(pPanel, ID_SLIDER_AURORA, 4, 44, 100);
+    int nCommands = 0, nSeen = -1;
+    m_pFrame->GetCommands().Attach(ID_SLIDER_AURORA, [&] {
+        ++nCommands;
+        nSeen = m_pFrame->GetSliderPos(ID_SLIDER_AURORA);
+    });
+    pCopy->SetValue(30);
+    wxCommandEvent event(wxEVT_SLIDER, pCopy->GetId());
+    event.SetEventObject(pCopy);
+    pCopy->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(nCommands, 1);
+    EXPECT_EQ(nSeen, 30);
+    for (const auto& e : m_pFrame->FindElements(ID_SLIDER_AURORA))
+        EXPECT_EQ(static_cast<wxSlider*>(e.pWnd)->GetValue(), 30);
+    pCopy->Destroy();
+}
+
+TEST_F(FrameTest, PanelLookupAndLayoutButtonTexts)
+{
+    CMyMFCRibbonBar* pBar = m_pFrame->GetRibbonBar();
+    wxRibbonPanel* pLayout = pBar->FindPanel("view", "layout");
+    ASSERT_NE(pLayout, nullptr);
+    EXPECT_EQ(pLayout->GetLabel(), "Layout");
+    EXPECT_EQ(pBar->FindPanel("view", "nothing"), nullptr);
+    // "Rotator" is a panel of the Moon, Satellite and Rotator tabs' neighbours:
+    // a tab without it does not stop the search.
+    EXPECT_NE(pBar->FindPanel("Satellite", "Rotator"), nullptr);
+
+    // A title blank after trimming shows the button's number; others as stored.
+    const std::pair<const char*, const char*> table[] = {
+        {"   ", "1"}, {" Lead", " Lead"}, {"Contest", "Contest"}, {"", "4"}, {"x ", "x "}};
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(CMyMFCRibbonBar::LayoutButtonText(table[n].first, n + 1), wxString(table[n].second)) << n;
+    pBar->SetLayoutButtonTexts({"   ", " Lead", "Contest", "", "x "});
+    for (int n = 348; n <= 352; ++n)
+        EXPECT_FALSE(m_pFrame->FindElements(n).empty());
+}
+
+TEST_F(FrameTest, WorkersRunAfterStartAndTheDownloadTimersFollowTheOptions)
+{
+    EXPECT_TRUE(m_pFrame->IsOnline());
+    EXPECT_TRUE(m_pFrame->m_threadComms.IsRunning());
+    EXPECT_TRUE(m_pFrame->m_threadDXSpots.IsRunning());
+    EXPECT_TRUE(m_pFrame->m_threadMain.IsRunning());
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_UPDATE_CHECK));
+    EXPECT_EQ(m_pFrame->GetTimerPeriod(CMainFrame::TIMER_UPDATE_CHECK), 43200000);
+    const COptions& options = wxGetApp().m_options;
+    EXPECT_EQ(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SPACE_WEATHER),
+              options.m_space.bEnable || options.m_scrollText.bEnable);
+    EXPECT_EQ(m_pFrame->IsTimerRunning(CMainFrame::TIMER_AURORA), options.m_standard.bAurora);
+    // The view's two timers.
+    const int nWidth = m_pFrame->GetView()->GetClientSize().x;
+    EXPECT_EQ(m_pFrame->GetView()->GetBackgroundPeriodMs(), static_cast<int>(86400.0 / std::max(nWidth, 100)) * 500);
+
+    m_pFrame->Close(true);
+    RunFor(50);
+    EXPECT_EQ(wxGetApp().GetMainFrame(), nullptr);
+}

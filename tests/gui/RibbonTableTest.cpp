@@ -1,0 +1,39 @@
+// The ribbon table itself: a well-formed tree, and every icon it names is in
+// the installed icon set.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "shell/RibbonTable.h"
+
+namespace fs = std::filesystem;
+
+TEST(RibbonTable, RowsFormATreeAndNameExistingIcons)
+{
+    const auto rows = GetRibbonTable();
+    ASSERT_FALSE(rows.empty());
+    std::set<std::string> astrTabs;
+    int nPrevDepth = 0;
+    for (const SRibbonRow& row : rows) {
+        // A row is at most one level deeper than the one before it.
+        EXPECT_LE(row.nDepth, nPrevDepth + 1) << row.pszLabel;
+        nPrevDepth = row.nDepth;
+        if (row.eKind == ERibbonKind::Category) {
+            EXPECT_TRUE(astrTabs.insert(row.pszLabel).second) << "tab twice: " << row.pszLabel;
+        }
+        if (row.eKind == ERibbonKind::Slider) {
+            EXPECT_LT(row.nMin, row.nMax) << row.nId;
+        }
+        const bool bCommand = row.eKind != ERibbonKind::Category && row.eKind != ERibbonKind::Panel &&
+                              row.eKind != ERibbonKind::Label && row.eKind != ERibbonKind::MenuHeading;
+        EXPECT_EQ(bCommand, row.nId != 0) << row.pszLabel;
+        const fs::path icons = "/usr/share/icons/Tango/32x32";
+        if (*row.pszIcon && fs::exists(icons)) {
+            EXPECT_TRUE(fs::exists(icons / (std::string(row.pszIcon) + ".png"))) << row.pszIcon;
+            EXPECT_TRUE(fs::exists(fs::path("/usr/share/icons/Tango/16x16") / (std::string(row.pszIcon) + ".png")))
+                << row.pszIcon;
+        }
+    }
+    EXPECT_EQ(astrTabs.size(), 16u);
+}

@@ -1,0 +1,222 @@
+// The program as a person starts it: a child process on the test's X display
+// with private folders, a screenshot of its window, and shut-down by SIGTERM.
+#include <gtest/gtest.h>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using guitest::ReadFile;
+
+fs::path ProgramPath()
+{
+    // The program folder, next to the test folder of the build.
+    if (const char* psz = std::getenv("TV_BIN_DIR"); psz && *psz && fs::exists(fs::path(psz) / "terravane"))
+        return fs::path(psz) / "terravane";
+    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "terravane";
+}
+
+// One run of the program with its own data, config and temporary folders.
+class CProgramRun {
+public:
+    CProgramRun(const fs::path& root, const fs::path& exe, std::vector<std::string> astrArgs)
+        : m_root(root), m_exitLog(root / "exit.log"), m_ready(root / "ready")
+    {
+        for (const char* psz : {"data", "config", "tmp", "runtime"})
+            fs::create_directories(root / psz);
+        fs::remove(m_exitLog);
+        fs::remove(m_ready);
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+            setenv("TMPDIR", (root / "tmp").c_str(), 1);
+            setenv("TERRAVANE_EXIT_LOG", m_exitLog.c_str(), 1);
+            setenv("TERRAVANE_READY_FILE", m_ready.c_str(), 1);
+            std::vector<char*> argv;
+            std::string strExe = exe.string();
+            argv.push_back(strExe.data());
+            for (auto& str : astrArgs)
+                argv.push_back(str.data());
+            argv.push_back(nullptr);
+            execv(strExe.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~CProgramRun()
+    {
+        if (m_pid > 0 && !m_bReaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool WaitReady(std::chrono::seconds timeout = 60s)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < tEnd) {
+            if (fs::exists(m_ready))
+                return true;
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_bReaped = true;
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // Sends SIGTERM and waits; the exit status, or -1 when it took too long.
+    int Terminate(std::chrono::seconds timeout, std::chrono::milliseconds* pElapsed)
+    {
+        const auto tStart = std::chrono::steady_clock::now();
+        kill(m_pid, SIGTERM);
+        while (std::chrono::steady_clock::now() - tStart < timeout) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_bReaped = true;
+                *pElapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  tStart);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+    std::string ExitLog() const { return ReadFile(m_exitLog); }
+    fs::path DataFolder() const { return m_root / "data" / "Terravane"; }
+
+private:
+    fs::path m_root;
+    fs::path m_exitLog;
+    fs::path m_ready;
+    pid_t m_pid = -1;
+    bool m_bReaped = false;
+};
+
+// Lines that must appear in this order.
+void ExpectInOrder(const std::string& strLog, const std::vector<std::string>& astrLines)
+{
+    size_t nPos = 0;
+    for (const std::string& str : astrLines) {
+        const size_t n = strLog.find(str, nPos);
+        ASSERT_NE(n, std::string::npos) << "missing or out of order: " << str << "\n" << strLog;
+        nPos = n + str.size();
+    }
+}
+
+void SaveScreenshot(const fs::path& path)
+{
+    int argc = 1;
+    char szName[] = "test_gui";
+    char* argv[] = {szName, nullptr};
+    wxInitializer init(argc, argv);
+    ASSERT_TRUE(init.IsOk());
+    wxInitAllImageHandlers();
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    ASSERT_TRUE(bitmap.SaveFile(path.string(), wxBITMAP_TYPE_PNG));
+}
+
+const std::vector<std::string> kCloseOrder = {
+    "Closing",
+    "Rotator> Stopping thread Rotator",
+    "DX Spots> Stopping thread DX Spots",
+    "Background> Stopping thread Background",
+    "Workers stopped, layout 0 saved",
+    "Exit",
+};
+
+}  // namespace
+
+TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("run");
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << ProgramPath() << "\n" << run.ExitLog();
+    std::this_thread::sleep_for(500ms);  // let the first paint finish
+    const fs::path shot = tvtest::OutputDir() / "terravane-startup.png";
+    SaveScreenshot(shot);
+    EXPECT_GT(fs::file_size(shot), 10000u);
+
+    std::chrono::milliseconds elapsed{};
+    EXPECT_EQ(run.Terminate(10s, &elapsed), 0);
+    EXPECT_LT(elapsed, 10s);
+    const std::string strLog = run.ExitLog();
+    ExpectInOrder(strLog, {"Project start", "Start-up complete, layout 0"});
+    ExpectInOrder(strLog, {"Rotator> Starting thread", "Rotator> Setting priority to 'Below normal' (-1)"});
+    ExpectInOrder(strLog, kCloseOrder);
+    EXPECT_TRUE(fs::exists(run.DataFolder() / "Layout_0.xml"));
+}
+
+TEST(Startup, ASecondStartReadsTheLayoutBackAndResetIsAWholeArgument)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    // The data folder and the program's own path both contain "/reset".
+    const fs::path root = tvtest::MakeTempDir("t") / "reset";
+    fs::create_directories(root);
+    const fs::path link = root / "reset";
+    fs::create_directory_symlink(ProgramPath().parent_path(), link);
+    const fs::path exe = link / "terravane";
+    std::chrono::milliseconds elapsed{};
+
+    {
+        CProgramRun run(root, exe, {});
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+    }
+    // A title put into the saved layout survives the next start and close.
+    const fs::path layout = root / "data" / "Terravane" / "Layout_0.xml";
+    std::string strXml = ReadFile(layout);
+    const std::string strKey = "m_layout.strTitle1=\"";
+    const size_t nKey = strXml.find(strKey);
+    ASSERT_NE(nKey, std::string::npos) << strXml;
+    strXml.insert(nKey + strKey.size(), "Alpha");
+    std::ofstream(layout, std::ios::binary) << strXml;
+    {
+        CProgramRun run(root, exe, {"--data=/x/reset/y"});
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+        ExpectInOrder(run.ExitLog(), kCloseOrder);
+    }
+    EXPECT_NE(ReadFile(layout).find(strKey + "Alpha"), std::string::npos);
+
+    // "/reset" as an argument, in any case, starts from the defaults.
+    for (const char* pszSwitch : {"/RESET", "--reset"}) {
+        std::ofstream(layout, std::ios::binary) << strXml;
+        CProgramRun run(root, exe, {pszSwitch});
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+        EXPECT_EQ(ReadFile(layout).find(strKey + "Alpha"), std::string::npos) << pszSwitch;
+    }
+}
