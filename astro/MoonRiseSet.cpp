@@ -4,6 +4,7 @@
 
 #include "astro/AstroMath.h"
 #include "astro/AstroTime.h"
+#include "platform/orbit/Coordinates.h"
 
 using namespace astro_detail;
 
@@ -11,7 +12,27 @@ namespace {
 
 constexpr double kEarthRadiusKm = 6378.135;      // WGS-72
 constexpr double kAuKm = 149597870.0;
-constexpr double kEarthRotationRadS = 7.292115e-5;
+
+// The Earth the Moon's observer stands on, with the numbers of Kelso's
+// observer formulas as this program has always used them: the WGS-72 radius,
+// e^2 = 0.006694379990141316 and (1 - f)^2 = 0.9933056200098587 (WGS-84's
+// values; WGS-72's f = 1/298.26 would move the observer by under half a
+// metre) and a rotation of 7.292115e-5 rad/s.
+constexpr orbit::CEarthFigure kKelsoFigure{kEarthRadiusKm, 0.006694379990141316, 0.9933056200098587, 7.292115e-5};
+
+// Kelso's local sidereal angle: Greenwich mean sidereal time from the UT
+// day's 0h and its fraction, plus the east longitude, in [0, 2 pi).
+double KelsoLocalSiderealRad(double dLonRad, double dJulianDay) {
+    const double u = Frac(dJulianDay + 0.5);
+    const double Tu = (dJulianDay - u - 2451545.0) / 36525.0;
+    const double gmst =
+        std::fmod(24110.54841 + Tu * (8640184.812866 + Tu * (0.093104 - 6.2e-6 * Tu)) + 86636.555366976 * u, 86400.0);
+    return Reduce2Pi(kTwoPi * gmst / 86400.0 + dLonRad);
+}
+
+orbit::CObserverSite KelsoSite(const CEciObserver& observer) {
+    return orbit::CObserverSite::FromRadians(observer.dLatRad, observer.dLonRad, observer.dAltKm, kKelsoFigure);
+}
 
 // frac(x) x 2 pi: an argument given in revolutions, in radians.
 inline double Rev(double x) { return kTwoPi * Frac(x); }
@@ -282,54 +303,33 @@ void CalcBodyPosition(int nBody, double* pdMeanAnomalyRad, double* pdMeanLongitu
 }
 
 void CalcObserverEci(CEciObserver& observer, CEciVector& position, CEciVector& velocity, double dJulianDay) {
-    const double u = Frac(dJulianDay + 0.5);
-    const double Tu = (dJulianDay - u - 2451545.0) / 36525.0;
-    const double gmst =
-        std::fmod(24110.54841 + Tu * (8640184.812866 + Tu * (0.093104 - 6.2e-6 * Tu)) + 86636.555366976 * u, 86400.0);
-    observer.dThetaRad = Reduce2Pi(kTwoPi * gmst / 86400.0 + observer.dLonRad);
-
-    const double lat = observer.dLatRad, theta = observer.dThetaRad, h = observer.dAltKm;
-    const double c = 1.0 / std::sqrt(1.0 - 0.006694379990141316 * std::sin(lat) * std::sin(lat));
-    position.x = (kEarthRadiusKm * c + h) * std::cos(lat) * std::cos(theta);
-    position.y = (kEarthRadiusKm * c + h) * std::cos(lat) * std::sin(theta);
-    position.z = (kEarthRadiusKm * 0.9933056200098587 * c + h) * std::sin(lat);
+    observer.dThetaRad = KelsoLocalSiderealRad(observer.dLonRad, dJulianDay);
+    const orbit::CEciState st = KelsoSite(observer).GetEciAt(observer.dThetaRad);
+    position.x = st.dPosKm[0];
+    position.y = st.dPosKm[1];
+    position.z = st.dPosKm[2];
     position.w = std::sqrt(position.x * position.x + position.y * position.y + position.z * position.z);
-    velocity.x = -kEarthRotationRadS * position.y;
-    velocity.y = kEarthRotationRadS * position.x;
-    velocity.z = 0.0;
+    velocity.x = st.dVelKmPerS[0];
+    velocity.y = st.dVelKmPerS[1];
+    velocity.z = st.dVelKmPerS[2];
     velocity.w = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
 }
 
 void CalcLookAngles(const CEciVector& bodyPosition, const CEciVector& bodyVelocity, CEciObserver& observer,
                     CLookAngles& result, double dJulianDay) {
-    CEciVector obsPos, obsVel;
-    CalcObserverEci(observer, obsPos, obsVel, dJulianDay);
-    const double rx = bodyPosition.x - obsPos.x, ry = bodyPosition.y - obsPos.y, rz = bodyPosition.z - obsPos.z;
-    const double range = std::sqrt(rx * rx + ry * ry + rz * rz);
-    const double lat = observer.dLatRad, theta = observer.dThetaRad;
-    const double sinLat = std::sin(lat), cosLat = std::cos(lat), sinTh = std::sin(theta), cosTh = std::cos(theta);
-    const double top_s = sinLat * cosTh * rx + sinLat * sinTh * ry - cosLat * rz;
-    const double top_e = -sinTh * rx + cosTh * ry;
-    const double top_z = cosLat * cosTh * rx + cosLat * sinTh * ry + sinLat * rz;
-
-    double az;
-    if (top_s == 0.0) {
-        az = top_e > 0.0 ? kPi / 2.0 : (top_e < 0.0 ? 1.5 * kPi : 0.0);  // due east or west
-    } else {
-        az = std::atan(-top_e / top_s);
-        if (top_s > 0.0) az += kPi;
-        if (az < 0.0) az += kTwoPi;
-    }
-    const double s = range > 0.0 ? top_z / range : 0.0;
-    double el;
-    if (std::fabs(s) >= 1.0) el = s > 0.0 ? kPi / 2.0 : -kPi / 2.0;
-    else el = std::atan(s / std::sqrt(1.0 - s * s));
-
-    const double vx = bodyVelocity.x - obsVel.x, vy = bodyVelocity.y - obsVel.y, vz = bodyVelocity.z - obsVel.z;
-    result.dAzimuthRad = az;
-    result.dElevationRad = el;
-    result.dRangeKm = range;
-    result.dRangeRateKmS = range > 0.0 ? (vx * rx + vy * ry + vz * rz) / range : 0.0;
+    observer.dThetaRad = KelsoLocalSiderealRad(observer.dLonRad, dJulianDay);
+    orbit::CEciState body;
+    body.dPosKm[0] = bodyPosition.x;
+    body.dPosKm[1] = bodyPosition.y;
+    body.dPosKm[2] = bodyPosition.z;
+    body.dVelKmPerS[0] = bodyVelocity.x;
+    body.dVelKmPerS[1] = bodyVelocity.y;
+    body.dVelKmPerS[2] = bodyVelocity.z;
+    const orbit::CLookAngle look = KelsoSite(observer).GetLookAngleAt(body, observer.dThetaRad);
+    result.dAzimuthRad = look.dAzimuthRad;
+    result.dElevationRad = look.dElevationRad;
+    result.dRangeKm = look.dRangeKm;
+    result.dRangeRateKmS = look.dRangeRateKmPerS;
 }
 
 void CAstroObserver::CalcMoonTopocentric(int64_t tUtc, double* pdAzimuthRad, double* pdElevationRad,

@@ -108,7 +108,9 @@ void CalcBodyPosition(int nBody, double* pdMeanAnomalyRad, double* pdMeanLongitu
                       double* pz, double* pdPhaseAngleRad, double d);
 
 // Kelso: the observer's ECI position and velocity at a Julian day (UT);
-// stores the local sidereal angle in the observer.
+// stores the local sidereal angle in the observer. The geometry is the
+// satellite observer's (orbit::CObserverSite) on this code's own Earth
+// figure and sidereal time.
 void CalcObserverEci(CEciObserver& observer, CEciVector& position, CEciVector& velocity, double dJulianDay);
 
 // Kelso: look angles of a body at an ECI position and velocity.

@@ -1,6 +1,6 @@
 # Helpers that keep every folder's build file short.
 #
-#   tv_library(NAME <target> DIR <folder> [GLOB_RECURSE] DEPS <libs...>)
+#   tv_library(NAME <target> DIR <folder> DEPS <libs...>)
 #     One static library from the folder's *.cpp files. Files below a "gui/"
 #     folder are left out: they go to the <target>_gui library (see
 #     tv_gui_library), so code that needs no GUI never includes wxWidgets.
@@ -18,39 +18,36 @@ function(tv_warnings target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TV_WARNINGS}>)
 endfunction()
 
+# One static library from the given sources (an interface library when there
+# are none, so dependents can link it all the same), with the project's
+# include folders and, when it compiles anything, the warnings.
+function(tv_sources_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES})
+    set(vis PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(vis INTERFACE)
+  endif()
+  target_include_directories(${name} ${vis} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} ${vis} ${A_DEPS})
+  if(A_SOURCES)
+    tv_warnings(${name})
+  endif()
+endfunction()
+
 function(tv_library)
   cmake_parse_arguments(A "" "NAME;DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/gui/")
-  if(srcs)
-    add_library(${A_NAME} STATIC ${srcs})
-    set(vis PUBLIC)
-  else()
-    add_library(${A_NAME} INTERFACE)
-    set(vis INTERFACE)
-  endif()
-  target_include_directories(${A_NAME} ${vis} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${A_NAME} ${vis} ${A_DEPS})
-  if(srcs)
-    tv_warnings(${A_NAME})
-  endif()
+  tv_sources_library(${A_NAME} SOURCES ${srcs} DEPS ${A_DEPS})
 endfunction()
 
 function(tv_gui_library)
   cmake_parse_arguments(A "" "NAME;DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/gui/*.cpp)
-  if(srcs)
-    add_library(${A_NAME} STATIC ${srcs})
-    set(vis PUBLIC)
-  else()
-    add_library(${A_NAME} INTERFACE)
-    set(vis INTERFACE)
-  endif()
-  target_include_directories(${A_NAME} ${vis} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${A_NAME} ${vis} tv_wx ${A_DEPS})
-  if(srcs)
-    tv_warnings(${A_NAME})
-  endif()
+  tv_sources_library(${A_NAME} SOURCES ${srcs} DEPS tv_wx ${A_DEPS})
 endfunction()
 
 function(tv_test)

@@ -37,37 +37,55 @@ CGeodetic EciToGeodetic(const CEciState& state, double dJd)
 }
 
 CObserverSite::CObserverSite(double dLatDeg, double dLonDeg, double dHeightKm)
-    : m_dLatRad(dLatDeg * kDegToRad), m_dLonRad(dLonDeg * kDegToRad), m_dHeightKm(dHeightKm)
+    : CObserverSite(kWgs72Figure, dLatDeg * kDegToRad, dLonDeg * kDegToRad, dHeightKm)
+{
+}
+
+CObserverSite CObserverSite::FromRadians(double dLatRad, double dLonRad, double dHeightKm, const CEarthFigure& figure)
+{
+    return CObserverSite(figure, dLatRad, dLonRad, dHeightKm);
+}
+
+CObserverSite::CObserverSite(const CEarthFigure& figure, double dLatRad, double dLonRad, double dHeightKm)
+    : m_dLatRad(dLatRad), m_dLonRad(dLonRad), m_dHeightKm(dHeightKm), m_dRotationRadPerS(figure.dRotationRadPerS)
 {
     m_dSinLat = std::sin(m_dLatRad);
     m_dCosLat = std::cos(m_dLatRad);
-    const double c = 1.0 / std::sqrt(1.0 + kFlattening * (kFlattening - 2.0) * m_dSinLat * m_dSinLat);
-    const double sq = (1.0 - kFlattening) * (1.0 - kFlattening) * c;
-    m_dAchcp = (kEarthRadiusKm * c + m_dHeightKm) * m_dCosLat;
-    m_dZ = (kEarthRadiusKm * sq + m_dHeightKm) * m_dSinLat;
+    const double c = 1.0 / std::sqrt(1.0 - figure.dEccentricitySq * m_dSinLat * m_dSinLat);
+    const double sq = figure.dPolarRatioSq * c;
+    m_dAchcp = (figure.dRadiusKm * c + m_dHeightKm) * m_dCosLat;
+    m_dZ = (figure.dRadiusKm * sq + m_dHeightKm) * m_dSinLat;
 }
 
 CEciState CObserverSite::GetEci(double dJd) const
 {
-    const double theta = GreenwichSiderealRad(dJd) + m_dLonRad;
-    CEciState st;
-    st.dPosKm[0] = m_dAchcp * std::cos(theta);
-    st.dPosKm[1] = m_dAchcp * std::sin(theta);
-    st.dPosKm[2] = m_dZ;
-    st.dVelKmPerS[0] = -kEarthRotationRadPerS * st.dPosKm[1];
-    st.dVelKmPerS[1] = kEarthRotationRadPerS * st.dPosKm[0];
-    st.dVelKmPerS[2] = 0.0;
-    return st;
+    return GetEciAt(GreenwichSiderealRad(dJd) + m_dLonRad);
 }
 
 CLookAngle CObserverSite::GetLookAngle(const CEciState& sat, double dJd) const
 {
-    const double theta = GreenwichSiderealRad(dJd) + m_dLonRad;
-    const double dSinT = std::sin(theta), dCosT = std::cos(theta);
+    return GetLookAngleAt(sat, GreenwichSiderealRad(dJd) + m_dLonRad);
+}
+
+CEciState CObserverSite::GetEciAt(double dThetaRad) const
+{
+    CEciState st;
+    st.dPosKm[0] = m_dAchcp * std::cos(dThetaRad);
+    st.dPosKm[1] = m_dAchcp * std::sin(dThetaRad);
+    st.dPosKm[2] = m_dZ;
+    st.dVelKmPerS[0] = -m_dRotationRadPerS * st.dPosKm[1];
+    st.dVelKmPerS[1] = m_dRotationRadPerS * st.dPosKm[0];
+    st.dVelKmPerS[2] = 0.0;
+    return st;
+}
+
+CLookAngle CObserverSite::GetLookAngleAt(const CEciState& sat, double dThetaRad) const
+{
+    const double dSinT = std::sin(dThetaRad), dCosT = std::cos(dThetaRad);
     const double ox = m_dAchcp * dCosT, oy = m_dAchcp * dSinT, oz = m_dZ;
     const double rx = sat.dPosKm[0] - ox, ry = sat.dPosKm[1] - oy, rz = sat.dPosKm[2] - oz;
-    const double vx = sat.dVelKmPerS[0] + kEarthRotationRadPerS * oy;
-    const double vy = sat.dVelKmPerS[1] - kEarthRotationRadPerS * ox;
+    const double vx = sat.dVelKmPerS[0] + m_dRotationRadPerS * oy;
+    const double vy = sat.dVelKmPerS[1] - m_dRotationRadPerS * ox;
     const double vz = sat.dVelKmPerS[2];
 
     const double dTopS = m_dSinLat * dCosT * rx + m_dSinLat * dSinT * ry - m_dCosLat * rz;

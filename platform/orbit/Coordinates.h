@@ -36,21 +36,47 @@ struct CLookAngle {
     double dRangeRateKmPerS = 0.0;
 };
 
-// An observer on the rotating Earth.
+// The Earth an observer stands on: equatorial radius, first eccentricity
+// squared, (1 - f)^2 (the polar-to-equatorial radius ratio squared, kept as
+// its own value so a figure given by both numbers is used exactly as given)
+// and rotation rate.
+struct CEarthFigure {
+    double dRadiusKm;
+    double dEccentricitySq;
+    double dPolarRatioSq;
+    double dRotationRadPerS;
+};
+
+inline constexpr CEarthFigure kWgs72Figure{kEarthRadiusKm, kFlattening * (2.0 - kFlattening),
+                                           (1.0 - kFlattening) * (1.0 - kFlattening), kEarthRotationRadPerS};
+
+// An observer on the rotating Earth (T. S. Kelso's observer and look-angle
+// formulas).
 class CObserverSite {
 public:
     CObserverSite(double dLatDeg, double dLonDeg, double dHeightKm);
+    // Geodetic latitude and east longitude in radians, on any figure.
+    static CObserverSite FromRadians(double dLatRad, double dLonRad, double dHeightKm,
+                                     const CEarthFigure& figure = kWgs72Figure);
 
     // The observer's own position and velocity in the inertial frame at dJd.
     CEciState GetEci(double dJd) const;
     CLookAngle GetLookAngle(const CEciState& sat, double dJd) const;
+
+    // The same for a given local sidereal angle (Greenwich sidereal angle
+    // plus east longitude), for callers that keep their own sidereal time.
+    CEciState GetEciAt(double dThetaRad) const;
+    CLookAngle GetLookAngleAt(const CEciState& body, double dThetaRad) const;
 
     double GetLatRad() const { return m_dLatRad; }
     double GetLonRad() const { return m_dLonRad; }
     double GetHeightKm() const { return m_dHeightKm; }
 
 private:
+    CObserverSite(const CEarthFigure& figure, double dLatRad, double dLonRad, double dHeightKm);
+
     double m_dLatRad, m_dLonRad, m_dHeightKm;
+    double m_dRotationRadPerS;
     double m_dSinLat, m_dCosLat;
     double m_dAchcp, m_dZ;  // distance from the axis and height above the equator plane, km
 };
