@@ -55,12 +55,62 @@ const CPhase kPhases[] = {CPhase(0.13130908),       CPhase(2.0 * 2.8843198), CPh
                           CPhase(1.0508330),        CPhase(4.4108898)};
 
 // Lunar-solar terms shared by the set-up of the deep-space coefficients.
-struct CDsCommon {
-    double snodm, cnodm, sinim, cosim, sinomm, cosomm, day, em, emsq, gam, rtemsq;
-    double s1, s2, s3, s4, s5, s6, s7, ss1, ss2, ss3, ss4, ss5, ss6, ss7;
-    double sz1, sz2, sz3, sz11, sz12, sz13, sz21, sz22, sz23, sz31, sz32, sz33;
+// The Sun's or the Moon's geometry terms of the deep-space initialisation.
+struct CThirdBodyTerms {
+    double s1, s2, s3, s4, s5, s6, s7;
     double z1, z2, z3, z11, z12, z13, z21, z22, z23, z31, z32, z33;
 };
+
+struct CDsCommon {
+    double snodm, cnodm, sinim, cosim, sinomm, cosomm, day, em, emsq, gam, rtemsq;
+    CThirdBodyTerms sun, moon;
+};
+
+// Long-period coefficients of one body from its geometry terms; ze is the
+// eccentricity of the body's apparent orbit.
+CLunisolarPeriodics PeriodicCoefficients(const CThirdBodyTerms& b, double emsq, double ze)
+{
+    CLunisolarPeriodics p;
+    p.e2 = 2.0 * b.s1 * b.s6;
+    p.e3 = 2.0 * b.s1 * b.s7;
+    p.i2 = 2.0 * b.s2 * b.z12;
+    p.i3 = 2.0 * b.s2 * (b.z13 - b.z11);
+    p.l2 = -2.0 * b.s3 * b.z2;
+    p.l3 = -2.0 * b.s3 * (b.z3 - b.z1);
+    p.l4 = -2.0 * b.s3 * (-21.0 - 9.0 * emsq) * ze;
+    p.gh2 = 2.0 * b.s4 * b.z32;
+    p.gh3 = 2.0 * b.s4 * (b.z33 - b.z31);
+    p.gh4 = -18.0 * b.s4 * ze;
+    p.h2 = -2.0 * b.s2 * b.z22;
+    p.h3 = -2.0 * b.s2 * (b.z23 - b.z21);
+    return p;
+}
+
+// One body's share of eccentricity, inclination, mean anomaly, argument of
+// perigee and node: long-period values, or secular rates.
+struct CLunisolarSums {
+    double e, i, l, gh, h;
+};
+
+// Secular rates of one body; zn is its mean motion (radians per minute).
+CLunisolarSums SecularRates(const CThirdBodyTerms& b, double zn, double emsq)
+{
+    return {b.s1 * zn * b.s5, b.s2 * zn * (b.z11 + b.z13), -zn * b.s3 * (b.z1 + b.z3 - 14.0 - 6.0 * emsq),
+            b.s4 * zn * (b.z31 + b.z33 - 6.0), -zn * b.s2 * (b.z21 + b.z23)};
+}
+
+// Long-period values of one body t minutes after epoch.
+inline CLunisolarSums LongPeriodics(const CLunisolarPeriodics& p, double zn, double ze, double t)
+{
+    const double zm = p.zm0 + zn * t;
+    const double zf = zm + 2.0 * ze * std::sin(zm);
+    double sinzf, coszf;
+    ::sincos(zf, &sinzf, &coszf);
+    const double f2 = 0.5 * sinzf * sinzf - 0.25;
+    const double f3 = -0.5 * sinzf * coszf;
+    return {p.e2 * f2 + p.e3 * f3, p.i2 * f2 + p.i3 * f3, p.l2 * f2 + p.l3 * f3 + p.l4 * sinzf,
+            p.gh2 * f2 + p.gh3 * f3 + p.gh4 * sinzf, p.h2 * f2 + p.h3 * f3};
+}
 
 }  // namespace
 
@@ -385,6 +435,7 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
         double zcosh = c.cnodm, zsinh = c.snodm, cc = c1ss;
         const double xnoi = 1.0 / nm;
         for (int lsflg = 1; lsflg <= 2; ++lsflg) {
+            CThirdBodyTerms& bt = lsflg == 1 ? c.sun : c.moon;
             const double a1 = zcosg * zcosh + zsing * zcosi * zsinh;
             const double a3 = -zsing * zcosh + zcosg * zcosi * zsinh;
             const double a7 = -zcosg * zsinh + zsing * zcosi * zcosh;
@@ -405,38 +456,32 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
             const double x7 = a5 * c.cosomm;
             const double x8 = a6 * c.cosomm;
 
-            c.z31 = 12.0 * x1 * x1 - 3.0 * x3 * x3;
-            c.z32 = 24.0 * x1 * x2 - 6.0 * x3 * x4;
-            c.z33 = 12.0 * x2 * x2 - 3.0 * x4 * x4;
-            c.z1 = 3.0 * (a1 * a1 + a2 * a2) + c.z31 * c.emsq;
-            c.z2 = 6.0 * (a1 * a3 + a2 * a4) + c.z32 * c.emsq;
-            c.z3 = 3.0 * (a3 * a3 + a4 * a4) + c.z33 * c.emsq;
-            c.z11 = -6.0 * a1 * a5 + c.emsq * (-24.0 * x1 * x7 - 6.0 * x3 * x5);
-            c.z12 = -6.0 * (a1 * a6 + a3 * a5) +
-                    c.emsq * (-24.0 * (x2 * x7 + x1 * x8) - 6.0 * (x3 * x6 + x4 * x5));
-            c.z13 = -6.0 * a3 * a6 + c.emsq * (-24.0 * x2 * x8 - 6.0 * x4 * x6);
-            c.z21 = 6.0 * a2 * a5 + c.emsq * (24.0 * x1 * x5 - 6.0 * x3 * x7);
-            c.z22 = 6.0 * (a4 * a5 + a2 * a6) +
-                    c.emsq * (24.0 * (x2 * x5 + x1 * x6) - 6.0 * (x4 * x7 + x3 * x8));
-            c.z23 = 6.0 * a4 * a6 + c.emsq * (24.0 * x2 * x6 - 6.0 * x4 * x8);
-            c.z1 = c.z1 + c.z1 + betasq * c.z31;
-            c.z2 = c.z2 + c.z2 + betasq * c.z32;
-            c.z3 = c.z3 + c.z3 + betasq * c.z33;
-            c.s3 = cc * xnoi;
-            c.s2 = -0.5 * c.s3 / c.rtemsq;
-            c.s4 = c.s3 * c.rtemsq;
-            c.s1 = -15.0 * c.em * c.s4;
-            c.s5 = x1 * x3 + x2 * x4;
-            c.s6 = x2 * x3 + x1 * x4;
-            c.s7 = x2 * x4 - x1 * x3;
+            bt.z31 = 12.0 * x1 * x1 - 3.0 * x3 * x3;
+            bt.z32 = 24.0 * x1 * x2 - 6.0 * x3 * x4;
+            bt.z33 = 12.0 * x2 * x2 - 3.0 * x4 * x4;
+            bt.z1 = 3.0 * (a1 * a1 + a2 * a2) + bt.z31 * c.emsq;
+            bt.z2 = 6.0 * (a1 * a3 + a2 * a4) + bt.z32 * c.emsq;
+            bt.z3 = 3.0 * (a3 * a3 + a4 * a4) + bt.z33 * c.emsq;
+            bt.z11 = -6.0 * a1 * a5 + c.emsq * (-24.0 * x1 * x7 - 6.0 * x3 * x5);
+            bt.z12 = -6.0 * (a1 * a6 + a3 * a5) +
+                     c.emsq * (-24.0 * (x2 * x7 + x1 * x8) - 6.0 * (x3 * x6 + x4 * x5));
+            bt.z13 = -6.0 * a3 * a6 + c.emsq * (-24.0 * x2 * x8 - 6.0 * x4 * x6);
+            bt.z21 = 6.0 * a2 * a5 + c.emsq * (24.0 * x1 * x5 - 6.0 * x3 * x7);
+            bt.z22 = 6.0 * (a4 * a5 + a2 * a6) +
+                     c.emsq * (24.0 * (x2 * x5 + x1 * x6) - 6.0 * (x4 * x7 + x3 * x8));
+            bt.z23 = 6.0 * a4 * a6 + c.emsq * (24.0 * x2 * x6 - 6.0 * x4 * x8);
+            bt.z1 = bt.z1 + bt.z1 + betasq * bt.z31;
+            bt.z2 = bt.z2 + bt.z2 + betasq * bt.z32;
+            bt.z3 = bt.z3 + bt.z3 + betasq * bt.z33;
+            bt.s3 = cc * xnoi;
+            bt.s2 = -0.5 * bt.s3 / c.rtemsq;
+            bt.s4 = bt.s3 * c.rtemsq;
+            bt.s1 = -15.0 * c.em * bt.s4;
+            bt.s5 = x1 * x3 + x2 * x4;
+            bt.s6 = x2 * x3 + x1 * x4;
+            bt.s7 = x2 * x4 - x1 * x3;
 
             if (lsflg == 1) {
-                c.ss1 = c.s1; c.ss2 = c.s2; c.ss3 = c.s3; c.ss4 = c.s4;
-                c.ss5 = c.s5; c.ss6 = c.s6; c.ss7 = c.s7;
-                c.sz1 = c.z1; c.sz2 = c.z2; c.sz3 = c.z3;
-                c.sz11 = c.z11; c.sz12 = c.z12; c.sz13 = c.z13;
-                c.sz21 = c.z21; c.sz22 = c.z22; c.sz23 = c.z23;
-                c.sz31 = c.z31; c.sz32 = c.z32; c.sz33 = c.z33;
                 zcosg = zcosgl;
                 zsing = zsingl;
                 zcosi = zcosil;
@@ -446,35 +491,11 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
                 cc = c1l;
             }
         }
-        d.zmol = std::fmod(4.7199672 + 0.22997150 * c.day - c.gam, kTwoPi);
-        d.zmos = std::fmod(6.2565837 + 0.017201977 * c.day, kTwoPi);
-
-        // Solar periodic coefficients.
-        d.se2 = 2.0 * c.ss1 * c.ss6;
-        d.se3 = 2.0 * c.ss1 * c.ss7;
-        d.si2 = 2.0 * c.ss2 * c.sz12;
-        d.si3 = 2.0 * c.ss2 * (c.sz13 - c.sz11);
-        d.sl2 = -2.0 * c.ss3 * c.sz2;
-        d.sl3 = -2.0 * c.ss3 * (c.sz3 - c.sz1);
-        d.sl4 = -2.0 * c.ss3 * (-21.0 - 9.0 * c.emsq) * zes;
-        d.sgh2 = 2.0 * c.ss4 * c.sz32;
-        d.sgh3 = 2.0 * c.ss4 * (c.sz33 - c.sz31);
-        d.sgh4 = -18.0 * c.ss4 * zes;
-        d.sh2 = -2.0 * c.ss2 * c.sz22;
-        d.sh3 = -2.0 * c.ss2 * (c.sz23 - c.sz21);
-        // Lunar periodic coefficients.
-        d.ee2 = 2.0 * c.s1 * c.s6;
-        d.e3 = 2.0 * c.s1 * c.s7;
-        d.xi2 = 2.0 * c.s2 * c.z12;
-        d.xi3 = 2.0 * c.s2 * (c.z13 - c.z11);
-        d.xl2 = -2.0 * c.s3 * c.z2;
-        d.xl3 = -2.0 * c.s3 * (c.z3 - c.z1);
-        d.xl4 = -2.0 * c.s3 * (-21.0 - 9.0 * c.emsq) * zel;
-        d.xgh2 = 2.0 * c.s4 * c.z32;
-        d.xgh3 = 2.0 * c.s4 * (c.z33 - c.z31);
-        d.xgh4 = -18.0 * c.s4 * zel;
-        d.xh2 = -2.0 * c.s2 * c.z22;
-        d.xh3 = -2.0 * c.s2 * (c.z23 - c.z21);
+        // Solar and lunar long-period coefficients.
+        d.sun = PeriodicCoefficients(c.sun, c.emsq, zes);
+        d.sun.zm0 = std::fmod(6.2565837 + 0.017201977 * c.day, kTwoPi);
+        d.moon = PeriodicCoefficients(c.moon, c.emsq, zel);
+        d.moon.zm0 = std::fmod(4.7199672 + 0.22997150 * c.day - c.gam, kTwoPi);
     }
 
     // --- Secular rates and resonance coefficients.
@@ -494,25 +515,22 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
         d.nIrez = 2;
 
     // Solar terms.
-    const double ses = c.ss1 * zns * c.ss5;
-    const double sis = c.ss2 * zns * (c.sz11 + c.sz13);
-    const double sls = -zns * c.ss3 * (c.sz1 + c.sz3 - 14.0 - 6.0 * emsq);
-    const double sghs = c.ss4 * zns * (c.sz31 + c.sz33 - 6.0);
-    double shs = -zns * c.ss2 * (c.sz21 + c.sz23);
+    const CLunisolarSums sun = SecularRates(c.sun, zns, emsq);
+    double shs = sun.h;
     if (inclm < 5.2359877e-2 || inclm > kPi - 5.2359877e-2)
         shs = 0.0;
     if (c.sinim != 0.0)
         shs = shs / c.sinim;
-    const double sgs = sghs - c.cosim * shs;
+    const double sgs = sun.gh - c.cosim * shs;
     // Lunar terms.
-    d.dedt = ses + c.s1 * znl * c.s5;
-    d.didt = sis + c.s2 * znl * (c.z11 + c.z13);
-    d.dmdt = sls - znl * c.s3 * (c.z1 + c.z3 - 14.0 - 6.0 * emsq);
-    const double sghl = c.s4 * znl * (c.z31 + c.z33 - 6.0);
-    double shll = -znl * c.s2 * (c.z21 + c.z23);
+    const CLunisolarSums moon = SecularRates(c.moon, znl, emsq);
+    d.dedt = sun.e + moon.e;
+    d.didt = sun.i + moon.i;
+    d.dmdt = sun.l + moon.l;
+    double shll = moon.h;
     if (inclm < 5.2359877e-2 || inclm > kPi - 5.2359877e-2)
         shll = 0.0;
-    d.domdt = sgs + sghl;
+    d.domdt = sgs + moon.gh;
     d.dnodt = shs;
     if (c.sinim != 0.0) {
         d.domdt = d.domdt - c.cosim / c.sinim * shll;
@@ -741,35 +759,13 @@ void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, dou
     const CDeepSpace& d = m_ds;
     const double zns = 1.19459e-5, zes = 0.01675, znl = 1.5835218e-4, zel = 0.05490;
 
-    // Solar.
-    double zm = d.zmos + zns * t;
-    double zf = zm + 2.0 * zes * std::sin(zm);
-    double sinzf, coszf;
-    ::sincos(zf, &sinzf, &coszf);
-    double f2 = 0.5 * sinzf * sinzf - 0.25;
-    double f3 = -0.5 * sinzf * coszf;
-    const double ses = d.se2 * f2 + d.se3 * f3;
-    const double sis = d.si2 * f2 + d.si3 * f3;
-    const double sls = d.sl2 * f2 + d.sl3 * f3 + d.sl4 * sinzf;
-    const double sghs = d.sgh2 * f2 + d.sgh3 * f3 + d.sgh4 * sinzf;
-    const double shs = d.sh2 * f2 + d.sh3 * f3;
-    // Lunar.
-    zm = d.zmol + znl * t;
-    zf = zm + 2.0 * zel * std::sin(zm);
-    ::sincos(zf, &sinzf, &coszf);
-    f2 = 0.5 * sinzf * sinzf - 0.25;
-    f3 = -0.5 * sinzf * coszf;
-    const double sel = d.ee2 * f2 + d.e3 * f3;
-    const double sil = d.xi2 * f2 + d.xi3 * f3;
-    const double sll = d.xl2 * f2 + d.xl3 * f3 + d.xl4 * sinzf;
-    const double sghl = d.xgh2 * f2 + d.xgh3 * f3 + d.xgh4 * sinzf;
-    const double shll = d.xh2 * f2 + d.xh3 * f3;
-
-    const double pe = ses + sel;
-    const double pinc = sis + sil;
-    const double pl = sls + sll;
-    double pgh = sghs + sghl;
-    double ph = shs + shll;
+    const CLunisolarSums sun = LongPeriodics(d.sun, zns, zes, t);
+    const CLunisolarSums moon = LongPeriodics(d.moon, znl, zel, t);
+    const double pe = sun.e + moon.e;
+    const double pinc = sun.i + moon.i;
+    const double pl = sun.l + moon.l;
+    double pgh = sun.gh + moon.gh;
+    double ph = sun.h + moon.h;
 
     inclp = inclp + pinc;
     ep = ep + pe;

@@ -74,6 +74,13 @@ struct CEciState {
     double dVelKmPerS[3] = {0.0, 0.0, 0.0};
 };
 
+// Long-period (solar or lunar) coefficients of the deep-space propagation,
+// with the body's mean anomaly at epoch.
+struct CLunisolarPeriodics {
+    double e2 = 0, e3 = 0, i2 = 0, i3 = 0, l2 = 0, l3 = 0, l4 = 0, gh2 = 0, gh3 = 0, gh4 = 0, h2 = 0, h3 = 0;
+    double zm0 = 0;
+};
+
 class CSgp4 {
 public:
     CSgp4() = default;
@@ -130,9 +137,7 @@ private:
     // Deep-space coefficients (used only when m_bDeepSpace).
     struct CDeepSpace {
         int nIrez = 0;
-        double e3 = 0, ee2 = 0, se2 = 0, se3 = 0, sgh2 = 0, sgh3 = 0, sgh4 = 0, sh2 = 0, sh3 = 0;
-        double si2 = 0, si3 = 0, sl2 = 0, sl3 = 0, sl4 = 0, xgh2 = 0, xgh3 = 0, xgh4 = 0, xh2 = 0, xh3 = 0;
-        double xi2 = 0, xi3 = 0, xl2 = 0, xl3 = 0, xl4 = 0, zmol = 0, zmos = 0;
+        CLunisolarPeriodics sun, moon;
         double d2201 = 0, d2211 = 0, d3210 = 0, d3222 = 0, d4410 = 0, d4422 = 0;
         double d5220 = 0, d5232 = 0, d5421 = 0, d5433 = 0;
         double dedt = 0, didt = 0, dmdt = 0, dnodt = 0, domdt = 0;
