@@ -93,6 +93,8 @@ CMainFrame::CMainFrame()
 
     Bind(wxEVT_THREAD, &CMainFrame::OnPosted, this, kPostedEventId);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    // Ending the session closes the program the same way.
+    Bind(wxEVT_QUERY_END_SESSION, [this](wxCloseEvent&) { CallAfter([this] { Close(); }); });
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
@@ -113,6 +115,8 @@ CMainFrame::CMainFrame()
 
     AttachOwnCommands();
     OnCreateSteps();
+    // Maximised; without a window manager to do it, at the size of the screen.
+    SetSize(wxGetClientDisplayRect());
     Maximize();
 }
 
@@ -501,6 +505,7 @@ void CMainFrame::AttachOwnCommands()
                       [this] { return !m_fullscreen.bEnabled; },
                       [this] { return m_pView->GetMap()->GetProjection() == 1 ? 1 : 0; });
     m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
+    m_commands.Attach(ID_APP_ABOUT, [] { wxGetApp().OnAppAbout(); });
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });
 }
 

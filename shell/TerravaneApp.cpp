@@ -1,6 +1,8 @@
 #include "shell/TerravaneApp.h"
 
+#include <wx/aboutdlg.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 
 #include <glib-unix.h>
 
@@ -8,12 +10,14 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
+#include "mapwnd/PrivateFonts.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneView.h"
@@ -28,19 +32,25 @@ int CInputCounter::FilterEvent(wxEvent& event)
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_KEY_DOWN) {
         ++m_nInputCount;
-    } else if (type == wxEVT_MOTION) {
-        const wxPoint pt = wxGetMousePosition();
-        if (pt != m_ptLastMouse) {
-            m_ptLastMouse = pt;
-            ++m_nInputCount;
-        }
-    } else if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
-               type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_RIGHT_DCLICK ||
-               type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_UP || type == wxEVT_MIDDLE_DCLICK ||
-               type == wxEVT_MOUSEWHEEL) {
-        m_ptLastMouse = wxGetMousePosition();
-        ++m_nInputCount;
+        return Event_Skip;
     }
+    const bool bMove = type == wxEVT_MOTION;
+    const bool bOther = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
+                        type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_RIGHT_DCLICK ||
+                        type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_UP || type == wxEVT_MIDDLE_DCLICK ||
+                        type == wxEVT_MOUSEWHEEL;
+    if (!bMove && !bOther)
+        return Event_Skip;
+    // The cursor position on the screen.
+    const auto& mouse = static_cast<const wxMouseEvent&>(event);
+    wxPoint pt = mouse.GetPosition();
+    if (auto* pWnd = wxDynamicCast(event.GetEventObject(), wxWindow))
+        pt = pWnd->ClientToScreen(pt);
+    // A move that leaves the cursor where it was is not input.
+    if (bMove && pt == m_ptLastMouse)
+        return Event_Skip;
+    m_ptLastMouse = pt;
+    ++m_nInputCount;
     return Event_Skip;
 }
 
@@ -142,6 +152,12 @@ bool CTerravaneApp::OnInit()
         m_appearance.Load(m_options.m_nLayout, m_options);
     m_rotatorOptions.Load(99);
 
+    std::string strFontError;
+    if (!LoadPrivateFonts(CAppFolders::GetProgramFolder() / "Fonts", &strFontError))
+        AppLog("Private fonts: %s", strFontError.c_str());
+    if (auto pFonts = GetPrivateFontCollection())
+        m_aPrivateFontFamilies = pFonts->m_astrFamilies;
+
     m_stations.Load(CStationList::GetUserListPath(), true);
 
     wxInitAllImageHandlers();
@@ -190,6 +206,32 @@ void CTerravaneApp::WriteExitLog()
     for (const std::string& strLine : CAppLog::Get().GetLines())
         strText += strLine + "\n";
     WriteFileAtomic(pszPath, strText);
+}
+
+wxFont CTerravaneApp::CreateMonospaceFont(int nPointSize)
+{
+    const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    wxFont font(wxFontInfo(nPointSize).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
+    if (!font.IsOk())
+        font = wxFont(wxFontInfo(nPointSize).Family(wxFONTFAMILY_TELETYPE));
+    font.SetWeight(gui.GetWeight());
+    font.SetStyle(gui.GetStyle());
+    return font;
+}
+
+void CTerravaneApp::OnAppAbout()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm tmLocal{};
+    const int nYear = localtime_r(&t, &tmLocal) ? tmLocal.tm_year + 1900 : 0;
+    wxAboutDialogInfo info;
+    info.SetName("Terravane");
+    info.SetVersion(GetProgramVersion());
+    info.SetDescription(wxString::Format("%s, v%s\nBuild date: %s at %s", "Terravane", GetProgramVersion(),
+                                         GetBuildDate(), __TIME__));
+    info.SetCopyright(wxString::Format("Copyright (c) Orrin QX0ZZ %d", nYear));
+    info.AddArtist("Icons: the Tango Desktop Project (public domain)");
+    wxAboutBox(info, m_pMainFrame);
 }
 
 int CTerravaneApp::OnExit()

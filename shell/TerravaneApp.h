@@ -4,6 +4,7 @@
 // ribbon's command states by keyboard and mouse activity, and shuts down.
 #include <wx/app.h>
 #include <wx/eventfilter.h>
+#include <wx/font.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,6 +75,13 @@ public:
     std::string m_strDataFolder;              // the data folder
     std::string m_strInstallId;               // the install identifier text
     bool m_bReset = false;                    // started with "/reset"
+
+    std::vector<std::string> m_aPrivateFontFamilies;  // families of the program's own fonts
+
+    // A monospace font ("Courier New" where it exists) at nPointSize, with the
+    // weight and style of the GUI font; dialogs keep one per size.
+    static wxFont CreateMonospaceFont(int nPointSize);
+    void OnAppAbout();
 
     CIdleThrottle m_idle;
     CInputCounter m_inputCounter;

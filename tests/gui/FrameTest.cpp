@@ -245,7 +245,8 @@ TEST_F(FrameTest, WorkersRunAfterStartAndTheDownloadTimersFollowTheOptions)
     EXPECT_EQ(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SPACE_WEATHER),
               options.m_space.bEnable || options.m_scrollText.bEnable);
     EXPECT_EQ(m_pFrame->IsTimerRunning(CMainFrame::TIMER_AURORA), options.m_standard.bAurora);
-    // The view's two timers.
+    // The view's two timers; each layout restarts the background timer.
+    m_pFrame->GetView()->LayoutChildren();
     const int nWidth = m_pFrame->GetView()->GetClientSize().x;
     EXPECT_EQ(m_pFrame->GetView()->GetBackgroundPeriodMs(), static_cast<int>(86400.0 / std::max(nWidth, 100)) * 500);
 

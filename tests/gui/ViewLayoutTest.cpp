@@ -92,3 +92,27 @@ TEST(IdleThrottle, TwentyMillisecondsAfterInputElseTwoHundred)
     EXPECT_TRUE(throttle.ShouldRun(2, t0 + milliseconds(260)));
     EXPECT_EQ(throttle.GetIdleCount(), 3u);
 }
+
+TEST(InputCounter, KeysClicksAndWheelCountMovesOnlyWhenThePositionChanges)
+{
+    CInputCounter counter;
+    auto mouse = [&counter](wxEventType type, int x, int y) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        counter.FilterEvent(event);
+    };
+    mouse(wxEVT_MOTION, 5, 5);
+    EXPECT_EQ(counter.GetCount(), 1u);
+    mouse(wxEVT_MOTION, 5, 5);  // no movement
+    EXPECT_EQ(counter.GetCount(), 1u);
+    mouse(wxEVT_LEFT_DOWN, 5, 5);  // a click where it is counts
+    mouse(wxEVT_MOUSEWHEEL, 5, 5);
+    EXPECT_EQ(counter.GetCount(), 3u);
+    mouse(wxEVT_MOTION, 6, 5);
+    EXPECT_EQ(counter.GetCount(), 4u);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    EXPECT_EQ(counter.FilterEvent(key), wxEventFilter::Event_Skip);
+    EXPECT_EQ(counter.GetCount(), 5u);
+    mouse(wxEVT_ENTER_WINDOW, 9, 9);  // not input
+    EXPECT_EQ(counter.GetCount(), 5u);
+}
