@@ -264,6 +264,15 @@ int CMainFrame::GetTimerPeriod(int nId) const
     return it == m_mapTimers.end() ? 0 : it->second->GetInterval();
 }
 
+void CMainFrame::FireTimer(int nId)
+{
+    auto& pTimer = m_mapTimers[nId];
+    if (!pTimer)
+        pTimer = std::make_unique<wxTimer>(this, nId);
+    wxTimerEvent event(*pTimer);
+    OnTimer(event);
+}
+
 void CMainFrame::OnTimer(wxTimerEvent& event)
 {
     COptions& options = wxGetApp().m_options;

@@ -100,6 +100,8 @@ public:
     int GetRotatorHeading() const { return m_nHeading; }
     int GetBeamWidth() const { return m_n3dB; }
     bool IsTimerRunning(int nId) const;
+    // Runs a frame timer's expiry now, as if it had fired.
+    void FireTimer(int nId);
     int GetTimerPeriod(int nId) const;
 
     // Caption without the unsaved-changes mark.

@@ -170,6 +170,7 @@ bool CTerravaneApp::OnInit()
     COptions::SetFrameTarget(m_pMainFrame);
     m_pMainFrame->GetView()->BuildStationsRibbon();
     m_pMainFrame->StartBackground();
+    SetTrackedSatellite(m_options.m_satellite.main.nNoradID);
     m_pMainFrame->Show();
     m_pMainFrame->GetView()->GetMap()->RequestRecalc();
 

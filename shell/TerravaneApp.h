@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "astro/SatelliteDefnList.h"
 #include "core/Appearance.h"
 #include "core/Options.h"
 #include "core/SettingsStore.h"
@@ -76,11 +77,15 @@ public:
     std::string m_strInstallId;               // the install identifier text
     bool m_bReset = false;                    // started with "/reset"
 
+    CSatelliteDefnList m_satellites;          // the satellite catalogue (g_csSatellites)
+    CSatelliteDefn m_mainSatellite;           // the tracked satellite (g_csSatellites)
     std::vector<std::string> m_aPrivateFontFamilies;  // families of the program's own fonts
 
     // A monospace font ("Courier New" where it exists) at nPointSize, with the
     // weight and style of the GUI font; dialogs keep one per size.
     static wxFont CreateMonospaceFont(int nPointSize);
+    // Makes the catalogue's satellite with that number the tracked one.
+    void SetTrackedSatellite(int nNoradId) { ::SetTrackedSatellite(m_satellites, m_mainSatellite, nNoradId); }
     void OnAppAbout();
 
     CIdleThrottle m_idle;

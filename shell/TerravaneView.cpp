@@ -254,6 +254,7 @@ void CTerravaneView::OnMsgNoradID(std::int64_t lParam)
     COptions& options = wxGetApp().m_options;
     options.m_satellite.main.nNoradID = static_cast<int>(lParam);
     options.m_standard.bSatellites = true;
+    wxGetApp().SetTrackedSatellite(static_cast<int>(lParam));
     m_pMap->RequestRecalc();
 }
 

@@ -14,8 +14,11 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/AppFolders.h"
+#include "core/AppLog.h"
+#include "core/RegisteredMessages.h"
 #include "shell/MainFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "shell/TerravaneApp.h"
@@ -253,4 +256,70 @@ TEST_F(FrameTest, WorkersRunAfterStartAndTheDownloadTimersFollowTheOptions)
     m_pFrame->Close(true);
     RunFor(50);
     EXPECT_EQ(wxGetApp().GetMainFrame(), nullptr);
+}
+
+TEST_F(FrameTest, DownloadCyclesEndAtTheFirstExpiryAfterTheirLayerIsTurnedOff)
+{
+    COptions& options = wxGetApp().m_options;
+    options.m_space.bEnable = true;
+    m_pFrame->StartSpaceWeather();
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SPACE_WEATHER));
+    EXPECT_EQ(m_pFrame->GetTimerPeriod(CMainFrame::TIMER_SPACE_WEATHER), 300000);
+    EXPECT_EQ(m_pFrame->GetTimerPeriod(CMainFrame::TIMER_DST), 600000);
+
+    // The scrolling text alone keeps the cycle (it shows the WWV alerts).
+    options.m_space.bEnable = false;
+    options.m_scrollText.bEnable = true;
+    m_pFrame->FireTimer(CMainFrame::TIMER_DST);
+    EXPECT_TRUE(m_pFrame->m_bSpaceWeatherStarted);
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SPACE_WEATHER));
+
+    // Both off: the next expiry of either timer ends the cycle.
+    options.m_scrollText.bEnable = false;
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_DST));
+    m_pFrame->FireTimer(CMainFrame::TIMER_SPACE_WEATHER);
+    EXPECT_FALSE(m_pFrame->m_bSpaceWeatherStarted);
+    EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SPACE_WEATHER));
+    EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_DST));
+
+    options.m_standard.bAurora = false;
+    m_pFrame->m_bAuroraRequested = true;
+    m_pFrame->FireTimer(CMainFrame::TIMER_AURORA);
+    EXPECT_FALSE(m_pFrame->m_bAuroraRequested);
+    EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_AURORA));
+}
+
+TEST_F(FrameTest, WorkersPostToTheFrameAndTheViewTakesItsMessages)
+{
+    // A log line and a sent message from another thread.
+    std::thread worker([this] {
+        m_pFrame->PostMessage({tvmsg::Terravane::nMsgLogfile, 0, 0, "Tester", "posted line", {}});
+        EXPECT_TRUE(m_pFrame->SendMessage({tvmsg::Terravane::nMsgLogfile, 0, 0, "Tester", "sent line", {}}));
+    });
+    for (int i = 0; i < 100; ++i) {
+        RunFor(20);
+        bool bFound = false;
+        for (const std::string& str : CAppLog::Get().GetLines())
+            bFound |= str.find("Tester> sent line") != std::string::npos;
+        if (bFound)
+            break;
+    }
+    worker.join();
+    std::string strLog;
+    for (const std::string& str : CAppLog::Get().GetLines())
+        strLog += str + "\n";
+    const size_t nPosted = strLog.find("Tester> posted line");
+    ASSERT_NE(nPosted, std::string::npos);
+    EXPECT_NE(strLog.find("Tester> sent line", nPosted), std::string::npos);
+
+    // The time offset is carried in 64 bits (a time after 2038).
+    IMapWindow* pMap = m_pFrame->GetView()->GetMap();
+    const std::int64_t t2100 = 4102444800;
+    m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, t2100, {}, {}, {}});
+    RunFor(50);
+    EXPECT_EQ(pMap->GetOffsetTime(), t2100);
+    pMap->SetUseOffsetTime(true);
+    m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, 0, {}, {}, {}});
+    RunFor(50);
+    EXPECT_FALSE(pMap->IsUsingOffsetTime());
 }
