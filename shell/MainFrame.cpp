@@ -21,6 +21,7 @@
 #include "core/ZoomSteps.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
+#include "shell/ViewCommandsGui.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ CMainFrame::CMainFrame()
     SetSizer(pSizer);
 
     AttachOwnCommands();
+    m_pViewCommands = AttachViewCommands(*this);
     OnCreateSteps();
     // Maximised; without a window manager to do it, at the size of the screen.
     SetSize(wxGetClientDisplayRect());
@@ -388,15 +390,19 @@ void CMainFrame::StartBackground()
     if (options.m_standard.bSatellites)
         LoadSatelliteData(0);
 
-    if (options.m_standard.bAurora && !m_bAuroraRequested) {
-        m_bAuroraRequested = true;
-        m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_AURORA);
-        StartTimer(TIMER_AURORA, 900000);
-    }
+    if (options.m_standard.bAurora && !m_bAuroraRequested)
+        RequestAurora();
     if (options.m_space.bEnable || options.m_scrollText.bEnable)
         StartSpaceWeather();
     CheckForUpdate();
     StartTimer(TIMER_UPDATE_CHECK, 43200000);
+}
+
+void CMainFrame::RequestAurora()
+{
+    m_bAuroraRequested = true;
+    m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_AURORA);
+    StartTimer(TIMER_AURORA, 900000);
 }
 
 void CMainFrame::StartSpaceWeather()
@@ -701,11 +707,14 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
         if (row.nDepth > 2)
             continue;  // menu rows: read when the menu opens
         const wxString strLabel = wxString::FromUTF8(row.pszLabel);
-        const wxString strTip = wxString::FromUTF8(row.pszTooltip);
+        // A command that is not available says so instead.
+        const std::string strUnavailable = GetViewCommandUnavailableText(row.nId);
+        const wxString strTip = wxString::FromUTF8(strUnavailable.empty() ? row.pszTooltip : strUnavailable.c_str());
         if (IsButtonKind(row.eKind)) {
             pColumn = nullptr;
             if (!pBar) {
                 pBar = new wxRibbonButtonBar(pPanel);
+                pBar->SetShowToolTipsForDisabled(true);
                 pSizer->Add(pBar, 0, wxEXPAND);
             }
             const bool bSmall = IsSmallKind(row.eKind);

@@ -22,6 +22,7 @@
 #include "shell/RibbonTable.h"
 
 class CTerravaneView;
+struct SViewCommandRouting;
 class wxComboBox;
 class wxMenu;
 
@@ -90,6 +91,9 @@ public:
     // Starts the workers, their first requests and the timers (once).
     void StartBackground();
     void StartSpaceWeather();
+    // Starts or restarts the aurora cycle: a request now and the aurora
+    // timer set again.
+    void RequestAurora();
     void CheckForUpdate();
     void LoadSatelliteData(int nMode);
     void OnRestartGraphics();
@@ -161,6 +165,7 @@ private:
     CMyMFCRibbonSlider* m_pRangeSlider = nullptr;
 
     CCommandTable m_commands;
+    std::unique_ptr<SViewCommandRouting> m_pViewCommands;  // the view's command table
     std::multimap<int, SElement> m_mapElements;
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
     std::map<unsigned, std::function<void(CPostedMessage&)>> m_mapHandlers;

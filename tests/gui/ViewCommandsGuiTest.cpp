@@ -1,0 +1,126 @@
+// The view's commands in the running frame: a layer toggled from the ribbon
+// changes its option, ticks its element, marks the caption and saves the
+// layout a second later; a command its rule disables changes nothing.
+#include <gtest/gtest.h>
+
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/Options.h"
+#include "shell/MainFrame.h"
+#include "shell/TerravaneApp.h"
+#include "shell/ViewCommandsGui.h"
+
+namespace {
+
+void RunFor(int nMs)
+{
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(nMs);
+    loop.Run();
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ViewCommandsGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        static char szName[] = "test_gui";
+        static char* argv[] = {szName, nullptr};
+        int argc = 1;
+        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+        m_pFrame = wxGetApp().GetMainFrame();
+        ASSERT_NE(m_pFrame, nullptr);
+        RunFor(100);
+    }
+    void TearDown() override
+    {
+        if (!wxTheApp)
+            return;
+        if (wxGetApp().GetMainFrame()) {
+            wxGetApp().GetMainFrame()->Close(true);
+            RunFor(50);
+        }
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+
+    // The state the element of an id gets from its update handler.
+    wxUpdateUIEvent UpdateOf(int nId)
+    {
+        wxUpdateUIEvent event(nId);
+        event.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(event);
+        return event;
+    }
+
+    CMainFrame* m_pFrame = nullptr;
+};
+
+TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
+{
+    COptions& o = wxGetApp().m_options;
+    o.m_map.nProjection = 0;
+    const bool bBefore = o.m_standard.bBorders;
+    const std::filesystem::path path = COptions::GetLayoutPath(o.m_nLayout);
+    ASSERT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
+
+    m_pFrame->SendCommand(32780);  // "Borders", as the ribbon button sends it
+    EXPECT_EQ(o.m_standard.bBorders, !bBefore);
+    wxUpdateUIEvent update = UpdateOf(32780);
+    EXPECT_TRUE(update.GetEnabled());
+    ASSERT_TRUE(update.GetSetChecked());
+    EXPECT_EQ(update.GetChecked(), !bBefore);
+
+    RunFor(200);
+    EXPECT_TRUE(m_pFrame->GetTitle().EndsWith("*"));
+    RunFor(1300);
+    EXPECT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
+    const std::string strSaved = ReadFile(path);
+    const std::string strKey = std::string("m_standard.bBorders=\"") + (bBefore ? "false" : "true") + "\"";
+    EXPECT_NE(strSaved.find(strKey), std::string::npos) << strKey;
+}
+
+TEST_F(ViewCommandsGuiTest, DisabledCommandChangesNothing)
+{
+    COptions& o = wxGetApp().m_options;
+    o.m_map.nProjection = 1;
+    const bool bBefore = o.m_standard.bBorders;
+    EXPECT_FALSE(UpdateOf(32780).GetEnabled());
+    m_pFrame->SendCommand(32780);
+    wxPostEvent(m_pFrame, wxCommandEvent(wxEVT_MENU, 32780));
+    RunFor(100);
+    EXPECT_EQ(o.m_standard.bBorders, bBefore);
+    EXPECT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
+    o.m_map.nProjection = 0;
+}
+
+TEST_F(ViewCommandsGuiTest, MissingDialogsAreDisabledWithATooltip)
+{
+    for (int nId : {32787, 32795, 327, 32793, 422}) {
+        EXPECT_FALSE(UpdateOf(nId).GetEnabled()) << nId;
+        EXPECT_EQ(GetViewCommandUnavailableText(nId), g_pszNotAvailable) << nId;
+    }
+    // Built into the program: always available.
+    EXPECT_EQ(GetViewCommandUnavailableText(413), "");
+    EXPECT_TRUE(UpdateOf(413).GetEnabled());
+}
+
+}  // namespace
