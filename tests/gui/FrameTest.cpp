@@ -59,7 +59,10 @@ protected:
             return;
         if (wxGetApp().GetMainFrame()) {
             wxGetApp().GetMainFrame()->Close(true);
-            RunFor(50);
+            for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
+                RunFor(20);
+                wxTheApp->ProcessIdle();
+            }
         }
         wxTheApp->OnExit();
         wxEntryCleanup();
@@ -254,7 +257,10 @@ TEST_F(FrameTest, WorkersRunAfterStartAndTheDownloadTimersFollowTheOptions)
     EXPECT_EQ(m_pFrame->GetView()->GetBackgroundPeriodMs(), static_cast<int>(86400.0 / std::max(nWidth, 100)) * 500);
 
     m_pFrame->Close(true);
-    RunFor(50);
+    for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
+        RunFor(20);
+        wxTheApp->ProcessIdle();  // destroys the closed frame
+    }
     EXPECT_EQ(wxGetApp().GetMainFrame(), nullptr);
 }
 
