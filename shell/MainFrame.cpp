@@ -867,6 +867,25 @@ wxComboBox* CMainFrame::GetCombo(int nId) const
     return nullptr;
 }
 
+void CMainFrame::ShowUpdateButton(const std::string& strText)
+{
+    for (const SElement& e : FindElements(ID_UPDATE_NOW)) {
+        if (!e.pButtonBar)
+            continue;
+        if (m_bUpdateButtonShown) {
+            e.pButtonBar->SetButtonText(ID_UPDATE_NOW, wxString::FromUTF8(strText));
+        } else {
+            e.pButtonBar->AddButton(ID_UPDATE_NOW, wxString::FromUTF8(strText), LoadIcon(e.pRow->pszIcon, 32),
+                                    LoadIcon(e.pRow->pszIcon, 16), wxNullBitmap, wxNullBitmap,
+                                    wxRIBBON_BUTTON_NORMAL, wxString::FromUTF8(e.pRow->pszTooltip));
+            m_bUpdateButtonShown = true;
+        }
+        e.pButtonBar->Realize();
+    }
+    m_pRibbon->Realize();
+    Layout();
+}
+
 void CMainFrame::RebuildProjectionPanel()
 {
     const bool bFlat = wxGetApp().m_options.m_map.nProjection == 0;

@@ -82,6 +82,11 @@ public:
     void SetSliderPos(int nId, int nPos);
     wxComboBox* GetCombo(int nId) const;
 
+    // Puts the update button (396) back in the Home/"Online" panel with the
+    // text given, once an update has been announced; hidden until then.
+    void ShowUpdateButton(const std::string& strText);
+    bool IsUpdateButtonShown() const { return m_bUpdateButtonShown; }
+
     // Shows the zoom slider on the flat map and the range slider on the
     // azimuthal one, in the Home/"Projection" panel.
     void RebuildProjectionPanel();

@@ -178,6 +178,18 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));
 }
 
+TEST_F(FrameTest, TheUpdateButtonWaitsForAnUpdateNotice)
+{
+    const auto elements = m_pFrame->FindElements(ID_UPDATE_NOW);
+    ASSERT_EQ(elements.size(), 1u);
+    ASSERT_NE(elements.front().pButtonBar, nullptr);
+    EXPECT_EQ(elements.front().pButtonBar->GetItemById(ID_UPDATE_NOW), nullptr);
+    m_pFrame->ShowUpdateButton("Update 1.7.0");
+    EXPECT_NE(elements.front().pButtonBar->GetItemById(ID_UPDATE_NOW), nullptr);
+    m_pFrame->ShowUpdateButton("Update 1.7.1");  // once only
+    EXPECT_EQ(elements.front().pButtonBar->GetButtonCount(), 3u);
+}
+
 TEST_F(FrameTest, ProjectionPanelShowsExactlyOneSlider)
 {
     auto visibleSliders = [this] {
