@@ -867,6 +867,34 @@ wxComboBox* CMainFrame::GetCombo(int nId) const
     return nullptr;
 }
 
+void CMainFrame::AddMonitorButtons()
+{
+    const CTerravaneApp& app = wxGetApp();
+    const size_t nMonitors = std::min<size_t>(app.m_arMonitors.size(), 32);
+    if (nMonitors < 2)
+        return;
+    m_pQuickAccess->AddSeparator();
+    const wxBitmap bmp = LoadIcon("devices/video-display", 16);
+    for (size_t i = 0; i < nMonitors; ++i) {
+        const int nId = ID_MONITOR_FIRST + static_cast<int>(i);
+        const wxString strTip = wxString::Format("Monitor %d", static_cast<int>(i + 1));
+        const wxString strHelp =
+            wxString::Format("Move this program to monitor %d (%s) and display it as a maximised window",
+                             static_cast<int>(i + 1), wxString::FromUTF8(app.m_astrMonitorNames[i]));
+        m_pQuickAccess->AddTool(nId, wxEmptyString, bmp, strTip, wxITEM_NORMAL)->SetLongHelp(strHelp);
+        m_commands.Attach(nId, [this, i] {
+            const auto& ar = wxGetApp().m_arMonitors;
+            if (i >= ar.size())
+                return;
+            if (IsMaximized())
+                Maximize(false);
+            SetSize(ar[i]);
+            Maximize();
+        });
+    }
+    m_pQuickAccess->Realize();
+}
+
 void CMainFrame::ShowUpdateButton(const std::string& strText)
 {
     for (const SElement& e : FindElements(ID_UPDATE_NOW)) {

@@ -82,6 +82,11 @@ public:
     void SetSliderPos(int nId, int nPos);
     wxComboBox* GetCombo(int nId) const;
 
+    // With two or more monitors: a separator and one button per monitor
+    // (22100 + i) at the right of the tab row; each moves the frame there,
+    // maximised.
+    void AddMonitorButtons();
+
     // Puts the update button (396) back in the Home/"Online" panel with the
     // text given, once an update has been announced; hidden until then.
     void ShowUpdateButton(const std::string& strText);

@@ -1,6 +1,7 @@
 #include "shell/TerravaneApp.h"
 
 #include <wx/aboutdlg.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 
@@ -67,6 +68,22 @@ bool CIdleThrottle::ShouldRun(std::uint64_t nInputCount, std::chrono::steady_clo
     ++m_nIdleCount;
     m_tLastIdle = tNow;
     return true;
+}
+
+void SortMonitors(std::vector<wxRect>& arRects, std::vector<std::string>& astrNames)
+{
+    std::vector<size_t> an(arRects.size());
+    for (size_t i = 0; i < an.size(); ++i)
+        an[i] = i;
+    std::stable_sort(an.begin(), an.end(), [&](size_t a, size_t b) { return arRects[b].x > arRects[a].x; });
+    std::vector<wxRect> arSorted;
+    std::vector<std::string> astrSorted;
+    for (size_t i : an) {
+        arSorted.push_back(arRects[i]);
+        astrSorted.push_back(i < astrNames.size() ? astrNames[i] : std::string());
+    }
+    arRects = std::move(arSorted);
+    astrNames = std::move(astrSorted);
 }
 
 bool HasResetSwitch(const std::vector<std::string>& astrArgs)
@@ -171,6 +188,8 @@ bool CTerravaneApp::OnInit()
     m_pMainFrame->GetView()->BuildStationsRibbon();
     m_pMainFrame->StartBackground();
     SetTrackedSatellite(m_options.m_satellite.main.nNoradID);
+    EnumerateMonitors();
+    m_pMainFrame->AddMonitorButtons();
     m_pMainFrame->Show();
     m_pMainFrame->GetView()->GetMap()->RequestRecalc();
 
@@ -207,6 +226,20 @@ void CTerravaneApp::WriteExitLog()
     for (const std::string& strLine : CAppLog::Get().GetLines())
         strText += strLine + "\n";
     WriteFileAtomic(pszPath, strText);
+}
+
+void CTerravaneApp::EnumerateMonitors()
+{
+    m_arMonitors.clear();
+    m_astrMonitorNames.clear();
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxDisplay display(i);
+        m_arMonitors.push_back(display.GetGeometry());
+        wxString strName = display.GetName();
+        strName.Trim();
+        m_astrMonitorNames.push_back(strName.utf8_string());
+    }
+    SortMonitors(m_arMonitors, m_astrMonitorNames);
 }
 
 wxFont CTerravaneApp::CreateMonospaceFont(int nPointSize)

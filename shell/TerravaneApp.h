@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/eventfilter.h>
 #include <wx/font.h>
+#include <wx/gdicmn.h>
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +48,9 @@ private:
     std::chrono::steady_clock::time_point m_tLastIdle = std::chrono::steady_clock::now();
 };
 
+// Orders monitors by their left edges; equal edges keep their order.
+void SortMonitors(std::vector<wxRect>& arRects, std::vector<std::string>& astrNames);
+
 // The start-up switch: "/reset" or "--reset" as a whole argument (any case)
 // among the arguments after the program name.
 bool HasResetSwitch(const std::vector<std::string>& astrArgs);
@@ -79,6 +83,8 @@ public:
 
     CSatelliteDefnList m_satellites;          // the satellite catalogue (g_csSatellites)
     CSatelliteDefn m_mainSatellite;           // the tracked satellite (g_csSatellites)
+    std::vector<wxRect> m_arMonitors;         // monitor rectangles, sorted by left edge
+    std::vector<std::string> m_astrMonitorNames;  // parallel to m_arMonitors
     std::vector<std::string> m_aPrivateFontFamilies;  // families of the program's own fonts
 
     // A monospace font ("Courier New" where it exists) at nPointSize, with the
@@ -87,6 +93,8 @@ public:
     // Makes the catalogue's satellite with that number the tracked one.
     void SetTrackedSatellite(int nNoradId) { ::SetTrackedSatellite(m_satellites, m_mainSatellite, nNoradId); }
     void OnAppAbout();
+    // Rebuilds the monitor list from the displays.
+    void EnumerateMonitors();
 
     CIdleThrottle m_idle;
     CInputCounter m_inputCounter;

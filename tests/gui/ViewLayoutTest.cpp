@@ -116,3 +116,13 @@ TEST(InputCounter, KeysClicksAndWheelCountMovesOnlyWhenThePositionChanges)
     mouse(wxEVT_ENTER_WINDOW, 9, 9);  // not input
     EXPECT_EQ(counter.GetCount(), 5u);
 }
+
+TEST(Monitors, SortedByLeftEdgeEqualEdgesKeepTheirOrder)
+{
+    std::vector<wxRect> ar = {{1920, 0, 1280, 1024}, {0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}, {0, 1080, 800, 600}};
+    std::vector<std::string> astr = {"right", "main", "left", "below"};
+    SortMonitors(ar, astr);
+    EXPECT_EQ(astr, (std::vector<std::string>{"left", "main", "below", "right"}));
+    EXPECT_EQ(ar[0].x, -1280);
+    EXPECT_EQ(ar[3].x, 1920);
+}
