@@ -190,6 +190,19 @@ TEST_F(FrameTest, TheUpdateButtonWaitsForAnUpdateNotice)
     EXPECT_EQ(elements.front().pButtonBar->GetButtonCount(), 3u);
 }
 
+TEST_F(FrameTest, AChangeJustBeforeTheCloseIsSaved)
+{
+    const fs::path layout = COptions::GetLayoutPath(wxGetApp().m_options.m_nLayout);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
+    EXPECT_EQ(ReadFile(layout).find("m_map.nProjection=\"1\""), std::string::npos);
+    m_pFrame->Close(true);
+    EXPECT_NE(ReadFile(layout).find("m_map.nProjection=\"1\""), std::string::npos);
+    EXPECT_FALSE(m_pFrame->m_threadComms.IsRunning());
+    EXPECT_FALSE(m_pFrame->m_threadDXSpots.IsRunning());
+    EXPECT_FALSE(m_pFrame->m_threadMain.IsRunning());
+    EXPECT_TRUE(wxGetApp().m_bClosing);
+}
+
 TEST_F(FrameTest, ProjectionPanelShowsExactlyOneSlider)
 {
     auto visibleSliders = [this] {

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -50,6 +51,8 @@ public:
         fs::remove(m_ready);
         m_pid = fork();
         if (m_pid == 0) {
+            const rlimit noCore{0, 0};  // a crash test leaves no core file
+            setrlimit(RLIMIT_CORE, &noCore);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
@@ -88,11 +91,11 @@ public:
         }
         return false;
     }
-    // Sends SIGTERM and waits; the exit status, or -1 when it took too long.
-    int Terminate(std::chrono::seconds timeout, std::chrono::milliseconds* pElapsed)
+    // Sends a signal and waits; the exit status, or -1 when it took too long.
+    int Signal(int nSignal, std::chrono::seconds timeout, std::chrono::milliseconds* pElapsed)
     {
         const auto tStart = std::chrono::steady_clock::now();
-        kill(m_pid, SIGTERM);
+        kill(m_pid, nSignal);
         while (std::chrono::steady_clock::now() - tStart < timeout) {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -104,6 +107,12 @@ public:
             std::this_thread::sleep_for(20ms);
         }
         return -1;
+    }
+    pid_t GetPid() const { return m_pid; }
+    // Sends SIGTERM and waits; the exit status, or -1 when it took too long.
+    int Terminate(std::chrono::seconds timeout, std::chrono::milliseconds* pElapsed)
+    {
+        return Signal(SIGTERM, timeout, pElapsed);
     }
     std::string ExitLog() const { return ReadFile(m_exitLog); }
     fs::path DataFolder() const { return m_root / "data" / "Terravane"; }
@@ -219,4 +228,19 @@ TEST(Startup, ASecondStartReadsTheLayoutBackAndResetIsAWholeArgument)
         ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
         EXPECT_EQ(ReadFile(layout).find(strKey + "Alpha"), std::string::npos) << pszSwitch;
     }
+}
+
+TEST(Startup, AFatalSignalLeavesABacktraceInTheDataFolder)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("crash");
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+    const pid_t pid = run.GetPid();
+    std::chrono::milliseconds elapsed{};
+    EXPECT_EQ(run.Signal(SIGSEGV, 10s, &elapsed), 128 + SIGSEGV);
+    const std::string strCrash = ReadFile(run.DataFolder() / ("Crash-" + std::to_string(pid) + ".txt"));
+    EXPECT_NE(strCrash.find("Terravane 1.6.2 crashed"), std::string::npos) << strCrash;
+    EXPECT_NE(strCrash.find("Signal: 11"), std::string::npos) << strCrash;
 }
