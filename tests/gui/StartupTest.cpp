@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/SettingsStore.h"
 #include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -243,4 +244,25 @@ TEST(Startup, AFatalSignalLeavesABacktraceInTheDataFolder)
     const std::string strCrash = ReadFile(run.DataFolder() / ("Crash-" + std::to_string(pid) + ".txt"));
     EXPECT_NE(strCrash.find("Terravane 1.6.2 crashed"), std::string::npos) << strCrash;
     EXPECT_NE(strCrash.find("Signal: 11"), std::string::npos) << strCrash;
+}
+
+TEST(Startup, TheStoredLayoutNumberIsClampedToTheTenLayouts)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    for (const auto& [nStored, nUsed] : {std::pair{25, 10}, std::pair{-3, 0}}) {
+        const fs::path root = tvtest::MakeTempDir("layout");
+        {
+            fs::create_directories(root / "config" / "Terravane");
+            CMySettingsStore store(root / "config" / "Terravane" / "Options.conf", std::chrono::milliseconds(0));
+            ASSERT_TRUE(store.Write("m_nLayout", nStored));
+        }
+        CProgramRun run(root, ProgramPath(), {});
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        std::chrono::milliseconds elapsed{};
+        ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+        EXPECT_NE(run.ExitLog().find("Start-up complete, layout " + std::to_string(nUsed)), std::string::npos)
+            << nStored;
+        EXPECT_TRUE(fs::exists(run.DataFolder() / ("Layout_" + std::to_string(nUsed) + ".xml")));
+    }
 }
