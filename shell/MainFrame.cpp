@@ -125,6 +125,8 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     StopTakingMessages();
+    if (COptions::GetFrameTarget() == this)
+        COptions::SetFrameTarget(nullptr);
     for (auto& [nId, pTimer] : m_mapTimers)
         pTimer->Stop();
     wxGetApp().OnMainFrameGone();
