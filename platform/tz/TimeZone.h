@@ -1,0 +1,83 @@
+#pragma once
+// Time zones by their Windows key names ("Eastern Standard Time"), over ICU.
+//
+// Stations and options store Windows key names; ICU maps each to an IANA zone
+// ("America/New_York") and knows that zone's offsets at any instant, daylight
+// saving included. Names are always English (the program's own language),
+// whatever the user's locale.
+//
+//   tz::CZone zone = tz::CZone::FromWindowsKey("Eastern Standard Time");
+//   if (zone.IsValid()) {
+//       int nOffset = zone.GetOffsetSeconds(tUtc);   // local = UTC + offset
+//   }
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tz {
+
+// The IANA zone of a Windows key name for a region ("001", the key's main
+// zone, when empty); empty when ICU does not know the key.
+std::string IanaIdForWindowsKey(std::string_view svKey, std::string_view svRegion = {});
+// The Windows key name of an IANA zone (any alias); empty when there is none.
+std::string WindowsKeyForIanaId(std::string_view svIanaId);
+
+// The offsets of a zone at one instant, in seconds east of UTC.
+struct ZoneOffset {
+    int nRawSeconds = 0;  // standard time
+    int nDstSeconds = 0;  // daylight saving on top of it (0 in standard time)
+    int Total() const { return nRawSeconds + nDstSeconds; }
+};
+
+// One zone. Cheap to move; copying shares the ICU zone (read-only use only).
+class CZone {
+public:
+    CZone();
+    ~CZone();
+    CZone(const CZone&);
+    CZone& operator=(const CZone&);
+    CZone(CZone&&) noexcept;
+    CZone& operator=(CZone&&) noexcept;
+
+    // Invalid when the key (or id) is unknown to ICU.
+    static CZone FromWindowsKey(std::string_view svKey);
+    static CZone FromIanaId(std::string_view svIanaId);
+
+    bool IsValid() const { return m_pImpl != nullptr; }
+    const std::string& GetIanaId() const;
+    // The Windows key name (the one asked for, or the id's key); may be empty.
+    const std::string& GetWindowsKey() const;
+
+    // The offsets at tUtc (seconds since 1970, UTC); false for an invalid zone.
+    bool GetOffset(std::int64_t tUtc, ZoneOffset* pOffset) const;
+    // The whole offset at tUtc in seconds (0 for an invalid zone).
+    int GetOffsetSeconds(std::int64_t tUtc) const;
+
+    // "(UTC-05:00) Eastern Time (New York)": the standard offset at tUtc, the
+    // zone's generic name and its main city.
+    std::string GetDisplayName(std::int64_t tUtc) const;
+    // "Eastern Standard Time" and "Eastern Daylight Time" (the standard name
+    // again for a zone without daylight saving).
+    std::string GetStandardName(std::int64_t tUtc) const;
+    std::string GetDaylightName(std::int64_t tUtc) const;
+
+private:
+    struct Impl;
+    std::shared_ptr<const Impl> m_pImpl;
+};
+
+// The Windows zones ICU knows, one per key name, in key-name order.
+struct WindowsZone {
+    std::string strKey;      // "Eastern Standard Time"
+    std::string strIanaId;   // "America/New_York"
+    std::string strDisplay;  // CZone::GetDisplayName at the given instant
+};
+std::vector<WindowsZone> GetWindowsZones(std::int64_t tUtc);
+
+// "(UTC+05:30)"-style offset text of a whole number of seconds ("(UTC)" for 0
+// when bBareUtc is set).
+std::string FormatUtcOffset(int nSeconds, bool bBareUtc = false);
+
+}  // namespace tz
