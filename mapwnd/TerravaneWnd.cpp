@@ -543,6 +543,19 @@ void CTerravaneWnd::GetBodyPosition(int nBody, double& dLatRad, double& dLonRad)
     dLonRad = p.dLonRad;
 }
 
+void CTerravaneWnd::CalcPathPoints(const float* pDistKm, int n, double dLat1Deg, double dLon1Deg, double dBearingDeg,
+                                   const float** ppLatDeg, const float** ppLonDeg)
+{
+    n = std::max(n, 0);
+    if (m_afPathLat.size() < static_cast<size_t>(n)) {
+        m_afPathLat.resize(n);
+        m_afPathLon.resize(n);
+    }
+    ::CalcPathPoints(pDistKm, n, m_afPathLat.data(), m_afPathLon.data(), dLat1Deg, dLon1Deg, dBearingDeg);
+    *ppLatDeg = m_afPathLat.data();
+    *ppLonDeg = m_afPathLon.data();
+}
+
 CCentreInputs CTerravaneWnd::GatherCentreInputs(bool bNeedLatitude)
 {
     const COptions& o = m_options;

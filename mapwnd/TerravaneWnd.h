@@ -241,6 +241,11 @@ public:
     // frame (greylines, per-paint layers); false for layers drawn into the
     // unshifted composite.
     bool MapPoint(double dLonDeg, double dLatDeg, bool bShifted, float& x, float& y);
+    // The points of a great circle from (dLat1Deg, dLon1Deg) along the
+    // bearing at the n distances (km), in the window's shared work arrays
+    // (valid until the next call; grown on demand). Longitudes not wrapped.
+    void CalcPathPoints(const float* pDistKm, int n, double dLat1Deg, double dLon1Deg, double dBearingDeg,
+                        const float** ppLatDeg, const float** ppLonDeg);
     // The sub-point of the Sun (1) or the Moon (2) at m_tOffsetTime, radians,
     // longitude 0..2 pi.
     void GetBodyPosition(int nBody, double& dLatRad, double& dLonRad);
@@ -354,6 +359,7 @@ protected:
     std::array<std::vector<float>, 7> m_aafGreylineLat;
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
     std::vector<CGreylinePoint> m_aGreylineDraw;
+    std::vector<float> m_afPathLat, m_afPathLon;
 
     // Layers of other parts.
     std::array<MapLayerFn, static_cast<int>(EBackgroundLayer::Count)> m_afnBackground;

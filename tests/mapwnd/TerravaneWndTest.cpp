@@ -524,6 +524,23 @@ TEST_F(MapWnd, RotatorFromTheCursorUsesHome)
     EXPECT_NEAR(m_host.m_adBearings[1], 270.0, 0.01);
 }
 
+TEST_F(MapWnd, PathPointsInTheSharedWorkArrays)
+{
+    std::vector<float> dist(3000);
+    for (size_t i = 0; i < dist.size(); ++i)
+        dist[i] = static_cast<float>(i) * 10.0f;
+    const float* pLat = nullptr;
+    const float* pLon = nullptr;
+    m_pWnd->CalcPathPoints(dist.data(), 3000, 0.0, 170.0, 90.0, &pLat, &pLon);
+    ASSERT_NE(pLat, nullptr);
+    EXPECT_NEAR(pLat[0], 0.0f, 1e-5);
+    EXPECT_NEAR(pLon[0], 170.0f, 1e-4);
+    // Due east along the equator: 14990 km is 134.7 degrees, so the point
+    // lies at 304.7 (not wrapped into -180..180).
+    EXPECT_NEAR(pLon[1499], 170.0f + 14990.0f / 6378.0f * 57.29578f, 0.05f);
+    EXPECT_NEAR(pLat[1499], 0.0f, 1e-3);
+}
+
 TEST_F(MapWnd, FullScreenIconSize)
 {
     struct Case {
