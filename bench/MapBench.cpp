@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "bench/MapBenchOptions.h"
+#include "mapwnd/LiveMapOptions.h"
 #include "core/Options.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/RenderTarget.h"
@@ -27,7 +27,7 @@ struct CMapFixture {
 
     explicit CMapFixture(bool bNightLights)
     {
-        SetMapBenchOptions(options, bNightLights);
+        SetLiveMapOptions(options, bNightLights);
         pWnd = std::make_unique<CTerravaneWnd>(options, &host);
         pWnd->SetImageFolder(TV_PROGRAM_DIR);
         Paint();  // first-time preparation, scaled copies

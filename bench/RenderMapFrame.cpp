@@ -13,7 +13,7 @@
 #include <ctime>
 #include <string>
 
-#include "bench/MapBenchOptions.h"
+#include "mapwnd/LiveMapOptions.h"
 #include "core/AtomicFile.h"
 #include "core/Options.h"
 #include "mapwnd/TerravaneWnd.h"
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     }
     const auto t0 = std::chrono::steady_clock::now();
     COptions options;
-    SetMapBenchOptions(options, true);
+    SetLiveMapOptions(options, true);
     CTerravaneWnd wnd(options, &clock);
     wnd.SetImageFolder(TV_PROGRAM_DIR);
     gfx::CBitmap surface = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));

@@ -4,6 +4,7 @@
 #include "mapwnd/gui/Direct2DBaseWnd.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/gui/WxCairo.h"
+#include "tests/gui/WxTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,13 @@ class Direct2DBaseWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char arg0[] = "test_gui";
-        static char* argv[] = {arg0, nullptr};
-        wxApp::SetInstance(new wxApp());
-        s_bOk = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        s_bOk = tvtest::StartWxTestApp();
         ASSERT_TRUE(s_bOk) << "no display (run under xvfb-run)";
     }
     static void TearDownTestSuite()
     {
-        if (s_bOk) {
-            wxTheApp->OnExit();
-            wxEntryCleanup();
-        }
+        if (s_bOk)
+            tvtest::StopWxTestApp();
     }
     static bool s_bOk;
 };

@@ -20,6 +20,10 @@ int main(int argc, char** argv)
         setenv(var, dir.c_str(), 1);
     }
     setenv("HOME", root.c_str(), 1);
+    // The program folder of this build (shipped maps, fonts, data files) and
+    // the source tree, also when the test runs outside ctest.
+    setenv("TV_BIN_DIR", TV_BIN_DIR_BUILD, 0);
+    setenv("TV_SOURCE_DIR", TV_SOURCE_DIR_BUILD, 0);
     const int rc = RUN_ALL_TESTS();
     if (!std::getenv("TV_KEEP_TEST_FILES")) {
         std::error_code ec;

@@ -1,9 +1,10 @@
 #pragma once
-// The options the map benchmarks render with: night shading with the city
-// lights (or the shadow), the greylines, the map centred on the Sun.
+// The options of the live map as the benchmarks, the one-frame renderer and
+// the window tests show it: night shading with the city lights (or the
+// shadow), the greylines, the map centred on the Sun.
 #include "core/Options.h"
 
-inline void SetMapBenchOptions(COptions& options, bool bNightLights)
+inline void SetLiveMapOptions(COptions& options, bool bNightLights)
 {
     options.SetDefaults(true);
     options.m_nLayout = 1;

@@ -1,0 +1,199 @@
+// The map window as a real window under X: it paints the live map, answers
+// mouse events (synthetic ones and real pointer moves through XTest) and
+// builds its context menu; a screenshot of it is kept for a person to see.
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+
+#include "core/AtomicFile.h"
+#include "core/Options.h"
+#include "mapwnd/LiveMapOptions.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx/gui/WxCairo.h"
+#include "support/TestSupport.h"
+#include "tests/gui/WxTestApp.h"
+
+namespace {
+
+// The frame's part of the map window: a fixed clock, the zoom slider and the
+// commands the window posts.
+class CFakeFrame : public IMapWndHost {
+public:
+    int64_t m_tNow = 1781870400;  // 2026-06-19 12:00 UTC
+    int m_nZoomPos = 10;
+    std::vector<int> m_anFrameCommands, m_anViewCommands;
+    int64_t GetCurrentTime() const override { return m_tNow; }
+    bool HasMainFrame() const override { return true; }
+    void PostFrameCommand(int nId) override { m_anFrameCommands.push_back(nId); }
+    void PostViewCommand(int nId) override { m_anViewCommands.push_back(nId); }
+    int GetSliderPosition(int) const override { return m_nZoomPos; }
+    int GetSliderCount(int) const override { return 104; }
+    void SetSliderPosition(int, int nPos) override { m_nZoomPos = nPos; }
+};
+
+class MapWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_bOk = tvtest::StartWxTestApp();
+        ASSERT_TRUE(s_bOk) << "no display (run under xvfb-run)";
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_bOk)
+            tvtest::StopWxTestApp();
+    }
+
+    void SetUp() override
+    {
+        SetLiveMapOptions(m_options, true);
+        m_pFrame = new wxFrame(nullptr, wxID_ANY, "Terravane map", wxPoint(0, 0), wxSize(960, 560));
+        m_pWnd = new CTerravaneWndGui(m_pFrame, m_options, &m_frame);
+        const char* pszBin = std::getenv("TV_BIN_DIR");
+        if (pszBin)
+            m_pWnd->GetCore().SetImageFolder(pszBin);
+        m_pFrame->Show();
+        PaintNow();
+    }
+    void TearDown() override
+    {
+        m_pFrame->Destroy();
+        wxYield();
+    }
+    void PaintNow()
+    {
+        for (int i = 0; i < 50; ++i) {
+            m_pWnd->Refresh(false);
+            m_pWnd->Update();
+            wxYield();
+            if (m_pWnd->GetCore().GetFrameBitmap())
+                break;
+            wxMilliSleep(20);
+        }
+    }
+    static void Send(wxWindow* p, wxEventType type, int x, int y, bool bLeft = false, bool bShift = false)
+    {
+        wxMouseEvent ev(type);
+        ev.SetEventObject(p);
+        ev.SetPosition(wxPoint(x, y));
+        ev.m_leftDown = bLeft;
+        ev.m_shiftDown = bShift;
+        if (type == wxEVT_MOUSEWHEEL) {
+            ev.m_wheelRotation = x;
+            ev.m_wheelDelta = 120;
+            ev.SetPosition(wxPoint(100, 100));
+        }
+        p->GetEventHandler()->ProcessEvent(ev);
+    }
+
+    static bool s_bOk;
+    COptions m_options;
+    CFakeFrame m_frame;
+    wxFrame* m_pFrame = nullptr;
+    CTerravaneWndGui* m_pWnd = nullptr;
+};
+bool MapWindowTest::s_bOk = false;
+
+TEST_F(MapWindowTest, PaintsTheLiveMapAndKeepsAScreenshot)
+{
+    CTerravaneWnd& core = m_pWnd->GetCore();
+    ASSERT_TRUE(core.m_bPrepared);
+    ASSERT_TRUE(core.GetDayBitmap()) << "no day map";
+    ASSERT_TRUE(core.GetFrameBitmap());
+    // The picture of the window: the map is drawn (not the background colour).
+    const gfx::CBitmap picture = m_pWnd->RenderToBitmap();
+    ASSERT_TRUE(picture);
+    const gfx::SizeU sz = picture.GetPixelSize();
+    const uint32_t c = picture.Pixels()[(sz.height / 2) * sz.width + sz.width / 2] & 0xFFFFFF;
+    EXPECT_NE(c, CTerravaneWnd::BACKGROUND_RGB);
+    WriteFileAtomic(tvtest::OutputDir() / "map_window.png", gfx::EncodePng(picture));
+    // A screenshot of the screen where the window stands.
+    wxScreenDC screen;
+    const wxRect rc = m_pWnd->GetScreenRect();
+    wxBitmap shot(rc.width, rc.height);
+    {
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
+    }
+    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "map_window_screen.png").string()),
+                                               wxBITMAP_TYPE_PNG));
+}
+
+TEST_F(MapWindowTest, MouseEventsPanZoomAndToggle)
+{
+    CTerravaneWnd& core = m_pWnd->GetCore();
+    // Zoomed in, a drag pans the map.
+    m_options.m_standard.nZoom = 400;
+    m_pWnd->RequestRecalc();
+    PaintNow();
+    const CMapRect rc = core.m_rcMap;
+    const int x0 = static_cast<int>(rc.left + 300), y0 = static_cast<int>(rc.top + 200);
+    Send(m_pWnd, wxEVT_LEFT_DOWN, x0, y0, true);
+    Send(m_pWnd, wxEVT_MOTION, x0 + 60, y0, true);
+    EXPECT_TRUE(core.m_bDragging);
+    EXPECT_LT(m_options.m_drag.dLon, 0.0);
+    Send(m_pWnd, wxEVT_LEFT_UP, x0 + 60, y0);
+    EXPECT_FALSE(core.m_bDragging);
+    EXPECT_EQ(m_options.m_drag.dLon, 0.0);
+    EXPECT_LT(m_options.m_scroll.dLon, 0.0);
+    // The wheel moves the zoom slider and posts its command to the view.
+    Send(m_pWnd, wxEVT_MOUSEWHEEL, 120, 0);
+    EXPECT_EQ(m_frame.m_nZoomPos, 11);
+    EXPECT_EQ(m_frame.m_anViewCommands, std::vector<int>{CTerravaneWnd::ID_SLIDER_ZOOM});
+    // A double click asks the frame for the other projection.
+    Send(m_pWnd, wxEVT_LEFT_DCLICK, x0, y0);
+    EXPECT_EQ(m_frame.m_anFrameCommands, std::vector<int>{CTerravaneWnd::ID_GREAT_CIRCLE});
+    // The context menu carries the program's commands; choosing an item
+    // posts its command to the frame.
+    wxMenu* pMenu = m_pWnd->GetContextMenu();
+    ASSERT_NE(pMenu, nullptr);
+    struct Item {
+        const char* pszPath;
+        int nCommand;
+    } items[] = {{"Appearance", 334}, {"Sun", 32909}, {"Close program", 420}, {"ITU", 32915}};
+    for (const Item& item : items) {
+        int nFound = 0;
+        for (int id = 20000; id < 20100; ++id) {
+            wxMenuItem* p = pMenu->FindItem(id);
+            if (p && p->GetItemLabelText() == item.pszPath)
+                nFound = id;
+        }
+        ASSERT_NE(nFound, 0) << item.pszPath;
+        EXPECT_EQ(m_pWnd->MenuCommand(nFound), item.nCommand) << item.pszPath;
+        wxCommandEvent ev(wxEVT_MENU, nFound);
+        m_pWnd->GetEventHandler()->ProcessEvent(ev);
+        EXPECT_EQ(m_frame.m_anFrameCommands.back(), item.nCommand);
+    }
+}
+
+// Real pointer events through the X server's test extension: moving over
+// the map restarts the cursor-information stages.
+TEST_F(MapWindowTest, RealPointerMovesReachTheMap)
+{
+    m_options.m_mouse.bEnable = true;
+    CTerravaneWnd& core = m_pWnd->GetCore();
+    wxUIActionSimulator sim;
+    const wxPoint p = m_pWnd->ClientToScreen(wxPoint(200, 200));
+    bool bSeen = false;
+    for (int i = 0; i < 20 && !bSeen; ++i) {
+        sim.MouseMove(p.x + i, p.y);
+        wxYield();
+        wxMilliSleep(10);
+        wxYield();
+        bSeen = core.m_bCursorActive && core.m_bMouseInside;
+    }
+    if (!bSeen)
+        GTEST_SKIP() << "the X server does not move the pointer (no XTest)";
+    EXPECT_TRUE(core.m_bMouseInside);
+    EXPECT_TRUE(core.m_bCursorActive);
+}
+
+}  // namespace

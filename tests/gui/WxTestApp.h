@@ -1,0 +1,37 @@
+#pragma once
+// A plain wxWidgets application for GUI tests that make their own windows:
+// a test suite starts it once and stops it at its end. A failed wxWidgets
+// check fails the running test instead of opening a dialog that waits.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+namespace tvtest {
+
+// Starts wxWidgets (needs a display); false without one.
+inline bool StartWxTestApp()
+{
+    static int argc = 1;
+    static char arg0[] = "test_gui";
+    static char* argv[] = {arg0, nullptr};
+    wxSetAssertHandler([](const wxString& strFile, int nLine, const wxString& strFunc, const wxString& strCond,
+                          const wxString& strMsg) {
+        ADD_FAILURE() << "wxWidgets check failed: " << strFile.utf8_string() << ":" << nLine << " "
+                      << strFunc.utf8_string() << ": " << strCond.utf8_string() << " " << strMsg.utf8_string();
+    });
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return false;
+    wxInitAllImageHandlers();
+    return true;
+}
+
+inline void StopWxTestApp()
+{
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
+}  // namespace tvtest
