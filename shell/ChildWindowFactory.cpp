@@ -1,15 +1,18 @@
-// Stand-ins for the view's child windows until the real ones are wired in
-// below: a plain map window with a coordinate grid and the time, station
-// tiles with the title and the time, and a strip that shows its text.
+// The view's child windows: the map window, and stand-ins for the station
+// tiles (the title and the time) and the strip (its text) until the real
+// ones are wired in below.
 #include "shell/ChildWindowFactory.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/window.h>
 
 #include <ctime>
 
 #include "core/RegisteredMessages.h"
 #include "core/Station.h"
+#include "core/ZoomSteps.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
 
@@ -20,85 +23,46 @@ wxColour FromColorRef(std::uint32_t col)
     return wxColour(col & 0xFF, (col >> 8) & 0xFF, (col >> 16) & 0xFF);
 }
 
-std::int64_t NowUtc()
-{
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-class CPlaceholderMapWnd : public wxWindow, public IMapWindow {
+// The frame's part of the map window: the rotator, the ribbon sliders and
+// the commands the window posts.
+class CMapFrameHost : public IMapWndHost {
 public:
-    explicit CPlaceholderMapWnd(wxWindow* pParent)
-        : wxWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE)
+    bool HasMainFrame() const override { return Frame() != nullptr; }
+    bool IsRotatorConnected() const override { return Frame() && Frame()->IsRotatorConnected(); }
+    int GetRotatorHeading() const override { return Frame() ? Frame()->GetRotatorHeading() : -1; }
+    int GetBeamWidth() const override { return Frame() ? Frame()->GetBeamWidth() : 0; }
+    void SetRibbonButtonText(int nId, const std::string& strText) override
     {
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, &CPlaceholderMapWnd::OnPaint, this);
-    }
-
-    wxWindow* GetWindow() override { return this; }
-    void RequestRecalc() override { m_bRecalc = true; Refresh(false); }
-    void RequestRedraw() override { m_bRedraw = true; Refresh(false); }
-    void RequestResetBrushes() override { Refresh(false); }
-    void RequestReloadMap() override { Refresh(false); }
-    void SetProjection(int n) override { m_nProjection = n; }
-    int GetProjection() const override { return m_nProjection; }
-    void UpdateDisplayTime() override
-    {
-        const std::int64_t t = m_bUseOffsetTime ? m_tOffsetTime : NowUtc();
-        if (t != m_tShown && m_nProjection == 0) {
-            m_tShown = t;
-            Refresh(false);
+        if (CMainFrame* pFrame = Frame()) {
+            for (const CMainFrame::SElement& e : pFrame->FindElements(nId))
+                if (e.pButtonBar)
+                    e.pButtonBar->SetButtonText(nId, wxString::FromUTF8(strText));
         }
     }
-    void SetUseOffsetTime(bool bUse) override { m_bUseOffsetTime = bUse; }
-    bool IsUsingOffsetTime() const override { return m_bUseOffsetTime; }
-    void SetOffsetTime(std::int64_t t) override { m_tOffsetTime = t; }
-    std::int64_t GetOffsetTime() const override { return m_tOffsetTime; }
-    void SetShadeAlpha(int nAlpha) override { m_nShadeAlpha = nAlpha; }
-    void StepZoom(int) override {}
-    void SetTextScroller(wxWindow* p) override { m_pScroller = p; }
-    void OnRedrawMessage(std::int64_t lParam) override
+    // Posted: the command runs after the mouse handler has returned.
+    void PostFrameCommand(int nId) override
     {
-        if (lParam != 0)
-            RequestRecalc();
+        if (CMainFrame* pFrame = Frame())
+            pFrame->CallAfter([pFrame, nId] { pFrame->SendCommand(nId); });
     }
-    void RecreateResources() override { RequestRedraw(); }
+    void PostViewCommand(int nId) override { PostFrameCommand(nId); }
+    int GetSliderPosition(int nId) const override { return Frame() ? Frame()->GetSliderPos(nId) : 0; }
+    int GetSliderCount(int nId) const override
+    {
+        return static_cast<int>(nId == ID_SLIDER_GC ? GetRangePercentSteps().size() : GetZoomPercentSteps().size());
+    }
+    void SetSliderPosition(int nId, int nPos) override
+    {
+        if (CMainFrame* pFrame = Frame())
+            pFrame->SetSliderPos(nId, nPos);
+    }
 
 private:
-    void OnPaint(wxPaintEvent&)
-    {
-        wxAutoBufferedPaintDC dc(this);
-        const wxSize size = GetClientSize();
-        dc.SetBackground(wxBrush(wxColour(16, 40, 72)));
-        dc.Clear();
-        dc.SetPen(wxPen(wxColour(60, 90, 130)));
-        for (int nLon = -180; nLon <= 180; nLon += 30) {
-            const int x = static_cast<int>((nLon + 180) / 360.0 * (size.x - 1));
-            dc.DrawLine(x, 0, x, size.y);
-        }
-        for (int nLat = -90; nLat <= 90; nLat += 30) {
-            const int y = static_cast<int>((90 - nLat) / 180.0 * (size.y - 1));
-            dc.DrawLine(0, y, size.x, y);
-        }
-        const std::time_t t = static_cast<std::time_t>(m_tShown ? m_tShown : NowUtc());
-        std::tm tmUtc{};
-        gmtime_r(&t, &tmUtc);
-        char sz[64];
-        std::strftime(sz, sizeof(sz), "%H:%M:%S UTC", &tmUtc);
-        dc.SetTextForeground(*wxWHITE);
-        dc.SetFont(wxFontInfo(18).Family(wxFONTFAMILY_TELETYPE));
-        dc.DrawText(sz, 20, 20);
-        m_bRecalc = m_bRedraw = false;
-    }
-
-    bool m_bRecalc = true;
-    bool m_bRedraw = true;
-    int m_nProjection = 0;
-    bool m_bUseOffsetTime = false;
-    std::int64_t m_tOffsetTime = 0;
-    std::int64_t m_tShown = 0;
-    int m_nShadeAlpha = 0;
-    wxWindow* m_pScroller = nullptr;
+    static constexpr int ID_SLIDER_GC = CTerravaneWnd::ID_SLIDER_GC;
+    static CMainFrame* Frame() { return wxTheApp ? wxGetApp().GetMainFrame() : nullptr; }
 };
+
+CMapFrameHost g_mapFrameHost;
 
 class CPlaceholderStationWnd : public wxWindow, public IStationTile {
 public:
@@ -220,7 +184,7 @@ private:
 
 IMapWindow* CreateMapWindow(wxWindow* pParent)
 {
-    return new CPlaceholderMapWnd(pParent);
+    return new CTerravaneWndGui(pParent, wxGetApp().m_options, &g_mapFrameHost);
 }
 
 IStationTile* CreateStationTile(wxWindow* pParent)

@@ -10,12 +10,13 @@
 #include <vector>
 #include <memory>
 
+#include "core/gui/ChildWindows.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/gui/Direct2DBaseWnd.h"
 
 class wxMenu;
 
-class CTerravaneWndGui : public CDirect2DBaseWnd, private IMapWndHost {
+class CTerravaneWndGui : public CDirect2DBaseWnd, public IMapWindow, private IMapWndHost {
 public:
     // pFrameHost answers the frame's part (may be null: no frame).
     CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWndHost* pFrameHost);
@@ -23,24 +24,24 @@ public:
 
     CTerravaneWnd& GetCore() { return m_core; }
 
-    // What the view and the frame ask of the map window.
-    wxWindow* GetWindow() { return this; }
-    void RequestRecalc();
-    void RequestRedraw();
-    void RequestResetBrushes();
-    void RequestReloadMap();
-    void SetProjection(int nProjection) { m_core.m_nProjection = nProjection; }
-    int GetProjection() const { return m_core.m_nProjection; }
-    void UpdateDisplayTime() { m_core.UpdateDisplayTime(); }
-    void SetUseOffsetTime(bool bUse) { m_core.m_bUseOffsetTime = bUse; }
-    bool IsUsingOffsetTime() const { return m_core.m_bUseOffsetTime; }
-    void SetOffsetTime(std::int64_t tTime) { m_core.m_tOffsetTime = tTime; }
-    std::int64_t GetOffsetTime() const { return m_core.m_tOffsetTime; }
-    void SetShadeAlpha(int nAlpha) { m_core.SetShadeAlpha(nAlpha); }
-    void StepZoom(int nSteps) { m_core.StepZoom(nSteps); }
-    void SetTextScroller(wxWindow* pScroller) { m_pScroller = pScroller; }
-    void OnRedrawMessage(std::int64_t lParam) { m_core.OnRedraw(lParam); }
-    void RecreateResources() { OnRecreated2DResources(); }
+    // IMapWindow: what the view and the frame ask of the map window.
+    wxWindow* GetWindow() override { return this; }
+    void RequestRecalc() override;
+    void RequestRedraw() override;
+    void RequestResetBrushes() override;
+    void RequestReloadMap() override;
+    void SetProjection(int nProjection) override { m_core.m_nProjection = nProjection; }
+    int GetProjection() const override { return m_core.m_nProjection; }
+    void UpdateDisplayTime() override { m_core.UpdateDisplayTime(); }
+    void SetUseOffsetTime(bool bUse) override { m_core.m_bUseOffsetTime = bUse; }
+    bool IsUsingOffsetTime() const override { return m_core.m_bUseOffsetTime; }
+    void SetOffsetTime(std::int64_t tTime) override { m_core.m_tOffsetTime = tTime; }
+    std::int64_t GetOffsetTime() const override { return m_core.m_tOffsetTime; }
+    void SetShadeAlpha(int nAlpha) override { m_core.SetShadeAlpha(nAlpha); }
+    void StepZoom(int nSteps) override { m_core.StepZoom(nSteps); }
+    void SetTextScroller(wxWindow* pScroller) override { m_pScroller = pScroller; }
+    void OnRedrawMessage(std::int64_t lParam) override { m_core.OnRedraw(lParam); }
+    void RecreateResources() override { OnRecreated2DResources(); }
 
     // The context menu of the right button (built on first use), for tests.
     wxMenu* GetContextMenu();

@@ -343,13 +343,15 @@ TEST_F(FrameTest, WorkersPostToTheFrameAndTheViewTakesItsMessages)
     ASSERT_NE(nPosted, std::string::npos);
     EXPECT_NE(strLog.find("Tester> sent line", nPosted), std::string::npos);
 
-    // The time offset is carried in 64 bits (a time after 2038).
+    // The time offset is carried in 64 bits (a time after 2038). The map
+    // keeps it while it runs on the offset time (the "Offset" command sets
+    // that first); on the clock every paint takes the current time instead.
     IMapWindow* pMap = m_pFrame->GetView()->GetMap();
     const std::int64_t t2100 = 4102444800;
+    pMap->SetUseOffsetTime(true);
     m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, t2100, {}, {}, {}});
     RunFor(50);
     EXPECT_EQ(pMap->GetOffsetTime(), t2100);
-    pMap->SetUseOffsetTime(true);
     m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, 0, {}, {}, {}});
     RunFor(50);
     EXPECT_FALSE(pMap->IsUsingOffsetTime());
