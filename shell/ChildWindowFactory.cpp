@@ -12,6 +12,7 @@
 #include "core/RegisteredMessages.h"
 #include "core/Station.h"
 #include "core/ZoomSteps.h"
+#include "mapwnd/gui/StationWnd.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
@@ -189,7 +190,7 @@ IMapWindow* CreateMapWindow(wxWindow* pParent)
 
 IStationTile* CreateStationTile(wxWindow* pParent)
 {
-    return new CPlaceholderStationWnd(pParent);
+    return new CStationWnd(pParent, wxGetApp().m_options);
 }
 
 ITextScroller* CreateTextScroller(wxWindow* pParent)
