@@ -13,6 +13,7 @@
 
 #include "core/Options.h"
 #include "shell/MainFrame.h"
+#include "shell/TerravaneView.h"
 #include "shell/TerravaneApp.h"
 #include "shell/ViewCommandsGui.h"
 
@@ -49,6 +50,12 @@ protected:
         m_pFrame = wxGetApp().GetMainFrame();
         ASSERT_NE(m_pFrame, nullptr);
         RunFor(100);
+        // The map's first paint decodes its images: done here, before a test
+        // times anything.
+        if (IMapWindow* pMap = m_pFrame->GetView()->GetMap()) {
+            pMap->GetWindow()->Refresh(false);
+            pMap->GetWindow()->Update();
+        }
     }
     void TearDown() override
     {
