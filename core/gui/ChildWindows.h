@@ -51,8 +51,9 @@ public:
 
     virtual void SetMap(IMapWindow* pMap) = 0;
     virtual void SetStation(const CStation& station) = 0;
-    // The station's local time; a negative time shows "00:00". Returns true
-    // when the shown minute changed (and the tile was invalidated).
+    // The station's local time; tTime is the clock, which gates the rebuild
+    // to once per update period (0 or below always rebuilds). Returns true
+    // when the time text was rebuilt (and the tile was invalidated).
     virtual bool SetTime(std::int64_t tTime) = 0;
     // The footer text for the current time (sunrise or sunset countdown).
     virtual std::string GetSunriseSunsetText() = 0;

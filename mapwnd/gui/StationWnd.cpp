@@ -7,8 +7,8 @@
 
 CStationWnd::CStationWnd(wxWindow* pParent, const COptions& options) : m_options(options), m_painter(options)
 {
+    Hide();  // before Create: the window is created hidden
     Create(pParent, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), 0, "CStationWnd");
-    Hide();
     Bind(wxEVT_SIZE, &CStationWnd::OnSize, this);
     Bind(wxEVT_LEFT_DCLICK, &CStationWnd::OnLeftDoubleClick, this);
 }

@@ -155,6 +155,7 @@ TEST_F(StationWndTest, DoubleClickAsksForTheStationList)
 TEST_F(StationWndTest, PictureAndRecreation)
 {
     CStationWnd* pTile = MakeTile("New York", "Eastern Standard Time");
+    EXPECT_FALSE(pTile->IsShown());  // the view shows the tiles it places
     pTile->SetFooter("\nSunrise in 1:00:30");
     pTile->SetSize(0, 0, 200, 100);
     pTile->Show();
