@@ -615,6 +615,25 @@ bool CTerravaneWnd::MapPoint(double dLonDeg, double dLatDeg, bool bShifted, floa
 // ---------------------------------------------------------------------------
 // Messages
 
+void CTerravaneWnd::BuildTimeZoneIndex()
+{
+    m_aTimeZones = tz::GetWindowsZones(Now());
+    m_mapTimeZoneKeys.clear();
+    m_mapTimeZoneDisplays.clear();
+    m_mapTimeZoneKeys.reserve(m_aTimeZones.size());
+    m_mapTimeZoneDisplays.reserve(m_aTimeZones.size());
+    for (size_t i = 0; i < m_aTimeZones.size(); ++i) {
+        m_mapTimeZoneKeys.emplace(m_aTimeZones[i].strKey, static_cast<int>(i));
+        m_mapTimeZoneDisplays.emplace(m_aTimeZones[i].strDisplay, static_cast<int>(i));
+    }
+}
+
+const tz::WindowsZone* CTerravaneWnd::FindTimeZone(const std::string& strKey) const
+{
+    const auto it = m_mapTimeZoneKeys.find(strKey);
+    return it == m_mapTimeZoneKeys.end() ? nullptr : &m_aTimeZones[static_cast<size_t>(it->second)];
+}
+
 void CTerravaneWnd::OnRedraw(int64_t lParam)
 {
     if (lParam == 0)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mapwnd/Greylines.h"
@@ -21,6 +22,7 @@
 #include "mapwnd/MapViewport.h"
 #include "mapwnd/NightShading.h"
 #include "platform/gfx/RenderTarget.h"
+#include "platform/tz/TimeZone.h"
 
 class COptions;
 class CTerravaneWnd;
@@ -220,6 +222,16 @@ public:
     void UpdateDisplayTime();
     void SetShadeAlpha(int nAlpha) { m_nShadeAlpha = nAlpha; }
     void LoadLogo();
+
+    // ---- Time-zone index (filled when the window is created) ----
+    // One entry per Windows time zone, in key-name order, and the lookups
+    // from a key name and from a display text to the entry's index.
+    void BuildTimeZoneIndex();
+    std::vector<tz::WindowsZone> m_aTimeZones;
+    std::unordered_map<std::string, int> m_mapTimeZoneKeys;
+    std::unordered_map<std::string, int> m_mapTimeZoneDisplays;
+    // The zone of a key name; null when the key is not in the index.
+    const tz::WindowsZone* FindTimeZone(const std::string& strKey) const;
 
     // ---- Layers of other parts ----
     void SetBackgroundLayer(EBackgroundLayer e, MapLayerFn fn) { m_afnBackground[static_cast<int>(e)] = std::move(fn); }

@@ -69,6 +69,8 @@ CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWnd
     Bind(wxEVT_MOUSEWHEEL, &CTerravaneWndGui::OnMouse, this);
     Bind(wxEVT_TIMER, &CTerravaneWndGui::OnTimerEvent, this);
     Bind(wxEVT_MENU, &CTerravaneWndGui::OnMenu, this);
+    // The creation handler's work: the time-zone index of the stations.
+    m_core.BuildTimeZoneIndex();
 }
 
 CTerravaneWndGui::~CTerravaneWndGui()

@@ -541,6 +541,18 @@ TEST_F(MapWnd, PathPointsInTheSharedWorkArrays)
     EXPECT_NEAR(pLat[1499], 0.0f, 1e-3);
 }
 
+TEST_F(MapWnd, TimeZoneIndex)
+{
+    m_pWnd->BuildTimeZoneIndex();
+    ASSERT_GT(m_pWnd->m_aTimeZones.size(), 100u);
+    const tz::WindowsZone* pZone = m_pWnd->FindTimeZone("GMT Standard Time");
+    ASSERT_NE(pZone, nullptr);
+    EXPECT_EQ(pZone->strIanaId, "Europe/London");
+    const int i = m_pWnd->m_mapTimeZoneDisplays.at(pZone->strDisplay);
+    EXPECT_EQ(m_pWnd->m_aTimeZones[static_cast<size_t>(i)].strKey, "GMT Standard Time");
+    EXPECT_EQ(m_pWnd->FindTimeZone("No Such Standard Time"), nullptr);
+}
+
 TEST_F(MapWnd, FullScreenIconSize)
 {
     struct Case {
