@@ -23,6 +23,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
+#include "tests/gui/WxTestApp.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,7 @@ protected:
         m_pFrame = wxGetApp().GetMainFrame();
         ASSERT_NE(m_pFrame, nullptr);
         RunFor(100);
+        tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
     }
     void TearDown() override
     {

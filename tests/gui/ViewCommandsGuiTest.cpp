@@ -16,6 +16,7 @@
 #include "shell/TerravaneView.h"
 #include "shell/TerravaneApp.h"
 #include "shell/ViewCommandsGui.h"
+#include "tests/gui/WxTestApp.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ protected:
         m_pFrame = wxGetApp().GetMainFrame();
         ASSERT_NE(m_pFrame, nullptr);
         RunFor(100);
-        // The map's first paint decodes its images: done here, before a test
-        // times anything.
-        if (IMapWindow* pMap = m_pFrame->GetView()->GetMap()) {
-            pMap->GetWindow()->Refresh(false);
-            pMap->GetWindow()->Update();
-        }
+        tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
     }
     void TearDown() override
     {

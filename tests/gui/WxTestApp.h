@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/window.h>
 
 namespace tvtest {
 
@@ -26,6 +27,16 @@ inline bool StartWxTestApp()
         return false;
     wxInitAllImageHandlers();
     return true;
+}
+
+// Paints the window at once (the map's first paint decodes its images: a test
+// that times something lets it happen first).
+inline void PaintNow(wxWindow* pWnd)
+{
+    if (pWnd) {
+        pWnd->Refresh(false);
+        pWnd->Update();
+    }
 }
 
 inline void StopWxTestApp()
