@@ -29,15 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the event loop for about nMs milliseconds.
-void RunFor(int nMs)
-{
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(nMs);
-    loop.Run();
-}
+using guitest::RunFor;
 
 class FrameTest : public ::testing::Test {
 protected:

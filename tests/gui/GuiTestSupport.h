@@ -5,7 +5,20 @@
 #include <sstream>
 #include <string>
 
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
 namespace guitest {
+
+// Runs the event loop for about nMs milliseconds.
+inline void RunFor(int nMs)
+{
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    timer.StartOnce(nMs);
+    loop.Run();
+}
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {

@@ -5,12 +5,11 @@
 #include "core/Options.h"
 #include "mapwnd/gui/StationWnd.h"
 #include "support/TestSupport.h"
+#include "tests/gui/WxTestApp.h"
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
 namespace {
 
@@ -46,19 +45,13 @@ class StationWndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char arg0[] = "test_gui";
-        static char* argv[] = {arg0, nullptr};
-        wxApp::SetInstance(new wxApp());
-        s_bOk = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+        s_bOk = tvtest::StartWxTestApp();
         ASSERT_TRUE(s_bOk) << "no display (run under xvfb-run)";
     }
     static void TearDownTestSuite()
     {
-        if (s_bOk) {
-            wxTheApp->OnExit();
-            wxEntryCleanup();
-        }
+        if (s_bOk)
+            tvtest::StopWxTestApp();
     }
 
     void SetUp() override

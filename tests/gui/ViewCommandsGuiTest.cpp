@@ -16,18 +16,12 @@
 #include "shell/TerravaneView.h"
 #include "shell/TerravaneApp.h"
 #include "shell/ViewCommandsGui.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/WxTestApp.h"
 
 namespace {
 
-void RunFor(int nMs)
-{
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(nMs);
-    loop.Run();
-}
+using guitest::RunFor;
 
 std::string ReadFile(const std::filesystem::path& path)
 {

@@ -1,0 +1,108 @@
+// The station tiles as the program shows them: the application in this
+// process with a layout that shows the tiles and a small station list; each
+// tile shows its own station's local time. A screenshot is kept for a person.
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "core/AppFolders.h"
+#include "core/AtomicFile.h"
+#include "core/Station.h"
+#include "mapwnd/gui/StationWnd.h"
+#include "shell/MainFrame.h"
+#include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+#include "support/TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using guitest::RunFor;
+
+// Minutes of an "HH:MM" text.
+int Minutes(const std::string& str)
+{
+    return std::atoi(str.substr(0, 2).c_str()) * 60 + std::atoi(str.substr(3, 2).c_str());
+}
+
+const char kStations[] = R"(<?xml version="1.0"?>
+<Root Description="Terravane Stations">
+	<Defn Enable="true" Latitude="51.5074" Longitude="-0.1278" RegistryKey="GMT Standard Time" Title="London" />
+	<Defn Enable="true" Latitude="40.7128" Longitude="-74.006" RegistryKey="Eastern Standard Time" Title="New York" />
+	<Defn Enable="true" Latitude="-31.55" Longitude="159.08" RegistryKey="Lord Howe Standard Time" Title="Lord Howe" />
+	<Defn Enable="true" Latitude="0" Longitude="0" RegistryKey="Atlantis Standard Time" Title="Atlantis" />
+</Root>
+)";
+
+TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    // A layout that shows the tiles with their footer, and the station list.
+    const fs::path shotPath = tvtest::OutputDir() / "station_tiles_screen.png";  // before the program moves the cwd
+    const fs::path data = CAppFolders::GetDataFolder();
+    fs::copy_file(tvtest::DataDir() / "Layout_0.xml", data / "Layout_0.xml", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(WriteFileAtomic(CStationList::GetUserListPath(), kStations));
+
+    static char szName[] = "test_gui";
+    static char* argv[] = {szName, nullptr};
+    int argc = 1;
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    CMainFrame* pFrame = wxGetApp().GetMainFrame();
+    ASSERT_NE(pFrame, nullptr);
+    RunFor(500);
+
+    CTerravaneView* pView = pFrame->GetView();
+    ASSERT_NE(pView, nullptr);
+    std::map<std::string, std::string> times;
+    for (int i = 0; i < CTerravaneView::kTiles; ++i) {
+        if (!pView->IsTileAssigned(i))
+            continue;
+        auto* pTile = dynamic_cast<CStationWnd*>(pView->GetTile(i));
+        ASSERT_NE(pTile, nullptr);
+        EXPECT_TRUE(pTile->IsShown());
+        times[pTile->GetStation().m_strTitle] = pTile->GetTimeText();
+    }
+    ASSERT_EQ(times.size(), 4u);
+    EXPECT_EQ(times["Atlantis"], "??:??");
+    // New York is four or five hours behind London, Lord Howe 10:30 to 12
+    // hours ahead (within a minute, as the clock may have moved on).
+    const int nBehind = ((Minutes(times["London"]) - Minutes(times["New York"])) % 1440 + 1440) % 1440;
+    EXPECT_TRUE(std::abs(nBehind - 300) <= 1 || std::abs(nBehind - 240) <= 1) << times["London"] << " "
+                                                                              << times["New York"];
+    const int nAhead = ((Minutes(times["Lord Howe"]) - Minutes(times["London"])) % 1440 + 1440) % 1440;
+    EXPECT_TRUE(nAhead >= 629 && nAhead <= 721) << times["London"] << " " << times["Lord Howe"];
+
+    // The frame as a person sees it.
+    pFrame->Raise();
+    RunFor(300);
+    const wxRect rc = pFrame->GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap shot(rc.width, rc.height, 24);
+    {
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
+    }
+    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString(shotPath.string()), wxBITMAP_TYPE_PNG));
+
+    pFrame->Close(true);
+    for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
+        RunFor(20);
+        wxTheApp->ProcessIdle();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+}
+
+}  // namespace
