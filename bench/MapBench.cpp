@@ -52,6 +52,25 @@ void BM_Recalculation(benchmark::State& state)
 }
 BENCHMARK(BM_Recalculation)->Arg(0)->Arg(1)->ArgName("lights")->Unit(benchmark::kMillisecond);
 
+// A drag pans the zoomed map: every mouse move recalculates at the same
+// displayed time (the night overlay is reused, the day map comes from its
+// cached copy).
+void BM_DragRecalculation(benchmark::State& state)
+{
+    CMapFixture f(true);
+    f.options.m_standard.nZoom = 300;
+    f.pWnd->m_bRecalc = true;
+    f.Paint();
+    double dPan = 0.0;
+    for (auto _ : state) {
+        dPan += 0.5;
+        f.options.m_drag.dLon = dPan;
+        f.pWnd->m_bRecalc = true;
+        f.Paint();
+    }
+}
+BENCHMARK(BM_DragRecalculation)->Unit(benchmark::kMillisecond);
+
 void BM_RedrawPass(benchmark::State& state)
 {
     CMapFixture f(true);
