@@ -66,9 +66,12 @@ function(tv_test)
   if(A_GUI)
     list(APPEND label gui)
   endif()
+  # One variable only: the discovered tests get the first of a list. The test
+  # main sets TV_SOURCE_DIR and TV_BIN_DIR; OpenMP threads of parallel test
+  # processes sleep instead of spinning between parallel loops.
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES LABELS "${label}" TIMEOUT 300
-               ENVIRONMENT "TV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TV_BIN_DIR=${TV_BIN_DIR}")
+               ENVIRONMENT "OMP_WAIT_POLICY=PASSIVE")
 endfunction()

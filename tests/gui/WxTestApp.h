@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace tvtest {
@@ -29,14 +30,19 @@ inline bool StartWxTestApp()
     return true;
 }
 
-// Paints the window at once (the map's first paint decodes its images: a test
-// that times something lets it happen first).
+// Paints the window at once, after waiting (at most 2 s) until the window
+// has been laid out to a drawable size: the map's first paint decodes its
+// images, and a test that times something lets that happen first.
 inline void PaintNow(wxWindow* pWnd)
 {
-    if (pWnd) {
-        pWnd->Refresh(false);
-        pWnd->Update();
+    if (!pWnd)
+        return;
+    for (int i = 0; i < 100 && (pWnd->GetClientSize().x < 300 || pWnd->GetClientSize().y < 150); ++i) {
+        wxYield();
+        wxMilliSleep(20);
     }
+    pWnd->Refresh(false);
+    pWnd->Update();
 }
 
 inline void StopWxTestApp()
