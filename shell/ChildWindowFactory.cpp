@@ -9,6 +9,7 @@
 
 #include <ctime>
 
+#include "astro/SatelliteDefnList.h"
 #include "core/RegisteredMessages.h"
 #include "core/Station.h"
 #include "core/ZoomSteps.h"
@@ -56,6 +57,15 @@ public:
     {
         if (CMainFrame* pFrame = Frame())
             pFrame->SetSliderPos(nId, nPos);
+    }
+    // The tracked satellite's sub-point for the satellite centre mode.
+    bool GetTrackedSatellitePoint(int64_t tUtc, double& dLat, double& dLon) override
+    {
+        if (!wxTheApp)
+            return false;
+        std::lock_guard lock(g_csSatellites);
+        CSatelliteDefn& sat = wxGetApp().m_mainSatellite;
+        return sat.HasOrbit() && sat.GetSubPoint(tUtc, dLat, dLon);
     }
 
 private:
