@@ -180,12 +180,27 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     m_bRecalc = false;
 }
 
+std::unique_ptr<gfx::CRenderTarget> CTerravaneWnd::PassTarget(gfx::CRenderTarget& rt, gfx::CBitmap& bitmap)
+{
+    // The bitmap of the last pass is drawn over again when it still fits the
+    // window: no new surface to allocate and clear on every pass.
+    const gfx::SizeF size = rt.GetSize();
+    if (bitmap && bitmap.GetSize().width == size.width && bitmap.GetSize().height == size.height &&
+        bitmap.GetPixelsPerDip() == rt.GetPixelsPerDip())
+        return std::make_unique<gfx::CRenderTarget>(bitmap);
+    std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+    if (!pTarget || !pTarget->IsValid())
+        return nullptr;
+    bitmap = pTarget->GetBitmap();
+    return pTarget;
+}
+
 void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
 {
     m_tLastRecalc = Now();
     m_bRedraw = true;
     const gfx::SizeF size = rt.GetSize();
-    std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+    std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_composite);
     if (!pTarget || !pTarget->IsValid())
         return;  // keep the old composite
     gfx::CRenderTarget& bt = *pTarget;
@@ -237,14 +252,14 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
          m_pHost->HasMainFrame() && m_pHost->IsRotatorConnected() && m_pHost->GetRotatorHeading() >= 0);
 
     bt.EndDraw();
-    m_composite = pTarget->GetBitmap();
+    m_composite.MarkDirty();
     m_tLastCentreRecalc = m_tOffsetTime;
 }
 
 void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
 {
     const gfx::SizeF size = rt.GetSize();
-    std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+    std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_frame);
     if (!pTarget || !pTarget->IsValid())
         return;
     gfx::CRenderTarget& bt = *pTarget;
@@ -261,14 +276,14 @@ void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
     }
     DrawHomeMarker(bt, static_cast<int>(std::min(size.width / 30.0f, 20.0f)));
     bt.EndDraw();
-    m_frame = pTarget->GetBitmap();
+    m_frame.MarkDirty();
     m_bRedraw = false;
 }
 
 void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
 {
     const gfx::SizeF size = rt.GetSize();
-    std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+    std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_frame);
     if (pTarget && pTarget->IsValid()) {
         gfx::CRenderTarget& bt = *pTarget;
         bt.BeginDraw();
@@ -276,7 +291,7 @@ void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
         if (m_fnAzimuthalMap)
             m_fnAzimuthalMap(*this, rt, bt);
         bt.EndDraw();
-        m_frame = pTarget->GetBitmap();
+        m_frame.MarkDirty();
     }
     m_bRedraw = false;
     m_bRecalc = false;

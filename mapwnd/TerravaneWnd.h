@@ -318,6 +318,9 @@ protected:
     void LoadLogoFile();
     void ResetBrushes();
     void ReloadMap();
+    // A target drawing into the kept bitmap of a pass (made anew when the
+    // window's size changed); null when no bitmap can be made.
+    std::unique_ptr<gfx::CRenderTarget> PassTarget(gfx::CRenderTarget& rt, gfx::CBitmap& bitmap);
     void RecalculationPass(gfx::CRenderTarget& rt);
     void RedrawPass(gfx::CRenderTarget& rt);
     void AzimuthalPass(gfx::CRenderTarget& rt);

@@ -235,16 +235,25 @@ TEST_F(MapWnd, GreylinesAndHomeMarkerOnTheRender)
     // (about 90 degrees east of the sub-solar point).
     CSunlight sun(m_host.m_tNow, 0);
     float x, y;
-    int nYellow = 0;
-    for (double dLon = -3.0; dLon <= 3.0; dLon += 0.25) {
-        ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180() + 90.0 + dLon, 0.0, true, x, y));
-        for (int dy = -2; dy <= 2; ++dy) {
-            const uint32_t c = Pixel(bmp, x, y + dy);
-            if (((c >> 16) & 0xFF) > 150 && (c & 0xFF) < 100)
-                ++nYellow;
+    auto yellowAtSunset = [&](const gfx::CBitmap& b) {
+        int n = 0;
+        for (double dLon = -3.0; dLon <= 3.0; dLon += 0.25) {
+            float px, py;
+            if (!m_pWnd->MapPoint(sun.GetSubSolarLon180() + 90.0 + dLon, 0.0, true, px, py))
+                continue;
+            for (int dy = -2; dy <= 2; ++dy) {
+                const uint32_t c = Pixel(b, px, py + dy);
+                n += ((c >> 16) & 0xFF) > 150 && (c & 0xFF) < 100;
+            }
         }
-    }
-    EXPECT_GT(nYellow, 0);
+        return n;
+    };
+    EXPECT_GT(yellowAtSunset(bmp), 0);
+    // The frame bitmap is drawn over again by the next redraw pass: without
+    // the lines nothing of them stays.
+    m_options.m_standard.bGreylines = false;
+    m_pWnd->m_bRedraw = true;
+    EXPECT_EQ(yellowAtSunset(Render(1444, 724)), 0);
     // Unzoomed with centre -120, home at longitude 170 sits 110 degrees from the left edge.
     m_options.m_home.dLon = 170.0;
     m_options.m_home.dLat = 0.0;
