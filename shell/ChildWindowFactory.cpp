@@ -1,17 +1,14 @@
-// The view's child windows: the map window, and stand-ins for the station
-// tiles (the title and the time) and the strip (its text) until the real
-// ones are wired in below.
+// The view's child windows: the map window, the station tiles, and a
+// stand-in for the scrolling strip (it shows its text) until the real one
+// is wired in below.
 #include "shell/ChildWindowFactory.h"
 
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/window.h>
 
-#include <ctime>
-
 #include "astro/SatelliteDefnList.h"
 #include "core/RegisteredMessages.h"
-#include "core/Station.h"
 #include "core/ZoomSteps.h"
 #include "mapwnd/gui/StationWnd.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
@@ -19,11 +16,6 @@
 #include "shell/TerravaneApp.h"
 
 namespace {
-
-wxColour FromColorRef(std::uint32_t col)
-{
-    return wxColour(col & 0xFF, (col >> 8) & 0xFF, (col >> 16) & 0xFF);
-}
 
 // The frame's part of the map window: the rotator, the ribbon sliders and
 // the commands the window posts.
@@ -74,83 +66,6 @@ private:
 };
 
 CMapFrameHost g_mapFrameHost;
-
-class CPlaceholderStationWnd : public wxWindow, public IStationTile {
-public:
-    explicit CPlaceholderStationWnd(wxWindow* pParent) : wxWindow(pParent, wxID_ANY, wxPoint(0, 0), wxSize(1, 1))
-    {
-        Hide();
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, &CPlaceholderStationWnd::OnPaint, this);
-        Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) {
-            // A double-click opens the station list.
-            wxCommandEvent command(wxEVT_MENU, 32793);
-            if (wxWindow* pTop = wxGetTopLevelParent(this))
-                wxPostEvent(pTop, command);
-        });
-    }
-
-    wxWindow* GetWindow() override { return this; }
-    void SetMap(IMapWindow* pMap) override { m_pMap = pMap; }
-    void SetStation(const CStation& station) override { m_station = station; }
-    bool SetTime(std::int64_t t) override
-    {
-        if (t < 0) {
-            m_strTime = "00:00";
-            m_nMinute = -1;
-            Refresh(false);
-            return true;
-        }
-        if (t / 60 == m_nMinute)
-            return false;
-        m_nMinute = t / 60;
-        const std::time_t tt = static_cast<std::time_t>(t);
-        std::tm tmUtc{};
-        gmtime_r(&tt, &tmUtc);
-        char sz[16];
-        std::snprintf(sz, sizeof(sz), "%02d:%02d", tmUtc.tm_hour, tmUtc.tm_min);
-        m_strTime = sz;
-        Refresh(false);
-        return true;
-    }
-    std::string GetSunriseSunsetText() override { return {}; }
-    const std::string& GetFooter() const override { return m_strFooter; }
-    void SetFooter(const std::string& str) override { m_strFooter = str; }
-    float GetTitleFraction() const override { return m_fTitle; }
-    float GetFooterFraction() const override { return m_fFooter; }
-    void SetFractions(float fTime, float fFooter) override
-    {
-        m_fTime = fTime;
-        m_fFooter = fFooter;
-    }
-    void ReleaseBrushes() override {}
-    void ReleaseTextResources() override {}
-    void RecreateResources() override { Refresh(false); }
-
-private:
-    void OnPaint(wxPaintEvent&)
-    {
-        wxAutoBufferedPaintDC dc(this);
-        const COptions& options = wxGetApp().m_options;
-        dc.SetBackground(wxBrush(FromColorRef(options.m_stations.side.colBack)));
-        dc.Clear();
-        dc.SetTextForeground(FromColorRef(options.m_stations.side.colText));
-        const wxSize size = GetClientSize();
-        const int nTitle = static_cast<int>(size.y * m_fTitle);
-        dc.SetFont(wxFontInfo(std::max(6, nTitle * 2 / 3)));
-        dc.DrawLabel(wxString::FromUTF8(m_station.m_strTitle), wxRect(0, 0, size.x, nTitle), wxALIGN_CENTRE);
-        const int nTime = static_cast<int>(size.y * m_fTime);
-        dc.SetFont(wxFontInfo(std::max(6, nTime * 2 / 3)).Family(wxFONTFAMILY_TELETYPE));
-        dc.DrawLabel(m_strTime, wxRect(0, nTitle, size.x, nTime), wxALIGN_CENTRE);
-    }
-
-    IMapWindow* m_pMap = nullptr;
-    CStation m_station;
-    std::string m_strTime = "00:00";
-    std::string m_strFooter;
-    std::int64_t m_nMinute = -1;
-    float m_fTitle = 0.25f, m_fTime = 0.55f, m_fFooter = 0.2f;
-};
 
 class CPlaceholderScrollerWnd : public wxWindow, public ITextScroller {
 public:

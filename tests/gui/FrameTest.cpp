@@ -150,23 +150,30 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     const std::string strBefore = ReadFile(layout);
     EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle());
 
-    // Two changes through the projection command, 300 ms apart.
+    // Two changes through the projection command, 300 ms apart. A loaded
+    // machine may run the loop late, so "not saved yet" is checked only while
+    // less than the second has passed since the last change.
+    auto tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
     RunFor(300);
-    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");
-    EXPECT_EQ(ReadFile(layout), strBefore);
+    if (guitest::MsSince(tChange) < 900) {
+        EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");
+        EXPECT_EQ(ReadFile(layout), strBefore);
+    }
+    tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
     RunFor(300);
-    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");  // one mark only
-    EXPECT_EQ(ReadFile(layout), strBefore);                             // not yet saved
+    if (guitest::MsSince(tChange) < 900) {
+        EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");  // one mark only
+        EXPECT_EQ(ReadFile(layout), strBefore);                             // not yet saved
+    }
     EXPECT_EQ(options.m_map.nProjection, 1);
     EXPECT_EQ(m_pFrame->GetView()->GetMap()->GetProjection(), 1);
 
-    // About a second after the last change (a loaded machine may be late).
-    for (int i = 0; i < 100 && m_pFrame->GetTitle() != CMainFrame::GetBaseTitle(); ++i)
-        RunFor(50);
-    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle());
+    // About a second after the last change, never sooner.
+    EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetTitle() == CMainFrame::GetBaseTitle(); }));
+    EXPECT_GE(guitest::MsSince(tChange), 950);
     const std::string strAfter = ReadFile(layout);
     EXPECT_NE(strAfter.find("m_map.nProjection=\"1\""), std::string::npos);
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));

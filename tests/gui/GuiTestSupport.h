@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers of the GUI tests.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,27 @@ inline void RunFor(int nMs)
     timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
     timer.StartOnce(nMs);
     loop.Run();
+}
+
+// Runs the event loop until bDone() holds or nTimeoutMs have passed; returns
+// whether bDone() held. A loaded machine may deliver timers late, so tests
+// wait for what they expect instead of for a fixed time.
+template <class Fn>
+inline bool RunUntil(Fn bDone, int nTimeoutMs = 10000)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (!bDone()) {
+        if (std::chrono::steady_clock::now() >= tEnd)
+            return false;
+        RunFor(20);
+    }
+    return true;
+}
+
+// Milliseconds since a steady-clock instant.
+inline long long MsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
 
 inline std::string ReadFile(const std::filesystem::path& path)

@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,7 @@ TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
     const std::filesystem::path path = COptions::GetLayoutPath(o.m_nLayout);
     ASSERT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
 
+    const auto tChange = std::chrono::steady_clock::now();
     m_pFrame->SendCommand(32780);  // "Borders", as the ribbon button sends it
     EXPECT_EQ(o.m_standard.bBorders, !bBefore);
     wxUpdateUIEvent update = UpdateOf(32780);
@@ -86,10 +88,17 @@ TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
     ASSERT_TRUE(update.GetSetChecked());
     EXPECT_EQ(update.GetChecked(), !bBefore);
 
-    RunFor(200);
-    EXPECT_TRUE(m_pFrame->GetTitle().EndsWith("*"));
-    RunFor(1300);
-    EXPECT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
+    // The mark comes with the posted change; the save about a second later
+    // takes it away again, never sooner than the second. A loaded machine may
+    // run the loop late, so the early checks hold only while we are early.
+    const std::string strKeyNew = std::string("m_standard.bBorders=\"") + (bBefore ? "false" : "true") + "\"";
+    const bool bMarked = guitest::RunUntil([&] { return m_pFrame->GetTitle().EndsWith("*"); }, 900);
+    if (guitest::MsSince(tChange) < 900) {
+        EXPECT_TRUE(bMarked);
+        EXPECT_EQ(ReadFile(path).find(strKeyNew), std::string::npos) << "saved before the second was up";
+    }
+    ASSERT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }));
+    EXPECT_GE(guitest::MsSince(tChange), 950);
     const std::string strSaved = ReadFile(path);
     const std::string strKey = std::string("m_standard.bBorders=\"") + (bBefore ? "false" : "true") + "\"";
     EXPECT_NE(strSaved.find(strKey), std::string::npos) << strKey;
