@@ -8,28 +8,12 @@
 
 #include "core/AppLog.h"
 #include "core/Options.h"
+#include "mapwnd/DayMaps.h"
 #include "mapwnd/MapImages.h"
 #include "mapwnd/TerravaneWnd.h"
 
 namespace {
 
-struct CDayMapEntry {
-    int nValue;
-    unsigned nResource;
-    const char* pszFile;
-};
-constexpr CDayMapEntry kDayMaps[] = {
-    {1, 0, "DefaultTerravaneNE2.jpg"},     {2, 0, "DefaultTerravaneNE3.jpg"},
-    {3, 0, "Night-Lights-Defaults.jpg"},   {4, 0, "BlackMarble.jpg"},
-    {5, 0, "LargeTerravaneNE1.jpg"},       {6, 0, "LargeTerravaneNE2.jpg"},
-    {7, 0, "LargeTerravaneNE3.jpg"},       {8, 0, "NASA Albedo.jpg"},
-    {9, 0, "NASA Blue Marble.jpg"},        {10, 0, "NASA Population.jpg"},
-    {11, 0, "NASA Topography.jpg"},        {12, 0, "NASA Vegetation.jpg"},
-    {13, 0, "NASA Explorer Base.jpg"},     {14, 0, "Commons_Elevation.jpg"},
-    {15, 0, "Commons_Etopo_ice_low.jpg"},  {16, 0, "Commons_Topographic.jpg"},
-    {17, CTerravaneWnd::RES_MAP_363, nullptr}, {18, CTerravaneWnd::RES_MAP_414, nullptr},
-    {21, 0, "Detailed_Physical_Green.jpg"},
-};
 constexpr const char* kDefaultDayMap = "DefaultTerravaneNE1.jpg";
 constexpr const char* kNightMap = "BlackMarble.jpg";
 
@@ -57,17 +41,14 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
         return c;
     }
     c.strFile = kDefaultDayMap;
-    for (const CDayMapEntry& e : kDayMaps) {
-        if (e.nValue != n)
-            continue;
-        if (e.nResource) {
+    if (const SDayMap* pMap = FindDayMapByValue(n)) {
+        if (pMap->nResource) {
             c.bResource = true;
-            c.nResourceId = e.nResource;
+            c.nResourceId = pMap->nResource;
             c.strFile.clear();
         } else {
-            c.strFile = e.pszFile;
+            c.strFile = pMap->pszFile;
         }
-        break;
     }
     return c;
 }
