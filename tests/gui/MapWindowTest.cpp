@@ -10,8 +10,12 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cstdlib>
 
+#include "astro/Sunlight.h"
 #include "core/AtomicFile.h"
 #include "core/Options.h"
 #include "mapwnd/LiveMapOptions.h"
@@ -94,6 +98,60 @@ protected:
         p->GetEventHandler()->ProcessEvent(ev);
     }
 
+    // Mean brightness (0..255) of 9 x 9 patches around map points as the X
+    // server shows them (read from the screen with XGetImage, not the
+    // window's own render). Windows of other tests may stand on top: the
+    // server is grabbed while each point is checked to belong to this
+    // window's top-level window and read. False when a point cannot be read.
+    bool ScreenBrightness(const std::vector<std::pair<double, double>>& aLonLat, std::vector<double>& adOut) const
+    {
+        adOut.clear();
+        // Screen positions first: wxWidgets talks to the server too, which
+        // would wait for the grab below.
+        std::vector<wxPoint> aScreen;
+        for (const auto& [dLon, dLat] : aLonLat) {
+            float fx, fy;
+            if (!m_pWnd->GetCore().MapPoint(dLon, dLat, true, fx, fy))
+                return false;
+            aScreen.push_back(m_pWnd->ClientToScreen(wxPoint(static_cast<int>(fx), static_cast<int>(fy))));
+        }
+        const wxString strTitle = m_pFrame->GetTitle();
+        Display* pDisplay = XOpenDisplay(nullptr);
+        if (!pDisplay)
+            return false;
+        const Window root = DefaultRootWindow(pDisplay);
+        const Colormap colours = DefaultColormap(pDisplay, DefaultScreen(pDisplay));
+        XGrabServer(pDisplay);
+        for (const wxPoint& p : aScreen) {
+            int nX, nY;
+            Window child = 0;
+            char* pszName = nullptr;
+            bool bOurs = false;
+            if (XTranslateCoordinates(pDisplay, root, root, p.x, p.y, &nX, &nY, &child) && child &&
+                XFetchName(pDisplay, child, &pszName) && pszName) {
+                bOurs = strTitle == wxString::FromUTF8(pszName);
+                XFree(pszName);
+            }
+            XImage* pImage = bOurs ? XGetImage(pDisplay, root, p.x - 4, p.y - 4, 9, 9, AllPlanes, ZPixmap) : nullptr;
+            if (!pImage)
+                break;
+            double dSum = 0.0;
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 9; ++x) {
+                    // Through the colour map: right for any depth of screen.
+                    XColor c{};
+                    c.pixel = XGetPixel(pImage, x, y);
+                    XQueryColor(pDisplay, colours, &c);
+                    dSum += ((c.red >> 8) + (c.green >> 8) + (c.blue >> 8)) / 3.0;
+                }
+            XDestroyImage(pImage);
+            adOut.push_back(dSum / 81.0);
+        }
+        XUngrabServer(pDisplay);
+        XCloseDisplay(pDisplay);
+        return adOut.size() == aLonLat.size();
+    }
+
     static bool s_bOk;
     COptions m_options;
     CFakeFrame m_frame;
@@ -125,6 +183,50 @@ TEST_F(MapWindowTest, PaintsTheLiveMapAndKeepsAScreenshot)
     }
     EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "map_window_screen.png").string()),
                                                wxBITMAP_TYPE_PNG));
+}
+
+// The night shading reaches the screen in both of its looks, also when it
+// comes back after being switched off: the ice of the southern polar night
+// (white by day) is dark as the X server shows the window, the sub-solar
+// point keeps its light.
+TEST_F(MapWindowTest, NightSideIsDarkOnTheScreen)
+{
+    const CSunlight sun(m_frame.m_tNow, 0);
+    const double dNightLon = sun.GetSubSolarLon180() + 150.0, dNightLat = -82.0;
+    const double dDayLon = sun.GetSubSolarLon180(), dDayLat = sun.GetSubSolarLat();
+    const std::vector<std::pair<double, double>> aPoints{{dNightLon, dNightLat}, {dDayLon, dDayLat}};
+    m_pFrame->SetTitle("Terravane night shading test");
+    // Shows the map with the options and reads the two points from the
+    // screen; false when other windows kept covering it.
+    auto show = [&](bool bGreyline, bool bNightLights, std::vector<double>& ad) {
+        m_options.m_standard.bGreyline = bGreyline;
+        m_options.m_standard.bNightLights = bNightLights;
+        m_pWnd->RequestRecalc();
+        // GTK hands the picture to the X server after the paint: a few
+        // rounds of the event loop let it arrive before the screen is read.
+        for (int i = 0; i < 100; ++i) {
+            m_pFrame->Raise();
+            m_pWnd->Refresh(false);
+            m_pWnd->Update();
+            wxYield();
+            wxMilliSleep(20);
+            if (i >= 4 && ScreenBrightness(aPoints, ad))
+                return true;
+        }
+        return false;
+    };
+    std::vector<double> adLit, adShaded;
+    if (!show(false, false, adLit))
+        GTEST_SKIP() << "other windows cover the map";
+    ASSERT_GT(adLit[0], 150.0) << "no ice where the night side should be";
+    for (const bool bNightLights : {false, true}) {
+        SCOPED_TRACE(bNightLights ? "night map" : "shadow");
+        if (!show(true, bNightLights, adShaded))
+            GTEST_SKIP() << "other windows cover the map";
+        // The shadow is black at 104/255 by default: at most 60 % stays.
+        EXPECT_LT(adShaded[0], 0.65 * adLit[0]);
+        EXPECT_NEAR(adShaded[1], adLit[1], 0.1 * adLit[1] + 2.0);
+    }
 }
 
 TEST_F(MapWindowTest, MouseEventsPanZoomAndToggle)
