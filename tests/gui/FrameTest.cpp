@@ -37,30 +37,12 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        static char szName[] = "test_gui";
-        static char* argv[] = {szName, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        m_pFrame = wxGetApp().GetMainFrame();
+        m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
         RunFor(100);
         tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
     }
-    void TearDown() override
-    {
-        if (!wxTheApp)
-            return;
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().GetMainFrame()->Close(true);
-            for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
-                RunFor(20);
-                wxTheApp->ProcessIdle();
-            }
-        }
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
+    void TearDown() override { guitest::StopProgram(); }
 
     CMainFrame* m_pFrame = nullptr;
 };

@@ -7,7 +7,11 @@
 #include <string>
 
 #include <wx/evtloop.h>
+#include <wx/init.h>
 #include <wx/timer.h>
+
+#include "shell/MainFrame.h"
+#include "shell/TerravaneApp.h"
 
 namespace guitest {
 
@@ -40,6 +44,35 @@ inline bool RunUntil(Fn bDone, int nTimeoutMs = 10000)
 inline long long MsSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Starts the whole program in this process (needs a display) and returns
+// its main frame, or nullptr when start-up failed.
+inline CMainFrame* StartProgram()
+{
+    static char szName[] = "test_gui";
+    static char* argv[] = {szName, nullptr};
+    int argc = 1;
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return nullptr;
+    return wxGetApp().GetMainFrame();
+}
+
+// Closes the program's frame, lets the close run to its end, and stops the
+// program started by StartProgram.
+inline void StopProgram()
+{
+    if (!wxTheApp)
+        return;
+    if (wxGetApp().GetMainFrame()) {
+        wxGetApp().GetMainFrame()->Close(true);
+        for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
+            RunFor(20);
+            wxTheApp->ProcessIdle();
+        }
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
 }
 
 inline std::string ReadFile(const std::filesystem::path& path)

@@ -54,12 +54,7 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     fs::copy_file(tvtest::DataDir() / "Layout_0.xml", data / "Layout_0.xml", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(WriteFileAtomic(CStationList::GetUserListPath(), kStations));
 
-    static char szName[] = "test_gui";
-    static char* argv[] = {szName, nullptr};
-    int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    ASSERT_TRUE(wxTheApp->CallOnInit());
-    CMainFrame* pFrame = wxGetApp().GetMainFrame();
+    CMainFrame* pFrame = guitest::StartProgram();
     ASSERT_NE(pFrame, nullptr);
     RunFor(500);
 
@@ -96,13 +91,7 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     }
     EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString(shotPath.string()), wxBITMAP_TYPE_PNG));
 
-    pFrame->Close(true);
-    for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
-        RunFor(20);
-        wxTheApp->ProcessIdle();
-    }
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    guitest::StopProgram();
 }
 
 }  // namespace

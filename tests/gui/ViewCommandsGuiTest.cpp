@@ -24,13 +24,7 @@ namespace {
 
 using guitest::RunFor;
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using guitest::ReadFile;
 
 class ViewCommandsGuiTest : public ::testing::Test {
 protected:
@@ -38,27 +32,12 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        static char szName[] = "test_gui";
-        static char* argv[] = {szName, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv));
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        m_pFrame = wxGetApp().GetMainFrame();
+        m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
         RunFor(100);
         tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
     }
-    void TearDown() override
-    {
-        if (!wxTheApp)
-            return;
-        if (wxGetApp().GetMainFrame()) {
-            wxGetApp().GetMainFrame()->Close(true);
-            RunFor(50);
-        }
-        wxTheApp->OnExit();
-        wxEntryCleanup();
-    }
+    void TearDown() override { guitest::StopProgram(); }
 
     // The state the element of an id gets from its update handler.
     wxUpdateUIEvent UpdateOf(int nId)
