@@ -31,21 +31,7 @@ namespace {
 
 using guitest::RunFor;
 
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        m_pFrame = guitest::StartProgram();
-        ASSERT_NE(m_pFrame, nullptr);
-        RunFor(100);
-        tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
-    }
-    void TearDown() override { guitest::StopProgram(); }
-
-    CMainFrame* m_pFrame = nullptr;
-};
+class FrameTest : public guitest::CProgramTest {};
 
 using guitest::ReadFile;
 

@@ -10,8 +10,14 @@
 #include <wx/init.h>
 #include <wx/timer.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
 #include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+#include "tests/gui/WxTestApp.h"
 
 namespace guitest {
 
@@ -74,6 +80,25 @@ inline void StopProgram()
     wxTheApp->OnExit();
     wxEntryCleanup();
 }
+
+// A test fixture that runs the whole program in this process: the frame is
+// up and the map has painted once (its first paint decodes the images, which
+// a test that times something lets happen first).
+class CProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        m_pFrame = StartProgram();
+        ASSERT_NE(m_pFrame, nullptr);
+        RunFor(100);
+        tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
+    }
+    void TearDown() override { StopProgram(); }
+
+    CMainFrame* m_pFrame = nullptr;
+};
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {

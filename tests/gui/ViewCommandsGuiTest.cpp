@@ -26,19 +26,8 @@ using guitest::RunFor;
 
 using guitest::ReadFile;
 
-class ViewCommandsGuiTest : public ::testing::Test {
+class ViewCommandsGuiTest : public guitest::CProgramTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        m_pFrame = guitest::StartProgram();
-        ASSERT_NE(m_pFrame, nullptr);
-        RunFor(100);
-        tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
-    }
-    void TearDown() override { guitest::StopProgram(); }
-
     // The state the element of an id gets from its update handler.
     wxUpdateUIEvent UpdateOf(int nId)
     {
@@ -47,8 +36,6 @@ protected:
         m_pFrame->ProcessWindowEvent(event);
         return event;
     }
-
-    CMainFrame* m_pFrame = nullptr;
 };
 
 TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
