@@ -1,5 +1,6 @@
 #include "feeds/SpaceWeather.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -133,8 +134,9 @@ bool CSpaceWeather::ParseDGD(const CStringArray& aLines, int nSource)
         return false;
     static const std::size_t anColumn[] = {13, 36, 59};
     const std::size_t c = anColumn[nSource];
-    m_dgd.nA = -1;
-    m_dgd.nK = -1;
+    int nNewA = -1;
+    int nNewK = -1;
+    bool bAnyDay = false;
     for (const std::string& strRaw : aLines) {
         const std::string_view s = Line(strRaw);
         if (IsSkipped(s) || s.size() < 60)
@@ -144,11 +146,12 @@ bool CSpaceWeather::ParseDGD(const CStringArray& aLines, int nSource)
         const int nDay = ReadInt(Column(s, 8, 2));
         if (nYear < 2022 || nYear > 2099 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31)
             continue;
+        bAnyDay = true;
         const std::string_view strA = Column(s, c, 3);
         if (!Trim(strA).empty()) {
             const int nA = ReadInt(strA);
             if (nA >= 0)
-                m_dgd.nA = nA;
+                nNewA = nA;
         }
         for (std::size_t i = 0; i < 8; ++i) {
             std::string_view strK;
@@ -163,9 +166,14 @@ bool CSpaceWeather::ParseDGD(const CStringArray& aLines, int nSource)
                     nK = ReadInt(strK);
             }
             if (nK >= 0)
-                m_dgd.nK = nK;
+                nNewK = nK;
         }
     }
+    // A text without a single day (an error page) leaves the values alone.
+    if (!bAnyDay)
+        return false;
+    m_dgd.nA = nNewA;
+    m_dgd.nK = nNewK;
     return true;
 }
 
@@ -173,7 +181,8 @@ bool CSpaceWeather::ParseDSD(const CStringArray& aLines, CMySettingsStore* pStor
 {
     if (aLines.empty())
         return false;
-    m_dsd.nDays = 0;
+    SDsd dsd = m_dsd;
+    dsd.nDays = 0;
     for (const std::string& strRaw : aLines) {
         const std::string_view s = Line(strRaw);
         // A line cut short (a truncated download) does not reach the last
@@ -190,15 +199,20 @@ bool CSpaceWeather::ParseDSD(const CStringArray& aLines, CMySettingsStore* pStor
         day.nSunspots = ReadInt(WithoutBlanks(Column(s, 18, 4)));
         day.nAreas = ReadInt(WithoutBlanks(Column(s, 27, 4)));
         day.nNew = ReadInt(WithoutBlanks(Column(s, 34, 4)));
-        if (m_dsd.nDays < kMaxSolarDays)
-            m_dsd.days[static_cast<std::size_t>(m_dsd.nDays++)] = day;
-        m_dsd.current = day;
-        if (pStore) {
-            pStore->Write("m_dsd.current.nAreas", day.nAreas);
-            pStore->Write("m_dsd.current.nFlux", day.nFlux);
-            pStore->Write("m_dsd.current.nNew", day.nNew);
-            pStore->Write("m_dsd.current.nSunspots", day.nSunspots);
-        }
+        if (dsd.nDays < kMaxSolarDays)
+            dsd.days[static_cast<std::size_t>(dsd.nDays++)] = day;
+        dsd.current = day;
+    }
+    // A text without a single valid day (an error page) leaves the values
+    // alone.
+    if (dsd.nDays == 0)
+        return false;
+    m_dsd = dsd;
+    if (pStore) {
+        pStore->Write("m_dsd.current.nAreas", m_dsd.current.nAreas);
+        pStore->Write("m_dsd.current.nFlux", m_dsd.current.nFlux);
+        pStore->Write("m_dsd.current.nNew", m_dsd.current.nNew);
+        pStore->Write("m_dsd.current.nSunspots", m_dsd.current.nSunspots);
     }
     return true;
 }
@@ -207,10 +221,6 @@ bool CSpaceWeather::ParseDST(const CStringArray& aLines, CMySettingsStore* pStor
 {
     if (aLines.empty())
         return false;
-    m_dst.bValid = false;
-    m_dst.nValue = 0;
-    m_dst.nDay = 0;
-    m_dst.nHour = 0;
     std::size_t d = 0;
     bool bFound = false;
     for (std::size_t i = 0; i < aLines.size(); ++i) {
@@ -220,8 +230,13 @@ bool CSpaceWeather::ParseDST(const CStringArray& aLines, CMySettingsStore* pStor
             break;
         }
     }
+    // A page without the table (an error page) leaves the value alone.
     if (!bFound)
-        return true;
+        return false;
+    m_dst.bValid = false;
+    m_dst.nValue = 0;
+    m_dst.nDay = 0;
+    m_dst.nHour = 0;
     for (int b = 1; b <= 31; ++b) {
         const std::size_t nIndex = d + static_cast<std::size_t>(b + (b - 1) / 5);
         if (nIndex >= aLines.size())
@@ -259,7 +274,12 @@ CSpaceWeather::EWWV CSpaceWeather::ParseWWV(const CStringArray& aLines, int nSou
         return EWWV::Ignored;
     if (m_bWWVParsed && aLines == aPrevious)
         return EWWV::Unchanged;
-    if (aLines.empty())
+    // A text that is not the bulletin (an error page) leaves the values alone.
+    const bool bBulletin = std::any_of(aLines.begin(), aLines.end(), [](const std::string& str) {
+        return str.starts_with(":Issued:") || str.find("A-index") != std::string::npos ||
+               str.find("K-index") != std::string::npos;
+    });
+    if (!bBulletin)
         return EWWV::Ignored;
     m_dgd.nA = -1;
     m_dgd.nK = -1;

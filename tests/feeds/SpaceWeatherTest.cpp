@@ -82,9 +82,11 @@ TEST(SpaceWeatherTest, GeomagneticLinesOutsideTheLayoutAreIgnored)
         "2026 12 12     9  2 3 2 2 1 1 1 1    12  1 2 3 4 2 1 1 1",  // 57 characters
         "2100 12 12     9  2 3 2 2 1 1 1 1    12  1 2 3 4 2 1 1 1     7   2.00  1.67  2.33  1.50",
     };
-    ASSERT_TRUE(sw.ParseDGD(aLines, GEOMAG_FREDERICKSBURG));
-    EXPECT_EQ(sw.m_dgd.nA, -1);
-    EXPECT_EQ(sw.m_dgd.nK, -1);
+    sw.m_dgd.nA = 4;
+    sw.m_dgd.nK = 3;
+    EXPECT_FALSE(sw.ParseDGD(aLines, GEOMAG_FREDERICKSBURG));
+    EXPECT_EQ(sw.m_dgd.nA, 4);
+    EXPECT_EQ(sw.m_dgd.nK, 3);
     // Empty lines change nothing; the WWV source only notes the source.
     sw.m_dgd.nA = 5;
     EXPECT_FALSE(sw.ParseDGD({}, GEOMAG_COLLEGE));
@@ -179,10 +181,12 @@ TEST(SpaceWeatherTest, DstWithoutDayOneOrDayLine)
     // The first day line starts with 2: the value becomes invalid.
     ASSERT_TRUE(sw.ParseDST({"DAY", " 2   -5  -6"}, nullptr));
     EXPECT_FALSE(sw.m_dst.bValid);
-    // No "DAY" line at all, or a page cut inside the first day line.
+    // No "DAY" line at all (an error page): the value stays.
     sw.m_dst = {true, -40, 3, 4};
-    ASSERT_TRUE(sw.ParseDST({"<html>", "</html>"}, nullptr));
-    EXPECT_FALSE(sw.m_dst.bValid);
+    EXPECT_FALSE(sw.ParseDST({"<html>", "</html>"}, nullptr));
+    EXPECT_TRUE(sw.m_dst.bValid);
+    EXPECT_EQ(sw.m_dst.nValue, -40);
+    // A page cut inside the first day line.
     ASSERT_TRUE(sw.ParseDST({"DAY", " 1   -5  -6  -"}, nullptr));
     EXPECT_TRUE(sw.m_dst.bValid);
     EXPECT_EQ(sw.m_dst.nValue, -6);
@@ -249,6 +253,25 @@ TEST(SpaceWeatherTest, LongAlertAndIssueLinesAreBounded)
     EXPECT_EQ(sw.m_dgd.szIssued.size(), CSpaceWeather::kMaxIssued);
     EXPECT_EQ(sw.m_dgd.szAlert.size(), CSpaceWeather::kMaxAlert);
     EXPECT_EQ(sw.m_dgd.nK, 3);
+}
+
+TEST(SpaceWeatherTest, ErrorPagesLeaveThePreviousValues)
+{
+    const CStringArray aPage = {"<!DOCTYPE html>", "<html><head><title>502 Bad Gateway</title></head>",
+                                "<body><h1>Bad Gateway</h1></body></html>"};
+    CSpaceWeather sw;
+    ASSERT_TRUE(sw.ParseDGD(Fixture("daily-geomagnetic-indices.txt"), GEOMAG_COLLEGE));
+    ASSERT_TRUE(sw.ParseDSD(Fixture("daily-solar-indices.txt"), nullptr));
+    ASSERT_EQ(sw.ParseWWV(Fixture("wwv.txt"), GEOMAG_WWV, {}, nullptr), CSpaceWeather::EWWV::NewAlert);
+    const CSpaceWeather before = sw;
+    EXPECT_FALSE(sw.ParseDGD(aPage, GEOMAG_COLLEGE));
+    EXPECT_FALSE(sw.ParseDSD(aPage, nullptr));
+    EXPECT_EQ(sw.ParseWWV(aPage, GEOMAG_WWV, {}, nullptr), CSpaceWeather::EWWV::Ignored);
+    EXPECT_EQ(sw.m_dgd.nA, before.m_dgd.nA);
+    EXPECT_EQ(sw.m_dgd.nK, before.m_dgd.nK);
+    EXPECT_EQ(sw.m_dgd.szAlert, before.m_dgd.szAlert);
+    EXPECT_EQ(sw.m_dsd.nDays, before.m_dsd.nDays);
+    EXPECT_EQ(sw.m_dsd.current.nFlux, before.m_dsd.current.nFlux);
 }
 
 TEST(SpaceWeatherTest, ReadIntReadsLikeTheCLibrary)
