@@ -9,6 +9,7 @@
 #include <string>
 
 #include "feeds/BackgroundThread.h"
+#include "feeds/DXSpotsThread.h"
 
 // Logs "<what> is not available in this build" once per request code.
 class CWorkerBase : public CBackgroundThreadBase {
@@ -32,25 +33,6 @@ public:
         ROTATOR_SET_TRACE = 211,
     };
     std::atomic<bool> m_bTrace{false};
-
-protected:
-    void ProcessRequest(CBackgroundRequest* pRequest, int nRemaining) override;
-};
-
-class CBackgroundThreadDXSpots : public CWorkerBase {
-public:
-    CBackgroundThreadDXSpots() { SetDebugTrace(true); }
-    enum : int {
-        DXSPOTS_CONNECT = 201,
-        DXSPOTS_DISCONNECT = 202,
-        DXSPOTS_SUBSCRIBE = 203,
-        DXSPOTS_MESSAGE = 204,
-        DXSPOTS_CONNECTION_LOST = 205,
-        DXSPOTS_LIMITS = 206,
-        DXSPOTS_TRACE_TEXT = 208,
-    };
-    std::atomic<int> m_nMaxAge{3600};   // seconds
-    std::atomic<int> m_nMaxSpots{100};
 
 protected:
     void ProcessRequest(CBackgroundRequest* pRequest, int nRemaining) override;
