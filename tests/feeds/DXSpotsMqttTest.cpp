@@ -9,7 +9,7 @@
 
 #include "core/MessageTarget.h"
 #include "core/SettingsStore.h"
-#include "feeds/DXSpotsThread.h"
+#include "feeds/DXSpotsWorker.h"
 #include "support/LocalMosquitto.h"
 #include "SpotMessages.h"
 

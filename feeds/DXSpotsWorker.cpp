@@ -1,4 +1,4 @@
-#include "feeds/DXSpotsThread.h"
+#include "feeds/DXSpotsWorker.h"
 
 #include <MQTTClient.h>
 #include <unistd.h>

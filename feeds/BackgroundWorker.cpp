@@ -1,31 +1,4 @@
-#include "feeds/Workers.h"
-
-void CWorkerBase::NotAvailable(int nRequest, const char* pszWhat)
-{
-    if (m_anReported.insert(nRequest).second)
-        Log("%s is not available in this build", pszWhat);
-}
-
-void CBackgroundThreadComms::ProcessRequest(CBackgroundRequest* pRequest, int)
-{
-    switch (pRequest->m_nRequest) {
-    case ROTATOR_SET_TRACE:
-        m_bTrace = pRequest->m_nParam1 != 0;
-        break;
-    case ROTATOR_CLOSE:
-        break;  // no port is ever open
-    case ROTATOR_STOP:
-    case ROTATOR_OPEN:
-    case ROTATOR_GET_HEADING:
-    case ROTATOR_ROTATE_CCW:
-    case ROTATOR_ROTATE_CW:
-    case ROTATOR_SET_HEADING:
-        NotAvailable(pRequest->m_nRequest, "The rotator link");
-        break;
-    default:
-        break;
-    }
-}
+#include "feeds/BackgroundWorker.h"
 
 std::string CBackgroundThreadMain::GetInstallId() const
 {
