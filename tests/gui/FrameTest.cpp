@@ -3,6 +3,7 @@
 // lookup.
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -18,6 +19,7 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/AtomicFile.h"
 #include "core/RegisteredMessages.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
@@ -337,4 +339,68 @@ TEST_F(FrameTest, TheMapWindowHoldsTheShapesReadAtStartUp)
     EXPECT_EQ(core.GetCountryShapes(), &app.m_countryShapes);
     EXPECT_EQ(core.GetStateShapes(), &app.m_stateShapes);
     EXPECT_EQ(core.GetTimeZoneShapes(), &app.m_timeZoneShapes);
+}
+
+namespace {
+int CountNoticesShown()
+{
+    int n = 0;
+    for (wxWindow* pWnd : wxTopLevelWindows)
+        if (dynamic_cast<wxDialog*>(pWnd) && pWnd->IsShown() && pWnd->GetLabel() == "Terravane")
+            ++n;
+    return n;
+}
+}  // namespace
+
+// A save that fails (a read-only or full disk) keeps the "*", tells the user
+// once which file and why, is tried again, and loses nothing once the disk
+// takes it again.
+TEST_F(FrameTest, AFailedSaveKeepsTheChangeTellsTheUserOnceAndIsRetried)
+{
+    COptions& options = wxGetApp().m_options;
+    const fs::path layout = COptions::GetLayoutPath(options.m_nLayout);
+    const int nNoticesBefore = CountNoticesShown();
+    SetWriteFailureForTests(ENOSPC);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(options.m_map.nProjection == 0 ? ID_GREAT_CIRCLE : ID_STANDARD));
+    const int nProjection = options.m_map.nProjection;
+    EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetLayoutSave().HasFailed(); }));
+    EXPECT_TRUE(m_pFrame->GetTitle().EndsWith("*"));
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS)) << "tried again later";
+    const std::string strError = m_pFrame->GetLayoutSave().GetError();
+    EXPECT_NE(strError.find(layout.string()), std::string::npos) << strError;
+    EXPECT_NE(strError.find("No space left on device"), std::string::npos) << strError;
+    EXPECT_EQ(CountNoticesShown(), nNoticesBefore + 1);
+    EXPECT_FALSE(m_pFrame->GetLayoutSave().Save(options));
+    EXPECT_EQ(CountNoticesShown(), nNoticesBefore + 1) << "one notice for a run of failures";
+
+    SetWriteFailureForTests(0);
+    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }, 20000));
+    EXPECT_NE(ReadFile(layout).find("m_map.nProjection=\"" + std::to_string(nProjection) + "\""), std::string::npos);
+}
+
+// At close a save that still fails asks: try again, or quit without saving
+// (logged as not saved).
+TEST_F(FrameTest, ASaveThatFailsAtCloseAsksToTryAgainOrQuit)
+{
+    COptions& options = wxGetApp().m_options;
+    CLayoutSaveGuard guard(m_pFrame);
+    int nAsked = 0;
+    SetWriteFailureForTests(EROFS);
+    guard.SetAskRetry([&](const wxString& strText) {
+        ++nAsked;
+        EXPECT_TRUE(strText.Contains("Read-only file system")) << strText;
+        SetWriteFailureForTests(0);  // the user made room, then chose to try again
+        return true;
+    });
+    EXPECT_TRUE(guard.SaveAtClose(options));
+    EXPECT_EQ(nAsked, 1);
+
+    SetWriteFailureForTests(EROFS);
+    guard.SetAskRetry([&](const wxString&) { return false; });
+    EXPECT_FALSE(guard.SaveAtClose(options));
+    SetWriteFailureForTests(0);
+    bool bLogged = false;
+    for (const std::string& str : CAppLog::Get().GetLines())
+        bLogged |= str.find("not saved: Cannot write") != std::string::npos;
+    EXPECT_TRUE(bLogged);
 }
