@@ -51,4 +51,23 @@ inline void StopWxTestApp()
     wxEntryCleanup();
 }
 
+// A fixture for a test suite that makes its own windows: wxWidgets starts
+// once before the suite's first test and stops after its last.
+class CWxAppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_bWxOk = StartWxTestApp();
+        ASSERT_TRUE(s_bWxOk) << "no display (run under xvfb-run)";
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_bWxOk)
+            StopWxTestApp();
+    }
+    void SetUp() override { ASSERT_TRUE(s_bWxOk) << "no display (run under xvfb-run)"; }
+
+    static inline bool s_bWxOk = false;
+};
+
 }  // namespace tvtest
