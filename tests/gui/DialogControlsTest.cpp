@@ -147,13 +147,11 @@ bool ScreenShows(wxWindow* pWnd, wxPoint pt, const wxColour& colour)
     return bOk;
 }
 
-class DialogControlsTest : public tvtest::CWxAppTest {
+class DialogControlsTest : public tvtest::CWxTestSuite {
 protected:
     void SetUp() override
     {
-        tvtest::CWxAppTest::SetUp();
-        if (HasFatalFailure())
-            return;
+        ASSERT_TRUE(s_bWxOk) << "no display (run under xvfb-run)";
         m_pDlg = new CControlsTestDlg();
         // The cities, filled in bulk as the city dialog does.
         CListRows& rows = m_pDlg->m_pCities->GetRows();

@@ -51,9 +51,9 @@ inline void StopWxTestApp()
     wxEntryCleanup();
 }
 
-// A fixture for a test suite that makes its own windows: wxWidgets starts
-// once before the suite's first test and stops after its last.
-class CWxAppTest : public ::testing::Test {
+// A test suite whose tests make their own windows: wxWidgets starts once
+// before its first test and stops after its last.
+class CWxTestSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -65,8 +65,6 @@ protected:
         if (s_bWxOk)
             StopWxTestApp();
     }
-    void SetUp() override { ASSERT_TRUE(s_bWxOk) << "no display (run under xvfb-run)"; }
-
     static inline bool s_bWxOk = false;
 };
 
