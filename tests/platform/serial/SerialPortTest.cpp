@@ -9,29 +9,14 @@
 #include "core/MessageTarget.h"
 #include "core/RegisteredMessages.h"
 #include "platform/serial/SerialPort.h"
+#include "support/LogLines.h"
 #include "support/SerialPeer.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// The log lines without their "Terravane, HH:MM:SS.mmm: " stamps.
-std::vector<std::string> LogTexts()
-{
-    std::vector<std::string> astr;
-    for (const std::string& strLine : CAppLog::Get().GetLines()) {
-        const std::size_t n = strLine.find(": ");
-        astr.push_back(n == std::string::npos ? strLine : strLine.substr(n + 2));
-    }
-    return astr;
-}
-
-bool LogHas(const std::string& strText)
-{
-    for (const std::string& str : LogTexts())
-        if (str == strText)
-            return true;
-    return false;
-}
+using tvtest::LogHas;
+using tvtest::LogTexts;
 
 class SerialPortTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-// The rotator link against scripted controllers on socat pseudo-terminals:
+// The "Rotator" worker against scripted controllers on socat pseudo-terminals:
 // the exact bytes of every command set, heading replies, the rounding and wrap
 // of set-heading requests, silent and garbled controllers, a port that goes
 // away, and the log lines of the exchanges.
@@ -10,30 +10,16 @@
 #include "core/AppLog.h"
 #include "core/MessageTarget.h"
 #include "core/RegisteredMessages.h"
-#include "feeds/RotatorLink.h"
+#include "feeds/RotatorWorker.h"
+#include "support/LogLines.h"
 #include "support/SerialPeer.h"
 
 namespace {
 
-using Link = CRotatorLink;
+using tvtest::LogHas;
+using tvtest::LogTexts;
 
-std::vector<std::string> LogTexts()
-{
-    std::vector<std::string> astr;
-    for (const std::string& strLine : CAppLog::Get().GetLines()) {
-        const std::size_t n = strLine.find(": ");
-        astr.push_back(n == std::string::npos ? strLine : strLine.substr(n + 2));
-    }
-    return astr;
-}
-
-bool LogHas(const std::string& strText)
-{
-    for (const std::string& str : LogTexts())
-        if (str == strText)
-            return true;
-    return false;
-}
+using Comms = CBackgroundThreadComms;
 
 // A controller that keeps a heading and answers in the command set's way.
 // GS-232A "+0hhh", GS-232B "AZ=hhh", DCU-1 ";hhh"; an ERC Mini also answers
@@ -71,6 +57,18 @@ protected:
     {
         ASSERT_TRUE(m_pair.Start()) << "socat did not start";
         CAppLog::Get().Clear();
+        m_worker.SetThreadName("Rotator");
+        m_worker.SetPriority(-1);
+        ASSERT_TRUE(m_worker.Start());
+    }
+
+    // Queues the request and waits until the worker has served it.
+    void Serve(const CBackgroundRequest& request)
+    {
+        CBackgroundRequest* p = m_worker.AllocRequest(request.m_nRequest);
+        *p = request;
+        m_worker.QueueRequest(p);
+        ASSERT_TRUE(m_worker.WaitForQueue(10000));
     }
 
     void StartController(char cFormat, std::string strSingles = "")
@@ -94,10 +92,10 @@ protected:
     // Opens with the protocol type; returns the port status posted.
     std::int64_t Open(int nType)
     {
-        CBackgroundRequest r = Request(Link::ROTATOR_OPEN, nType, &m_frame);
+        CBackgroundRequest r = Request(Comms::ROTATOR_OPEN, nType, &m_frame);
         r.m_strParam1 = m_pair.DevicePath();
         r.m_strParam2 = "9600";
-        m_link.Serve(r);
+        Serve(r);
         auto msg = m_frame.Take();
         EXPECT_TRUE(msg);
         if (!msg)
@@ -110,7 +108,7 @@ protected:
     // The heading message posted for the request (lParam), or -99.
     std::int64_t Heading(int nCode, int nParam1 = 0)
     {
-        m_link.Serve(Request(nCode, nParam1, &m_frame));
+        Serve(Request(nCode, nParam1, &m_frame));
         auto msg = m_frame.Take();
         if (!msg)
             return -99;
@@ -123,7 +121,7 @@ protected:
     SController m_state;
     std::unique_ptr<tvtest::CScriptedController> m_pController;
     CQueuedMessageTarget m_frame;
-    Link m_link;
+    Comms m_worker;
 };
 
 }  // namespace
@@ -133,7 +131,7 @@ TEST(RotatorLinkArithmetic, SetHeadingRoundsAndWraps)
     const std::pair<int, int> aCases[] = {{3594, 359}, {3595, 0}, {-5, 0},   {-15, 359}, {0, 0},
                                           {4, 0},      {5, 1},    {1234, 123}, {10000, 280}, {-3600, 1}};
     for (const auto& [nTenths, nDegrees] : aCases)
-        EXPECT_EQ(Link::DegreesFromTenths(nTenths), nDegrees) << nTenths;
+        EXPECT_EQ(Comms::DegreesFromTenths(nTenths), nDegrees) << nTenths;
 }
 
 TEST(RotatorLinkParsing, GS232Replies)
@@ -181,11 +179,11 @@ TEST(RotatorLinkParsing, ProtocolNames)
 
 TEST_F(RotatorLinkTest, NothingHappensBeforeTheFirstOpen)
 {
-    for (int nCode : {Link::ROTATOR_GET_HEADING, Link::ROTATOR_SET_HEADING, Link::ROTATOR_STOP,
-                      Link::ROTATOR_ROTATE_CW, Link::ROTATOR_ROTATE_CCW})
-        m_link.Serve(Request(nCode, 900, &m_frame));
+    for (int nCode : {Comms::ROTATOR_GET_HEADING, Comms::ROTATOR_SET_HEADING, Comms::ROTATOR_STOP,
+                      Comms::ROTATOR_ROTATE_CW, Comms::ROTATOR_ROTATE_CCW})
+        Serve(Request(nCode, 900, &m_frame));
     EXPECT_EQ(m_frame.Count(), 0u);
-    EXPECT_EQ(m_link.GetProtocol(), nullptr);
+    EXPECT_EQ(m_worker.GetProtocol(), nullptr);
 }
 
 // The bytes every command set sends for each operation.
@@ -212,22 +210,22 @@ TEST_F(RotatorLinkTest, CommandBytesOfEveryCommandSet)
         m_pController->ClearCommands();
         auto expect = [&](int nCode, int nParam, const std::vector<std::string>& astr) {
             m_pController->ClearCommands();
-            m_link.Serve(Request(nCode, nParam, &m_frame));
+            Serve(Request(nCode, nParam, &m_frame));
             ASSERT_TRUE(m_pController->WaitForCommands(astr.size()));
             EXPECT_EQ(m_pController->Commands(), astr);
         };
-        expect(Link::ROTATOR_ROTATE_CW, 0, c.astrCW);
-        expect(Link::ROTATOR_ROTATE_CCW, 0, c.astrCCW);
-        expect(Link::ROTATOR_STOP, 0, c.astrStop);
+        expect(Comms::ROTATOR_ROTATE_CW, 0, c.astrCW);
+        expect(Comms::ROTATOR_ROTATE_CCW, 0, c.astrCCW);
+        expect(Comms::ROTATOR_STOP, 0, c.astrStop);
         m_pController->ClearCommands();
-        EXPECT_EQ(Heading(Link::ROTATOR_SET_HEADING, 70), 70);
+        EXPECT_EQ(Heading(Comms::ROTATOR_SET_HEADING, 70), 70);
         std::vector<std::string> astrSet = c.astrSet7;
         astrSet.push_back(c.strGet);
         EXPECT_EQ(m_pController->Commands(), astrSet);
         m_pController->ClearCommands();
-        EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), 70);
+        EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 70);
         EXPECT_EQ(m_pController->Commands(), std::vector<std::string>{c.strGet});
-        m_link.Serve(Request(Link::ROTATOR_CLOSE));
+        Serve(Request(Comms::ROTATOR_CLOSE));
     }
 }
 
@@ -240,8 +238,8 @@ TEST_F(RotatorLinkTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItReports
         "rFMW\r", "rBAU\r", "rPRO\r", "rANR\r", "rANL\r", "rCAR\r", "rCAL\r", "rDBM\r",
         "rPSR\r", "rPSL\r", "rTOL\r", "rAOF\r", "rSPF\r", "rSPL\r", "rSPH\r"};
     EXPECT_EQ(m_pController->Commands(), astrQueries);
-    ASSERT_NE(m_link.GetProtocol(), nullptr);
-    EXPECT_EQ(m_link.GetProtocol()->GetProtocol(), 1);
+    ASSERT_NE(m_worker.GetProtocol(), nullptr);
+    EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 1);
     const std::string strPrefix = m_pair.DevicePath() + ": ";
     EXPECT_TRUE(LogHas(strPrefix + "ERC-Mini Protocol                rPRO 1"));
     EXPECT_TRUE(LogHas(strPrefix + "ERC-Mini Programmable stop right rPSR 7"));
@@ -249,7 +247,7 @@ TEST_F(RotatorLinkTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItReports
 
     // GS-232B parsing: "AZ=045".
     m_state.nHeading = 45;
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), 450);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 450);
 }
 
 TEST_F(RotatorLinkTest, ErcMiniWithDcu1Commands)
@@ -257,19 +255,19 @@ TEST_F(RotatorLinkTest, ErcMiniWithDcu1Commands)
     m_state.nMiniProtocol = 2;
     StartController('D', "UD");
     ASSERT_EQ(Open(3), 1);
-    EXPECT_EQ(m_link.GetProtocol()->GetProtocol(), 2);
+    EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 2);
     auto expect = [&](int nCode, int nParam, const std::vector<std::string>& astr) {
         m_pController->ClearCommands();
-        m_link.Serve(Request(nCode, nParam, &m_frame));
+        Serve(Request(nCode, nParam, &m_frame));
         ASSERT_TRUE(m_pController->WaitForCommands(astr.size()));
         EXPECT_EQ(m_pController->Commands(), astr);
     };
-    expect(Link::ROTATOR_ROTATE_CW, 0, {"U"});
-    expect(Link::ROTATOR_ROTATE_CCW, 0, {"D"});
-    expect(Link::ROTATOR_STOP, 0, {"AS1;"});
+    expect(Comms::ROTATOR_ROTATE_CW, 0, {"U"});
+    expect(Comms::ROTATOR_ROTATE_CCW, 0, {"D"});
+    expect(Comms::ROTATOR_STOP, 0, {"AS1;"});
     m_frame.Take();
     m_pController->ClearCommands();
-    EXPECT_EQ(Heading(Link::ROTATOR_SET_HEADING, 70), 70);
+    EXPECT_EQ(Heading(Comms::ROTATOR_SET_HEADING, 70), 70);
     EXPECT_EQ(m_pController->Commands(), (std::vector<std::string>{"AP1007;", "AI1;"}));
 }
 
@@ -277,10 +275,10 @@ TEST_F(RotatorLinkTest, SilentErcMiniFallsBackToGS232A)
 {
     m_pController = std::make_unique<tvtest::CScriptedController>(m_pair.ControllerPath(), nullptr);
     ASSERT_EQ(Open(3), 1);
-    EXPECT_EQ(m_link.GetProtocol()->GetProtocol(), 0);
+    EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 0);
     EXPECT_TRUE(LogHas(m_pair.DevicePath() + ": Protocol = 0, GS232A"));
     // A silent controller's heading is unknown, not north.
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), kHeading10Unknown);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), kHeading10Unknown);
 }
 
 TEST_F(RotatorLinkTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
@@ -291,7 +289,7 @@ TEST_F(RotatorLinkTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
         {3594, "M359\r"}, {3595, "M000\r"}, {-5, "M000\r"}, {-15, "M359\r"}, {10000, "M280\r"}};
     for (const auto& [nTenths, pszCommand] : aCases) {
         m_pController->ClearCommands();
-        const std::int64_t nPosted = Heading(Link::ROTATOR_SET_HEADING, nTenths);
+        const std::int64_t nPosted = Heading(Comms::ROTATOR_SET_HEADING, nTenths);
         ASSERT_FALSE(m_pController->Commands().empty());
         EXPECT_EQ(m_pController->Commands().front(), pszCommand) << nTenths;
         EXPECT_EQ(nPosted, m_state.nHeading * 10) << nTenths;
@@ -301,35 +299,35 @@ TEST_F(RotatorLinkTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
 TEST_F(RotatorLinkTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
 {
     StartController('A');
-    m_link.Serve(Request(Link::ROTATOR_SET_TRACE, 1));
+    Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
     ASSERT_EQ(Open(0), 1);
-    EXPECT_TRUE(m_link.GetProtocol()->m_bTrace);
+    EXPECT_TRUE(m_worker.GetProtocol()->m_bTrace);
     CAppLog::Get().Clear();
     m_state.nHeading = 270;
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), 2700);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 2700);
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Write: C<0D> [Get Azimuth]", "Reply: +0270<0D><0A>", "-"}));
 
     // With the trace off, a move is logged all the same, its read-back not.
-    m_link.Serve(Request(Link::ROTATOR_SET_TRACE, 0));
-    EXPECT_FALSE(m_link.GetProtocol()->m_bTrace);
+    Serve(Request(Comms::ROTATOR_SET_TRACE, 0));
+    EXPECT_FALSE(m_worker.GetProtocol()->m_bTrace);
     CAppLog::Get().Clear();
-    EXPECT_EQ(Heading(Link::ROTATOR_SET_HEADING, 70), 70);
+    EXPECT_EQ(Heading(Comms::ROTATOR_SET_HEADING, 70), 70);
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Write: M007<0D> [Set Azimuth = 7\xC2\xB0]", "Reply:", "-"}));
     CAppLog::Get().Clear();
-    m_link.Serve(Request(Link::ROTATOR_STOP));
+    Serve(Request(Comms::ROTATOR_STOP));
     EXPECT_TRUE(LogHas("Write: A<0D> [Stop]"));
     CAppLog::Get().Clear();
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), 70);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 70);
     EXPECT_EQ(CAppLog::Get().GetCount(), 0u);
 }
 
 TEST_F(RotatorLinkTest, Dcu1HeadingIsLoggedWithThePieceWhenTraced)
 {
     StartController('D');
-    m_link.Serve(Request(Link::ROTATOR_SET_TRACE, 1));
+    Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
     ASSERT_EQ(Open(2), 1);
     m_state.nHeading = 45;
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), 450);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 450);
     EXPECT_TRUE(LogHas(m_pair.DevicePath() + ": Azimuth = 45\xC2\xB0 (045)"));
     EXPECT_TRUE(LogHas("Reply: AI1;045;"));
 }
@@ -338,12 +336,12 @@ TEST_F(RotatorLinkTest, CloseAnswersOnlyWhenAskedAndLeavesTheProtocolClosed)
 {
     StartController('B');
     ASSERT_EQ(Open(1), 1);
-    m_link.Serve(Request(Link::ROTATOR_CLOSE));
+    Serve(Request(Comms::ROTATOR_CLOSE));
     EXPECT_EQ(m_frame.Count(), 0u);
-    EXPECT_FALSE(m_link.GetProtocol()->IsOpen());
+    EXPECT_FALSE(m_worker.GetProtocol()->IsOpen());
     // A heading request on the closed port reads as unknown.
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), kHeading10Unknown);
-    m_link.Serve(Request(Link::ROTATOR_CLOSE, 0, &m_frame));
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), kHeading10Unknown);
+    Serve(Request(Comms::ROTATOR_CLOSE, 0, &m_frame));
     auto msg = m_frame.Take();
     ASSERT_TRUE(msg);
     EXPECT_EQ(msg->nMsg, tvmsg::Terravane::nMsgPortStatus);
@@ -353,10 +351,10 @@ TEST_F(RotatorLinkTest, CloseAnswersOnlyWhenAskedAndLeavesTheProtocolClosed)
 
 TEST_F(RotatorLinkTest, OpenErrorAsksForAMessageBoxAndReportsThePortClosed)
 {
-    CBackgroundRequest r = Request(Link::ROTATOR_OPEN, 1, &m_frame);
+    CBackgroundRequest r = Request(Comms::ROTATOR_OPEN, 1, &m_frame);
     r.m_strParam1 = m_pair.DevicePath() + "-missing";
     r.m_strParam2 = "9600";
-    m_link.Serve(r);
+    Serve(r);
     auto box = m_frame.Take();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->nMsg, tvmsg::Terravane::nMsgMessageBox);
@@ -375,12 +373,12 @@ TEST_F(RotatorLinkTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
     std::string strReply = "\xFFxyz\r\n";
     m_pController = std::make_unique<tvtest::CScriptedController>(
         m_pair.ControllerPath(), [&](const std::string& str) { return str == "C\r" ? strReply : std::string(); });
-    m_link.Serve(Request(Link::ROTATOR_SET_TRACE, 1));
+    Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
     ASSERT_EQ(Open(1), 1);
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), kHeading10Unknown);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), kHeading10Unknown);
     EXPECT_TRUE(LogHas("Reply: <FF>xyz<0D><0A>"));
     strReply = "AZ=200\r\n";
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), 2000);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 2000);
 }
 
 TEST_F(RotatorLinkTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
@@ -390,7 +388,7 @@ TEST_F(RotatorLinkTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
         return std::string();
     });
     ASSERT_EQ(Open(1), 1);
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), kHeading10Unknown);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), kHeading10Unknown);
     auto box = m_frame.Take();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->nMsg, tvmsg::Terravane::nMsgMessageBox);
@@ -402,7 +400,7 @@ TEST_F(RotatorLinkTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
     EXPECT_EQ(status->nMsg, tvmsg::Terravane::nMsgPortStatus);
     EXPECT_EQ(status->lParam, 0);
     // Reported once: later requests on the dead port post only their answer.
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), kHeading10Unknown);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), kHeading10Unknown);
     EXPECT_EQ(m_frame.Count(), 0u);
 
     // The adapter is back: connecting again works.
@@ -411,5 +409,5 @@ TEST_F(RotatorLinkTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
     StartController('B');
     ASSERT_EQ(Open(1), 1);
     m_state.nHeading = 17;
-    EXPECT_EQ(Heading(Link::ROTATOR_GET_HEADING), 170);
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 170);
 }
