@@ -279,6 +279,7 @@ void CTerravaneApp::CreateMainFrame()
 void CTerravaneApp::BuildRibbonExtras()
 {
     m_pMainFrame->GetView()->BuildStationsRibbon();
+    m_pMainFrame->RebuildPresetPanels();
 }
 
 void CTerravaneApp::StartFrame()
