@@ -1,0 +1,27 @@
+#pragma once
+// Country borders and the borders of states and provinces as thin dark lines
+// (black at alpha 128, width 0.5) over the flat map, from the two Natural
+// Earth shape sets (points already in the composite frame, x = lon + 180,
+// y = lat + 90). All rings of both sets go into one path stroked once, so a
+// border that two countries share is not drawn darker than a coast.
+// UI thread only.
+#include <vector>
+
+#include "mapwnd/LayerView.h"
+#include "mapwnd/ShapeFile.h"
+#include "platform/gfx/RenderTarget.h"
+
+class CBorderLayer {
+public:
+    // Either set may be null (not loaded): it is left out.
+    void Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries,
+              const CShapeFile* pStates);
+    // The path of the last Draw (tests, benchmarks).
+    const gfx::CPathGeometry& GetGeometry() const { return m_geometry; }
+    // Builds the path without drawing it.
+    void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
+
+private:
+    gfx::CPathGeometry m_geometry;
+    gfx::CSolidColorBrush m_brBorder{gfx::ColorFromRGB(0, 0, 0, 128)};
+};

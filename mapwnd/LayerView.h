@@ -1,0 +1,72 @@
+#pragma once
+// What a map layer reads of the map window for one pass: the viewport, the
+// map rectangle, the visible area and the displayed time, copied when the
+// layer's call begins. Layers draw from this snapshot only, so each one can
+// be drawn onto an image surface in a test with a viewport made by hand.
+//
+// Layers of the recalculation pass draw into the unshifted composite (its
+// left edge is longitude -180 at 100 % zoom; the centre shift is applied
+// when the composite is copied into the frame). Zoomed, every layer maps
+// through the viewport's one or two segments.
+//
+// Points of the composite frame are x = longitude + 180 (0..360) and
+// y = latitude + 90 (0..180).
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "mapwnd/MapViewport.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/GfxTypes.h"
+
+class CTerravaneWnd;
+
+struct CLayerView {
+    CViewport vp;
+    CMapRect rcMap;   // the viewport rectangle (may reach past the window when zoomed)
+    CMapRect rcDraw;  // the part of the window the user sees
+    int64_t tUtc = 0; // the displayed time
+
+    bool IsZoomed() const { return vp.IsZoomed(); }
+    float Left() const { return rcMap.left; }
+    float Top() const { return rcMap.top; }
+    float Width() const { return rcMap.Width(); }
+    float Height() const { return rcMap.Height(); }
+    gfx::RectF MapRect() const { return {rcMap.left, rcMap.top, rcMap.right, rcMap.bottom}; }
+
+    // A composite-frame point (x = lon + 180, y = lat + 90) on the screen of
+    // the unshifted composite. Unzoomed every point maps; zoomed, the first
+    // segment whose range holds x decides (a point in none: false), and with
+    // bCheckLat a point outside the viewport's latitude band is refused too.
+    bool Project(double x, double y, bool bCheckLat, float& sx, float& sy) const;
+    // Screen x of a composite x in one segment (zoomed).
+    double SegmentX(const CViewportSegment& s, double x) const;
+    // Screen y of a composite y (zoomed or not).
+    double ScreenY(double y) const;
+};
+
+// The snapshot of the window's current pass.
+CLayerView MakeLayerView(const CTerravaneWnd& wnd);
+// A view of the whole world in rcMap, unzoomed (tests and benchmarks).
+CLayerView MakeWorldView(float fLeft, float fTop, float fWidth, float fHeight, int64_t tUtc);
+
+// Collects the screen points of polygon rings into runs, the way the border
+// and time-zone layers thin them: a point less than 0.75 pixels from the last
+// kept point in both x and y is dropped, and a jump of more than 100 pixels
+// in x (a ring crossing the 180th meridian) ends the run and starts a new
+// one. Runs of two points or more are handed to the sink.
+class CRunCollector {
+public:
+    using Sink = std::function<void(const gfx::PointF* pPoints, size_t nCount)>;
+    explicit CRunCollector(Sink sink) : m_sink(std::move(sink)) {}
+    void Add(gfx::PointF pt);
+    // Ends the part: hands on the run when it holds two points or more.
+    void Flush();
+
+private:
+    Sink m_sink;
+    std::vector<gfx::PointF> m_run;
+};
+
+// Adds one hollow, open figure through the points to the geometry.
+void AddOpenFigure(gfx::CPathGeometry& geometry, const gfx::PointF* pPoints, size_t nCount);
