@@ -1,0 +1,410 @@
+// The SNTP client against time servers on loopback: chronyd (serving its own
+// clock, never controlling this machine's) and a scripted responder that
+// sends bad replies. The clock setter is always replaced: no test sets the
+// machine's clock.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "feeds/NTPClient.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using Packet = std::vector<unsigned char>;
+
+std::int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void WriteBE32(unsigned char* p, std::uint32_t n)
+{
+    p[0] = static_cast<unsigned char>(n >> 24);
+    p[1] = static_cast<unsigned char>(n >> 16);
+    p[2] = static_cast<unsigned char>(n >> 8);
+    p[3] = static_cast<unsigned char>(n);
+}
+
+// An NTP timestamp for milliseconds since 1970.
+void WriteTimestamp(unsigned char* p, std::int64_t nMs)
+{
+    const std::int64_t nSec = nMs / 1000;
+    WriteBE32(p, static_cast<std::uint32_t>(nSec + 2208988800LL));
+    WriteBE32(p + 4, static_cast<std::uint32_t>((nMs % 1000) * 4294967296.0 / 1000.0));
+}
+
+int BindLoopbackUdp(std::uint16_t* pnPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        return -1;
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    *pnPort = ntohs(a.sin_port);
+    return fd;
+}
+
+// One reply the scripted responder sends for a request.
+struct SReply {
+    bool bSpoofed = false;  // sent from another socket (another port)
+    std::function<void(Packet&)> fnEdit;  // changes to a good reply
+};
+
+// Waits for one request on a loopback port and answers it with the scripted
+// replies, in order; a good reply says the server's clock runs nAheadMs ahead.
+class CScriptedResponder {
+public:
+    CScriptedResponder(std::int64_t nAheadMs, std::vector<SReply> aReplies)
+        : m_nAheadMs(nAheadMs), m_aReplies(std::move(aReplies))
+    {
+        m_fd = BindLoopbackUdp(&m_nPort);
+        std::uint16_t nOther = 0;
+        m_fdSpoof = BindLoopbackUdp(&nOther);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CScriptedResponder()
+    {
+        m_thread.join();
+        ::close(m_fd);
+        ::close(m_fdSpoof);
+    }
+    std::uint16_t GetPort() const { return m_nPort; }
+    bool m_bGotRequest = false;
+    Packet m_request;
+
+private:
+    void Run()
+    {
+        pollfd pfd{m_fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 5000) != 1)
+            return;
+        sockaddr_in from{};
+        socklen_t nFrom = sizeof from;
+        unsigned char buf[128];
+        const ssize_t n = ::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &nFrom);
+        if (n <= 0)
+            return;
+        m_request.assign(buf, buf + n);
+        m_bGotRequest = true;
+        const std::int64_t nServerMs = NowMs() + m_nAheadMs;
+        for (const SReply& r : m_aReplies) {
+            Packet p(48, 0);
+            p[0] = 0x24;  // leap 0, version 4, mode 4
+            p[1] = 2;
+            if (n >= 48)
+                std::memcpy(p.data() + 24, buf + 40, 8);  // origin = our transmit time
+            WriteTimestamp(p.data() + 32, nServerMs);
+            WriteTimestamp(p.data() + 40, nServerMs);
+            if (r.fnEdit)
+                r.fnEdit(p);
+            ::sendto(r.bSpoofed ? m_fdSpoof : m_fd, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&from), nFrom);
+        }
+    }
+
+    std::int64_t m_nAheadMs;
+    std::vector<SReply> m_aReplies;
+    int m_fd = -1;
+    int m_fdSpoof = -1;
+    std::uint16_t m_nPort = 0;
+    std::thread m_thread;
+};
+
+// A client that asks loopback and records every call of its clock setter.
+struct SClient {
+    CNTPClient client;
+    std::vector<std::int64_t> anSetCalls;
+    int nSetterResult = 0;
+    explicit SClient(std::uint16_t nPort)
+    {
+        client.m_nPort = nPort;
+        client.m_nTimeoutMs = 1000;
+        client.SetClockSetter([this](std::int64_t n) {
+            anSetCalls.push_back(n);
+            return nSetterResult;
+        });
+    }
+};
+
+}  // namespace
+
+TEST(NTPClient, TimestampConversion)
+{
+    struct {
+        std::uint32_t nSec, nFrac;
+        std::int64_t nMs;
+    } const cases[] = {
+        {2208988800u, 0, 0},
+        {2208988800u, 0xFFFFFFFFu, 1000},        // the divisor is 0xFFFFFFFF
+        {2208988800u, 0x80000000u, 500},
+        {2208988801u, 0x00418937u, 1000},        // just under 1 ms
+        {2208988801u, 0x00418938u, 1001},
+        {0, 0, -2208988800000LL},                // before 1970: negative, no crash
+        {0xFFFFFFFFu, 0, (4294967295LL - 2208988800LL) * 1000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CNTPClient::NtpToMs(c.nSec, c.nFrac), c.nMs) << c.nSec << " " << c.nFrac;
+}
+
+TEST(NTPClient, OffsetTruncatesTowardZeroAndDelay)
+{
+    EXPECT_EQ(CNTPClient::Offset(0, -3, 0, 0), -1);
+    EXPECT_EQ(CNTPClient::Offset(0, 3, 0, 0), 1);
+    EXPECT_EQ(CNTPClient::Offset(1000, 1510, 1520, 1040), 495);
+    EXPECT_EQ(CNTPClient::Delay(1000, 1510, 1520, 1040), 30);
+    // Kept in 64 bits: ten days do not wrap, and the display value is clamped.
+    const std::int64_t nTenDays = 864000000LL * 10;
+    EXPECT_EQ(CNTPClient::Offset(0, nTenDays, nTenDays, 0), nTenDays);
+    EXPECT_EQ(CNTPClient::Clamp32(nTenDays), INT32_MAX);
+    EXPECT_EQ(CNTPClient::Clamp32(-nTenDays), INT32_MIN);
+}
+
+TEST(NTPClient, TwoHourGuard)
+{
+    EXPECT_TRUE(CNTPClient::IsOffsetAllowed(7199999));
+    EXPECT_TRUE(CNTPClient::IsOffsetAllowed(-7199999));
+    EXPECT_FALSE(CNTPClient::IsOffsetAllowed(7200000));
+    EXPECT_FALSE(CNTPClient::IsOffsetAllowed(-7200000));
+    // A 32-bit cut of 2^32 + 5 ms would read 5 ms: the full value is refused.
+    EXPECT_FALSE(CNTPClient::IsOffsetAllowed((std::int64_t(1) << 32) + 5));
+}
+
+TEST(NTPClient, GoodReplyMeasuresAndSetsThroughTheSetter)
+{
+    for (std::int64_t nAhead : {3000LL, -3000LL, 7199000LL, -7199000LL}) {
+        {
+            CScriptedResponder server(nAhead, {SReply{}});
+            SClient c(server.GetPort());
+            ASSERT_TRUE(c.client.GetTime("127.0.0.1", false)) << c.client.m_strStatus;
+            EXPECT_EQ(c.client.m_strStatus, "Reading NTP time: OK");
+            EXPECT_NEAR(c.client.m_nOffset, nAhead, 50);
+            EXPECT_GE(c.client.m_nDelay, -50);
+            EXPECT_EQ(c.client.m_strIP, "127.0.0.1");
+            EXPECT_TRUE(c.anSetCalls.empty());
+            // The request: 48 bytes, client mode version 3, a nonce as transmit time.
+            ASSERT_EQ(server.m_request.size(), 48u);
+            EXPECT_EQ(server.m_request[0], 0x1B);
+        }
+        CScriptedResponder server(nAhead, {SReply{}});
+        SClient c(server.GetPort());
+        ASSERT_TRUE(c.client.GetTime("localhost", true)) << c.client.m_strStatus;
+        EXPECT_EQ(c.client.m_strStatus, "Setting system time: OK");
+        ASSERT_EQ(c.anSetCalls.size(), 1u);
+        EXPECT_EQ(c.anSetCalls[0], c.client.m_nOffset64);
+    }
+}
+
+TEST(NTPClient, OffsetOfTwoHoursOrMoreIsNotApplied)
+{
+    for (std::int64_t nAhead : {7201000LL, -7201000LL, 86400000LL * 60}) {
+        CScriptedResponder server(nAhead, {SReply{}});
+        SClient c(server.GetPort());
+        EXPECT_FALSE(c.client.GetTime("127.0.0.1", true));
+        EXPECT_TRUE(c.anSetCalls.empty());
+        EXPECT_NEAR(static_cast<double>(c.client.m_nOffset64), static_cast<double>(nAhead), 50.0);
+        EXPECT_NE(c.client.m_strStatus.find("two hours or more"), std::string::npos) << c.client.m_strStatus;
+    }
+}
+
+TEST(NTPClient, RefusedClockChangeSaysWhichCapabilityIsNeeded)
+{
+    CScriptedResponder server(1000, {SReply{}});
+    SClient c(server.GetPort());
+    c.nSetterResult = EPERM;
+    EXPECT_FALSE(c.client.GetTime("127.0.0.1", true));
+    EXPECT_EQ(c.anSetCalls.size(), 1u);
+    EXPECT_EQ(c.client.m_strStatus.rfind("Setting system time: ", 0), 0u) << c.client.m_strStatus;
+    EXPECT_NE(c.client.m_strStatus.find("CAP_SYS_TIME"), std::string::npos) << c.client.m_strStatus;
+}
+
+TEST(NTPClient, BadRepliesAreRefusedAndNeverSetTheClock)
+{
+    struct {
+        const char* pszName;
+        std::function<void(Packet&)> fnEdit;
+        const char* pszStatus;
+    } const cases[] = {
+        {"client mode", [](Packet& p) { p[0] = 0x23; }, "Reading NTP time: not a server reply"},
+        {"broadcast mode", [](Packet& p) { p[0] = 0x25; }, "Reading NTP time: not a server reply"},
+        {"kiss of death", [](Packet& p) { p[1] = 0; }, "Reading NTP time: the server refused the request (stratum 0)"},
+        {"stratum 16", [](Packet& p) { p[1] = 16; }, "Reading NTP time: the server is not synchronised (stratum above 15)"},
+        {"leap 3", [](Packet& p) { p[0] = 0xE4; }, "Reading NTP time: the server is not synchronised"},
+        {"no transmit time", [](Packet& p) { std::memset(p.data() + 40, 0, 8); },
+         "Reading NTP time: the reply carries no transmit time"},
+    };
+    for (const auto& c : cases) {
+        CScriptedResponder server(60000, {SReply{false, c.fnEdit}});
+        SClient client(server.GetPort());
+        EXPECT_FALSE(client.client.GetTime("127.0.0.1", true)) << c.pszName;
+        EXPECT_EQ(client.client.m_strStatus, c.pszStatus) << c.pszName;
+        EXPECT_TRUE(client.anSetCalls.empty()) << c.pszName;
+    }
+}
+
+TEST(NTPClient, ForeignDatagramsAreIgnoredWhileTheRealReplyIsAwaited)
+{
+    // Each forged reply says the clock is a day off; the real one says 2 s.
+    const auto forged = [](Packet& p) {
+        WriteTimestamp(p.data() + 32, NowMs() + 86400000);
+        WriteTimestamp(p.data() + 40, NowMs() + 86400000);
+    };
+    struct {
+        const char* pszName;
+        SReply bad;
+    } const cases[] = {
+        {"spoofed source port", SReply{true, forged}},
+        {"wrong origin", SReply{false, [&](Packet& p) { forged(p); p[31] ^= 0x5A; }}},
+        {"short reply", SReply{false, [](Packet& p) { p.resize(40); }}},
+    };
+    for (const auto& c : cases) {
+        CScriptedResponder server(2000, {c.bad, SReply{}});
+        SClient client(server.GetPort());
+        ASSERT_TRUE(client.client.GetTime("127.0.0.1", true)) << c.pszName << ": " << client.client.m_strStatus;
+        EXPECT_NEAR(client.client.m_nOffset, 2000, 50) << c.pszName;
+        ASSERT_EQ(client.anSetCalls.size(), 1u);
+        EXPECT_NEAR(static_cast<double>(client.anSetCalls[0]), 2000.0, 50.0);
+    }
+    // Only a forged reply: the exchange times out and says what it ignored.
+    CScriptedResponder server(2000, {SReply{true, forged}});
+    SClient client(server.GetPort());
+    client.client.m_nTimeoutMs = 300;
+    EXPECT_FALSE(client.client.GetTime("127.0.0.1", true));
+    EXPECT_EQ(client.client.m_strStatus.rfind("Reading NTP time: ", 0), 0u);
+    EXPECT_NE(client.client.m_strStatus.find("another sender"), std::string::npos) << client.client.m_strStatus;
+    EXPECT_TRUE(client.anSetCalls.empty());
+}
+
+TEST(NTPClient, NoReplyTimesOut)
+{
+    std::uint16_t nPort = 0;
+    const int fd = BindLoopbackUdp(&nPort);  // bound, never answers
+    ASSERT_GE(fd, 0);
+    SClient c(nPort);
+    c.client.m_nTimeoutMs = 200;
+    EXPECT_FALSE(c.client.GetTime("127.0.0.1", false));
+    EXPECT_EQ(c.client.m_strStatus, "Reading NTP time: Connection timed out.");
+    EXPECT_EQ(c.client.m_nOffset, 0);
+    EXPECT_EQ(c.client.m_nDelay, 0);
+    ::close(fd);
+}
+
+TEST(NTPClient, NameWithoutIPv4AddressIsAnErrorNotARequestToAnyAddress)
+{
+    for (const char* pszHost : {"::1", ""}) {
+        SClient c(9);
+        EXPECT_FALSE(c.client.GetTime(pszHost, true)) << pszHost;
+        EXPECT_EQ(c.client.m_strIP, "0.0.0.0");
+        EXPECT_EQ(c.client.m_strStatus.rfind("Looking up NTP server: ", 0), 0u) << c.client.m_strStatus;
+        EXPECT_EQ(c.client.m_strServer, pszHost);
+        EXPECT_TRUE(c.anSetCalls.empty());
+    }
+}
+
+namespace {
+
+std::optional<std::filesystem::path> FindChronyd()
+{
+    for (const char* psz : {"/usr/sbin/chronyd", "/sbin/chronyd", "/usr/bin/chronyd"})
+        if (::access(psz, X_OK) == 0)
+            return std::filesystem::path(psz);
+    return std::nullopt;
+}
+
+// chronyd on a loopback port, serving its own clock at stratum 10, with no
+// control of the machine's clock (-x) and no command port.
+class CChronyd {
+public:
+    bool Start()
+    {
+        const auto exe = FindChronyd();
+        if (!exe)
+            return false;
+        m_dir = tvtest::MakeTempDir("chrony");
+        const int fd = BindLoopbackUdp(&m_nPort);  // a free port for chronyd
+        ::close(fd);
+        const auto conf = m_dir / "chrony.conf";
+        std::ofstream(conf) << "port " << m_nPort << "\nbindaddress 127.0.0.1\ncmdport 0\nlocal stratum 10\n"
+                            << "allow 127.0.0.1\npidfile " << (m_dir / "chronyd.pid").string() << "\ndriftfile "
+                            << (m_dir / "drift").string() << "\n";
+        std::vector<std::string> args = {exe->string(), "-x", "-d", "-f", conf.string()};
+        if (::geteuid() == 0) {
+            args.insert(args.end(), {"-u", "root"});
+        } else {
+            args.push_back("-U");
+        }
+        std::vector<char*> argv;
+        for (auto& s : args)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string strLog = (m_dir / "chronyd.log").string();
+        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int nErr = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return nErr == 0;
+    }
+    ~CChronyd()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int nStatus = 0;
+            ::waitpid(m_pid, &nStatus, 0);
+        }
+    }
+    std::uint16_t m_nPort = 0;
+    pid_t m_pid = -1;
+    std::filesystem::path m_dir;
+};
+
+}  // namespace
+
+TEST(NTPClient, RealServerOnLoopback)
+{
+    CChronyd chronyd;
+    ASSERT_TRUE(chronyd.Start()) << "chronyd is needed (tools/install-deps.sh installs chrony)";
+    SClient c(chronyd.m_nPort);
+    c.client.m_nTimeoutMs = 200;
+    // chronyd answers once it has read its configuration: ask until it does.
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    bool bOK = false;
+    while (!bOK && std::chrono::steady_clock::now() < tDeadline)
+        bOK = c.client.GetTime("127.0.0.1", false);
+    ASSERT_TRUE(bOK) << c.client.m_strStatus;
+    EXPECT_EQ(c.client.m_strStatus, "Reading NTP time: OK");
+    // Both clocks are this machine's.
+    EXPECT_LT(std::abs(c.client.m_nOffset), 100);
+    EXPECT_GE(c.client.m_nDelay, -5);
+    EXPECT_LT(c.client.m_nDelay, 500);
+
+    c.client.m_nTimeoutMs = 2500;
+    ASSERT_TRUE(c.client.GetTime("127.0.0.1", true)) << c.client.m_strStatus;
+    EXPECT_EQ(c.client.m_strStatus, "Setting system time: OK");
+    ASSERT_EQ(c.anSetCalls.size(), 1u);
+    EXPECT_EQ(c.anSetCalls[0], c.client.m_nOffset64);
+}
