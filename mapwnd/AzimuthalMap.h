@@ -66,6 +66,8 @@ public:
     size_t GetSlotCount() const { return m_aDest.size(); }
     // The window pixel buffer of the last gather (premultiplied ARGB).
     const gfx::CBitmap& GetFrameBitmap() const { return m_frame; }
+    // The next DrawBitmap gathers again (benchmarks).
+    void InvalidateFrame() { m_bFrameStale = true; }
     // Forgets every table (the next DrawMap rebuilds all of it).
     void Reset();
 

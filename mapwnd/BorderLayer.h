@@ -2,9 +2,9 @@
 // Country borders and the borders of states and provinces as thin dark lines
 // (black at alpha 128, width 0.5) over the flat map, from the two Natural
 // Earth shape sets (points already in the composite frame, x = lon + 180,
-// y = lat + 90). All rings of both sets go into one path stroked once, so a
-// border that two countries share is not drawn darker than a coast.
-// UI thread only.
+// y = lat + 90). All rings of both sets go into one line set stroked as one,
+// so a border that two countries share is not drawn darker than a coast.
+// The parts are projected by an OpenMP loop inside Draw; otherwise UI thread only.
 #include <vector>
 
 #include "mapwnd/LayerView.h"
@@ -16,12 +16,12 @@ public:
     // Either set may be null (not loaded): it is left out.
     void Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries,
               const CShapeFile* pStates);
-    // The path of the last Draw (tests, benchmarks).
-    const gfx::CPathGeometry& GetGeometry() const { return m_geometry; }
-    // Builds the path without drawing it.
+    // The lines of the last Draw (tests, benchmarks).
+    const CPolylineSet& GetLines() const { return m_lines; }
+    // Builds the lines without drawing them.
     void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
 
 private:
-    gfx::CPathGeometry m_geometry;
-    gfx::CSolidColorBrush m_brBorder{gfx::ColorFromRGB(0, 0, 0, 128)};
+    CPolylineSet m_lines;
+    std::vector<CPolylineSet> m_aPartLines;
 };

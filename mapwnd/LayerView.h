@@ -18,6 +18,7 @@
 #include "mapwnd/MapViewport.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/RenderTarget.h"
 
 class CTerravaneWnd;
 
@@ -68,5 +69,31 @@ private:
     std::vector<gfx::PointF> m_run;
 };
 
-// Adds one hollow, open figure through the points to the geometry.
-void AddOpenFigure(gfx::CPathGeometry& geometry, const gfx::PointF* pPoints, size_t nCount);
+// Open polylines drawn as one line set: every segment goes into one coverage
+// mask (box-filtered lines, each pixel keeping its largest coverage), which
+// is painted once in the colour. Where runs overlap (a border that two
+// countries share, a line given twice) the line is no darker than elsewhere,
+// and a few hundred thousand segments cost milliseconds where Cairo's
+// stroker takes a hundred or more.
+class CPolylineSet {
+public:
+    void Clear()
+    {
+        m_aPoints.clear();
+        m_anSizes.clear();
+    }
+    // Runs of fewer than two points add nothing.
+    void Add(const gfx::PointF* pPoints, size_t nCount);
+    // Appends another set's runs after this set's.
+    void Append(const CPolylineSet& other);
+    size_t GetCount() const { return m_anSizes.size(); }
+    size_t GetPointCount() const { return m_aPoints.size(); }
+    bool IsEmpty() const { return m_anSizes.empty(); }
+    // Bounds of all points (empty rectangle when there are none).
+    gfx::RectF GetBounds() const;
+    void Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const;
+
+private:
+    std::vector<gfx::PointF> m_aPoints;
+    std::vector<uint32_t> m_anSizes;
+};

@@ -66,7 +66,7 @@ void CTimeZoneLayer::Reduce(float s)
 
 void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* pZones, int nThreads)
 {
-    m_geometry.Clear();
+    m_lines.Clear();
     if (!pZones)
         return;
     if (m_pConverted != pZones || m_nConvertedParts != pZones->GetPartCount())
@@ -77,17 +77,14 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
     if (s != m_fScale)
         Reduce(s);
     const int nParts = static_cast<int>(m_aParts.size());
-    m_aRuns.resize(m_aParts.size());
-    m_aRunSizes.resize(m_aParts.size());
+    m_aPartLines.resize(m_aParts.size());
     const float fMinX = view.rcMap.left + 0.5f, fMaxX = view.rcMap.right - 0.5f;
     const int n = nThreads > 0 ? nThreads : omp_get_max_threads();
 #pragma omp parallel for schedule(static, 1) num_threads(n)
     for (int i = 0; i < nParts; ++i) {
         const CPart& part = m_aParts[static_cast<size_t>(i)];
-        std::vector<gfx::PointF>& runs = m_aRuns[static_cast<size_t>(i)];
-        std::vector<uint32_t>& sizes = m_aRunSizes[static_cast<size_t>(i)];
-        runs.clear();
-        sizes.clear();
+        CPolylineSet& lines = m_aPartLines[static_cast<size_t>(i)];
+        lines.Clear();
         if (bZoomed) {
             if (part.fMinY > vp.dNorth + 90.0 || part.fMaxY < vp.dSouth + 90.0)
                 continue;
@@ -97,10 +94,7 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
             if (!bOverlap)
                 continue;
         }
-        CRunCollector collector([&](const gfx::PointF* p, size_t m) {
-            runs.insert(runs.end(), p, p + m);
-            sizes.push_back(static_cast<uint32_t>(m));
-        });
+        CRunCollector collector([&lines](const gfx::PointF* p, size_t m) { lines.Add(p, m); });
         for (const gfx::PointF& p : part.aReduced) {
             gfx::PointF q;
             if (!view.Project(p.x, p.y, false, q.x, q.y))
@@ -110,13 +104,8 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
         }
         collector.Flush();
     }
-    for (size_t i = 0; i < m_aRuns.size(); ++i) {
-        size_t nAt = 0;
-        for (uint32_t m : m_aRunSizes[i]) {
-            AddOpenFigure(m_geometry, m_aRuns[i].data() + nAt, m);
-            nAt += m;
-        }
-    }
+    for (const CPolylineSet& lines : m_aPartLines)
+        m_lines.Append(lines);
 }
 
 float CTimeZoneLayer::MarkerSize(float fMapWidth, int nSize, bool bZoom, int nZoom)
@@ -233,8 +222,7 @@ float CTimeZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const
 {
     BuildBoundaries(view, pZones);
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
-    if (!m_geometry.IsEmpty())
-        rt.DrawGeometry(m_geometry, m_brBorder, 0.5f);
+    m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
     const float K = MarkerSize(view.Width(), nSize, bZoom, view.vp.m_nZoom);
     if (K > 0.0f)
         DrawStrip(rt, view, K);

@@ -10,7 +10,7 @@
 // and the outlines thinned for the current horizontal scale. The boundary
 // points are projected by an OpenMP loop over the parts; the runs are then
 // added to one path in part order, so the picture does not depend on the
-// number of threads. UI thread only (the loop ends before Draw returns).
+// number of threads. The boundaries are stroked as one line set. UI thread only (the loop ends before Draw returns).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,9 +26,9 @@ public:
     // of the viewport (for the panels at the top of the map).
     float Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pZones, int nSize, bool bZoom);
 
-    // Builds the boundary path without drawing it; nThreads 0: OpenMP's default.
+    // Builds the boundary lines without drawing them; nThreads 0: OpenMP's default.
     void BuildBoundaries(const CLayerView& view, const CShapeFile* pZones, int nThreads = 0);
-    const gfx::CPathGeometry& GetGeometry() const { return m_geometry; }
+    const CPolylineSet& GetLines() const { return m_lines; }
 
     // Marker size K of the hour strip.
     static float MarkerSize(float fMapWidth, int nSize, bool bZoom, int nZoom);
@@ -63,12 +63,10 @@ private:
     std::vector<CPart> m_aParts;
     float m_fScale = -1.0f;
     int m_nReductions = 0;
-    gfx::CPathGeometry m_geometry;
-    std::vector<std::vector<gfx::PointF>> m_aRuns;    // per part: runs back to back
-    std::vector<std::vector<uint32_t>> m_aRunSizes;   // per part
+    CPolylineSet m_lines;
+    std::vector<CPolylineSet> m_aPartLines;  // per part, merged in part order
 
     float m_fFaceRadius = -1.0f;
     gfx::CBitmap m_faceAM, m_facePM;
-    gfx::CSolidColorBrush m_brBorder{gfx::ColorFromRGB(0, 0, 0, 128)};
     gfx::CSolidColorBrush m_brBlack{gfx::ColorFromRGB(0, 0, 0)};
 };

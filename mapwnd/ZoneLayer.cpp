@@ -205,7 +205,7 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
     };
     auto inside = [&](float sx) { return sx >= L && sx <= R; };
 
-    m_geometry.Clear();
+    m_lines.Clear();
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
     for (const CZoneLine& line : m_data.aLines) {
         m_figure.clear();
@@ -220,11 +220,11 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
                 if (inside(sx) || inside(oldX)) {
                     const bool bOldLeft = oldX - L < W / 2.0f;
                     m_figure.push_back({bOldLeft ? sx - U : sx + U, sy});
-                    AddZoneLines(m_geometry, m_figure);
+                    AddZoneLines(m_lines, m_figure);
                     m_figure.clear();
                     m_figure.push_back({bOldLeft ? oldX + U : oldX - U, oldY});
                 } else {
-                    AddZoneLines(m_geometry, m_figure);
+                    AddZoneLines(m_lines, m_figure);
                     m_figure.clear();
                 }
             }
@@ -232,10 +232,9 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
             oldX = sx;
             oldY = sy;
         }
-        AddZoneLines(m_geometry, m_figure);
+        AddZoneLines(m_lines, m_figure);
     }
-    if (!m_geometry.IsEmpty())
-        rt.DrawGeometry(m_geometry, m_brLine, 1.0f);
+    m_lines.Stroke(rt, gfx::ColorFromRGB(255, 255, 255), 1.0f);
     rt.PopAxisAlignedClip();
 
     // Labels: outlined numbers centred on their positions.
@@ -275,12 +274,9 @@ void CZoneLayer::DrawCaption(gfx::CRenderTarget& rt, const CLayerView& view)
     rt.DrawText(m_style.pszCaption, *m_pCaptionFormat, rc, m_brCaption);
 }
 
-void AddZoneLines(gfx::CPathGeometry& geometry, const std::vector<gfx::PointF>& aPoints)
+void AddZoneLines(CPolylineSet& lines, std::vector<gfx::PointF>& aPoints)
 {
-    if (aPoints.size() < 2)
-        return;
-    geometry.BeginFigure({std::floor(aPoints[0].x), std::floor(aPoints[0].y)}, gfx::FigureBegin::Hollow);
-    for (size_t i = 1; i < aPoints.size(); ++i)
-        geometry.AddLine({std::floor(aPoints[i].x), std::floor(aPoints[i].y)});
-    geometry.EndFigure(gfx::FigureEnd::Open);
+    for (gfx::PointF& p : aPoints)
+        p = {std::floor(p.x), std::floor(p.y)};
+    lines.Add(aPoints.data(), aPoints.size());
 }

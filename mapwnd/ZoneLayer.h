@@ -50,9 +50,9 @@ struct CZoneData {
 // not well-formed XML.
 bool ParseZoneKml(std::string_view svText, size_t nPrefix, CZoneData& data, std::string* pstrError = nullptr);
 
-// Adds one hollow, open figure through the points, each coordinate rounded
-// down to a whole number; fewer than two points add nothing.
-void AddZoneLines(gfx::CPathGeometry& geometry, const std::vector<gfx::PointF>& aPoints);
+// Adds one open figure through the points, each coordinate rounded down to a
+// whole number; fewer than two points add nothing.
+void AddZoneLines(CPolylineSet& lines, std::vector<gfx::PointF>& aPoints);
 
 // The fixed look of one zone set.
 struct CZoneStyle {
@@ -97,10 +97,9 @@ private:
     int m_nReads = 0;
 
     float m_fStyleHeight = -1.0f;
-    gfx::CSolidColorBrush m_brLine{gfx::ColorFromRGB(255, 255, 255)};
     gfx::CSolidColorBrush m_brCaption{gfx::ColorFromRGB(255, 255, 255)};
     std::unique_ptr<gfx::CTextFormat> m_pCaptionFormat;
     COutlinedTextLabel m_label;
-    gfx::CPathGeometry m_geometry;
+    CPolylineSet m_lines;
     std::vector<gfx::PointF> m_figure;
 };

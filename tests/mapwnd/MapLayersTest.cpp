@@ -410,14 +410,14 @@ TEST(Borders, SharedBordersAreNotDarkerAndRingsSplitAtTheDateLine)
     // The ring across the date line: no line across the map at 40 S.
     EXPECT_EQ(At(bmp, 1800, 1300), 0x808080u);
     EXPECT_NE(At(bmp, 3500, 1250), 0x808080u);
-    EXPECT_EQ(layer.GetGeometry().GetFigureCount(), 4u);
+    EXPECT_EQ(layer.GetLines().GetCount(), 4u);
 
     // Zoomed across the date line the split ring is joined again in the
     // middle of the view.
     const CLayerView zoomed = DatelineView(1444, 724);
     layer.Build(zoomed, &shapes, nullptr);
-    EXPECT_GE(layer.GetGeometry().GetFigureCount(), 1u);
-    const gfx::RectF rcB = layer.GetGeometry().GetBounds();
+    EXPECT_GE(layer.GetLines().GetCount(), 1u);
+    const gfx::RectF rcB = layer.GetLines().GetBounds();
     float x0, x1, y;
     ASSERT_TRUE(zoomed.Project(350.0, 50.0, true, x0, y));
     ASSERT_TRUE(zoomed.Project(10.0, 50.0, true, x1, y));
@@ -494,9 +494,9 @@ TEST(TimeZones, ParallelBoundariesEqualOneThreadsAndSplitAtTheDateLine)
     for (const CLayerView& v : {MakeWorldView(0, 0, 1920, 960, 0), DatelineView(1444, 724)}) {
         one.BuildBoundaries(v, &zones, 1);
         many.BuildBoundaries(v, &zones, 4);
-        ASSERT_GT(one.GetGeometry().GetFigureCount(), 100u);
-        EXPECT_EQ(one.GetGeometry().GetFigureCount(), many.GetGeometry().GetFigureCount());
-        const gfx::RectF a = one.GetGeometry().GetBounds(), b = many.GetGeometry().GetBounds();
+        ASSERT_GT(one.GetLines().GetCount(), 100u);
+        EXPECT_EQ(one.GetLines().GetCount(), many.GetLines().GetCount());
+        const gfx::RectF a = one.GetLines().GetBounds(), b = many.GetLines().GetBounds();
         EXPECT_EQ(a.left, b.left);
         EXPECT_EQ(a.right, b.right);
         EXPECT_EQ(a.top, b.top);
@@ -512,7 +512,7 @@ TEST(TimeZones, ParallelBoundariesEqualOneThreadsAndSplitAtTheDateLine)
         rt.BeginDraw();
         CTimeZoneLayer layer;
         layer.BuildBoundaries(MakeWorldView(0, 0, 1920, 960, 0), &zones, nThreads);
-        rt.DrawGeometry(layer.GetGeometry(), gfx::CSolidColorBrush(gfx::ColorFromRGB(0, 0, 0, 128)), 0.5f);
+        layer.GetLines().Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
         rt.EndDraw();
         return bmp;
     };

@@ -63,7 +63,10 @@ protected:
     std::filesystem::path m_dir;
     COptions m_options;
     CFixedHost m_host;
-    CStandardLayers m_layers;
+    CNaturalEarthShapes m_countries, m_states;
+    CShapeFile m_timeZones;
+    std::shared_ptr<CStandardLayers> m_pLayers = std::make_shared<CStandardLayers>();
+    CStandardLayers& m_layers = *m_pLayers;
     std::unique_ptr<CTerravaneWnd> m_pWnd;
 
     void SetUp() override
@@ -90,7 +93,17 @@ protected:
         m_pWnd->SetImageFolder(m_dir);
         m_layers.SetDataFolder(ShippedData());
         m_layers.m_prefixes.GetDatabase().LoadCountryData(ShippedData() / "country.xml");
-        m_layers.Install(*m_pWnd);
+        CStandardLayers::Install(*m_pWnd, m_pLayers);
+    }
+
+    void LoadShapes()
+    {
+        m_countries.m_nType = 0;
+        m_states.m_nType = 1;
+        ASSERT_TRUE(m_countries.Load(ShippedData()));
+        ASSERT_TRUE(m_states.Load(ShippedData()));
+        ASSERT_TRUE(m_timeZones.Read(TimeZoneShapePath(ShippedData(), ".shp"), TimeZoneShapePath(ShippedData(), ".shx")));
+        m_pWnd->SetShapes(&m_countries, &m_states, &m_timeZones);
     }
 
     gfx::CBitmap Render(int w, int h)
@@ -147,6 +160,7 @@ TEST_F(Layers, MarkersFollowTheCentreShiftOnceAndTheZoomedSegments)
 // kept for a person to look at.
 TEST_F(Layers, AllLayersWithTheShippedData)
 {
+    LoadShapes();
     for (bool* p : {&m_options.m_standard.bSubLunar, &m_options.m_standard.bSubSolar,
                     &m_options.m_standard.bBorders, &m_options.m_standard.bTimezones,
                     &m_options.m_standard.bPrefixes, &m_options.m_standard.bCQZones,
