@@ -110,6 +110,16 @@ void BM_AzimuthalFullReprojection(benchmark::State& state)
 }
 BENCHMARK(BM_AzimuthalFullReprojection)->Unit(benchmark::kMillisecond);
 
+void BM_AzimuthalFirstBuild(benchmark::State& state)
+{
+    CAzimuthalFixture f;
+    for (auto _ : state) {
+        f.az.Reset();  // the first paint: sources and table from nothing
+        f.Map();
+    }
+}
+BENCHMARK(BM_AzimuthalFirstBuild)->Unit(benchmark::kMillisecond);
+
 void BM_AzimuthalRefresh(benchmark::State& state)
 {
     CAzimuthalFixture f;

@@ -87,15 +87,26 @@ void CAzimuthalMap::Reset()
 void CAzimuthalMap::BuildSources(const gfx::CBitmap& day, int nThreads)
 {
     ++m_nSourceBuilds;
-    m_nHs = 2 * m_geo.rP;
-    m_nWs = 4 * m_geo.rP;
-    m_aDay.assign(static_cast<size_t>(m_nWs) * m_nHs, 0u);
+    // The disc needs about 4r x 2r source pixels. A day map up to twice that
+    // wide is sampled as it is (no resampling to wait for); a larger one is
+    // averaged down once, so that single samples do not alias.
+    const gfx::SizeU sz = day.GetPixelSize();
+    const uint32_t nWant = static_cast<uint32_t>(4 * m_geo.rP);
+    if (sz.width > 0 && sz.height > 0 && sz.width <= 2 * nWant) {
+        m_nWs = static_cast<int>(sz.width);
+        m_nHs = static_cast<int>(sz.height);
+        m_aDay.assign(day.Pixels(), day.Pixels() + static_cast<size_t>(m_nWs) * m_nHs);
+    } else {
+        m_nHs = 2 * m_geo.rP;
+        m_nWs = 4 * m_geo.rP;
+        m_aDay.assign(static_cast<size_t>(m_nWs) * m_nHs, 0u);
+        const gfx::CBitmap scaled = gfx::ScaleBitmap(day, static_cast<uint32_t>(m_nWs), static_cast<uint32_t>(m_nHs),
+                                                     gfx::Interpolation::Linear);
+        if (scaled && scaled.GetPixelSize().width == static_cast<uint32_t>(m_nWs) &&
+            scaled.GetPixelSize().height == static_cast<uint32_t>(m_nHs))
+            std::copy(scaled.Pixels(), scaled.Pixels() + m_aDay.size(), m_aDay.begin());
+    }
     m_aNight.assign(m_aDay.size(), 0u);
-    const gfx::CBitmap scaled =
-        gfx::ScaleBitmap(day, static_cast<uint32_t>(m_nWs), static_cast<uint32_t>(m_nHs), gfx::Interpolation::HighQualityCubic);
-    if (scaled && scaled.GetPixelSize().width == static_cast<uint32_t>(m_nWs) &&
-        scaled.GetPixelSize().height == static_cast<uint32_t>(m_nHs))
-        std::copy(scaled.Pixels(), scaled.Pixels() + m_aDay.size(), m_aDay.begin());
     const long long n = static_cast<long long>(m_aDay.size());
     const uint32_t* pDay = m_aDay.data();
     uint32_t* pNight = m_aNight.data();
@@ -154,26 +165,42 @@ void CAzimuthalMap::Project(const CInputs& in, int nThreads)
     const double s0 = std::sin(lat0), c0 = std::cos(lat0), lon0 = in.dCentreLonDeg / kDeg;
     const double Z = std::clamp(in.nZoom / 100.0, 1.0, 10.0);
     const int Ws = m_nWs, Hs = m_nHs, Wp = static_cast<int>(m_nWp), Hp = static_cast<int>(m_nHp);
-#pragma omp parallel for schedule(static) num_threads(Threads(nThreads))
-    for (int i = 0; i < nCols; ++i) {
+    // A column and its mirror about the centre column hold the same
+    // latitudes and longitudes mirrored about the centre's meridian: the
+    // trigonometry runs for the left half and the centre column only.
+    auto store = [&](size_t k, int x, int y, double dLat, double dLon) {
+        int sx = static_cast<int>((Ws - 1) - (180.0 - dLon) / 360.0 * (Ws - 1));
+        int sy = static_cast<int>((90.0 - dLat) / 180.0 * (Hs - 1));
+        sx = std::clamp(sx, 0, std::max(Ws - 1, 0));
+        sy = std::clamp(sy, 0, std::max(Hs - 1, 0));
+        const bool bInside = x >= 0 && x < Wp && y >= 0 && y < Hp;
+        m_aDest[k] = bInside ? x + y * Wp : -1;
+        m_aSrc[k] = sy * Ws + sx;
+        m_afLat[k] = static_cast<float>(dLat);
+        m_afLon[k] = static_cast<float>(dLon);
+    };
+    const double dLon0Deg = lon0 * kDeg;
+#pragma omp parallel for schedule(dynamic, 8) num_threads(Threads(nThreads))
+    for (int i = 0; i <= std::min(rP, nCols - 1); ++i) {
         const int x = x0 + i;
+        const int iMirror = 2 * rP - i;
+        const bool bMirror = i >= 1 && i < rP && iMirror < nCols;
         size_t k = aStart[static_cast<size_t>(i)];
+        size_t kMirror = bMirror ? aStart[static_cast<size_t>(iMirror)] : 0;
         const double dx = (x - cxP) / r;
         for (int y = cyP - rP; y < cyP + rP; ++y) {
             const double dy = (y - cyP) / r;
             double dLat, dLon;
             if (!DiscToPlace(dx, dy, s0, c0, lon0, Z, dLat, dLon))
                 continue;
-            int sx = static_cast<int>((Ws - 1) - (180.0 - dLon) / 360.0 * (Ws - 1));
-            int sy = static_cast<int>((90.0 - dLat) / 180.0 * (Hs - 1));
-            sx = std::clamp(sx, 0, std::max(Ws - 1, 0));
-            sy = std::clamp(sy, 0, std::max(Hs - 1, 0));
-            const bool bInside = x >= 0 && x < Wp && y >= 0 && y < Hp;
-            m_aDest[k] = bInside ? x + y * Wp : -1;
-            m_aSrc[k] = sy * Ws + sx;
-            m_afLat[k] = static_cast<float>(dLat);
-            m_afLon[k] = static_cast<float>(dLon);
-            ++k;
+            store(k++, x, y, dLat, dLon);
+            if (bMirror) {
+                double dLonM = 2.0 * dLon0Deg - dLon;
+                dLonM = std::fmod(dLonM + 180.0, 360.0);
+                if (dLonM < 0.0)
+                    dLonM += 360.0;
+                store(kMirror++, x0 + iMirror, y, dLat, dLonM - 180.0);
+            }
         }
     }
 }

@@ -4,6 +4,12 @@
 
 void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates)
 {
+    m_bBuilt = true;
+    m_builtView = view;
+    m_apBuilt[0] = pCountries;
+    m_apBuilt[1] = pStates;
+    m_anBuiltParts[0] = pCountries ? pCountries->GetPartCount() : 0;
+    m_anBuiltParts[1] = pStates ? pStates->GetPartCount() : 0;
     m_lines.Clear();
     for (const CShapeFile* pShapes : {pCountries, pStates}) {
         if (!pShapes)
@@ -34,7 +40,11 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
 void CBorderLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries,
                         const CShapeFile* pStates)
 {
-    Build(view, pCountries, pStates);
+    const bool bSame = m_bBuilt && view.SameGeometry(m_builtView) && m_apBuilt[0] == pCountries &&
+                       m_apBuilt[1] == pStates && m_anBuiltParts[0] == (pCountries ? pCountries->GetPartCount() : 0) &&
+                       m_anBuiltParts[1] == (pStates ? pStates->GetPartCount() : 0);
+    if (!bSame)
+        Build(view, pCountries, pStates);
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
     m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
     rt.PopAxisAlignedClip();

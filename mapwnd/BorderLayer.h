@@ -18,10 +18,16 @@ public:
               const CShapeFile* pStates);
     // The lines of the last Draw (tests, benchmarks).
     const CPolylineSet& GetLines() const { return m_lines; }
-    // Builds the lines without drawing them.
+    // Builds the lines without drawing them (Draw builds them only when the
+    // view or the shapes changed).
     void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
 
 private:
     CPolylineSet m_lines;
     std::vector<CPolylineSet> m_aPartLines;
+    // What the lines were built for: the borders do not move with time.
+    bool m_bBuilt = false;
+    CLayerView m_builtView;
+    const CShapeFile* m_apBuilt[2] = {nullptr, nullptr};
+    size_t m_anBuiltParts[2] = {0, 0};
 };

@@ -79,18 +79,66 @@ void CRunCollector::Flush()
     m_run.clear();
 }
 
+bool CLayerView::SameGeometry(const CLayerView& o) const
+{
+    if (!(rcMap == o.rcMap && rcDraw == o.rcDraw && vp.m_nZoom == o.vp.m_nZoom))
+        return false;
+    if (!vp.IsZoomed())
+        return true;
+    if (vp.dLatSpan != o.vp.dLatSpan || vp.dLonSpan != o.vp.dLonSpan || vp.dNorth != o.vp.dNorth ||
+        vp.dSouth != o.vp.dSouth || vp.nSegments != o.vp.nSegments)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        const CViewportSegment &a = vp.seg[i], &b = o.vp.seg[i];
+        if (a.bValid != b.bValid || a.dWest != b.dWest || a.dEast != b.dEast || a.dOffset != b.dOffset)
+            return false;
+    }
+    return true;
+}
+
+CPolylineSet& CPolylineSet::operator=(const CPolylineSet& other)
+{
+    if (this != &other) {
+        m_aPoints = other.m_aPoints;
+        m_anSizes = other.m_anSizes;
+        DropMask();
+    }
+    return *this;
+}
+
+CPolylineSet::~CPolylineSet()
+{
+    DropMask();
+}
+
+void CPolylineSet::DropMask() const
+{
+    if (m_pMask)
+        cairo_surface_destroy(m_pMask);
+    m_pMask = nullptr;
+}
+
+void CPolylineSet::Clear()
+{
+    m_aPoints.clear();
+    m_anSizes.clear();
+    DropMask();
+}
+
 void CPolylineSet::Add(const gfx::PointF* pPoints, size_t nCount)
 {
     if (nCount < 2)
         return;
     m_aPoints.insert(m_aPoints.end(), pPoints, pPoints + nCount);
     m_anSizes.push_back(static_cast<uint32_t>(nCount));
+    DropMask();
 }
 
 void CPolylineSet::Append(const CPolylineSet& other)
 {
     m_aPoints.insert(m_aPoints.end(), other.m_aPoints.begin(), other.m_aPoints.end());
     m_anSizes.insert(m_anSizes.end(), other.m_anSizes.begin(), other.m_anSizes.end());
+    DropMask();
 }
 
 gfx::RectF CPolylineSet::GetBounds() const
@@ -147,6 +195,15 @@ void RasterSegment(uint8_t* pMask, int nStride, int W, int H, double x0, double 
     }
 }
 
+void Paint(cairo_t* cr, cairo_surface_t* pMask, gfx::ColorF colour, int X0, int Y0)
+{
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    cairo_mask_surface(cr, pMask, X0, Y0);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const
@@ -178,6 +235,13 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
     const int W = static_cast<int>(std::ceil(fx1)) - X0, H = static_cast<int>(std::ceil(fy1)) - Y0;
     if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27))
         return;
+    const double adKey[10] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, static_cast<double>(X0), static_cast<double>(Y0),
+                              static_cast<double>(W) * 65536.0 + H, w};
+    if (m_pMask && std::equal(adKey, adKey + 10, m_adMaskKey)) {
+        Paint(cr, m_pMask, colour, X0, Y0);
+        return;
+    }
+    DropMask();
     cairo_surface_t* pMask = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
     if (cairo_surface_status(pMask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(pMask);
@@ -196,10 +260,8 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
         nAt += n;
     }
     cairo_surface_mark_dirty(pMask);
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
-    cairo_mask_surface(cr, pMask, X0, Y0);
-    cairo_restore(cr);
-    cairo_surface_destroy(pMask);
+    ++m_nRasterisations;
+    m_pMask = pMask;
+    std::copy(adKey, adKey + 10, m_adMaskKey);
+    Paint(cr, pMask, colour, X0, Y0);
 }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+typedef struct _cairo_surface cairo_surface_t;
+
 #include "mapwnd/MapViewport.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/GfxTypes.h"
@@ -44,6 +46,9 @@ struct CLayerView {
     double SegmentX(const CViewportSegment& s, double x) const;
     // Screen y of a composite y (zoomed or not).
     double ScreenY(double y) const;
+    // Same map rectangle, drawing area and viewport (the time aside): what a
+    // layer projected for one view holds for the other.
+    bool SameGeometry(const CLayerView& other) const;
 };
 
 // The snapshot of the window's current pass.
@@ -77,11 +82,11 @@ private:
 // stroker takes a hundred or more.
 class CPolylineSet {
 public:
-    void Clear()
-    {
-        m_aPoints.clear();
-        m_anSizes.clear();
-    }
+    CPolylineSet() = default;
+    CPolylineSet(const CPolylineSet& other) : m_aPoints(other.m_aPoints), m_anSizes(other.m_anSizes) {}
+    CPolylineSet& operator=(const CPolylineSet& other);
+    ~CPolylineSet();
+    void Clear();
     // Runs of fewer than two points add nothing.
     void Add(const gfx::PointF* pPoints, size_t nCount);
     // Appends another set's runs after this set's.
@@ -91,9 +96,18 @@ public:
     bool IsEmpty() const { return m_anSizes.empty(); }
     // Bounds of all points (empty rectangle when there are none).
     gfx::RectF GetBounds() const;
+    // The mask of the last stroke is kept: stroking the same lines again on
+    // the same device area and width only paints it.
     void Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const;
+    // Masks rasterised so far (tests).
+    int GetRasterisations() const { return m_nRasterisations; }
 
 private:
+    void DropMask() const;
     std::vector<gfx::PointF> m_aPoints;
     std::vector<uint32_t> m_anSizes;
+    // The kept mask and what it was made for.
+    mutable cairo_surface_t* m_pMask = nullptr;
+    mutable double m_adMaskKey[10] = {};
+    mutable int m_nRasterisations = 0;
 };

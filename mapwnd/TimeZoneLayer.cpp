@@ -66,6 +66,9 @@ void CTimeZoneLayer::Reduce(float s)
 
 void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* pZones, int nThreads)
 {
+    m_bBuilt = true;
+    m_builtView = view;
+    m_pBuilt = pZones;
     m_lines.Clear();
     if (!pZones)
         return;
@@ -220,7 +223,9 @@ void CTimeZoneLayer::DrawStrip(gfx::CRenderTarget& rt, const CLayerView& view, f
 float CTimeZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pZones, int nSize,
                            bool bZoom)
 {
-    BuildBoundaries(view, pZones);
+    if (!m_bBuilt || !view.SameGeometry(m_builtView) || pZones != m_pBuilt ||
+        (pZones && pZones->GetPartCount() != m_nConvertedParts))
+        BuildBoundaries(view, pZones);
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
     m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
     const float K = MarkerSize(view.Width(), nSize, bZoom, view.vp.m_nZoom);

@@ -65,6 +65,10 @@ private:
     int m_nReductions = 0;
     CPolylineSet m_lines;
     std::vector<CPolylineSet> m_aPartLines;  // per part, merged in part order
+    // What the lines were built for: the boundaries do not move with time.
+    bool m_bBuilt = false;
+    CLayerView m_builtView;
+    const CShapeFile* m_pBuilt = nullptr;
 
     float m_fFaceRadius = -1.0f;
     gfx::CBitmap m_faceAM, m_facePM;

@@ -124,12 +124,14 @@ void CZoneLayer::SetData(CZoneData data)
 {
     m_data = std::move(data);
     m_bTried = true;
+    m_bProjected = false;
 }
 
 void CZoneLayer::Reset()
 {
     m_data = {};
     m_bTried = false;
+    m_bProjected = false;
 }
 
 void CZoneLayer::ReadFile()
@@ -172,8 +174,10 @@ void CZoneLayer::MakeStyles(float fViewportHeight)
 void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
 {
     MakeStyles(view.Height());
-    if (!m_bTried)
+    if (!m_bTried) {
         ReadFile();
+        m_bProjected = false;
+    }
     if (m_data.aLines.empty() && m_data.aLabels.empty())
         return;
     const float L = view.Left(), T = view.Top(), W = view.Width(), H = view.Height();
@@ -205,9 +209,14 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
     };
     auto inside = [&](float sx) { return sx >= L && sx <= R; };
 
-    m_lines.Clear();
+    const bool bProject = !m_bProjected || !view.SameGeometry(m_projectedView);
+    m_bProjected = true;
+    m_projectedView = view;
+    if (bProject)
+        m_lines.Clear();
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
-    for (const CZoneLine& line : m_data.aLines) {
+    for (size_t nLine = 0; bProject && nLine < m_data.aLines.size(); ++nLine) {
+        const CZoneLine& line = m_data.aLines[nLine];
         m_figure.clear();
         float oldX = 0.0f, oldY = 0.0f;
         const size_t n = std::min(line.afX.size(), line.afY.size());

@@ -101,5 +101,8 @@ private:
     std::unique_ptr<gfx::CTextFormat> m_pCaptionFormat;
     COutlinedTextLabel m_label;
     CPolylineSet m_lines;
+    // What the lines were projected for (the lines do not move with time).
+    bool m_bProjected = false;
+    CLayerView m_projectedView;
     std::vector<gfx::PointF> m_figure;
 };
