@@ -124,18 +124,25 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     // Two changes through the projection command, 300 ms apart. A loaded
     // machine may run the loop late, so "not saved yet" is checked only while
     // less than the second has passed since the last change.
+    // The mark comes with the posted change message, which a loaded machine
+    // may deliver late: wait for it (but not past the save).
+    auto marked = [&] { return m_pFrame->GetTitle().EndsWith("*"); };
     auto tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
-    RunFor(300);
+    bool bMarked = guitest::RunUntil(marked, 900);
     if (guitest::MsSince(tChange) < 900) {
+        EXPECT_TRUE(bMarked);
         EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");
         EXPECT_EQ(ReadFile(layout), strBefore);
     }
+    RunFor(300);
     tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
-    RunFor(300);
+    bMarked = guitest::RunUntil(marked, 900);
+    RunFor(100);
     if (guitest::MsSince(tChange) < 900) {
+        EXPECT_TRUE(bMarked);
         EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");  // one mark only
         EXPECT_EQ(ReadFile(layout), strBefore);                             // not yet saved
     }
