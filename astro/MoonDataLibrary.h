@@ -32,6 +32,10 @@ public:
     bool Load(const std::filesystem::path& folder);
     void Unload();
 
+    // Binds a function in this process in place of the library's export
+    // (null unbinds); for tests of the callers.
+    void Bind(MoonNovasInfoFn pfn) { m_pfnMoonNovasInfo = pfn; }
+
     bool IsLoaded() const { return m_hModule != nullptr; }
     MoonNovasInfoFn GetMoonNovasInfo() const { return m_pfnMoonNovasInfo; }
 
