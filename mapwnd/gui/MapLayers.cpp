@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
 
 // A new layer adds its header above and one line to the list below.
@@ -12,6 +13,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         // One installer per line, in any order: the window draws its slots in
         // its own order.
         InstallMoonPanel,
+        InstallMoonFootprintAndLogo,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);
