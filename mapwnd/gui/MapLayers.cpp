@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "mapwnd/HeadingOverlay.h"
 #include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
 
@@ -14,6 +15,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         // its own order.
         InstallMoonPanel,
         InstallMoonFootprintAndLogo,
+        InstallHeadingOverlay,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);
