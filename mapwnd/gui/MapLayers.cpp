@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "mapwnd/DXSpotLayer.h"
 #include "mapwnd/HeadingOverlay.h"
 #include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
@@ -13,6 +14,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
     static const std::initializer_list<MapLayerInstaller> kInstallers = {
         // One installer per line, in any order: the window draws its slots in
         // its own order.
+        CDXSpotLayer::Install,
         InstallMoonPanel,
         InstallMoonFootprintAndLogo,
         InstallHeadingOverlay,
