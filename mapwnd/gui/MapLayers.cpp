@@ -6,6 +6,7 @@
 #include "mapwnd/HeadingOverlay.h"
 #include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
+#include "mapwnd/StandardLayers.h"
 
 // A new layer adds its header above and one line to the list below.
 
@@ -18,6 +19,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         InstallMoonPanel,
         InstallMoonFootprintAndLogo,
         InstallHeadingOverlay,
+        InstallStandardLayers,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);
