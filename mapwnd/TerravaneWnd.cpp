@@ -12,6 +12,7 @@
 #include "core/AppLog.h"
 #include "core/Options.h"
 #include "mapwnd/BodyPosition.h"
+#include "mapwnd/LayerTrace.h"
 #include "mapwnd/MapImages.h"
 #include "platform/gfx/ImageDecode.h"
 
@@ -20,6 +21,31 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 gfx::RectF ToRect(const CMapRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// Layer names for the timing trace, in the order of the slot enums.
+constexpr const char* kBackgroundNames[] = {"Aurora",     "Borders",         "TimeZones", "Prefixes",
+                                            "CQZones",    "ITUZones",        "Maidenhead", "StationsOverlay",
+                                            "SunMoon",    "RotatorBeam"};
+static_assert(std::size(kBackgroundNames) == static_cast<size_t>(EBackgroundLayer::Count));
+constexpr const char* kRedrawNames[] = {"CQCaption", "ITUCaption"};
+static_assert(std::size(kRedrawNames) == static_cast<size_t>(ERedrawLayer::Count));
+constexpr const char* kFrameNames[] = {"Logo",         "MoonFootprint", "DXSpots",         "Satellites",
+                                       "Clock",        "SunrisePanel",  "SpaceWeather",    "DXStatus",
+                                       "AuroraLegend", "Locator",       "MoonPanel",       "MouseInfo",
+                                       "HeadingBox",   "AzimuthalBitmap", "AzimuthalGrid", "AzimuthalBeam"};
+static_assert(std::size(kFrameNames) == static_cast<size_t>(EFrameLayer::Count));
+
+// One slot of a pass: called when its options are on and a layer fills it.
+template <typename E, size_t N>
+void CallLayer(CTerravaneWnd& wnd, const std::array<MapLayerFn, N>& afn, const char* const (&apszNames)[N], E e,
+               bool bOn, gfx::CRenderTarget& rtWindow, gfx::CRenderTarget& rtTarget)
+{
+    const MapLayerFn& fn = afn[static_cast<size_t>(e)];
+    if (!bOn || !fn)
+        return;
+    CLayerTrace trace(apszNames[static_cast<size_t>(e)]);
+    fn(wnd, rtWindow, rtTarget);
+}
 
 
 }  // namespace
@@ -86,16 +112,14 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
     }
     const COptions& o = m_options;
     const gfx::RectF rcAll{0, 0, w, h};
-    auto call = [&](EFrameLayer e, bool bOn) {
-        const MapLayerFn& fn = m_afnFrame[static_cast<int>(e)];
-        if (bOn && fn)
-            fn(*this, rt, rt);
-    };
+    auto call = [&](EFrameLayer e, bool bOn) { CallLayer(*this, m_afnFrame, kFrameNames, e, bOn, rt, rt); };
     const bool bRotator = m_pHost->HasMainFrame() && m_pHost->IsRotatorConnected();
     if (m_nProjection == 0) {
         m_bLegendDrawn = false;
-        if (m_frame)
+        if (m_frame) {
+            CLayerTrace trace("Frame");
             rt.DrawBitmap(m_frame, &rcAll, 1.0f, gfx::Interpolation::Linear);
+        }
         call(EFrameLayer::Logo, true);
         call(EFrameLayer::MoonFootprint, o.m_moon.bFootprint);
         call(EFrameLayer::DXSpots, o.m_dxSpots.bEnable);
@@ -116,7 +140,10 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
         call(EFrameLayer::AzimuthalGrid, true);
         call(EFrameLayer::AzimuthalBeam, bRotator && m_pHost->GetRotatorHeading() >= 0);
     }
-    DrawFullScreenIcon(rt, w, h);
+    {
+        CLayerTrace trace("FullScreenIcon");
+        DrawFullScreenIcon(rt, w, h);
+    }
     m_pWindowTarget = nullptr;
 }
 
@@ -227,16 +254,19 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     in.dCentreLon = CalcCentreLongitude(ci);
     in.rcView = m_rcView;
     CalcViewport(m_viewport, m_rcSource, in);
-    DrawDayMap(bt);
+    {
+        CLayerTrace trace("DayMap");
+        DrawDayMap(bt);
+    }
 
     // Background layers, all into the unshifted composite.
     const COptions& o = m_options;
-    if (o.m_standard.bGreyline)
+    if (o.m_standard.bGreyline) {
+        CLayerTrace trace("NightShading");
         DrawNightShading(bt);
+    }
     auto call = [&](EBackgroundLayer e, bool bOn) {
-        const MapLayerFn& fn = m_afnBackground[static_cast<int>(e)];
-        if (bOn && fn)
-            fn(*this, rt, bt);
+        CallLayer(*this, m_afnBackground, kBackgroundNames, e, bOn, rt, bt);
     };
     call(EBackgroundLayer::Aurora, o.m_standard.bAurora);
     call(EBackgroundLayer::Borders, o.m_standard.bBorders);
@@ -264,17 +294,23 @@ void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
         return;
     gfx::CRenderTarget& bt = *pTarget;
     bt.BeginDraw();
-    ShiftComposite(bt);
+    {
+        CLayerTrace trace("ShiftComposite");
+        ShiftComposite(bt);
+    }
     const COptions& o = m_options;
-    if (o.m_standard.bCQZones && m_afnRedraw[static_cast<int>(ERedrawLayer::CQCaption)])
-        m_afnRedraw[static_cast<int>(ERedrawLayer::CQCaption)](*this, rt, bt);
-    if (o.m_standard.bITUZones && m_afnRedraw[static_cast<int>(ERedrawLayer::ITUCaption)])
-        m_afnRedraw[static_cast<int>(ERedrawLayer::ITUCaption)](*this, rt, bt);
+    auto call = [&](ERedrawLayer e, bool bOn) { CallLayer(*this, m_afnRedraw, kRedrawNames, e, bOn, rt, bt); };
+    call(ERedrawLayer::CQCaption, o.m_standard.bCQZones);
+    call(ERedrawLayer::ITUCaption, o.m_standard.bITUZones);
     if (o.m_standard.bGreyline && o.m_standard.bGreylines) {
+        CLayerTrace trace("Greylines");
         for (int i = 0; i < 7; ++i)
             DrawGreyline(bt, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw, kGreylineTable[i].bBold);
     }
-    DrawHomeMarker(bt, static_cast<int>(std::min(size.width / 30.0f, 20.0f)));
+    {
+        CLayerTrace trace("HomeMarker");
+        DrawHomeMarker(bt, static_cast<int>(std::min(size.width / 30.0f, 20.0f)));
+    }
     bt.EndDraw();
     m_frame.MarkDirty();
     m_bRedraw = false;
@@ -288,8 +324,10 @@ void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
         gfx::CRenderTarget& bt = *pTarget;
         bt.BeginDraw();
         bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
-        if (m_fnAzimuthalMap)
+        if (m_fnAzimuthalMap) {
+            CLayerTrace trace("AzimuthalMap");
             m_fnAzimuthalMap(*this, rt, bt);
+        }
         bt.EndDraw();
         m_frame.MarkDirty();
     }

@@ -25,6 +25,7 @@
 #include "platform/tz/TimeZone.h"
 
 class COptions;
+class CShapeFile;
 class CTerravaneWnd;
 
 // What the map window needs of the program around it. The GUI window and
@@ -233,6 +234,20 @@ public:
     // The zone of a key name; null when the key is not in the index.
     const tz::WindowsZone* FindTimeZone(const std::string& strKey) const;
 
+    // ---- Shapes (loaded once at start-up by the program, which keeps them) ----
+    // Country borders and state borders (map frame: x = longitude + 180,
+    // y = latitude + 90) and the time-zone areas (longitude, latitude); each
+    // may be null (not loaded, or a headless window without them).
+    void SetShapes(const CShapeFile* pCountries, const CShapeFile* pStates, const CShapeFile* pTimeZones)
+    {
+        m_pCountryShapes = pCountries;
+        m_pStateShapes = pStates;
+        m_pTimeZoneShapes = pTimeZones;
+    }
+    const CShapeFile* GetCountryShapes() const { return m_pCountryShapes; }
+    const CShapeFile* GetStateShapes() const { return m_pStateShapes; }
+    const CShapeFile* GetTimeZoneShapes() const { return m_pTimeZoneShapes; }
+
     // ---- Layers of other parts ----
     void SetBackgroundLayer(EBackgroundLayer e, MapLayerFn fn) { m_afnBackground[static_cast<int>(e)] = std::move(fn); }
     void SetRedrawLayer(ERedrawLayer e, MapLayerFn fn) { m_afnRedraw[static_cast<int>(e)] = std::move(fn); }
@@ -375,6 +390,11 @@ protected:
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
     std::vector<CGreylinePoint> m_aGreylineDraw;
     std::vector<float> m_afPathLat, m_afPathLon;
+
+    // Shapes handed in (not owned).
+    const CShapeFile* m_pCountryShapes = nullptr;
+    const CShapeFile* m_pStateShapes = nullptr;
+    const CShapeFile* m_pTimeZoneShapes = nullptr;
 
     // Layers of other parts.
     std::array<MapLayerFn, static_cast<int>(EBackgroundLayer::Count)> m_afnBackground;

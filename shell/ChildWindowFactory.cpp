@@ -110,7 +110,11 @@ private:
 
 IMapWindow* CreateMapWindow(wxWindow* pParent)
 {
-    return new CTerravaneWndGui(pParent, wxGetApp().m_options, &g_mapFrameHost);
+    CTerravaneApp& app = wxGetApp();
+    auto* pWnd = new CTerravaneWndGui(pParent, app.m_options, &g_mapFrameHost);
+    // The shapes the application loaded at start-up.
+    pWnd->GetCore().SetShapes(&app.m_countryShapes, &app.m_stateShapes, &app.m_timeZoneShapes);
+    return pWnd;
 }
 
 IStationTile* CreateStationTile(wxWindow* pParent)

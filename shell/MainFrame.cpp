@@ -19,6 +19,7 @@
 #include "core/AppLog.h"
 #include "core/RegisteredMessages.h"
 #include "core/ZoomSteps.h"
+#include "shell/AreaCommands.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "shell/ViewCommandsGui.h"
@@ -104,6 +105,10 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CMainFrame::OnRibbonDropDown, this);
     Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { ExecuteCommand(ID_APP_ABOUT); });
     Bind(wxEVT_RIBBONBAR_TOGGLED, [](wxRibbonBarEvent& e) { e.Skip(); });
+
+    // Each area's commands (and the view commands it serves) before the
+    // ribbon is built, so the ribbon's tooltips know what is served.
+    AttachAreaCommands(*this);
 
     // Ribbon, then the view below it.
     m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);

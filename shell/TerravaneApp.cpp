@@ -19,6 +19,7 @@
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "mapwnd/PrivateFonts.h"
+#include "mapwnd/ShapeFile.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneView.h"
@@ -130,6 +131,33 @@ int CTerravaneApp::ReadLayoutNumber()
 
 bool CTerravaneApp::OnInit()
 {
+    // The start-up steps, in their order; each part of the program fills its
+    // own step.
+    InitLog();
+    InitCrashReporter();
+    InitDataFolder();
+    ReadCommandLine();
+    LoadLayout();
+    LoadFonts();
+    LoadStations();
+    LoadMoonLibrary();
+    LoadShapes();
+    LoadRotatorPresets();
+    InstallInputCounter();
+    CreateMainFrame();
+    BuildRibbonExtras();
+    StartFrame();
+    SelectTrackedSatellite();
+    AddMonitorButtons();
+    ShowMainFrame();
+    StartTrackingServer();
+    RequestFirstPaint();
+    AppLog("Start-up complete, layout %d", m_options.m_nLayout);
+    return true;
+}
+
+void CTerravaneApp::InitLog()
+{
     // The command line is ours ("/reset" is not an option in wx's sense).
     // A failed library check is logged; it never stops the program in a box.
     wxSetAssertHandler([](const wxString& strFile, int nLine, const wxString& strFunc, const wxString& strCond,
@@ -141,21 +169,33 @@ bool CTerravaneApp::OnInit()
     });
     AppLog("Project start: 25th August 2018, 05:31:05");
     AppLog("%s", std::string(41, '-').c_str());
+}
 
+void CTerravaneApp::InitCrashReporter()
+{
     // The crash reporter writes into the data folder.
     CAppFolders::Init();
     InstallCrashHandler(CAppFolders::GetDataFolder(), GetProgramVersion());
+}
 
+void CTerravaneApp::InitDataFolder()
+{
     // The data folder is the current folder.
     m_strDataFolder = CAppFolders::GetDataFolder().string();
     if (chdir(m_strDataFolder.c_str()) != 0)
         AppLog("Cannot make %s the current folder", m_strDataFolder.c_str());
+}
 
+void CTerravaneApp::ReadCommandLine()
+{
     std::vector<std::string> astrArgs;
     for (int i = 0; i < argc; ++i)
         astrArgs.push_back(argv[i].utf8_string());
     m_bReset = HasResetSwitch(astrArgs);
+}
 
+void CTerravaneApp::LoadLayout()
+{
     // The layout: options (defaults after a reset), saved at once.
     if (m_options.m_nLayout < 0)
         m_options.m_nLayout = ReadLayoutNumber();
@@ -168,35 +208,102 @@ bool CTerravaneApp::OnInit()
     else
         m_appearance.Load(m_options.m_nLayout, m_options);
     m_rotatorOptions.Load(99);
+}
 
+void CTerravaneApp::LoadFonts()
+{
     std::string strFontError;
     if (!LoadPrivateFonts(CAppFolders::GetProgramFolder() / "Fonts", &strFontError))
         AppLog("Private fonts: %s", strFontError.c_str());
     if (auto pFonts = GetPrivateFontCollection())
         m_aPrivateFontFamilies = pFonts->m_astrFamilies;
+}
 
+void CTerravaneApp::LoadStations()
+{
     m_stations.Load(CStationList::GetUserListPath(), true);
+}
 
+void CTerravaneApp::LoadMoonLibrary()
+{
+    // The Moon ephemeris library is not bound in this build.
+}
+
+void CTerravaneApp::LoadShapes()
+{
+    // Read once here, never while painting; the map window is handed them
+    // when it is created.
+    const std::filesystem::path folder = CAppFolders::GetProgramFolder();
+    std::string strError;
+    if (!m_timeZoneShapes.Read(TimeZoneShapePath(folder, ".shp"), TimeZoneShapePath(folder, ".shx"), &strError))
+        AppLog("Time-zone shapes: %s", strError.c_str());
+    m_countryShapes.m_nType = 0;
+    if (!m_countryShapes.Load(folder, &strError))
+        AppLog("Country borders: %s", strError.c_str());
+    m_stateShapes.m_nType = 1;
+    if (!m_stateShapes.Load(folder, &strError))
+        AppLog("State borders: %s", strError.c_str());
+    AppLog("Shapes read: %zu country, %zu state and %zu time-zone parts", m_countryShapes.GetPartCount(),
+           m_stateShapes.GetPartCount(), m_timeZoneShapes.GetPartCount());
+}
+
+void CTerravaneApp::LoadRotatorPresets()
+{
+    // The rotator presets are not part of this build yet.
+}
+
+void CTerravaneApp::InstallInputCounter()
+{
     wxInitAllImageHandlers();
     wxEvtHandler::AddFilter(&m_inputCounter);
     Bind(wxEVT_IDLE, &CTerravaneApp::OnIdle, this);
+}
 
+void CTerravaneApp::CreateMainFrame()
+{
     // The frame, its ribbon and the view.
     m_pMainFrame = new CMainFrame;
     SetTopWindow(m_pMainFrame);
     COptions::SetFrameTarget(m_pMainFrame);
+}
+
+void CTerravaneApp::BuildRibbonExtras()
+{
     m_pMainFrame->GetView()->BuildStationsRibbon();
+}
+
+void CTerravaneApp::StartFrame()
+{
+    // Workers, first downloads, timers.
     m_pMainFrame->StartBackground();
+}
+
+void CTerravaneApp::SelectTrackedSatellite()
+{
     SetTrackedSatellite(m_options.m_satellite.main.nNoradID);
+}
+
+void CTerravaneApp::AddMonitorButtons()
+{
     EnumerateMonitors();
     m_pMainFrame->AddMonitorButtons();
-    m_pMainFrame->Show();
-    m_pMainFrame->GetView()->GetMap()->RequestRecalc();
+}
 
+void CTerravaneApp::ShowMainFrame()
+{
+    m_pMainFrame->Show();
     g_unix_signal_add(SIGTERM, OnTerminateSignal, nullptr);
     g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr);
-    AppLog("Start-up complete, layout %d", m_options.m_nLayout);
-    return true;
+}
+
+void CTerravaneApp::StartTrackingServer()
+{
+    // The tracking-text server is not part of this build yet.
+}
+
+void CTerravaneApp::RequestFirstPaint()
+{
+    m_pMainFrame->GetView()->GetMap()->RequestRecalc();
 }
 
 void CTerravaneApp::OnIdle(wxIdleEvent& event)

@@ -3,6 +3,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "mapwnd/gui/MapLayers.h"
+
 namespace {
 
 // The context menu: label and command, 0 for a separator, a sub-menu by its
@@ -69,8 +71,10 @@ CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWnd
     Bind(wxEVT_MOUSEWHEEL, &CTerravaneWndGui::OnMouse, this);
     Bind(wxEVT_TIMER, &CTerravaneWndGui::OnTimerEvent, this);
     Bind(wxEVT_MENU, &CTerravaneWndGui::OnMenu, this);
-    // The creation handler's work: the time-zone index of the stations.
+    // The creation handler's work: the time-zone index of the stations and
+    // the layers of the other parts of the program.
     m_core.BuildTimeZoneIndex();
+    InstallMapLayers(m_core);
 }
 
 CTerravaneWndGui::~CTerravaneWndGui()

@@ -19,6 +19,7 @@
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/RegisteredMessages.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "shell/TerravaneApp.h"
@@ -324,4 +325,17 @@ TEST_F(FrameTest, WorkersPostToTheFrameAndTheViewTakesItsMessages)
     m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, 0, {}, {}, {}});
     RunFor(50);
     EXPECT_FALSE(pMap->IsUsingOffsetTime());
+}
+
+// The map window holds the application's shapes, read once at start-up (the
+// program folder of this test holds none; the start-up test reads them).
+TEST_F(FrameTest, TheMapWindowHoldsTheShapesReadAtStartUp)
+{
+    auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
+    ASSERT_NE(pMap, nullptr);
+    const CTerravaneApp& app = wxGetApp();
+    const CTerravaneWnd& core = pMap->GetCore();
+    EXPECT_EQ(core.GetCountryShapes(), &app.m_countryShapes);
+    EXPECT_EQ(core.GetStateShapes(), &app.m_stateShapes);
+    EXPECT_EQ(core.GetTimeZoneShapes(), &app.m_timeZoneShapes);
 }

@@ -182,7 +182,12 @@ TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
     EXPECT_EQ(run.Terminate(10s, &elapsed), 0);
     EXPECT_LT(elapsed, 10s);
     const std::string strLog = run.ExitLog();
-    ExpectInOrder(strLog, {"Project start", "Start-up complete, layout 0"});
+    ExpectInOrder(strLog, {"Project start", "Shapes read: ", "Start-up complete, layout 0"});
+    // The shipped borders, states and time zones, read once at start-up.
+    EXPECT_EQ(strLog.find("Country borders:"), std::string::npos) << strLog;
+    EXPECT_EQ(strLog.find("State borders:"), std::string::npos) << strLog;
+    EXPECT_EQ(strLog.find("Time-zone shapes:"), std::string::npos) << strLog;
+    EXPECT_EQ(strLog.find(" 0 country"), std::string::npos) << strLog;
     ExpectInOrder(strLog, {"Rotator> Starting thread", "Rotator> Setting priority to 'Below normal' (-1)"});
     ExpectInOrder(strLog, kCloseOrder);
     EXPECT_TRUE(fs::exists(run.DataFolder() / "Layout_0.xml"));

@@ -17,6 +17,7 @@
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/Options.h"
+#include "mapwnd/LayerTrace.h"
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
 #include "mapwnd/TerravaneWnd.h"
@@ -581,6 +582,48 @@ TEST_F(MapWnd, FullScreenIconSize)
     const CMapRect rc = m_pWnd->m_rcFullScreenIcon;
     m_pWnd->OnLButtonUp(static_cast<int>(rc.left + 2), static_cast<int>(rc.top + 2), false);
     EXPECT_EQ(m_host.m_anFrameCommands, std::vector<int>{CTerravaneWnd::ID_FULLSCREEN});
+}
+
+// The timing trace names each layer call of a pass with its milliseconds,
+// the built-in steps and the installed slots alike, and says nothing when off.
+TEST_F(MapWnd, LayerTimingTraceNamesEachLayerCall)
+{
+    m_options.m_standard.bClock = true;
+    int nClockCalls = 0;
+    m_pWnd->SetFrameLayer(EFrameLayer::Clock, [&](CTerravaneWnd&, gfx::CRenderTarget&, gfx::CRenderTarget&) {
+        ++nClockCalls;
+    });
+    m_pWnd->SetBackgroundLayer(EBackgroundLayer::Borders,
+                               [](CTerravaneWnd&, gfx::CRenderTarget&, gfx::CRenderTarget&) {});
+    m_options.m_standard.bBorders = true;
+    auto traced = [] {
+        std::vector<std::string> a;
+        for (const std::string& str : CAppLog::Get().GetLines())
+            if (const size_t n = str.find("Map layer "); n != std::string::npos)
+                a.push_back(str.substr(n));
+        return a;
+    };
+    auto has = [](const std::vector<std::string>& a, const std::string& strLayer) {
+        for (const std::string& str : a)
+            if (str.rfind("Map layer " + strLayer + ": ", 0) == 0 && str.find(" ms") != std::string::npos)
+                return true;
+        return false;
+    };
+
+    CLayerTrace::SetEnabled(false);
+    CAppLog::Get().Clear();
+    Render(400, 200);
+    EXPECT_EQ(nClockCalls, 1);
+    EXPECT_TRUE(traced().empty());
+
+    CLayerTrace::SetEnabled(true);
+    m_pWnd->m_bRecalc = true;
+    Render(400, 200);
+    CLayerTrace::SetEnabled(false);
+    const std::vector<std::string> a = traced();
+    for (const char* pszLayer : {"DayMap", "NightShading", "Borders", "ShiftComposite", "HomeMarker", "Frame", "Clock"})
+        EXPECT_TRUE(has(a, pszLayer)) << pszLayer;
+    EXPECT_FALSE(has(a, "Satellites"));  // no slot filled, nothing to time
 }
 
 TEST(MapImages, BuiltinDayMapAndIcons)

@@ -1,0 +1,15 @@
+#include "mapwnd/gui/MapLayers.h"
+
+#include <initializer_list>
+
+// A new layer adds its header above and one line to the list below.
+
+void InstallMapLayers(CTerravaneWnd& wnd)
+{
+    static const std::initializer_list<MapLayerInstaller> kInstallers = {
+        // One installer per line, in any order: the window draws its slots in
+        // its own order.
+    };
+    for (MapLayerInstaller fnInstall : kInstallers)
+        fnInstall(wnd);
+}
