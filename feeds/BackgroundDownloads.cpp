@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "astro/SatelliteDefnList.h"
+#include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/GetWebPage.h"
 #include "core/MessageTarget.h"
@@ -18,17 +19,6 @@
 #include "core/TextFile.h"
 
 namespace {
-
-std::string Format(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* pszFormat, ...)
-{
-    char sz[1024];
-    va_list args;
-    va_start(args, pszFormat);
-    std::vsnprintf(sz, sizeof sz, pszFormat, args);
-    va_end(args);
-    return sz;
-}
 
 std::tm LocalNow()
 {
@@ -115,8 +105,9 @@ bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLin
     CGetWebPage page(strUrl);
     page.m_bBodyRequired = true;
     if (!page.GetPage(999999)) {
-        if (!page.m_strError.empty())
-            m_host.Trace("Load URL: " + strUrl + ", error = " + page.m_strError);
+        // A failed download is logged (not only traced): the values shown
+        // stay those of the last good one.
+        m_host.Log("Load URL: " + strUrl + ", error = " + page.m_strError);
         return false;
     }
     aLines = std::move(page.m_aLines);

@@ -169,7 +169,7 @@ TEST_F(BackgroundDownloadsTest, BrokenSpaceWeatherAnswersPostNoLines)
         m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DSD);
         EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgDSD).empty()) << reply.nStatus;
     }
-    EXPECT_TRUE(m_host.Logged("trace: Load URL:"));
+    EXPECT_TRUE(m_host.Logged("Load URL: " + m_server.Url("/noaa/text/daily-solar-indices.txt") + ", error = "));
 }
 
 TEST_F(BackgroundDownloadsTest, AuroraCacheThenDownloadThenDownloadOnly)
