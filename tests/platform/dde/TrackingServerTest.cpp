@@ -1,0 +1,408 @@
+// The tracking server over the DDE layer, with the server in this process and
+// each client a separate process (dde_test_peer): advised texts byte for
+// byte, requests, the "TUNE ON"/"TUNE OFF" poke, the service following the
+// interface, the end of conversations, and the private socket folder.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dde/gui/DDE.h"
+#include "platform/dde/gui/TrackingServer.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Hex(const std::string& str)
+{
+    std::string strHex;
+    char buf[4];
+    for (unsigned char c : str) {
+        std::snprintf(buf, sizeof buf, "%02x", c);
+        strHex += buf;
+    }
+    return strHex;
+}
+
+// The bytes a client receives for a text: the text and its zero.
+std::string WithZero(const std::string& str)
+{
+    return str + std::string(1, '\0');
+}
+
+// The server side: wxWidgets without a display, one event loop, the
+// instance and its service object.
+class TrackingServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pInit = std::make_unique<wxInitializer>();
+        ASSERT_TRUE(m_pInit->IsOk());
+        m_pLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        m_pActivator = std::make_unique<wxEventLoopActivator>(m_pLoop.get());
+        m_pInstance = std::make_unique<CDDEInstance>();
+        m_pInstance->m_fnLog = [this](const std::string& str) { m_astrLog.push_back(str); };
+        ASSERT_TRUE(m_pInstance->Initialize()) << m_pInstance->GetLastErrorText();
+        m_pServer = std::make_unique<CDDEServer>(*m_pInstance);
+    }
+    void TearDown() override
+    {
+        m_pServer.reset();
+        m_pInstance.reset();
+        m_pActivator.reset();
+        m_pLoop.reset();
+        m_pInit.reset();
+    }
+
+public:
+    // Runs the event loop until the condition holds (at most 10 s).
+    bool PumpUntilPublic(const std::function<bool()>& fnDone)
+    {
+        const auto tEnd = Clock::now() + std::chrono::seconds(10);
+        while (!fnDone()) {
+            if (Clock::now() > tEnd)
+                return false;
+            m_pLoop->DispatchTimeout(10);
+            wxTheApp->ProcessPendingEvents();
+        }
+        return true;
+    }
+
+protected:
+    std::size_t ConversationCount() const
+    {
+        return m_pServer->m_listConnections.size();
+    }
+    bool HasLogLine(const std::string& str) const
+    {
+        for (const auto& s : m_astrLog)
+            if (s == str)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<wxInitializer> m_pInit;
+    std::unique_ptr<wxEventLoopBase> m_pLoop;
+    std::unique_ptr<wxEventLoopActivator> m_pActivator;
+    std::unique_ptr<CDDEInstance> m_pInstance;
+    std::unique_ptr<CDDEServer> m_pServer;
+    std::vector<std::string> m_astrLog;
+    int m_nTrackerMode = 0;
+};
+
+// One client process and the lines it reports.
+class CPeer {
+public:
+    CPeer(TrackingServer* pTest, std::vector<std::string> astrArgs) : m_pTest(pTest)
+    {
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dde_test_peer";
+        astrArgs.insert(astrArgs.begin(), exe.string());
+        std::vector<char*> argv;
+        for (auto& s : astrArgs)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        const int nErr = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_fd = fds[0];
+        if (nErr != 0)
+            m_pid = -1;
+    }
+    ~CPeer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int nStatus = 0;
+            ::waitpid(m_pid, &nStatus, 0);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Runs the server's loop until the peer reports a line starting with
+    // strPrefix (returned), or "" after 10 s or when the peer ends first.
+    std::string WaitFor(const std::string& strPrefix)
+    {
+        std::string strFound;
+        m_pTest->PumpUntilPublic([&] {
+            ReadAvailable();
+            while (m_nNext < m_astrLines.size()) {
+                const std::string& s = m_astrLines[m_nNext++];
+                if (s.rfind(strPrefix, 0) == 0) {
+                    strFound = s;
+                    return true;
+                }
+            }
+            return m_bEof;
+        });
+        return strFound;
+    }
+    // Every line reported so far.
+    const std::vector<std::string>& Lines()
+    {
+        ReadAvailable();
+        return m_astrLines;
+    }
+
+private:
+    void ReadAvailable()
+    {
+        pollfd pfd{m_fd, POLLIN, 0};
+        while (m_fd >= 0 && !m_bEof && ::poll(&pfd, 1, 0) == 1) {
+            char buf[4096];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0) {
+                m_bEof = true;
+                break;
+            }
+            m_strPartial.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t nPos; (nPos = m_strPartial.find('\n')) != std::string::npos;) {
+                m_astrLines.push_back(m_strPartial.substr(0, nPos));
+                m_strPartial.erase(0, nPos + 1);
+            }
+        }
+    }
+
+    TrackingServer* m_pTest;
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    bool m_bEof = false;
+    std::string m_strPartial;
+    std::vector<std::string> m_astrLines;
+    std::size_t m_nNext = 0;
+};
+
+struct SInterface {
+    int nFormat;
+    const char* pszService;
+    const char* pszTopic;
+    const char* pszItem;
+    const char* pszText1;
+    const char* pszText2;
+};
+
+const SInterface kInterfaces[] = {
+    {1, "NFW32", "NFW_DATA", "NFW_SERVER", "ISS-(ZARYA) AZ:123.5 EL:+45.7 RR:-3.1234567891 AH:Y",
+     "MOON AZ:270.0 EL:+0.0 RR:0.0100000000 AH:N"},
+    {2, "Orbitron", "Tracking", "TrackingData", "SNISS-(ZARYA) AZ123.5 EL45.7 DN100000000 UP100000000",
+     "SNMOON AZ2.0 EL0.0 DN100000000 UP1000"},
+};
+
+}  // namespace
+
+TEST_F(TrackingServer, AdvisedTextsArriveByteForByte)
+{
+    for (const SInterface& itf : kInterfaces) {
+        SwitchTrackerService(*m_pServer, m_nTrackerMode, itf.nFormat);
+        ASSERT_TRUE(m_pServer->IsRegistered(itf.pszService));
+        CPeer peer(this, {itf.pszService, itf.pszTopic, itf.pszItem, "advise", "2"});
+        ASSERT_EQ(peer.WaitFor("ADVISING"), "ADVISING") << itf.pszService;
+        ASSERT_EQ(ConversationCount(), 1u);
+        EXPECT_TRUE(HasLogLine(std::string("DDE Server, Connect, Topic=") + itf.pszTopic + ", Service=" +
+                               itf.pszService));
+        for (const char* pszText : {itf.pszText1, itf.pszText2}) {
+            PublishTrackingText(*m_pInstance, itf.nFormat, pszText);
+            const std::string strBytes = WithZero(pszText);
+            EXPECT_EQ(peer.WaitFor("DATA"),
+                      "DATA " + std::to_string(strBytes.size()) + " 1 " + Hex(strBytes))
+                << itf.pszService;
+        }
+        // The second text has 40 characters: 41 bytes with the zero.
+        if (std::strlen(itf.pszText2) == 40) {
+            EXPECT_EQ(WithZero(itf.pszText2).size(), 41u);
+        }
+        // The client ends: its conversation leaves the server's list.
+        EXPECT_TRUE(PumpUntilPublic([&] { return ConversationCount() == 0; }));
+        EXPECT_TRUE(HasLogLine("DDE Server, Interface terminated"));
+    }
+}
+
+TEST_F(TrackingServer, UpdatesWaitForTheClientsAcknowledgement)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 2);
+    CPeer peer(this, {"Orbitron", "Tracking", "TrackingData", "advise", "2"});
+    ASSERT_EQ(peer.WaitFor("ADVISING"), "ADVISING");
+    // Three texts at once: the first goes out, the newest follows the
+    // acknowledgement, the one between is never sent.
+    PublishTrackingText(*m_pInstance, 2, "SNA AZ1.0 EL1.0 DN100000000 UP100000000");
+    PublishTrackingText(*m_pInstance, 2, "SNB AZ2.0 EL2.0 DN100000000 UP100000000");
+    PublishTrackingText(*m_pInstance, 2, "SNC AZ3.0 EL3.0 DN100000000 UP100000000");
+    EXPECT_EQ(peer.WaitFor("DATA"), "DATA 40 1 " + Hex(WithZero("SNA AZ1.0 EL1.0 DN100000000 UP100000000")));
+    EXPECT_EQ(peer.WaitFor("DATA"), "DATA 40 1 " + Hex(WithZero("SNC AZ3.0 EL3.0 DN100000000 UP100000000")));
+}
+
+TEST_F(TrackingServer, RequestAnswersTheLastTextOfTheInterface)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 1);
+    PublishTrackingText(*m_pInstance, 1, "AO-7 AZ:1.0 EL:+2.0 RR:0.0000000000 AH:Y");  // no client yet: kept
+    PublishTrackingText(*m_pInstance, 0, "not kept");                                  // interface 0: nothing
+    EXPECT_STREQ(m_pInstance->m_szNovaText, "AO-7 AZ:1.0 EL:+2.0 RR:0.0000000000 AH:Y");
+    EXPECT_STREQ(m_pInstance->m_szOrbitronText, "");
+    {
+        CPeer peer(this, {"NFW32", "NFW_DATA", "NFW_SERVER", "request"});
+        const std::string strBytes = WithZero("AO-7 AZ:1.0 EL:+2.0 RR:0.0000000000 AH:Y");
+        EXPECT_EQ(peer.WaitFor("REPLY"), "REPLY " + std::to_string(strBytes.size()) + " " + Hex(strBytes));
+    }
+    {
+        // The other interface's topic and item, on the same service: its (empty) text.
+        CPeer peer(this, {"NFW32", "Tracking", "TrackingData", "request"});
+        EXPECT_EQ(peer.WaitFor("REPLY"), "REPLY 1 00");
+    }
+    {
+        CPeer peer(this, {"NFW32", "NFW_DATA", "Other", "request"});
+        EXPECT_EQ(peer.WaitFor("NOREPLY"), "NOREPLY");
+    }
+}
+
+TEST_F(TrackingServer, TunePokeIsAcknowledged)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 1);
+    struct {
+        const char* pszTopic;
+        const char* pszItem;
+        const char* pszText;
+        const char* pszAnswer;
+    } const cases[] = {
+        {"NFW_DATA", "NFW_SERVER", "TUNE ON", "ACK"},
+        {"NFW_DATA", "NFW_SERVER", "TUNE OFF", "ACK"},
+        {"Tracking", "TrackingData", "TUNE ON", "ACK"},
+        {"NFW_DATA", "NFW_SERVER", "tune on", "NAK"},
+        {"NFW_DATA", "NFW_SERVER", "TUNE ON ", "NAK"},
+        {"NFW_DATA", "TrackingData", "TUNE ON", "NAK"},
+        {"Other", "NFW_SERVER", "TUNE OFF", "NAK"},
+    };
+    for (const auto& c : cases) {
+        CPeer peer(this, {"NFW32", c.pszTopic, c.pszItem, "poke", c.pszText});
+        EXPECT_EQ(peer.WaitFor(c.pszAnswer[0] == 'A' ? "ACK" : "NAK"), c.pszAnswer)
+            << c.pszTopic << " " << c.pszItem << " '" << c.pszText << "'";
+    }
+    EXPECT_TRUE(HasLogLine("DDE Server, Poke"));
+    EXPECT_TRUE(HasLogLine("DDE Server, Buffer: TUNE OFF"));
+}
+
+TEST_F(TrackingServer, SwitchingTheInterfaceMovesTheService)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 1);
+    CPeer nova(this, {"NFW32", "NFW_DATA", "NFW_SERVER", "advise", "0"});
+    ASSERT_EQ(nova.WaitFor("ADVISING"), "ADVISING");
+
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 2);
+    EXPECT_FALSE(std::filesystem::exists(GetDDESocketPath("NFW32")));
+    EXPECT_TRUE(std::filesystem::exists(GetDDESocketPath("Orbitron")));
+    {
+        CPeer late(this, {"NFW32", "NFW_DATA", "NFW_SERVER", "advise", "1"});
+        EXPECT_EQ(late.WaitFor("CONNECTFAIL"), "CONNECTFAIL no server for this service");
+    }
+    CPeer orbitron(this, {"Orbitron", "Tracking", "TrackingData", "advise", "1"});
+    ASSERT_EQ(orbitron.WaitFor("ADVISING"), "ADVISING");
+    const std::string strText = "SNISS AZ10.0 EL20.0 DN100000000 UP100000000";
+    PublishTrackingText(*m_pInstance, 2, strText.c_str());
+    EXPECT_EQ(orbitron.WaitFor("DATA"), "DATA " + std::to_string(strText.size() + 1) + " 1 " + Hex(WithZero(strText)));
+    // The Nova conversation still stands but receives nothing more.
+    for (const auto& s : nova.Lines())
+        EXPECT_EQ(s.rfind("DATA", 0), std::string::npos) << s;
+
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 0);
+    EXPECT_FALSE(std::filesystem::exists(GetDDESocketPath("NFW32")));
+    EXPECT_FALSE(std::filesystem::exists(GetDDESocketPath("Orbitron")));
+    EXPECT_TRUE(HasLogLine("DDE Server, Unregistered, service=Orbitron"));
+}
+
+TEST_F(TrackingServer, ServerGoingAwayEndsTheConversation)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 1);
+    CPeer peer(this, {"NFW32", "NFW_DATA", "NFW_SERVER", "advise", "5"});
+    ASSERT_EQ(peer.WaitFor("ADVISING"), "ADVISING");
+    m_pServer.reset();
+    EXPECT_FALSE(std::filesystem::exists(GetDDESocketPath("NFW32")));
+    EXPECT_EQ(peer.WaitFor("DISCONNECTED"), "DISCONNECTED");
+}
+
+TEST_F(TrackingServer, SocketFolderIsPrivate)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(GetDDESocketFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    // A folder opened to others is closed again before use.
+    ASSERT_EQ(::chmod(GetDDESocketFolder().c_str(), 0755), 0);
+    EXPECT_FALSE(IsPrivateDDESocketFolder());
+    EXPECT_TRUE(MakeDDESocketFolder());
+    ASSERT_EQ(::stat(GetDDESocketFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(IsValidDDEServiceName("../NFW32"));
+    EXPECT_FALSE(IsValidDDEServiceName(""));
+    EXPECT_FALSE(m_pServer->Register("a/b"));
+}
+
+TEST_F(TrackingServer, AnotherUsersProcessCannotConnect)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as a second user needs root";
+    // A runtime folder whose parents everyone may pass through, so that only
+    // the socket folder's own mode keeps the other user out.
+    const std::filesystem::path open = "/tmp/tv-dde-" + std::to_string(::getpid());
+    std::filesystem::create_directories(open);
+    ::chmod(open.c_str(), 0755);
+    const std::string strOld = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 1);
+    const std::string strPath = GetDDESocketPath("NFW32").string();
+    ASSERT_TRUE(std::filesystem::is_socket(strPath));
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            _exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, strPath.c_str(), sizeof a.sun_path - 1);
+        const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        _exit(rc == 0 ? 1 : (errno == EACCES ? 0 : 2));
+    }
+    int nStatus = 0;
+    ::waitpid(pid, &nStatus, 0);
+    EXPECT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "1: connected, 2: refused for another reason, 3: could not change user";
+    // This user still connects.
+    {
+        CPeer peer(this, {"NFW32", "NFW_DATA", "NFW_SERVER", "poke", "TUNE ON"});
+        EXPECT_EQ(peer.WaitFor("ACK"), "ACK");
+    }
+    m_pServer.reset();
+    setenv("XDG_RUNTIME_DIR", strOld.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(open, ec);
+}
