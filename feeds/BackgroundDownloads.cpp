@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <pugixml.hpp>
@@ -60,17 +61,26 @@ const char* ModeName(int nMode)
 
 void CDownloadSources::Read(CMySettingsStore& store)
 {
-    auto One = [&store](const char* pszName, std::string& strValue) {
-        if (!store.Read(pszName, strValue))
-            store.Write(pszName, strValue);
+    // TERRAVANE_DOWNLOAD_HOST replaces every host that is not set in the
+    // store (an offline run, the tests: nothing leaves the machine).
+    const char* pszOverride = std::getenv("TERRAVANE_DOWNLOAD_HOST");
+    auto One = [&store, pszOverride](const char* pszName, std::string& strValue, bool bHost) {
+        if (store.Read(pszName, strValue))
+            return;
+        if (pszOverride && *pszOverride) {
+            if (bHost)
+                strValue = pszOverride;
+            return;
+        }
+        store.Write(pszName, strValue);
     };
-    One("Host.SpaceWeather", strSpaceWeather);
-    One("Host.Dst", strDst);
-    One("Host.Celestrak", strCelestrak);
-    One("Host.AMSAT", strAmsat);
-    One("Host.AMSATMirror", strAmsatMirror);
-    One("Host.CountryDatabase", strCountryDatabase);
-    One("UpdateStatusURL", strUpdateStatus);
+    One("Host.SpaceWeather", strSpaceWeather, true);
+    One("Host.Dst", strDst, true);
+    One("Host.Celestrak", strCelestrak, true);
+    One("Host.AMSAT", strAmsat, true);
+    One("Host.AMSATMirror", strAmsatMirror, true);
+    One("Host.CountryDatabase", strCountryDatabase, true);
+    One("UpdateStatusURL", strUpdateStatus, false);
 }
 
 void CDownloadSources::SatelliteUrls(const std::string& strDataSet, std::string& strUrl,

@@ -115,7 +115,10 @@ TEST_F(BackgroundDownloadsTest, SourcesAreSettingsWithDefaults)
     CMySettingsStore store(dir / "Options.conf", std::chrono::milliseconds(0));
     store.Write("Host.Celestrak", "http://127.0.0.1:9");
     CDownloadSources sources;
+    const std::string strOverride = std::getenv("TERRAVANE_DOWNLOAD_HOST");
+    unsetenv("TERRAVANE_DOWNLOAD_HOST");
     sources.Read(store);
+    setenv("TERRAVANE_DOWNLOAD_HOST", strOverride.c_str(), 1);
     EXPECT_EQ(sources.strCelestrak, "http://127.0.0.1:9");
     std::string str;
     EXPECT_TRUE(store.Read("Host.SpaceWeather", str));
@@ -129,6 +132,13 @@ TEST_F(BackgroundDownloadsTest, SourcesAreSettingsWithDefaults)
     sources.SatelliteUrls("AMSAT", strUrl, strFallback);
     EXPECT_EQ(strUrl, "https://www.amsat.org/gpdata/current/daily-bulletin.xml");
     EXPECT_EQ(strFallback, "https://amsat.org/gpdata/current/daily-bulletin.xml");
+    // With the override, hosts not in the store go to it and nothing is written.
+    const auto dir2 = tvtest::MakeTempDir("sources2");
+    CMySettingsStore store2(dir2 / "Options.conf", std::chrono::milliseconds(0));
+    CDownloadSources overridden;
+    overridden.Read(store2);
+    EXPECT_EQ(overridden.strSpaceWeather, strOverride);
+    EXPECT_FALSE(store2.HasValue("Host.SpaceWeather"));
     sources.SatelliteUrls("Nonsense", strUrl, strFallback);
     EXPECT_EQ(strUrl, "http://127.0.0.1:9/NORAD/elements/gp.php?GROUP=active&FORMAT=xml");
     EXPECT_EQ(sources.AuroraUrl(), "https://services.swpc.noaa.gov/json/ovation_aurora_latest.json");
