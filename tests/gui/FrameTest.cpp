@@ -319,13 +319,11 @@ TEST_F(FrameTest, WorkersPostToTheFrameAndTheViewTakesItsMessages)
     IMapWindow* pMap = m_pFrame->GetView()->GetMap();
     const std::int64_t t2100 = 4102444800;
     pMap->SetUseOffsetTime(true);
-    // Waits for the posted message to be handled (a loaded machine is slow).
     m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, t2100, {}, {}, {}});
     EXPECT_TRUE(guitest::RunUntil([&] { return pMap->GetOffsetTime() == t2100; }));
     EXPECT_EQ(pMap->GetOffsetTime(), t2100);
     m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, 0, {}, {}, {}});
     EXPECT_TRUE(guitest::RunUntil([&] { return !pMap->IsUsingOffsetTime(); }));
-    EXPECT_FALSE(pMap->IsUsingOffsetTime());
 }
 
 // The map window holds the application's shapes, read once at start-up (the
