@@ -41,8 +41,9 @@ protected:
         m_options.m_home.dLon = 0.0;
         m_options.m_bMetric = true;
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+        // Never shown: a window on the shared screen would stand in the way
+        // of the tests that click through the X server.
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "locator", wxDefaultPosition, wxSize(500, 200));
-        m_pFrame->Show();
     }
     void TearDown() override
     {
