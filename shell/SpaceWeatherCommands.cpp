@@ -18,6 +18,7 @@
 #include "core/gui/ShellExecute.h"
 #include "feeds/BackgroundDownloads.h"
 #include "mapwnd/CountryDatabase.h"
+#include "mapwnd/WeatherLayers.h"
 #include "shell/AreaCommands.h"
 #include "shell/AuroraWorkbook.h"
 #include "shell/MainFrame.h"
@@ -261,6 +262,13 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
     // The values of the last run, and its alert (so that an unchanged alert
     // does not restart the ticker).
     frame.m_spaceWeather.Restore(CMySettingsStore::Get(), Options().m_scrollText.strStatus);
+    // What the aurora layer and the space-weather panel draw.
+    GetFrameWeather() = {&frame.m_aurora, &frame.m_spaceWeather};
+    frame.Bind(wxEVT_DESTROY, [p](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == p)
+            GetFrameWeather() = {};
+        e.Skip();
+    });
 
     frame.SetMessageHandler(tvmsg::CMainFrame::nMsgDGD, [p](CPostedMessage& m) { OnMsgDGD(*p, m); });
     frame.SetMessageHandler(tvmsg::CMainFrame::nMsgDSD, [p](CPostedMessage& m) { OnMsgDSD(*p, m); });
