@@ -89,6 +89,7 @@ void CLocalNtpResponder::Run()
             continue;
         if (m_nRequests == 0)
             m_firstRequest.assign(buf, buf + n);
+        ++m_nRequests;  // before the replies: the client returns once it has one
         const std::int64_t nServerMs = NowMs() + m_nAheadMs;
         for (const SNtpReply& r : m_aReplies) {
             NtpPacket p(48, 0);
@@ -102,7 +103,6 @@ void CLocalNtpResponder::Run()
                 r.fnEdit(p);
             ::sendto(r.bSpoofed ? m_fdSpoof : m_fd, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&from), nFrom);
         }
-        ++m_nRequests;  // after the replies: a waiting test sees a whole answer
     }
 }
 
