@@ -846,6 +846,11 @@ std::unique_ptr<wxMenu> CMainFrame::BuildDropDownMenu(int nId)
             return pMenu;
         }
     }
+    if (auto it = m_mapMenuExtras.find(nId); it != m_mapMenuExtras.end()) {
+        auto pMenu = std::make_unique<wxMenu>();
+        it->second(*pMenu);
+        return pMenu;
+    }
     return nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "core/AtomicFile.h"
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/ShapeFile.h"
+#include "shell/DXSpotsRibbon.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneView.h"
@@ -270,6 +271,8 @@ void CTerravaneApp::CreateMainFrame()
 void CTerravaneApp::BuildRibbonExtras()
 {
     m_pMainFrame->GetView()->BuildStationsRibbon();
+    BuildDXSpotLimitMenus(*m_pMainFrame);
+    BuildDXSpotRibbon(*m_pMainFrame);
 }
 
 void CTerravaneApp::StartFrame()
