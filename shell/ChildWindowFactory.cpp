@@ -25,6 +25,11 @@ public:
     bool IsRotatorConnected() const override { return Frame() && Frame()->IsRotatorConnected(); }
     int GetRotatorHeading() const override { return Frame() ? Frame()->GetRotatorHeading() : -1; }
     int GetBeamWidth() const override { return Frame() ? Frame()->GetBeamWidth() : 0; }
+    void RotateToBearing(double dBearingDeg) override
+    {
+        if (CMainFrame* pFrame = Frame())
+            pFrame->RotateToBearing(dBearingDeg);
+    }
     void SetRibbonButtonText(int nId, const std::string& strText) override
     {
         if (CMainFrame* pFrame = Frame()) {
@@ -114,6 +119,7 @@ IMapWindow* CreateMapWindow(wxWindow* pParent)
     auto* pWnd = new CTerravaneWndGui(pParent, app.m_options, &g_mapFrameHost);
     // The shapes the application loaded at start-up.
     pWnd->GetCore().SetShapes(&app.m_countryShapes, &app.m_stateShapes, &app.m_timeZoneShapes);
+    pWnd->GetCore().m_pAppearance = &app.m_appearance;
     return pWnd;
 }
 

@@ -17,9 +17,12 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/Closing.h"
+#include "core/SettingsStore.h"
 #include "core/RegisteredMessages.h"
 #include "core/ZoomSteps.h"
 #include "shell/AreaCommands.h"
+#include "shell/SpaceWeatherFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "shell/ViewCommandsGui.h"
@@ -51,17 +54,6 @@ bool IsButtonKind(ERibbonKind e)
 bool IsSmallKind(ERibbonKind e)
 {
     return e == ERibbonKind::SmallButton || e == ERibbonKind::SmallDropDown || e == ERibbonKind::Link;
-}
-
-// Serial ports by their stable names, as the rotator's port box lists them.
-std::vector<std::string> ListSerialPorts()
-{
-    std::vector<std::string> astr;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec))
-        astr.push_back(entry.path().string());
-    std::sort(astr.begin(), astr.end());
-    return astr;
 }
 
 void SelectByClientData(wxComboBox* pCombo, int nData)
@@ -240,7 +232,7 @@ void CMainFrame::OnMsgMessageBox(const CPostedMessage& msg)
     if (!pRequest)
         return;
     wxMessageBox(wxString::FromUTF8(pRequest->strText), wxString::FromUTF8(pRequest->strCaption),
-                 wxOK | wxICON_ERROR, this);
+                 wxOK | (pRequest->nStyle == kMessageBoxIconWarning ? wxICON_WARNING : wxICON_ERROR), this);
 }
 
 // ---------------------------------------------------------------------------
@@ -379,6 +371,8 @@ void CMainFrame::StartBackground()
         AppLog("The DX Spots worker could not be started");
 
     m_threadMain.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
+    m_threadMain.SetMainWindow(this);
+    m_threadMain.SetSatellites(&wxGetApp().m_satellites, &wxGetApp().m_mainSatellite);
     m_threadMain.SetThreadName("Background");
     m_threadMain.SetPriority(-1);
     if (!m_threadMain.Start())
@@ -428,29 +422,26 @@ void CMainFrame::StartSpaceWeather()
 void CMainFrame::CheckForUpdate()
 {
     CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_CHECK_UPDATES);
+    pRequest->m_strParam1 = MakeUpdateCheckUrl();
     pRequest->m_pReplyWnd = this;
+    pRequest->m_nParam1 = static_cast<int>(tvmsg::Terravane::nMsgUpdate);
     m_threadMain.QueueRequest(pRequest);
 }
 
 void CMainFrame::LoadSatelliteData(int nMode)
 {
     const COptions& options = wxGetApp().m_options;
-    const char* pszFile = "Active";
-    if (options.m_satellite.data.bAmateur)
-        pszFile = "Amateur";
-    else if (options.m_satellite.data.bOther)
-        pszFile = "AMSAT";
-    else if (options.m_satellite.data.bWeather)
-        pszFile = "Weather";
+    const std::string strDataSet = ChooseSatelliteDataSet(options);
     static const char* const apszMode[] = {"Default", "Cache only", "Reload"};
     AppLog("SatDataLoad");
-    AppLog("  File ..: %s", pszFile);
-    AppLog("  Flag ..: %s", apszMode[std::clamp(nMode, 0, 2)]);
-    CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_SATELLITES);
-    pRequest->m_nFlag = nMode;
-    pRequest->m_strParam1 = pszFile;
-    pRequest->m_pReplyWnd = this;
-    m_threadMain.QueueRequest(pRequest);
+    AppLog("  File ..: %s", strDataSet.c_str());
+    AppLog("  Flag ..: %s", nMode >= 0 && nMode <= 2 ? apszMode[nMode] : "Unknown");
+    AppLog("-");
+    CDownloadSources sources;
+    sources.Read(CMySettingsStore::Get());
+    std::string strUrl, strFallback;
+    sources.SatelliteUrls(strDataSet, strUrl, strFallback);
+    m_threadMain.RequestSatelliteData(strUrl, strFallback, strDataSet, nMode, options.m_satellite.main.nNoradID);
 }
 
 void CMainFrame::OnRestartGraphics()
@@ -470,6 +461,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
     wxBusyCursor wait;
     CTerravaneApp& app = wxGetApp();
     app.m_bClosing = true;
+    GetClosingFlag() = true;  // web reads in progress stop
     m_bShuttingDown = true;  // a sent message no longer waits for us
     AppLog("Closing");
 
@@ -971,7 +963,14 @@ void CMainFrame::SetUpSlidersAndCombos()
     SetSliderPos(ID_SLIDER_MOON, options.m_moon.nZoom);
 
     // The rotator's boxes, selected from layout 99.
-    const std::vector<std::string> astrPorts = ListSerialPorts();
+    std::vector<std::string> astrPorts;
+    EnumerateSerialPorts(astrPorts);
+    // A stored port that the scan does not find but that is still a terminal
+    // (a network-to-serial bridge's pseudo-terminal) stays on offer.
+    const std::string& strStoredPort = rotator.m_rotator.strPort;
+    if (!strStoredPort.empty() && std::find(astrPorts.begin(), astrPorts.end(), strStoredPort) == astrPorts.end() &&
+        IsCharacterDevice(strStoredPort))
+        astrPorts.push_back(strStoredPort);
     m_nSerialPorts = static_cast<int>(astrPorts.size());
     if (wxComboBox* pPort = GetCombo(ID_COMBO_PORT)) {
         for (size_t i = 0; i < astrPorts.size(); ++i)

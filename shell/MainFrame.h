@@ -17,6 +17,8 @@
 
 #include "core/MessageTarget.h"
 #include "core/gui/MyRibbonBar.h"
+#include "feeds/AuroraData.h"
+#include "feeds/SpaceWeather.h"
 #include "feeds/Workers.h"
 #include "shell/CommandTable.h"
 #include "shell/RibbonTable.h"
@@ -116,10 +118,20 @@ public:
     bool IsRotatorConnected() const { return m_bRotatorConnected; }
     int GetRotatorHeading() const { return m_nHeading; }
     int GetBeamWidth() const { return m_n3dB; }
+    // The rotator (shell/RotatorCommands.cpp): turns the antenna to a bearing
+    // in degrees (the map window, the locator tool); nothing while the
+    // rotator is not connected.
+    void RotateToBearing(double dBearing);
+    // Attaches the rotator commands and messages (AttachRotatorCommands).
+    void AttachRotator();
+    // One "Preset" panel per five shown presets after the "Other" panel.
+    void RebuildPresetPanels();
     bool IsTimerRunning(int nId) const;
     // Runs a frame timer's expiry now, as if it had fired.
     void FireTimer(int nId);
     int GetTimerPeriod(int nId) const;
+    // (Re)starts a frame timer with a new period.
+    void RestartTimer(int nId, int nPeriodMs) { StartTimer(nId, nPeriodMs); }
 
     // Caption without the unsaved-changes mark.
     static wxString GetBaseTitle();
@@ -136,9 +148,18 @@ public:
     int m_nHeading = -1;
     int m_n3dB = 30;
     int m_nSerialPorts = 0;
+    bool m_bLongPath = false;
+    int m_nFastPolls = 0;
+    std::int64_t m_nLastHeading10 = -1;
     struct {
         bool bEnabled = false;
     } m_fullscreen;
+
+    // The space-weather values the panel and the ticker show, and the copy
+    // of the last aurora forecast (UI thread; shell/SpaceWeatherCommands.cpp).
+    CSpaceWeather m_spaceWeather;
+    CAuroraCopy m_aurora;
+    bool m_bDailyTimerSlow = false;
 
 private:
     void BuildRibbon();
@@ -163,6 +184,11 @@ private:
     void OnMsgOptions();
     void OnMsgLogfile(const CPostedMessage& msg);
     void OnMsgMessageBox(const CPostedMessage& msg);
+    void OnRotatorConnect();
+    void OnMsgPortStatus(const CPostedMessage& msg);
+    void OnMsgHeading10(const CPostedMessage& msg);
+    void SetPathButtonText();
+    void RedrawMap();
 
     void StartTimer(int nId, int nPeriodMs, bool bOneShot = false);
     void KillTimer(int nId);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "astro/MoonDataLibrary.h"
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
@@ -123,7 +124,10 @@ CTerravaneApp::CTerravaneApp()
     SetAppName("Terravane");
 }
 
-CTerravaneApp::~CTerravaneApp() = default;
+CTerravaneApp::~CTerravaneApp()
+{
+    TheMoonDataLibrary().Unload();
+}
 
 int CTerravaneApp::ReadLayoutNumber()
 {
@@ -236,7 +240,9 @@ void CTerravaneApp::LoadStations()
 
 void CTerravaneApp::LoadMoonLibrary()
 {
-    // The Moon ephemeris library is not bound in this build.
+    // A missing library is not reported: the Moon panel then shows the
+    // program's own values.
+    TheMoonDataLibrary().Load();
 }
 
 void CTerravaneApp::LoadShapes()
@@ -259,7 +265,7 @@ void CTerravaneApp::LoadShapes()
 
 void CTerravaneApp::LoadRotatorPresets()
 {
-    // The rotator presets are not part of this build yet.
+    m_rotatorPresets.Load(CRotatorPresetList::GetDefaultPath());
 }
 
 void CTerravaneApp::InstallInputCounter()
@@ -280,6 +286,7 @@ void CTerravaneApp::CreateMainFrame()
 void CTerravaneApp::BuildRibbonExtras()
 {
     m_pMainFrame->GetView()->BuildStationsRibbon();
+    m_pMainFrame->RebuildPresetPanels();
     BuildDXSpotLimitMenus(*m_pMainFrame);
     BuildDXSpotRibbon(*m_pMainFrame);
 }
