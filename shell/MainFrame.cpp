@@ -17,9 +17,12 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/Closing.h"
+#include "core/SettingsStore.h"
 #include "core/RegisteredMessages.h"
 #include "core/ZoomSteps.h"
 #include "shell/AreaCommands.h"
+#include "shell/SpaceWeatherFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "shell/ViewCommandsGui.h"
@@ -327,7 +330,11 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
         break;
     case TIMER_SAVE_OPTIONS: {
         KillTimer(TIMER_SAVE_OPTIONS);
-        options.SaveDeferred();
+        if (!m_layoutSave.Save(options)) {
+            // The change stays waiting, with its "*", and is tried again.
+            StartTimer(TIMER_SAVE_OPTIONS, kSaveRetryMs, true);
+            break;
+        }
         wxString strTitle = GetTitle();
         while (strTitle.EndsWith("*"))
             strTitle.RemoveLast();
@@ -368,6 +375,8 @@ void CMainFrame::StartBackground()
         AppLog("The DX Spots worker could not be started");
 
     m_threadMain.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
+    m_threadMain.SetMainWindow(this);
+    m_threadMain.SetSatellites(&wxGetApp().m_satellites, &wxGetApp().m_mainSatellite);
     m_threadMain.SetThreadName("Background");
     m_threadMain.SetPriority(-1);
     if (!m_threadMain.Start())
@@ -417,29 +426,26 @@ void CMainFrame::StartSpaceWeather()
 void CMainFrame::CheckForUpdate()
 {
     CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_CHECK_UPDATES);
+    pRequest->m_strParam1 = MakeUpdateCheckUrl();
     pRequest->m_pReplyWnd = this;
+    pRequest->m_nParam1 = static_cast<int>(tvmsg::Terravane::nMsgUpdate);
     m_threadMain.QueueRequest(pRequest);
 }
 
 void CMainFrame::LoadSatelliteData(int nMode)
 {
     const COptions& options = wxGetApp().m_options;
-    const char* pszFile = "Active";
-    if (options.m_satellite.data.bAmateur)
-        pszFile = "Amateur";
-    else if (options.m_satellite.data.bOther)
-        pszFile = "AMSAT";
-    else if (options.m_satellite.data.bWeather)
-        pszFile = "Weather";
+    const std::string strDataSet = ChooseSatelliteDataSet(options);
     static const char* const apszMode[] = {"Default", "Cache only", "Reload"};
     AppLog("SatDataLoad");
-    AppLog("  File ..: %s", pszFile);
-    AppLog("  Flag ..: %s", apszMode[std::clamp(nMode, 0, 2)]);
-    CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_SATELLITES);
-    pRequest->m_nFlag = nMode;
-    pRequest->m_strParam1 = pszFile;
-    pRequest->m_pReplyWnd = this;
-    m_threadMain.QueueRequest(pRequest);
+    AppLog("  File ..: %s", strDataSet.c_str());
+    AppLog("  Flag ..: %s", nMode >= 0 && nMode <= 2 ? apszMode[nMode] : "Unknown");
+    AppLog("-");
+    CDownloadSources sources;
+    sources.Read(CMySettingsStore::Get());
+    std::string strUrl, strFallback;
+    sources.SatelliteUrls(strDataSet, strUrl, strFallback);
+    m_threadMain.RequestSatelliteData(strUrl, strFallback, strDataSet, nMode, options.m_satellite.main.nNoradID);
 }
 
 void CMainFrame::OnRestartGraphics()
@@ -459,6 +465,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
     wxBusyCursor wait;
     CTerravaneApp& app = wxGetApp();
     app.m_bClosing = true;
+    GetClosingFlag() = true;  // web reads in progress stop
     m_bShuttingDown = true;  // a sent message no longer waits for us
     AppLog("Closing");
 
@@ -486,12 +493,12 @@ void CMainFrame::OnClose(wxCloseEvent&)
 
     // Saved at once: a change still waiting for the deferred save is in it.
     KillTimer(TIMER_SAVE_OPTIONS);
-    app.m_options.SaveDeferred();
+    const bool bSaved = m_layoutSave.SaveAtClose(app.m_options);
 
     // The workers' last lines.
     for (int i = 0; i < 1000 && wxTheApp->HasPendingEvents(); ++i)
         wxTheApp->ProcessPendingEvents();
-    AppLog("Workers stopped, layout %d saved", app.m_options.m_nLayout);
+    AppLog("Workers stopped, layout %d %s", app.m_options.m_nLayout, bSaved ? "saved" : "not saved");
     COptions::SetFrameTarget(nullptr);
     StopTakingMessages();
 
