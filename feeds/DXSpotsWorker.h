@@ -1,13 +1,25 @@
 #pragma once
-// The "DX Spots" worker: the MQTT client and the spot store, with its
-// request codes.
+// The "DX Spots" worker: the program's one MQTT session (Eclipse Paho C,
+// synchronous API) and the spot store.
+//
+// The UI thread posts requests (connect, topic, close, limits) and reads the
+// process-wide state below without a lock; the MQTT library's receive thread
+// only turns delivered messages, lost connections and library traces into
+// requests, and only while the feed is connected; the worker thread makes
+// every library call and is the only writer of the state. Messages are
+// outside input: a bad one is logged or traced and dropped, never stored.
+//
+// Every blocking library call is bounded so that the frame's close (5 s per
+// worker) always finds the thread finished: connect 4 s, disconnect 1 s.
 #include <atomic>
+#include <cstdint>
+#include <string>
 
-#include "feeds/WorkerBase.h"
+#include "feeds/BackgroundThread.h"
+#include "feeds/DXSpotStore.h"
 
-class CBackgroundThreadDXSpots : public CWorkerBase {
+class CBackgroundThreadDXSpots : public CBackgroundThreadBase {
 public:
-    CBackgroundThreadDXSpots() { SetDebugTrace(true); }
     enum : int {
         DXSPOTS_CONNECT = 201,
         DXSPOTS_DISCONNECT = 202,
@@ -17,9 +29,69 @@ public:
         DXSPOTS_LIMITS = 206,
         DXSPOTS_TRACE_TEXT = 208,
     };
-    std::atomic<int> m_nMaxAge{3600};   // seconds
+
+    CBackgroundThreadDXSpots();
+    ~CBackgroundThreadDXSpots() override;
+
+    // Posting operations (UI thread).
+    void RequestConnect(const std::string& strBaseClientId, const std::string& strBroker, const std::string& strTopic);
+    void RequestTopic(const std::string& strTopic);
+    void RequestClose();
+    void RequestLimits(int nMaxAgeSeconds, int nMaxSpots);
+
+    // Copies the current spots (see CDXSpotStore::GetSpots) with this
+    // worker's limits; *pnMaxSpots receives the maximum-spots limit first.
+    int GetSpots(char* const* apBuffers, int nCount, int nCopyLength, bool bHideFT, int* pnMaxSpots) const;
+
+    // Adds the pending spot count to the stored total "DXSpotsTotal".
+    static void FlushSpotTotal();
+
+    // The broker URL from the settings "DXSpots::BrokerHost" (default the
+    // public relay of the spot feed) and "DXSpots::BrokerPort" (1883):
+    // "tcp://host:port".
+    static std::string GetBrokerURL();
+    // The text of an MQTT status code.
+    static const char* GetStatusText(int nCode);
+
+    const CDXSpotStore& GetStore() const { return m_store; }
+    std::string GetClientId() const;  // as last sent to the broker
+
+    std::atomic<int> m_nMaxAge{3600};  // seconds
     std::atomic<int> m_nMaxSpots{100};
+    // Wait between a lost connection and the one reconnect attempt.
+    std::atomic<int> m_nReconnectDelayMs{200};
+
+    // A line on the debug output (the library's trace callback uses it).
+    static void DebugLine(const std::string& strLine) { DebugOutput(strLine); }
 
 protected:
     void ProcessRequest(CBackgroundRequest* pRequest, int nRemaining) override;
+
+private:
+    void Connect(const std::string& strBaseClientId, const std::string& strBroker, const std::string& strTopic,
+                 bool bAppendProcessId);
+    void Disconnect();
+    void Subscribe(const std::string& strTopic, bool bUnsubscribe);
+    void OnConnectionLost(const std::string& strCause);
+    void OnMessage(const std::string& strTopic, const std::string& strText, int nTopicLength);
+    void ReportStatus(int nCode, const char* pszPrefix);
+
+    int m_nTraceLevel = 5;  // the library's "Error" level
+    mutable std::mutex m_csClientId;
+    std::string m_strClientId;
+    std::string m_strBroker;
+    std::string m_strTopic;
+    std::string m_strSubscribedTopic;  // the topic handed to the library
+    void* m_hClient = nullptr;
+    CDXSpotStore m_store;
 };
+
+// Process-wide DX-spot state: written by the worker only.
+extern CBackgroundThreadDXSpots* g_pDXSpotsThread;
+extern std::atomic<bool> g_bDXSpotsConnected;
+extern std::atomic<bool> g_bDXSpotsSubscribed;
+// The current topic (at most 510 characters).
+std::string GetDXSpotsTopic();
+
+// The longest broker URL, client id and topic handed to the library.
+constexpr std::size_t kDXSpotsTextMax = 510;

@@ -12,7 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libserialport-dev libicu-dev libpugixml-dev nlohmann-json3-dev
   libxlsxwriter-dev libminizip-dev zlib1g-dev libpaho-mqtt-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev mosquitto socat xvfb xauth locales openssl chrony
+  libgtest-dev libgmock-dev libbenchmark-dev mosquitto mosquitto-clients socat xvfb xauth locales openssl chrony
   # fonts, icons, desktop
   fonts-dseg fonts-dejavu-core fonts-freefont-ttf tango-icon-theme xdg-utils
 )

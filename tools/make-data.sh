@@ -41,6 +41,7 @@ DEB_DSEG=fonts-dseg=0.46-1
 DEB_GDL=libgnudatalanguage0=1.0.1-4+b5
 DEB_HAM=hamradio-files=20230502
 DEB_TZMAP=libtimezonemap-data=0.4.6-3
+DEB_DE405=casacore-data-jpl-de405=2007.07.05+ds.1-1
 NPM_ATLAS=world-atlas@2.0.2
 NPM_GEOTZ=geo-tz@8.1.10
 NPM_GEOBUF=geobuf@3.0.2
@@ -164,6 +165,24 @@ U=$TZMAP/usr/share/libtimezonemap/ui
   "$OUT/World_Cities.csv"
 cp "$TZMAP/usr/share/doc/libtimezonemap-data/copyright" "$OUT/Licences/libtimezonemap-data.txt"
 
+# --- Moon ephemeris ("JPLEPH_Records.xml" from JPL DE405) --------------------
+# The casacore table becomes a JPL binary file (build/make-data/JPLEPH, kept
+# with --keep for tools/gen_quorand_fixtures.py); Quorand's own developer
+# export writes the record file from it: JPL records 711 to 1030, JD 2459568.5
+# to 2469808.5 (2021-12-20 to 2050-01-02), the library's window with a margin
+# for any time zone.
+DE405=$(fetch_deb "$DEB_DE405") || die "cannot fetch $DEB_DE405"
+"$PY" "$TOOLS/make-data-jpleph.py" "$DE405/usr/share/casacore/data/ephemerides/DE405" "$WORK/JPLEPH"
+QBUILD=${QUORAND_BUILD:-$ROOT/build}
+[ -f "$QBUILD/build.ninja" ] || cmake -S "$ROOT" -B "$QBUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$QBUILD" --target quorand >/dev/null
+(cd "$WORK" && "$PY" -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).MoonNovasBuildXML(711, 1030)' \
+  "$QBUILD/bin/libquorand.so")
+[ -s "$WORK/JPLEPH_Records.xml" ] || die "MoonNovasBuildXML wrote no record file"
+cp "$WORK/JPLEPH_Records.xml" "$OUT/JPLEPH_Records.xml"
+cp "$DE405/usr/share/doc/casacore-data-jpl-de405/copyright" "$OUT/Licences/casacore-data-jpl-de405.txt"
+log "JPLEPH_Records.xml: $(du -k "$OUT/JPLEPH_Records.xml" | cut -f1) KB"
+
 # --- Attributions shipped with the data --------------------------------------
 cat > "$OUT/Licences/NOTICE.txt" <<'NOTICE'
 Terravane ships these data files. Sources and licences:
@@ -205,6 +224,12 @@ World_Cities.csv
   Debian's libtimezonemap-data. Creative Commons Attribution 4.0
   (CC BY 4.0, https://creativecommons.org/licenses/by/4.0/); changed: columns
   chosen and joined with country and region names, rows sorted by name.
+
+JPLEPH_Records.xml
+  JPL planetary and lunar ephemeris DE405 (E. M. Standish, Jet Propulsion
+  Laboratory, California Institute of Technology), records for 2021-12-20 to
+  2050-01-02, via Debian's casacore-data-jpl-de405; see
+  casacore-data-jpl-de405.txt.
 NOTICE
 
 if [ "$CHECK" = 1 ]; then
