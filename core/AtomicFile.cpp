@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +43,17 @@ mode_t CurrentUmask()
 
 }  // namespace
 
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* pstrError)
+bool WriteFileAtomic(const std::filesystem::path& pathGiven, std::string_view data, std::string* pstrError)
 {
+    // A file that is a symbolic link is written through to its target (the
+    // rename would otherwise replace the link with a plain file).
+    std::filesystem::path path = pathGiven;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+        if (!ec)
+            path = std::move(target);
+    }
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string strTemp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = mkostemp(strTemp.data(), O_CLOEXEC);
@@ -95,23 +106,155 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, s
     return true;
 }
 
-bool KeepBadFile(const std::filesystem::path& path)
+namespace {
+
+std::mutex g_mxNotices;
+std::vector<std::string> g_astrNotices;
+
+// "<name>.bad" for the first copy, then "<name>.bad.1", "<name>.bad.2", ...
+std::filesystem::path BadName(const std::filesystem::path& path, int nCopy)
 {
     std::filesystem::path bad = path;
-    bad += ".bad";
+    bad += nCopy == 0 ? std::string(".bad") : ".bad." + std::to_string(nCopy);
+    return bad;
+}
+
+// Calls tryName with each candidate name until one is taken (true), a name
+// is refused for another reason than being in use, or the names run out.
+template <class F>
+bool PlaceUnderFreeName(const std::filesystem::path& path, std::filesystem::path& chosen, int& nErr, F tryName)
+{
+    constexpr int kMaxCopies = 1000;
+    for (int nCopy = 0; nCopy < kMaxCopies; ++nCopy) {
+        chosen = BadName(path, nCopy);
+        if (tryName(chosen))
+            return true;
+        nErr = errno;
+        if (nErr != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Renames without ever replacing an existing file; where the file system has
+// no such rename, a hard link and an unlink do the same.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool IsPlainFile(const std::filesystem::path& path)
+{
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // Only a file is moved aside, never a folder or a device.
         AppLog("The unreadable %s is not a file; it is left where it is", path.c_str());
         return false;
     }
-    if (std::rename(path.c_str(), bad.c_str()) != 0) {
-        const int nErr = errno;
+    return true;
+}
+
+}  // namespace
+
+void AddFileNotice(std::string strText)
+{
+    std::lock_guard lock(g_mxNotices);
+    if (g_astrNotices.size() < 100)
+        g_astrNotices.push_back(std::move(strText));
+}
+
+std::vector<std::string> TakeFileNotices()
+{
+    std::lock_guard lock(g_mxNotices);
+    return std::exchange(g_astrNotices, {});
+}
+
+bool KeepBadFile(const std::filesystem::path& path, std::filesystem::path* pKept)
+{
+    if (!IsPlainFile(path))
+        return false;
+    std::filesystem::path bad;
+    int nErr = 0;
+    if (!PlaceUnderFreeName(path, bad, nErr, [&](const std::filesystem::path& to) { return RenameNoReplace(path, to); })) {
         AppLog("Cannot keep the unreadable file %s as %s: %s", path.c_str(), bad.c_str(), ErrnoText(nErr).c_str());
         return false;
     }
     AppLog("The file %s could not be read; it is kept as %s", path.c_str(), bad.c_str());
+    AddFileNotice(Format("%s could not be read; it was kept as %s; the defaults are in use.", path.c_str(),
+                         bad.c_str()));
+    if (pKept)
+        *pKept = bad;
     return true;
+}
+
+bool KeepBadCopy(const std::filesystem::path& path, std::filesystem::path* pKept)
+{
+    if (!IsPlainFile(path))
+        return false;
+    std::string data;
+    std::string strError;
+    if (!ReadFileBytes(path, data, &strError)) {
+        AppLog("Cannot keep a copy of %s: %s", path.c_str(), strError.c_str());
+        return false;
+    }
+    std::filesystem::path bad;
+    int nErr = 0;
+    auto create = [&](const std::filesystem::path& to) {
+        const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    };
+    if (!PlaceUnderFreeName(path, bad, nErr, create)) {
+        AppLog("Cannot keep a copy of %s as %s: %s", path.c_str(), bad.c_str(), ErrnoText(nErr).c_str());
+        return false;
+    }
+    // The name is ours now (created empty); the copy replaces it atomically.
+    if (!WriteFileAtomic(bad, data, &strError)) {
+        ::unlink(bad.c_str());
+        AppLog("Cannot keep a copy of %s: %s", path.c_str(), strError.c_str());
+        return false;
+    }
+    AppLog("The file %s was damaged in part; a copy is kept as %s", path.c_str(), bad.c_str());
+    AddFileNotice(Format("%s was damaged in part; what could be read is in use, and a copy was kept as %s.",
+                         path.c_str(), bad.c_str()));
+    if (pKept)
+        *pKept = bad;
+    return true;
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds minAge)
+{
+    int nRemoved = 0;
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        // ".<name>.tmp-XXXXXX", as WriteFileAtomic names them.
+        const std::size_t nTmp = strName.rfind(".tmp-");
+        if (strName.size() < 2 || strName[0] != '.' || nTmp == std::string::npos || nTmp < 2 ||
+            strName.size() - nTmp != 11)
+            continue;
+        std::error_code ecFile;
+        if (!it->is_regular_file(ecFile) || it->is_symlink(ecFile))
+            continue;
+        const auto written = it->last_write_time(ecFile);
+        if (ecFile || now - written < minAge)
+            continue;  // possibly being written right now
+        if (std::filesystem::remove(it->path(), ecFile)) {
+            AppLog("Removed %s, left by an interrupted save", it->path().c_str());
+            ++nRemoved;
+        }
+    }
+    return nRemoved;
 }
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::string* pstrError, std::size_t nMaxBytes)

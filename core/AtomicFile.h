@@ -3,9 +3,11 @@
 // a temporary file in the same folder, is flushed to disk, and then replaces
 // the target with one rename, so a reader never sees a half-written file and a
 // failed write leaves the old file as it was.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Writes data to path atomically. An existing file keeps its permissions; a
 // new one gets 0666 less the process's umask. On failure returns false, leaves
@@ -13,11 +15,29 @@
 // is given, stores a text naming the path and the system error.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* pstrError = nullptr);
 
-// A user file that failed to parse is renamed to "<name>.bad" (replacing an
-// older one) so that it is not overwritten with defaults; the rename is
-// logged. Returns true when the file was renamed; a folder or a device is
-// never renamed.
-bool KeepBadFile(const std::filesystem::path& path);
+// A user file that failed to parse is renamed to "<name>.bad" (or
+// "<name>.bad.1", ".bad.2", ... when older copies exist: a kept copy is never
+// overwritten) so that it is not overwritten with defaults; the rename is
+// logged once it has happened, and a notice for the user is queued (see
+// TakeFileNotices). Returns true when the file was renamed, with the new
+// path in pKept; a folder or a device is never renamed.
+bool KeepBadFile(const std::filesystem::path& path, std::filesystem::path* pKept = nullptr);
+
+// Copies a file that was read only in part (damaged lines were skipped) to
+// the next free "<name>.bad" name, logged and noticed like KeepBadFile; the
+// file itself stays. Returns true when the copy was written.
+bool KeepBadCopy(const std::filesystem::path& path, std::filesystem::path* pKept = nullptr);
+
+// Texts for the user about files set aside since the last call, oldest first
+// (the frame shows them in one notice at start). Any thread may queue them.
+void AddFileNotice(std::string strText);
+std::vector<std::string> TakeFileNotices();
+
+// Removes the temporary files that an interrupted WriteFileAtomic left in
+// the folder (".<name>.tmp-XXXXXX"), when they are older than minAge (so a
+// write in progress elsewhere is left alone). Returns how many went.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
+                              std::chrono::seconds minAge = std::chrono::seconds(60));
 
 // Reads a whole file into data. Returns false (and an error text) when it
 // cannot be opened or read, or when it is larger than nMaxBytes.

@@ -23,6 +23,10 @@ namespace {
 
 std::atomic<IMessageTarget*> g_pFrameTarget{nullptr};
 
+// The kept text arrays hold the last lines of the space-weather files (a few
+// dozen); more than this in a layout file is damage, not data.
+constexpr std::size_t kMaxArrayValues = 1000;
+
 // What Load leaves in a member whose key is absent.
 enum class EMissing { Zero, Keep };
 
@@ -225,7 +229,7 @@ private:
 // Reads every key from "Values" with the moving search position.
 class CKeyReader {
 public:
-    explicit CKeyReader(pugi::xml_node values) : m_values(values), m_cursor(values) {}
+    explicit CKeyReader(pugi::xml_node values) : m_cursor(values) {}
 
     void Bool(const char* psz, bool& b, EMissing e)
     {
@@ -271,17 +275,21 @@ public:
     {
         astr.clear();
         std::string strKey = psz;
-        CAttributeCursor cursor(m_values);
+        CAttributeCursor cursor = m_cursor;
+        cursor.Rewind();
         pugi::xml_attribute count = cursor.Find((strKey + "_count").c_str());
         int nCount = count ? count.as_int() : 0;
         if (nCount <= 0)
             return;
-        // The values present bound the array: a hand-edited count cannot make
-        // the program allocate more than the file holds.
-        std::size_t nAttributes = 0;
-        for (auto a = m_values.first_attribute(); a; a = a.next_attribute())
-            ++nAttributes;
-        astr.resize(std::min<std::size_t>(static_cast<std::size_t>(nCount), nAttributes));
+        // The values present bound the array, and so does what the arrays
+        // are for (the last lines of a short text file): a hand-edited count
+        // cannot make the program allocate more than the file holds.
+        std::size_t nSize = std::min<std::size_t>(static_cast<std::size_t>(nCount), cursor.Count());
+        if (nSize > kMaxArrayValues) {
+            AppLog("COptions: %s holds %d values; the first %zu are read", psz, nCount, kMaxArrayValues);
+            nSize = kMaxArrayValues;
+        }
+        astr.resize(nSize);
         for (std::size_t i = 0; i < astr.size(); ++i) {
             pugi::xml_attribute value = cursor.Find((strKey + "_value_" + std::to_string(i)).c_str());
             astr[i] = value ? value.value() : "";
@@ -299,7 +307,6 @@ public:
     }
 
 private:
-    pugi::xml_node m_values;
     CAttributeCursor m_cursor;
     bool m_bTimeZone = false;
     std::string m_strTimeZone;

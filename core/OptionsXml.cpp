@@ -1,5 +1,6 @@
 #include "core/OptionsXml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -75,28 +76,32 @@ std::string FormatCreated(std::time_t t)
     return buf;
 }
 
-CAttributeCursor::CAttributeCursor(pugi::xml_node node) : m_node(node), m_pos(node.first_attribute()) {}
+CAttributeCursor::CAttributeCursor(pugi::xml_node node)
+{
+    auto index = std::make_shared<SIndex>();
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        index->positions[a.name()].push_back(index->attributes.size());
+        index->attributes.push_back(a);
+    }
+    m_index = std::move(index);
+}
 
 pugi::xml_attribute CAttributeCursor::Find(const char* pszName)
 {
-    for (pugi::xml_attribute a = m_pos; a; a = a.next_attribute()) {
-        if (std::strcmp(a.name(), pszName) == 0) {
-            m_pos = a.next_attribute();
-            return a;
-        }
-    }
-    for (pugi::xml_attribute a = m_node.first_attribute(); a && a != m_pos; a = a.next_attribute()) {
-        if (std::strcmp(a.name(), pszName) == 0) {
-            m_pos = a.next_attribute();
-            return a;
-        }
-    }
-    return {};
+    const auto it = m_index->positions.find(pszName);
+    if (it == m_index->positions.end())
+        return {};
+    // The first match at or after the position, else the first from the start.
+    const std::vector<std::size_t>& an = it->second;
+    auto itPos = std::lower_bound(an.begin(), an.end(), m_nPos);
+    const std::size_t n = itPos != an.end() ? *itPos : an.front();
+    m_nPos = n + 1;
+    return m_index->attributes[n];
 }
 
 void RejectDocument(const std::filesystem::path& path, const char* pszWhat, const char* pszWhy)
 {
-    AppLog("%s: %s is not usable (%s); kept as .bad, defaults used", pszWhat, path.string().c_str(), pszWhy);
+    AppLog("%s: %s is not usable (%s); defaults used", pszWhat, path.string().c_str(), pszWhy);
     KeepBadFile(path);
 }
 

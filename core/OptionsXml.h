@@ -6,9 +6,12 @@
 // writes and ".bad" copies of files that fail to parse.
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -30,16 +33,28 @@ std::string FormatCreated(std::time_t t);
 
 // Finds attributes by exact name with a moving search position: each name is
 // sought from the position to the end, then from the start; a match moves
-// the position past it. Files in the writer's order read in one pass.
+// the position past it. Files in the writer's order read in one pass. The
+// attributes are indexed by name once, so a lookup costs the same whatever
+// the number of attributes (a large hand-made file reads in linear time).
+// Copies share the index and keep their own position.
 class CAttributeCursor {
 public:
     explicit CAttributeCursor(pugi::xml_node node);
     // The attribute, or an empty attribute when the name is absent.
     pugi::xml_attribute Find(const char* pszName);
+    // Moves the search position back to the first attribute.
+    void Rewind() { m_nPos = 0; }
+    // How many attributes the node holds.
+    std::size_t Count() const { return m_index->attributes.size(); }
 
 private:
-    pugi::xml_node m_node;
-    pugi::xml_attribute m_pos;
+    struct SIndex {
+        std::vector<pugi::xml_attribute> attributes;
+        // Positions of the attributes of each name, ascending.
+        std::unordered_map<std::string_view, std::vector<std::size_t>> positions;
+    };
+    std::shared_ptr<const SIndex> m_index;
+    std::size_t m_nPos = 0;
 };
 
 enum class ELoad { Missing, Bad, Loaded };

@@ -66,12 +66,18 @@ void CMySettingsStore::Load()
         }
         return;
     }
+    // A damaged line costs that value only: the rest is kept, and so is a
+    // copy of the file as it was. A file cut short keeps what came before
+    // the cut.
     CSettingsMap values;
-    if (!CSettingsFile::Parse(data, values, &strError)) {
-        AppLog("Settings: %s does not parse (%s); starting with fresh settings", m_file.c_str(), strError.c_str());
-        KeepBadFile(m_file);
-        return;
-    }
+    const bool bLinesOk = CSettingsFile::Parse(data, values, &strError);
+    const bool bComplete = CSettingsFile::IsComplete(data);
+    if (!bLinesOk)
+        AppLog("Settings: %s has damaged lines, skipped (%s)", m_file.c_str(), strError.c_str());
+    if (!bComplete)
+        AppLog("Settings: %s was cut short; the %zu values before the cut are used", m_file.c_str(), values.size());
+    if (!bLinesOk || !bComplete)
+        KeepBadCopy(m_file);
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
 }

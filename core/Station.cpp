@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include <pugixml.hpp>
@@ -85,6 +86,15 @@ bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile)
     if (LoadDocument(path, doc, "CStationList", bUserFile) != ELoad::Loaded)
         return false;
     pugi::xml_node first = doc.document_element();
+    if (std::strcmp(first.name(), "Root") != 0 && !first.child("Defn")) {
+        // Some other XML file under our name, with no station in it: not an
+        // empty list, and not to be overwritten with one.
+        if (bUserFile)
+            RejectDocument(path, "CStationList", "not a station list");
+        else
+            AppLog("CStationList: %s is not a station list", path.string().c_str());
+        return false;
+    }
     for (pugi::xml_node defn = first.child("Defn"); defn; defn = defn.next_sibling("Defn")) {
         CStation station;
         station.m_bEnable = ReadBool(defn.attribute("Enable").value());

@@ -8,9 +8,13 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/AtomicFile.h"
 #include "core/Numbers.h"
 
 namespace {
+
+// The database ships at 200 KB; a file far beyond that is not one.
+constexpr std::size_t kMaxFileBytes = std::size_t(16) << 20;
 
 // Labels that the database spells differently from what the map shows.
 struct SPrefixOverride {
@@ -56,17 +60,12 @@ void CCountryDatabase::LoadCountryData(const std::filesystem::path& path) {
     }
     m_bLoaded = true;
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        AppLog("Country data, cannot read %s", path.string().c_str());
-        return;
-    }
-    const std::string strXml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        AppLog("Country data, cannot read %s", path.string().c_str());
-        return;
-    }
+    std::string strXml;
     std::string strError;
+    if (!ReadFileBytes(path, strXml, &strError, kMaxFileBytes)) {
+        AppLog("Country data, %s", strError.c_str());
+        return;
+    }
     if (!ParseXml(strXml, &strError)) {
         AppLog("Country data, %s: %s", path.string().c_str(), strError.c_str());
     }

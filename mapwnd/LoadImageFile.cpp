@@ -1,6 +1,7 @@
 #include "mapwnd/LoadImageFile.h"
 
 #include "core/AppLog.h"
+#include "core/AtomicFile.h"
 #include "core/ErrorText.h"
 #include "platform/gfx/ImageDecode.h"
 #include "res/Resources.h"
@@ -14,6 +15,9 @@
 
 namespace {
 
+// The largest image file read (the biggest public day maps are about 50 MB).
+constexpr std::size_t kMaxImageFileBytes = std::size_t(256) << 20;
+
 std::string Printf(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* pszFormat, ...)
 {
@@ -23,6 +27,28 @@ std::string Printf(const char* pszFormat, ...)
     std::vsnprintf(sz, sizeof sz, pszFormat, args);
     va_end(args);
     return sz;
+}
+
+// Reads an image file: its first bytes must be a JPEG or PNG signature
+// before the rest is read, and the rest is read up to a size no map or logo
+// needs (so any file chosen by mistake is refused at once).
+void ReadImageBytes(const std::filesystem::path& path, std::string& strBytes, std::string& strError)
+{
+    strBytes.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        strError = CWin32Error(errno).m_strText;
+        return;
+    }
+    char szStart[8] = {};
+    in.read(szStart, sizeof szStart);
+    if (gfx::ImageKindOf(std::string_view(szStart, static_cast<std::size_t>(in.gcount()))) == gfx::ImageKind::Unknown) {
+        strError = in.gcount() == 0 ? "The file is empty." : "The file is not a JPEG or PNG image.";
+        return;
+    }
+    in.close();
+    if (!ReadFileBytes(path, strBytes, &strError, kMaxImageFileBytes))
+        strBytes.clear();
 }
 
 }  // namespace
@@ -85,16 +111,7 @@ bool CLoadImageFile::LoadFromFile(const std::filesystem::path& path)
     m_strFileName = path;
     ReleaseDecoder();
     std::string strError;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            strError = CWin32Error(errno).m_strText;
-        } else {
-            m_strBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad())
-                strError = CWin32Error(EIO).m_strText;
-        }
-    }
+    ReadImageBytes(path, m_strBytes, strError);
     gfx::ImageInfo info;
     if (strError.empty() && !gfx::ReadImageInfo(m_strBytes, info, &strError))
         strError += ".";

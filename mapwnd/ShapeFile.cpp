@@ -1,6 +1,7 @@
 #include "mapwnd/ShapeFile.h"
 
 #include "core/AppFolders.h"
+#include "core/AtomicFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,21 +20,12 @@ uint32_t ReadLE32(const unsigned char* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Far more than any outline file the map uses (the largest ships at 9 MB).
+constexpr std::size_t kMaxShapeFileBytes = std::size_t(256) << 20;
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string* pstrError)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (pstrError)
-            *pstrError = "cannot open '" + path.string() + "'";
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (pstrError)
-            *pstrError = "cannot read '" + path.string() + "'";
-        return false;
-    }
-    return true;
+    return ReadFileBytes(path, out, pstrError, kMaxShapeFileBytes);
 }
 
 constexpr uint32_t kPolygon = 5;

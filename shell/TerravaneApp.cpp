@@ -46,7 +46,7 @@ int CInputCounter::FilterEvent(wxEvent& event)
     // The cursor position on the screen.
     const auto& mouse = static_cast<const wxMouseEvent&>(event);
     wxPoint pt = mouse.GetPosition();
-    if (auto* pWnd = wxDynamicCast(event.GetEventObject(), wxWindow))
+    if (auto* pWnd = dynamic_cast<wxWindow*>(event.GetEventObject()))
         pt = pWnd->ClientToScreen(pt);
     // A move that leaves the cursor where it was is not input.
     if (bMove && pt == m_ptLastMouse)

@@ -37,7 +37,7 @@ wxRibbonPanel* CMyMFCRibbonBar::FindPanel(const wxString& strCategory, const wxS
         if (!pPage || pPage->GetLabel().CmpNoCase(strCategory) != 0)
             continue;
         for (wxWindow* pChild : pPage->GetChildren()) {
-            auto* pPanel = wxDynamicCast(pChild, wxRibbonPanel);
+            auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild);
             if (pPanel && pPanel->GetLabel().CmpNoCase(strPanel) == 0)
                 return pPanel;
         }
@@ -58,7 +58,7 @@ void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& ast
     if (!pPanel)
         return;
     ForEachDescendant(pPanel, [&](wxWindow* pWnd) {
-        auto* pBar = wxDynamicCast(pWnd, wxRibbonButtonBar);
+        auto* pBar = dynamic_cast<wxRibbonButtonBar*>(pWnd);
         if (!pBar)
             return;
         for (int n = 1; n <= 5; ++n) {
@@ -87,7 +87,7 @@ void CMyMFCRibbonSlider::SetPosAll(int nPos)
     const int nPosNow = GetValue();  // clamped to the range
     wxWindow* pTop = this;
     for (wxWindow* p = GetParent(); p; p = p->GetParent())
-        if (wxDynamicCast(p, wxRibbonBar))
+        if (dynamic_cast<wxRibbonBar*>(p))
             pTop = p;
     ForEachDescendant(pTop, [&](wxWindow* pWnd) {
         auto* pOther = dynamic_cast<CMyMFCRibbonSlider*>(pWnd);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include <algorithm>
@@ -160,7 +161,15 @@ void JpegErrorExit(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings are quiet, except running out of data (the file or the image data
+// ends before the image does): a file that ends early is
+// refused rather than decoded into rows of nothing (a small file whose header
+// claims a huge image would otherwise keep the decoder busy for a long time).
+void JpegWarning(j_common_ptr cinfo, int nLevel)
+{
+    if (nLevel < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+        (*cinfo->err->error_exit)(cinfo);
+}
 
 bool IsJpeg(std::string_view sv) { return sv.size() >= 3 && (unsigned char)sv[0] == 0xFF && (unsigned char)sv[1] == 0xD8; }
 bool IsPng(std::string_view sv) { return sv.size() >= 8 && std::memcmp(sv.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
@@ -173,7 +182,7 @@ bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JpegErrorExit;
-    err.mgr.emit_message = JpegQuiet;
+    err.mgr.emit_message = JpegWarning;
     err.szMessage[0] = 0;
     CRowScaler* volatile pScaler = nullptr;
     if (setjmp(err.jump)) {
@@ -183,6 +192,9 @@ bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    // A progressive image keeps all its coefficients while it decodes; the
+    // limit refuses one whose header claims more than a map can use.
+    cinfo.mem->max_memory_to_use = kMaxJpegDecoderBytes;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(sv.data()), static_cast<unsigned long>(sv.size()));
     jpeg_read_header(&cinfo, TRUE);
     info = {ImageKind::Jpeg, cinfo.image_width, cinfo.image_height};
@@ -291,6 +303,11 @@ bool Decode(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation i
 }
 
 }  // namespace
+
+ImageKind ImageKindOf(std::string_view svStart)
+{
+    return IsJpeg(svStart) ? ImageKind::Jpeg : IsPng(svStart) ? ImageKind::Png : ImageKind::Unknown;
+}
 
 bool ReadImageInfo(std::string_view svBytes, ImageInfo& info, std::string* pstrError)
 {

@@ -26,6 +26,12 @@ struct ImageInfo {
 // PNG images are decoded whole.
 constexpr uint64_t kMaxJpegPixels = uint64_t(1) << 30;
 constexpr uint64_t kMaxPngPixels = uint64_t(1) << 27;
+// Memory the JPEG decoder may take (a progressive image needs its whole
+// coefficient buffer: about 3 bytes a pixel).
+constexpr long kMaxJpegDecoderBytes = 512L << 20;
+
+// The kind of image from the first bytes of a file (8 are enough).
+ImageKind ImageKindOf(std::string_view svStart);
 
 // Reads only the header. False with a message for anything that is not a
 // readable JPEG or PNG, or is larger than the limits above.

@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 
+#include <strings.h>
+
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -60,6 +62,12 @@ struct SSlistDeleter {
 
 }  // namespace
 
+const char* AllowedRedirectProtocols(std::string_view strUrl)
+{
+    const bool bHttps = strUrl.size() >= 8 && strncasecmp(strUrl.data(), "https://", 8) == 0;
+    return bHttps ? "https" : "http,https";
+}
+
 SHttpResponse HttpGet(const SHttpRequest& req)
 {
     GlobalInit();
@@ -87,7 +95,7 @@ SHttpResponse HttpGet(const SHttpRequest& req)
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, req.strUrl.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, AllowedRedirectProtocols(req.strUrl));
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.nMaxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(req.nMaxRedirects));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

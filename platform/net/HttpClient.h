@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SHttpRequest {
@@ -34,5 +35,9 @@ struct SHttpResponse {
     std::string strEffectiveUrl;
     std::string strContentType;
 };
+
+// The schemes a redirect may lead to: a download that starts encrypted
+// stays encrypted (https only); a plain one may go to http or https.
+const char* AllowedRedirectProtocols(std::string_view strUrl);
 
 SHttpResponse HttpGet(const SHttpRequest& request);

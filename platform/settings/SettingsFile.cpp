@@ -1,5 +1,6 @@
 #include "platform/settings/SettingsFile.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -132,18 +133,34 @@ std::string CSettingsFile::Serialize(const CSettingsMap& values, std::string_vie
         }
         out += '\n';
     }
+    out += kTrailer;
+    out += '\n';
     return out;
+}
+
+bool CSettingsFile::IsComplete(std::string_view strText)
+{
+    while (!strText.empty() && (strText.back() == '\n' || strText.back() == '\r'))
+        strText.remove_suffix(1);
+    const std::size_t nStart = strText.rfind('\n');
+    return strText.substr(nStart == std::string_view::npos ? 0 : nStart + 1) == kTrailer;
 }
 
 bool CSettingsFile::Parse(std::string_view strText, CSettingsMap& values, std::string* pstrError)
 {
     values.clear();
+    if (pstrError)
+        pstrError->clear();
     int nLine = 0;
-    auto fail = [&](const char* pszWhy) {
-        if (pstrError)
-            *pstrError = "line " + std::to_string(nLine) + ": " + pszWhy;
-        values.clear();
-        return false;
+    int nSkipped = 0;
+    // A skipped line is noted (the first few in full) and reading goes on.
+    auto skip = [&](const char* pszWhy) {
+        ++nSkipped;
+        if (!pstrError || nSkipped > 11)
+            return;
+        if (!pstrError->empty())
+            *pstrError += "; ";
+        *pstrError += nSkipped <= 10 ? "line " + std::to_string(nLine) + ": " + pszWhy : std::string("...");
     };
     std::size_t nPos = 0;
     while (nPos < strText.size()) {
@@ -157,41 +174,48 @@ bool CSettingsFile::Parse(std::string_view strText, CSettingsMap& values, std::s
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        const std::size_t nTab1 = line.find('\t');
-        const std::size_t nTab2 = nTab1 == std::string_view::npos ? nTab1 : line.find('\t', nTab1 + 1);
-        if (nTab2 == std::string_view::npos || line.find('\t', nTab2 + 1) != std::string_view::npos)
-            return fail("expected type, name and value separated by tabs");
-        const std::string_view strType = line.substr(0, nTab1);
-        const std::string_view strRawName = line.substr(nTab1 + 1, nTab2 - nTab1 - 1);
-        const std::string_view strRaw = line.substr(nTab2 + 1);
-        std::string strName;
-        if (strRawName.empty() || !Unescape(strRawName, strName))
-            return fail("bad value name");
-        SSettingValue value;
-        if (strType == "dword") {
-            value.eType = ESettingType::Dword;
-            const auto res = std::from_chars(strRaw.data(), strRaw.data() + strRaw.size(), value.dwValue);
-            if (strRaw.empty() || res.ec != std::errc() || res.ptr != strRaw.data() + strRaw.size())
-                return fail("bad number");
-        } else if (strType == "sz") {
-            value.eType = ESettingType::String;
-            if (!Unescape(strRaw, value.strData))
-                return fail("bad escape in text");
-        } else if (strType == "binary") {
-            value.eType = ESettingType::Binary;
-            if (strRaw.size() % 2 != 0)
-                return fail("odd number of hex digits");
-            for (std::size_t i = 0; i < strRaw.size(); i += 2) {
-                const int hi = HexDigit(strRaw[i]);
-                const int lo = HexDigit(strRaw[i + 1]);
-                if (hi < 0 || lo < 0)
-                    return fail("bad hex digit");
-                value.strData += static_cast<char>(hi * 16 + lo);
-            }
-        } else {
-            return fail("unknown value type");
-        }
-        values[std::move(strName)] = std::move(value);
+        if (const char* pszWhy = ParseLine(line, values))
+            skip(pszWhy);
     }
-    return true;
+    return nSkipped == 0;
+}
+
+const char* CSettingsFile::ParseLine(std::string_view line, CSettingsMap& values)
+{
+    const std::size_t nTab1 = line.find('\t');
+    const std::size_t nTab2 = nTab1 == std::string_view::npos ? nTab1 : line.find('\t', nTab1 + 1);
+    if (nTab2 == std::string_view::npos || line.find('\t', nTab2 + 1) != std::string_view::npos)
+        return "expected type, name and value separated by tabs";
+    const std::string_view strType = line.substr(0, nTab1);
+    const std::string_view strRawName = line.substr(nTab1 + 1, nTab2 - nTab1 - 1);
+    const std::string_view strRaw = line.substr(nTab2 + 1);
+    std::string strName;
+    if (strRawName.empty() || !Unescape(strRawName, strName))
+        return "bad value name";
+    SSettingValue value;
+    if (strType == "dword") {
+        value.eType = ESettingType::Dword;
+        const auto res = std::from_chars(strRaw.data(), strRaw.data() + strRaw.size(), value.dwValue);
+        if (strRaw.empty() || res.ec != std::errc() || res.ptr != strRaw.data() + strRaw.size())
+            return "bad number";
+    } else if (strType == "sz") {
+        value.eType = ESettingType::String;
+        if (!Unescape(strRaw, value.strData))
+            return "bad escape in text";
+    } else if (strType == "binary") {
+        value.eType = ESettingType::Binary;
+        if (strRaw.size() % 2 != 0)
+            return "odd number of hex digits";
+        for (std::size_t i = 0; i < strRaw.size(); i += 2) {
+            const int hi = HexDigit(strRaw[i]);
+            const int lo = HexDigit(strRaw[i + 1]);
+            if (hi < 0 || lo < 0)
+                return "bad hex digit";
+            value.strData += static_cast<char>(hi * 16 + lo);
+        }
+    } else {
+        return "unknown value type";
+    }
+    values[std::move(strName)] = std::move(value);
+    return nullptr;
 }

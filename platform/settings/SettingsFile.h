@@ -28,11 +28,22 @@ using CSettingsMap = std::map<std::string, SSettingValue>;
 
 class CSettingsFile {
 public:
+    // The text of the file, ending with the closing line kTrailer.
     static std::string Serialize(const CSettingsMap& values, std::string_view strTitle);
-    // False, with the line number and reason in pstrError, when any line is
-    // malformed; values then holds nothing.
+    // Reads every well-formed line into values; a malformed line is skipped,
+    // and the line numbers and reasons go to pstrError ("line 2: bad number;
+    // line 7: ..."). Returns false when any line was skipped.
     static bool Parse(std::string_view strText, CSettingsMap& values, std::string* pstrError = nullptr);
+    // True when the text ends with the closing line that Serialize writes: a
+    // file without it was cut short (or written by an older build).
+    static bool IsComplete(std::string_view strText);
+
+    static constexpr std::string_view kTrailer = "# end of settings";
 
     static std::string Escape(std::string_view str);
     static bool Unescape(std::string_view str, std::string& out);
+
+private:
+    // Adds the value of one line; the reason when the line is malformed.
+    static const char* ParseLine(std::string_view line, CSettingsMap& values);
 };

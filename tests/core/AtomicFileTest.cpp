@@ -63,17 +63,74 @@ TEST(AtomicFile, KeepBadFileRenamesAndLogs)
     const fs::path file = dir / "Stations.xml";
     ASSERT_TRUE(WriteFileAtomic(file, "<broken"));
     ASSERT_TRUE(WriteFileAtomic(dir / "Stations.xml.bad", "older"));
-    EXPECT_TRUE(KeepBadFile(file));
+    TakeFileNotices();
+    fs::path kept;
+    EXPECT_TRUE(KeepBadFile(file, &kept));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(Slurp(dir / "Stations.xml.bad"), "<broken");
+    // An older copy is never overwritten: the next free name is taken.
+    EXPECT_EQ(kept, dir / "Stations.xml.bad.1");
+    EXPECT_EQ(Slurp(dir / "Stations.xml.bad"), "older");
+    EXPECT_EQ(Slurp(dir / "Stations.xml.bad.1"), "<broken");
     const auto aLines = CAppLog::Get().GetLines();
     ASSERT_FALSE(aLines.empty());
-    EXPECT_NE(aLines.back().find("Stations.xml.bad"), std::string::npos) << aLines.back();
+    EXPECT_NE(aLines.back().find("Stations.xml.bad.1"), std::string::npos) << aLines.back();
+    // The user hears of it once.
+    const auto astrNotices = TakeFileNotices();
+    ASSERT_EQ(astrNotices.size(), 1U);
+    EXPECT_NE(astrNotices[0].find("it was kept as " + kept.string() + "; the defaults are in use"), std::string::npos)
+        << astrNotices[0];
+    EXPECT_TRUE(TakeFileNotices().empty());
     EXPECT_FALSE(KeepBadFile(dir / "nothing.xml"));
     fs::create_directory(dir / "folder.xml");
     EXPECT_FALSE(KeepBadFile(dir / "folder.xml"));
     EXPECT_TRUE(fs::is_directory(dir / "folder.xml"));
     EXPECT_FALSE(fs::exists(dir / "folder.xml.bad"));
+}
+
+TEST(AtomicFile, KeepBadCopyLeavesTheFileAndTakesAFreeName)
+{
+    const fs::path dir = tvtest::MakeTempDir("badcopy");
+    const fs::path file = dir / "Options.conf";
+    ASSERT_TRUE(WriteFileAtomic(file, "partly damaged"));
+    fs::path kept1, kept2;
+    ASSERT_TRUE(KeepBadCopy(file, &kept1));
+    ASSERT_TRUE(KeepBadCopy(file, &kept2));
+    EXPECT_EQ(kept1, dir / "Options.conf.bad");
+    EXPECT_EQ(kept2, dir / "Options.conf.bad.1");
+    EXPECT_EQ(Slurp(file), "partly damaged");
+    EXPECT_EQ(Slurp(kept2), "partly damaged");
+    EXPECT_EQ(TakeFileNotices().size(), 2U);
+}
+
+// A file the user keeps elsewhere behind a link stays a link, and the data
+// reaches its target.
+TEST(AtomicFile, WritesThroughASymbolicLink)
+{
+    const fs::path dir = tvtest::MakeTempDir("link");
+    fs::create_directory(dir / "elsewhere");
+    const fs::path target = dir / "elsewhere" / "Layout_0.xml";
+    ASSERT_TRUE(WriteFileAtomic(target, "old"));
+    fs::create_symlink(target, dir / "Layout_0.xml");
+    ASSERT_TRUE(WriteFileAtomic(dir / "Layout_0.xml", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "Layout_0.xml"));
+    EXPECT_EQ(Slurp(target), "new");
+}
+
+TEST(AtomicFile, StaleTemporaryFilesGoAtStart)
+{
+    const fs::path dir = tvtest::MakeTempDir("stale");
+    const fs::path stale = dir / ".Layout_0.xml.tmp-AbC123";
+    const fs::path fresh = dir / ".Stations.xml.tmp-XyZ789";
+    ASSERT_TRUE(WriteFileAtomic(stale, "left by a crash"));
+    ASSERT_TRUE(WriteFileAtomic(fresh, "being written"));
+    ASSERT_TRUE(WriteFileAtomic(dir / "Layout_0.xml", "kept"));
+    ASSERT_TRUE(WriteFileAtomic(dir / ".hidden.tmp-short", "kept"));
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir), 1);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(dir / "Layout_0.xml"));
+    EXPECT_TRUE(fs::exists(dir / ".hidden.tmp-short"));
 }
 
 TEST(AtomicFile, ReadFileBytesLimits)

@@ -328,6 +328,23 @@ TEST(Options, StringArrays)
     EXPECT_EQ(o.m_noaa.astrDGD.at(0), "a");
 }
 
+// A large hand-made layout (tens of thousands of attributes, as a damaged or
+// hostile file can hold) reads in linear time, and the arrays stay within
+// what they are for, with a log line.
+TEST(Options, LargeLayoutReadsInOnePassAndArraysAreBounded)
+{
+    std::string strAttributes = "m_noaa.astrWWV_count=\"60000\" ";
+    for (int i = 59999; i >= 0; --i)  // the worst order for a moving search position
+        strAttributes += "m_noaa.astrWWV_value_" + std::to_string(i) + "=\"line " + std::to_string(i) + "\" ";
+    strAttributes += "m_bMetric=\"false\"";
+    COptions o;
+    ASSERT_TRUE(o.LoadFile(WriteValues(strAttributes)));
+    EXPECT_FALSE(o.m_bMetric);
+    ASSERT_EQ(o.m_noaa.astrWWV.size(), 1000U);
+    EXPECT_EQ(o.m_noaa.astrWWV.front(), "line 0");
+    EXPECT_EQ(o.m_noaa.astrWWV.back(), "line 999");
+}
+
 TEST(Options, ShuffledAttributesLoadTheSame)
 {
     COptions o;

@@ -10,6 +10,7 @@
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/SettingsStore.h"
+#include "platform/settings/SettingsFile.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -147,16 +148,20 @@ TEST(SettingsStore, WritesWithoutDelayReachTheFileAtOnce)
     EXPECT_FALSE(store.DeleteValue("GUID"));
 }
 
-TEST(SettingsStore, CorruptFileIsKeptAndAFreshStoreStarts)
+// A damaged line costs that value only; a copy of the file is kept.
+TEST(SettingsStore, DamagedLinesAreSkippedAndTheRestKept)
 {
     const fs::path dir = tvtest::MakeTempDir("settings");
     const fs::path file = dir / "Options.conf";
-    ASSERT_TRUE(WriteFileAtomic(file, "dword\tm_nLayout\t3\nthis is not a settings line\n"));
+    ASSERT_TRUE(WriteFileAtomic(file, "dword\tm_nLayout\t3\nthis is not a settings line\nsz\tName\tx\n# end of settings\n"));
     {
         CMySettingsStore store(file, std::chrono::milliseconds(0));
         int n = 8;
-        EXPECT_FALSE(store.Read("m_nLayout", n));
-        EXPECT_EQ(n, 8);
+        EXPECT_TRUE(store.Read("m_nLayout", n));
+        EXPECT_EQ(n, 3);
+        std::string str;
+        EXPECT_TRUE(store.Read("Name", str));
+        EXPECT_EQ(str, "x");
         EXPECT_TRUE(store.Write("m_nLayout", 5));
     }
     std::string data;
@@ -165,12 +170,38 @@ TEST(SettingsStore, CorruptFileIsKeptAndAFreshStoreStarts)
     const auto aLines = CAppLog::Get().GetLines();
     bool bLogged = false;
     for (const auto& s : aLines)
-        bLogged |= s.find("Options.conf does not parse (line 2") != std::string::npos;
+        bLogged |= s.find("Options.conf has damaged lines, skipped (line 2") != std::string::npos;
     EXPECT_TRUE(bLogged);
     CMySettingsStore again(file);
     int n = 0;
     EXPECT_TRUE(again.Read("m_nLayout", n));
     EXPECT_EQ(n, 5);
+    std::string str;
+    EXPECT_TRUE(again.Read("Name", str));
+}
+
+// A file cut at a line boundary has no closing line: what came before the
+// cut is used, and the file as it was is kept.
+TEST(SettingsStore, FileCutShortKeepsTheLinesBeforeTheCut)
+{
+    const fs::path dir = tvtest::MakeTempDir("settings");
+    const fs::path file = dir / "Options.conf";
+    CSettingsMap values;
+    values["a"] = {ESettingType::Dword, 1, ""};
+    values["b"] = {ESettingType::Dword, 2, ""};
+    values["c"] = {ESettingType::Dword, 3, ""};
+    const std::string strFull = CSettingsFile::Serialize(values, "test");
+    ASSERT_TRUE(CSettingsFile::IsComplete(strFull));
+    const std::string strCut = strFull.substr(0, strFull.find("dword\tc"));
+    ASSERT_FALSE(CSettingsFile::IsComplete(strCut));
+    ASSERT_TRUE(WriteFileAtomic(file, strCut));
+    CMySettingsStore store(file, std::chrono::milliseconds(0));
+    int n = 0;
+    EXPECT_TRUE(store.Read("a", n));
+    EXPECT_TRUE(store.Read("b", n));
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(store.Read("c", n));
+    EXPECT_TRUE(fs::exists(dir / "Options.conf.bad"));
 }
 
 TEST(SettingsStore, UnwritableFileIsAFailureNotACrash)

@@ -165,4 +165,13 @@ TEST(Stations, FallbackToTheShippedList)
     EXPECT_EQ(list.GetSize(), defaults.GetSize());
     EXPECT_TRUE(fs::exists(dir / "Stations.xml.bad"));
     EXPECT_FALSE(fs::exists(dir / "Stations.xml"));
+
+    // So is a file that parses but is some other XML file with no station in
+    // it (not an empty list that the next save would write over it); the
+    // earlier .bad stays.
+    std::ofstream(dir / "Stations.xml") << "<?xml version=\"1.0\"?><Other><Item Title=\"x\"/></Other>";
+    list.LoadWithFallback(dir / "Stations.xml", shipped);
+    EXPECT_EQ(list.GetSize(), defaults.GetSize());
+    EXPECT_TRUE(fs::exists(dir / "Stations.xml.bad.1"));
+    EXPECT_FALSE(fs::exists(dir / "Stations.xml"));
 }

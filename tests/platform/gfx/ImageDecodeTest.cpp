@@ -73,6 +73,26 @@ TEST(ImageDecode, BadInputGivesAMessage)
     EXPECT_EQ(strError, "The image is too large (65000 x 65000)");
 }
 
+// Small files whose headers claim 32768 x 32768 pixels: refused with a
+// message, without taking gigabytes or decoding rows of nothing.
+TEST(ImageDecode, ImageBombsAreRefused)
+{
+    for (bool bProgressive : {true, false}) {
+        const std::string bomb = tvtest::MakeJpegBomb(32768, 32768, bProgressive);
+        ASSERT_LT(bomb.size(), 2000u);
+        ImageInfo info;
+        std::string strError;
+        ASSERT_TRUE(ReadImageInfo(bomb, info, &strError)) << strError;
+        EXPECT_EQ(info.width, 32768u);
+        strError.clear();
+        EXPECT_FALSE(DecodeImage(bomb, 2048, 1024, &strError)) << bProgressive;
+        EXPECT_EQ(strError.rfind("Corrupt JPEG image: ", 0), 0u) << strError;
+    }
+    // A real progressive image of a usual size still decodes.
+    std::string strError;
+    EXPECT_TRUE(DecodeImage(tvtest::MakeJpeg(256, 128, true), 128, 64, &strError)) << strError;
+}
+
 TEST(ImageDecode, ScalingAveragesAreasAndInterpolatesLinearly)
 {
     // 4 x 1 grey ramp 0, 100, 200, 252 (opaque).

@@ -4,5 +4,8 @@
 
 namespace tvtest {
 // Left half red, right half blue.
-std::string MakeJpeg(unsigned nWidth, unsigned nHeight);
+std::string MakeJpeg(unsigned nWidth, unsigned nHeight, bool bProgressive = false);
+// An "image bomb": a small JPEG whose header claims nWidth x nHeight pixels
+// (the data that follows holds 16 x 16).
+std::string MakeJpegBomb(unsigned nWidth, unsigned nHeight, bool bProgressive);
 }

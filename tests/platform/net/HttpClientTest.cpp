@@ -94,6 +94,15 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttpAndOnlyFiveTimes)
     EXPECT_TRUE(resp.strBody.empty());
 }
 
+// A download that starts encrypted is never redirected to plain http.
+TEST(HttpClient, RedirectsFromHttpsStayHttps)
+{
+    EXPECT_STREQ(AllowedRedirectProtocols("https://services.swpc.noaa.gov/x"), "https");
+    EXPECT_STREQ(AllowedRedirectProtocols("HTTPS://example.org/"), "https");
+    EXPECT_STREQ(AllowedRedirectProtocols("http://example.org/"), "http,https");
+    EXPECT_STREQ(AllowedRedirectProtocols("https:/"), "http,https");
+}
+
 TEST_F(HttpClientTest, StalledAndSlowBodiesEndWithinTheirTimeOuts)
 {
     SHttpReply stalled = SHttpReply::Text("first part|second part");

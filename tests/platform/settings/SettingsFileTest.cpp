@@ -20,7 +20,7 @@ TEST(SettingsFile, RoundTripsEveryTypeAndAwkwardNames)
     EXPECT_NE(strText.find("binary\tSatelliteData_x\t00ff1080\n"), std::string::npos) << strText;
 }
 
-TEST(SettingsFile, MalformedLinesAreRefused)
+TEST(SettingsFile, MalformedLinesAreSkippedAndNamed)
 {
     const char* const aBad[] = {
         "dword\tx\t-1\n",         "dword\tx\t99999999999\n", "dword\tx\t12a\n",  "sz\tx\tbad\\q\n",
@@ -35,6 +35,13 @@ TEST(SettingsFile, MalformedLinesAreRefused)
         EXPECT_TRUE(values.empty());
         EXPECT_EQ(strError.rfind("line 1:", 0), 0u) << strError;
     }
+    // Good lines around a bad one are kept; each bad line is named.
+    CSettingsMap kept;
+    std::string strError;
+    EXPECT_FALSE(CSettingsFile::Parse("sz\ta\tb\ndword\tx\t-1\nsz\tc\td\nreal\ty\t1\n", kept, &strError));
+    EXPECT_EQ(kept.size(), 2U);
+    EXPECT_EQ(strError, "line 2: bad number; line 4: unknown value type");
+
     CSettingsMap values;
     EXPECT_TRUE(CSettingsFile::Parse("# comment\r\n\r\nsz\ta\tb\r\n", values));
     EXPECT_EQ(values["a"].strData, "b");
