@@ -4,6 +4,12 @@
 
 namespace {
 
+std::function<void(const char*)>& Sink()
+{
+    static std::function<void(const char*)> s_fnSink;
+    return s_fnSink;
+}
+
 constexpr unsigned kTrackingFrequency = 100000000;
 
 // Below 0 is sent as 0; -0.0 reads as 0 too.
@@ -77,5 +83,28 @@ bool CTrackingTextMemory::ShouldPush(std::int64_t nSecond, int nFormat, const st
     m_nSecond = nSecond;
     m_nFormat = nFormat;
     m_strText = strText;
+    return true;
+}
+
+void PostTrackingData(const char* pszText)
+{
+    if (Sink())
+        Sink()(pszText ? pszText : "");
+}
+
+void SetTrackingDataSink(std::function<void(const char*)> fnSink)
+{
+    Sink() = std::move(fnSink);
+}
+
+bool PostTrackingPosition(CTrackingTextMemory& memory, std::int64_t nSecond, int nFormat, const std::string& strName,
+                          double dAzimuthDeg, double dElevationDeg, double dRangeRateKmS)
+{
+    if (nFormat != DDE_FORMAT_NOVA && nFormat != DDE_FORMAT_ORBITRON)
+        return false;
+    const std::string strText = FormatTrackingText(nFormat, strName, dAzimuthDeg, dElevationDeg, dRangeRateKmS);
+    if (!memory.ShouldPush(nSecond, nFormat, strText))
+        return false;
+    PostTrackingData(strText.c_str());
     return true;
 }

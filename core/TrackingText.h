@@ -4,11 +4,20 @@
 // "NFW32") and 2 "Orbitron" (service "Orbitron"). Numbers always use "." as
 // the decimal separator, whatever the locale. A text is at most 255 bytes.
 //
-// The map's satellite layer and its Moon panel build the text for the
-// tracked object while they draw and hand it to PostTrackingData (the
-// application's), through one CTrackingTextMemory so that a text goes out
-// only when the second, the interface or the text changes.
+// How a map layer publishes (the satellite layer for the main satellite,
+// the Moon panel for the Moon, on the UI thread while they draw, only when
+// the layout's m_nDDEFormat is 1 or 2 and m_nDDETrack names their object):
+//
+//     PostTrackingPosition(m_trackingMemory, nDisplayedSecond, options.m_nDDEFormat,
+//                          strName /* OBJECT_NAME, or "MOON" */, dAzDeg, dElDeg, dRangeRateKmS);
+//
+// with one CTrackingTextMemory per map window, shared by both layers, so a
+// text goes out only when the second, the interface or the text changes.
+// PostTrackingData hands a finished text to the tracking server, which the
+// application installs at start-up (SetTrackingDataSink); without a server
+// the text goes nowhere.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum : int { DDE_FORMAT_NONE = 0, DDE_FORMAT_NOVA = 1, DDE_FORMAT_ORBITRON = 2 };
@@ -44,3 +53,16 @@ private:
     int m_nFormat = 0;
     std::string m_strText;
 };
+
+// Publishes one finished tracking text through the installed sink (the
+// application's tracking server); nothing without one. UI thread only.
+void PostTrackingData(const char* pszText);
+// Installs (or, with an empty function, removes) the receiver of
+// PostTrackingData.
+void SetTrackingDataSink(std::function<void(const char*)> fnSink);
+
+// Formats the text of interface nFormat for the object and posts it when
+// memory says it is new; false when nothing was posted (interface 0, or the
+// same second, interface and text as the last push).
+bool PostTrackingPosition(CTrackingTextMemory& memory, std::int64_t nSecond, int nFormat, const std::string& strName,
+                          double dAzimuthDeg, double dElevationDeg, double dRangeRateKmS);

@@ -18,8 +18,10 @@
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
+#include "core/TrackingText.h"
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/ShapeFile.h"
+#include "platform/dde/gui/TrackingServer.h"
 #include "shell/CrashHandler.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneView.h"
@@ -298,7 +300,26 @@ void CTerravaneApp::ShowMainFrame()
 
 void CTerravaneApp::StartTrackingServer()
 {
-    // The tracking-text server is not part of this build yet.
+    // The tracking-text server: its log lines go to the application log, the
+    // map's texts reach it through PostTrackingData, and the layout's
+    // interface decides which service is registered.
+    m_ddeInstance.m_fnLog = [](const std::string& strLine) { AppLog("%s", strLine.c_str()); };
+    if (!m_pDdeServer)
+        m_pDdeServer = std::make_unique<CDDEServer>(m_ddeInstance);
+    if (m_ddeInstance.Initialize())
+        m_ddeInstance.Log("DDE Initialised, ID = %08X", m_ddeInstance.m_idInst);
+    else
+        m_ddeInstance.GetLastErrorText();
+    SetTrackingDataSink([this](const char* pszText) {
+        PublishTrackingText(m_ddeInstance, static_cast<int>(m_options.m_nDDEFormat), pszText);
+    });
+    SetTrackerMode(static_cast<int>(m_options.m_nDDEFormat));
+}
+
+void CTerravaneApp::SetTrackerMode(int nMode)
+{
+    if (m_pDdeServer && m_ddeInstance.m_idInst != 0)
+        SwitchTrackerService(*m_pDdeServer, m_nTrackerMode, nMode);
 }
 
 void CTerravaneApp::RequestFirstPaint()
@@ -378,6 +399,9 @@ void CTerravaneApp::OnAppAbout()
 int CTerravaneApp::OnExit()
 {
     wxEvtHandler::RemoveFilter(&m_inputCounter);
+    // The tracking server ends while the socket layer still runs.
+    SetTrackingDataSink({});
+    m_pDdeServer.reset();
     AppLog("Exit");
     WriteExitLog();
     return wxApp::OnExit();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "core/Options.h"
 #include "core/SettingsStore.h"
 #include "core/Station.h"
+#include "platform/dde/gui/DDE.h"
 #include "mapwnd/ShapeFile.h"
 
 class CMainFrame;
@@ -72,6 +74,8 @@ public:
 
     // Members shared with the rest of the program, in construction order.
     int m_nTrackerMode = 0;                   // DDE service registered: 0 none
+    CDDEInstance m_ddeInstance;               // the tracking server (its texts, services, conversations)
+    std::unique_ptr<CDDEServer> m_pDdeServer; // its service object; ended in OnExit
     std::atomic<bool> m_bClosing{false};      // set when the frame starts closing
     CMySettingsStore m_settings;              // the settings store
     CAppearanceSettings m_appearance;         // appearance of the current layout
@@ -97,6 +101,9 @@ public:
     // Makes the catalogue's satellite with that number the tracked one.
     void SetTrackedSatellite(int nNoradId) { ::SetTrackedSatellite(m_satellites, m_mainSatellite, nNoradId); }
     void OnAppAbout();
+    // Registers the tracking server's service of interface nMode (0 none,
+    // 1 "NFW32", 2 "Orbitron"); nothing when it is the current one.
+    void SetTrackerMode(int nMode);
     // Rebuilds the monitor list from the displays.
     void EnumerateMonitors();
 

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "mapwnd/DXSpotLayer.h"
+
 // A new layer adds its header above and one line to the list below.
 
 void InstallMapLayers(CTerravaneWnd& wnd)
@@ -9,6 +11,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
     static const std::initializer_list<MapLayerInstaller> kInstallers = {
         // One installer per line, in any order: the window draws its slots in
         // its own order.
+        CDXSpotLayer::Install,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "core/TrackingText.h"
 #include "support/TestSupport.h"
@@ -74,4 +75,20 @@ TEST(TrackingText, PushOnlyOnANewSecondFormatOrText)
     EXPECT_TRUE(memory.ShouldPush(101, 2, "A"));  // a new format
     EXPECT_TRUE(memory.ShouldPush(101, 2, "B"));  // a new text
     EXPECT_FALSE(memory.ShouldPush(101, 2, "B"));
+}
+
+TEST(TrackingText, PositionsReachTheSinkOncePerSecondFormatOrText)
+{
+    std::vector<std::string> astrPosted;
+    SetTrackingDataSink([&](const char* psz) { astrPosted.emplace_back(psz); });
+    CTrackingTextMemory memory;
+    EXPECT_TRUE(PostTrackingPosition(memory, 10, 2, "MOON", 100.0, 20.0, 0.1));
+    EXPECT_FALSE(PostTrackingPosition(memory, 10, 2, "MOON", 100.0, 20.0, 0.1));
+    EXPECT_FALSE(PostTrackingPosition(memory, 10, 0, "MOON", 100.0, 20.0, 0.1));  // interface 0: no text
+    EXPECT_TRUE(PostTrackingPosition(memory, 10, 1, "MOON", 100.0, 20.0, 0.1));
+    SetTrackingDataSink({});
+    PostTrackingData("nowhere");  // no server: dropped
+    ASSERT_EQ(astrPosted.size(), 2u);
+    EXPECT_EQ(astrPosted[0], "SNMOON AZ100.0 EL20.0 DN100000000 UP100000000");
+    EXPECT_EQ(astrPosted[1], "MOON AZ:100.0 EL:+20.0 RR:0.1000000000 AH:Y");
 }

@@ -51,4 +51,21 @@ inline void StopWxTestApp()
     wxEntryCleanup();
 }
 
+// A test suite whose tests make their own windows: wxWidgets starts once
+// before its first test and stops after its last.
+class CWxTestSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_bWxOk = StartWxTestApp();
+        ASSERT_TRUE(s_bWxOk) << "no display (run under xvfb-run)";
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_bWxOk)
+            StopWxTestApp();
+    }
+    static inline bool s_bWxOk = false;
+};
+
 }  // namespace tvtest

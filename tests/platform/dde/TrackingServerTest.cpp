@@ -9,10 +9,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,9 +26,8 @@
 
 #include "platform/dde/gui/DDE.h"
 #include "platform/dde/gui/TrackingServer.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -119,34 +115,8 @@ class CPeer {
 public:
     CPeer(TrackingServer* pTest, std::vector<std::string> astrArgs) : m_pTest(pTest)
     {
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dde_test_peer";
-        astrArgs.insert(astrArgs.begin(), exe.string());
-        std::vector<char*> argv;
-        for (auto& s : astrArgs)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        const int nErr = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        m_fd = fds[0];
-        if (nErr != 0)
-            m_pid = -1;
-    }
-    ~CPeer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int nStatus = 0;
-            ::waitpid(m_pid, &nStatus, 0);
-        }
-        if (m_fd >= 0)
-            ::close(m_fd);
+        astrArgs.insert(astrArgs.begin(), (tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string());
+        m_process.Start(std::move(astrArgs));
     }
 
     // Runs the server's loop until the peer reports a line starting with
@@ -155,50 +125,28 @@ public:
     {
         std::string strFound;
         m_pTest->PumpUntilPublic([&] {
-            ReadAvailable();
-            while (m_nNext < m_astrLines.size()) {
-                const std::string& s = m_astrLines[m_nNext++];
+            m_process.ReadAvailable();
+            while (m_nNext < m_process.Lines().size()) {
+                const std::string& s = m_process.Lines()[m_nNext++];
                 if (s.rfind(strPrefix, 0) == 0) {
                     strFound = s;
                     return true;
                 }
             }
-            return m_bEof;
+            return m_process.AtEnd();
         });
         return strFound;
     }
     // Every line reported so far.
     const std::vector<std::string>& Lines()
     {
-        ReadAvailable();
-        return m_astrLines;
+        m_process.ReadAvailable();
+        return m_process.Lines();
     }
 
 private:
-    void ReadAvailable()
-    {
-        pollfd pfd{m_fd, POLLIN, 0};
-        while (m_fd >= 0 && !m_bEof && ::poll(&pfd, 1, 0) == 1) {
-            char buf[4096];
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0) {
-                m_bEof = true;
-                break;
-            }
-            m_strPartial.append(buf, static_cast<std::size_t>(n));
-            for (std::size_t nPos; (nPos = m_strPartial.find('\n')) != std::string::npos;) {
-                m_astrLines.push_back(m_strPartial.substr(0, nPos));
-                m_strPartial.erase(0, nPos + 1);
-            }
-        }
-    }
-
     TrackingServer* m_pTest;
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    bool m_bEof = false;
-    std::string m_strPartial;
-    std::vector<std::string> m_astrLines;
+    tvtest::CChildProcess m_process;
     std::size_t m_nNext = 0;
 };
 

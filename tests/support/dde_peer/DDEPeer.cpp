@@ -4,11 +4,14 @@
 //   dde_test_peer SERVICE TOPIC ITEM advise N   start an advise loop, report N updates
 //   dde_test_peer SERVICE TOPIC ITEM request    request the item once
 //   dde_test_peer SERVICE TOPIC ITEM poke TEXT  poke TEXT, report the acknowledgement
+//   dde_test_peer serve FORMAT TEXT             a tracking server (interface 1 or 2)
+//                                               publishing TEXT every 100 ms
 //
 // It reports one line per event on standard output: "CONNECTFAIL <why>",
 // "ADVISING", "ADVISEFAIL", "DATA <size> <format> <hex bytes>",
-// "REPLY <size> <hex bytes>", "NOREPLY", "ACK", "NAK", "DISCONNECTED".
-// It ends after its script, when the server goes away, or after 30 s.
+// "REPLY <size> <hex bytes>", "NOREPLY", "ACK", "NAK", "DISCONNECTED",
+// "SERVING". It ends after its script, when the server goes away, or after
+// 30 s (a server after 60 s or when it is stopped).
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
@@ -22,6 +25,7 @@
 #include <string>
 
 #include "platform/dde/gui/DDEClient.h"
+#include "platform/dde/gui/TrackingServer.h"
 
 namespace {
 
@@ -44,8 +48,40 @@ void Report(const std::string& strLine)
 
 }  // namespace
 
+int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText)
+{
+    CDDEInstance instance;
+    if (!instance.Initialize())
+        return 4;
+    CDDEServer server(instance);
+    int nMode = 0;
+    SwitchTrackerService(server, nMode, nFormat);
+    if (!server.IsRegistered(nFormat == 1 ? kNovaService : kOrbitronService))
+        return 5;
+    Report("SERVING");
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto tNext = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < tEnd) {
+        if (std::chrono::steady_clock::now() >= tNext) {
+            PublishTrackingText(instance, nFormat, pszText);
+            tNext += std::chrono::milliseconds(100);
+        }
+        loop.DispatchTimeout(20);
+        wxTheApp->ProcessPendingEvents();
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "serve") == 0) {
+        wxInitializer init;
+        if (!init.IsOk())
+            return 3;
+        std::unique_ptr<wxEventLoopBase> pLoop(wxTheApp->GetTraits()->CreateEventLoop());
+        wxEventLoopActivator activate(pLoop.get());
+        return Serve(*pLoop, std::atoi(argv[2]), argv[3]);
+    }
     if (argc < 5) {
         std::fputs("usage: dde_test_peer SERVICE TOPIC ITEM advise N|request|poke TEXT\n", stderr);
         return 2;

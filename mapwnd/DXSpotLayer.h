@@ -1,0 +1,124 @@
+#pragma once
+// The DX-spot layer of the flat map: the live spots as great-circle paths
+// from the receiving to the transmitting station with a marker at each end,
+// the status box "DX Spots: ..." in the top-left corner, and the details of
+// the spot nearest the cursor with both call signs labelled.
+//
+// UI thread only. Each paint copies the current spots from the spot source
+// (the "DX Spots" worker), parses them in parallel (DXSpotRecords.h) and
+// draws them. The drawn paths are kept as one overlay bitmap and drawn again
+// as they are while the spots, the map geometry and the look stay the same;
+// each path is reduced to the points at least ~1 pixel apart and stroked per
+// run between the map's edges.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapwnd/DXSpotRecords.h"
+#include "platform/gfx/Gfx.h"
+
+class CTerravaneWnd;
+
+// Where the spots come from: the worker in the program, a stand-in in tests.
+class IDXSpotSource {
+public:
+    virtual ~IDXSpotSource() = default;
+    virtual bool IsConnected() const = 0;
+    // See CBackgroundThreadDXSpots::GetSpots.
+    virtual int GetSpots(char* const* apBuffers, int nCount, int nCopyLength, bool bHideFT, int* pnMaxSpots) = 0;
+    // The subscribed topic filter.
+    virtual std::string GetTopic() const = 0;
+};
+
+// The program's "DX Spots" worker as a spot source.
+IDXSpotSource& GetWorkerSpotSource();
+
+class CDXSpotLayer {
+public:
+    static constexpr int kSlots = 20000;
+    static constexpr int kSlotLength = 256;
+    static constexpr int kCacheSeconds = 60;  // a path unused for longer leaves the cache
+
+    explicit CDXSpotLayer(IDXSpotSource& source);
+    CDXSpotLayer(const CDXSpotLayer&) = delete;
+    CDXSpotLayer& operator=(const CDXSpotLayer&) = delete;
+
+    // The paths and markers (frame layer "DXSpots").
+    void DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
+    // The status box and the nearest spot (frame layer "DXStatus").
+    void DrawStatus(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
+
+    // Installs both frame layers into a map window, with the worker as source.
+    static void Install(CTerravaneWnd& wnd);
+
+    // State of the last paint.
+    int GetSpotCount() const { return m_nSpots; }
+    int GetParsedCount() const { return m_nParsed; }
+    const CDXSpotRecord& GetRecord(int i) const { return m_aRecords[i]; }
+    const CSpotPathBuffer& GetPath(int i) const { return m_aPaths[i]; }
+    const CDXSpotPathCache& GetPathCache() const { return m_cache; }
+    const std::string& GetStatusText() const { return m_strStatus; }
+    const gfx::RectF& GetStatusRect() const { return m_rcStatus; }
+    // The nearest spot's slot (-1: none), its end ("RX"/"TX") and tooltip.
+    int GetNearestSlot() const { return m_nNearest; }
+    const std::string& GetNearestEnd() const { return m_strNearestEnd; }
+    const std::string& GetTooltipText() const { return m_strTooltip; }
+    int GetOverlayBuilds() const { return m_nOverlayBuilds; }
+
+    // The end points of the drawn spots (window DIPs).
+    struct CEndPoint {
+        float fStartX, fStartY, fEndX, fEndY;
+        int nSlot;
+    };
+    const std::vector<CEndPoint>& GetEndPoints() const { return m_aEndPoints; }
+
+    // The tooltip lines of a record (metric: km, else miles).
+    static std::string MakeTooltipText(const CDXSpotRecord& r, bool bMetric);
+
+private:
+    void DrawPaths(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
+    void DrawNearestSpot(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
+    void DrawLabel(gfx::CRenderTarget& rt, const std::string& strCall, float x, float y, bool bAbove);
+    std::uint64_t Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const;
+
+    IDXSpotSource& m_source;
+    std::vector<char> m_textData;
+    std::vector<char*> m_apTexts;
+    std::vector<CDXSpotRecord> m_aRecords;
+    std::vector<CSpotPathBuffer> m_aPaths;
+    CDXSpotPathCache m_cache;
+    std::vector<CEndPoint> m_aEndPoints;
+    int m_nSpots = 0;
+    int m_nParsed = 0;
+
+    // The overlay of drawn paths and markers, and what it shows.
+    gfx::CBitmap m_overlay;
+    std::uint64_t m_nOverlaySignature = 0;
+    int m_nOverlayBuilds = 0;
+
+    // Status box and tooltip.
+    std::unique_ptr<gfx::CTextFormat> m_pFormat;
+    float m_fFormatSize = 0;
+    std::unique_ptr<gfx::CTextLayout> m_pStatusLayout;
+    std::string m_strStatus;
+    gfx::RectF m_rcStatus{};
+    float m_fStatusTextHeight = 0;
+    float m_fCornerRadius = 0;
+    std::unique_ptr<gfx::CTextLayout> m_pTooltipLayout;
+    std::string m_strTooltip;
+    int m_nNearest = -1;
+    std::string m_strNearestEnd;
+    int m_nLoggedNearest = -1;
+    std::string m_strLoggedEnd;
+
+    gfx::CSolidColorBrush m_brOutline{gfx::ColorF{0, 0, 0, 1}};
+    gfx::CSolidColorBrush m_brStart{gfx::ColorF{1, 1, 1, 1}};
+    gfx::CSolidColorBrush m_brEnd{gfx::ColorF{1, 1, 64 / 255.f, 1}};
+    gfx::CSolidColorBrush m_brPath{gfx::ColorF{96 / 255.f, 96 / 255.f, 96 / 255.f, 1}};
+    gfx::CSolidColorBrush m_brLight{gfx::ColorF{225 / 255.f, 225 / 255.f, 225 / 255.f, 1}};
+    gfx::CSolidColorBrush m_brPanel{gfx::ColorF{0.1f, 0.1f, 0.15f, 0.75f}};
+    gfx::CSolidColorBrush m_brPanelText{gfx::ColorF{1, 1, 1, 1}};
+    gfx::CSolidColorBrush m_brBox{gfx::ColorF{1, 1, 225 / 255.f, 0.92f}};
+    gfx::CSolidColorBrush m_brBoxText{gfx::ColorF{0, 0, 0, 1}};
+};

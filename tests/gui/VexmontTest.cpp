@@ -1,0 +1,125 @@
+// Vexmont's dialog against a tracking server in another process: the presets,
+// the "Monitor" rule, a published text with its size, the server going away
+// and coming back, and a screenshot of the dialog.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+
+#include <string>
+
+#include "monitor/gui/VexmontDlg.h"
+#include "support/ChildProcess.h"
+#include "support/TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/WxTestApp.h"
+
+namespace {
+
+// 40 characters: 41 bytes with the zero.
+constexpr const char* kText = "SO50 AZ:1.0 EL:+2.0 RR:0.1000000000 AH:Y";
+
+// A tracking server publishing kText on the Nova interface, in its own process.
+class CServerProcess {
+public:
+    bool Start()
+    {
+        if (!m_process.Start({(tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string(), "serve", "1", kText}))
+            return false;
+        // Ready once it says so.
+        return guitest::RunUntil([&] {
+            m_process.ReadAvailable();
+            return !m_process.Lines().empty() && m_process.Lines()[0] == "SERVING";
+        });
+    }
+    void Stop() { m_process.Stop(); }
+
+private:
+    tvtest::CChildProcess m_process;
+};
+
+std::string LastLogLine(const CVexmontDlg& dlg)
+{
+    const unsigned n = dlg.m_listLog->GetCount();
+    return n ? dlg.m_listLog->GetString(n - 1).utf8_string() : std::string();
+}
+
+bool LogHas(const CVexmontDlg& dlg, const std::string& str)
+{
+    return dlg.m_listLog->FindString(wxString::FromUTF8(str), true) != wxNOT_FOUND;
+}
+
+class VexmontTest : public tvtest::CWxTestSuite {};
+
+}  // namespace
+
+TEST_F(VexmontTest, PresetsAndTheMonitorRule)
+{
+    CVexmontDlg dlg;
+    dlg.Show();
+    ASSERT_TRUE(guitest::RunUntil([&] { return dlg.m_pService->GetValue() == "NFW32"; }));
+    EXPECT_EQ(dlg.m_pTopic->GetValue(), "NFW_DATA");
+    EXPECT_EQ(dlg.m_pItem->GetValue(), "NFW_SERVER");
+    EXPECT_TRUE(dlg.m_pMonitor->IsEnabled());
+    dlg.OnBnClickedOrbitron();
+    EXPECT_EQ(dlg.m_pService->GetValue(), "Orbitron");
+    EXPECT_EQ(dlg.m_pTopic->GetValue(), "Tracking");
+    EXPECT_EQ(dlg.m_pItem->GetValue(), "TrackingData");
+    for (wxTextCtrl* pEdit : {dlg.m_pService, dlg.m_pTopic, dlg.m_pItem}) {
+        const wxString strOld = pEdit->GetValue();
+        for (const char* psz : {"", "   "}) {
+            pEdit->SetValue(psz);  // a change the user makes
+            EXPECT_FALSE(dlg.m_pMonitor->IsEnabled()) << "'" << psz << "'";
+        }
+        pEdit->SetValue(strOld);
+        EXPECT_TRUE(dlg.m_pMonitor->IsEnabled());
+    }
+}
+
+TEST_F(VexmontTest, ShowsThePublishedTextAndSurvivesTheServerGoingAwayAndComingBack)
+{
+    CVexmontDlg dlg;
+    dlg.Show();
+    ASSERT_TRUE(guitest::RunUntil([&] { return dlg.m_pService->GetValue() == "NFW32"; }));
+
+    // No server yet.
+    dlg.OnBnClickedMonitor();
+    EXPECT_EQ(LastLogLine(dlg), "Cannot connect to NFW32|NFW_DATA");
+
+    CServerProcess server;
+    ASSERT_TRUE(server.Start());
+    dlg.OnBnClickedMonitor();
+    EXPECT_TRUE(LogHas(dlg, "Connected to DDE server"));
+    EXPECT_EQ(LastLogLine(dlg), "Advise loop created");
+    ASSERT_TRUE(guitest::RunUntil([&] { return dlg.m_pValue->GetValue() == kText; }));
+    EXPECT_EQ(dlg.m_pSize->GetValue(), "41 bytes");
+
+    // A picture of the dialog as the X server shows it.
+    guitest::RunFor(100);
+    wxScreenDC screen;
+    const wxRect rc = dlg.GetScreenRect();
+    wxBitmap shot(rc.width, rc.height);
+    {
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
+    }
+    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "vexmont.png").string()),
+                                               wxBITMAP_TYPE_PNG));
+
+    // The server goes away: the conversation ends, the last values stay.
+    server.Stop();
+    ASSERT_TRUE(guitest::RunUntil([&] { return LastLogLine(dlg) == "Interface terminated"; }));
+    EXPECT_EQ(dlg.m_pValue->GetValue(), kText);
+
+    // ... and comes back: "Monitor" connects anew with an empty log.
+    CServerProcess again;
+    ASSERT_TRUE(again.Start());
+    dlg.m_pValue->ChangeValue("");
+    dlg.OnBnClickedMonitor();
+    EXPECT_FALSE(LogHas(dlg, "Interface terminated"));
+    ASSERT_TRUE(guitest::RunUntil([&] { return dlg.m_pValue->GetValue() == kText; }));
+}

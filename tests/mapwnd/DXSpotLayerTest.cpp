@@ -1,0 +1,325 @@
+// DX spots on the map: the records parsed from spot texts with their paths
+// and the path cache, and the layer drawn headless onto image surfaces: the
+// status box, paths broken at the map's edge, markers, the light look, the
+// nearest spot and the overlay kept between paints.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/AtomicFile.h"
+#include "core/Options.h"
+#include "mapwnd/DXSpotLayer.h"
+#include "mapwnd/TerravaneWnd.h"
+#include "platform/gfx/Gfx.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Spot(const std::string& rc, const std::string& rl, const std::string& sc, const std::string& sl,
+                 const std::string& strExtra = ",\"rp\":-7")
+{
+    return "{\"sq\":9,\"f\":14074000,\"md\":\"FT8\",\"t\":1765000000,\"t_tx\":1764999999,\"sc\":\"" + sc +
+           "\",\"sl\":\"" + sl + "\",\"rc\":\"" + rc + "\",\"rl\":\"" + rl + "\",\"sa\":230,\"ra\":291,\"b\":\"20m\"" +
+           strExtra + "}";
+}
+
+class CFakeSource : public IDXSpotSource {
+public:
+    bool m_bConnected = true;
+    std::vector<std::string> m_astrSpots;
+    std::string m_strTopic = "pskr/filter/v2/20m/+/+/+/+/+/+/+";
+    int m_nCalls = 0;
+    bool IsConnected() const override { return m_bConnected; }
+    int GetSpots(char* const* ap, int nCount, int nCopy, bool, int* pnMax) override
+    {
+        ++m_nCalls;
+        *pnMax = 100;
+        int n = 0;
+        for (const std::string& s : m_astrSpots) {
+            if (n >= nCount)
+                break;
+            std::memset(ap[n], 0, nCopy);
+            std::memcpy(ap[n], s.data(), std::min<std::size_t>(s.size(), nCopy - 1));
+            ++n;
+        }
+        return n;
+    }
+    std::string GetTopic() const override { return m_strTopic; }
+};
+
+class CHost : public IMapWndHost {
+public:
+    int64_t m_tNow = 1765000100;
+    int64_t GetCurrentTime() const override { return m_tNow; }
+};
+
+// A map window that is never painted: the layer reads its geometry only.
+class DXSpotLayerTest : public ::testing::Test {
+protected:
+    static constexpr int W = 1440, H = 720;
+    void SetUp() override
+    {
+        m_options.SetDefaults(true);
+        m_options.m_dxSpots.bEnable = true;
+        m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+        m_pWnd->m_rcMap = {0, 0, W, H};
+        m_pWnd->m_rcView = m_pWnd->m_rcMap;
+        m_pWnd->m_dCentreShift = 0;
+        m_pWnd->m_fDpiScale = 1;
+    }
+
+    gfx::CBitmap Paint()
+    {
+        gfx::CBitmap bmp = gfx::CBitmap::Create(W, H);
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        rt.Clear(gfx::ColorFromRGB(0, 0, 128));
+        m_layer.DrawSpots(*m_pWnd, rt);
+        m_layer.DrawStatus(*m_pWnd, rt);
+        rt.EndDraw();
+        return bmp;
+    }
+
+    static uint32_t Pixel(const gfx::CBitmap& bmp, float x, float y)
+    {
+        const int ix = std::clamp(static_cast<int>(x), 0, W - 1), iy = std::clamp(static_cast<int>(y), 0, H - 1);
+        return bmp.Pixels()[static_cast<size_t>(iy) * W + ix] & 0xFFFFFFu;
+    }
+
+    COptions m_options;
+    CHost m_host;
+    std::unique_ptr<CTerravaneWnd> m_pWnd;
+    CFakeSource m_source;
+    CDXSpotLayer m_layer{m_source};
+};
+
+}  // namespace
+
+TEST(DXSpotRecords, FieldsLocatorsAndPaths)
+{
+    CDXSpotPathCache cache;
+    std::mutex cs;
+    int nParsed = 0;
+    CDXSpotRecord r;
+    CSpotPathBuffer path;
+
+    // Same square: bearing and distance 0, one point, key ending "-1".
+    ParseOneSpot(Spot("K1A", "FN42", "K1B", "FN42").c_str(), r, path, cache, cs, nParsed, 100);
+    ASSERT_TRUE(r.bValid);
+    EXPECT_EQ(r.dBearing, 0);
+    EXPECT_EQ(r.dDistance, 0);
+    EXPECT_EQ(path.nPoints, 1);
+    EXPECT_NE(cache.Find("FN42-FN42-1"), nullptr);
+    EXPECT_EQ(r.nReport, -7);
+    EXPECT_EQ(r.nFrequency, 14074000u);
+    EXPECT_EQ(r.nSequence, 9u);
+    EXPECT_EQ(r.tSpot, 1765000000);
+    EXPECT_EQ(r.tTransmit, 1764999999);
+    EXPECT_STREQ(r.szBand, "20m");
+    EXPECT_STREQ(r.szMode, "FT8");
+    EXPECT_EQ(r.nTxDXCC, 230);
+    EXPECT_EQ(r.nRxDXCC, 291);
+
+    // No "rp": 999; "rp" as text: 0; "rcx" is read as "rc"; 10 characters cut to 8.
+    ParseSpotRecord(Spot("K1A", "FN42", "K1B", "JO31", ""), r);
+    EXPECT_EQ(r.nReport, 999);
+    ParseSpotRecord(Spot("K1A", "FN42", "K1B", "JO31", ",\"rp\":\"x\""), r);
+    EXPECT_EQ(r.nReport, 0);
+    ParseSpotRecord(Spot("K1A", "FN42", "K1B", "JO31", ",\"rcx\":\"W9Z\""), r);
+    EXPECT_STREQ(r.szRxCall, "W9Z");
+    ParseSpotRecord(Spot("K1A", "FN42aa11bb", "K1B", "JO31"), r);
+    EXPECT_STREQ(r.szRxLocator, "FN42aa11");
+    EXPECT_TRUE(r.bValid);
+    // A long band or mode is cut to the record's field, never overrun.
+    ParseSpotRecord(Spot("K1A", "FN42", "K1B", "JO31", ",\"md\":\"" + std::string(200, 'M') + "\""), r);
+    EXPECT_EQ(std::strlen(r.szMode), 63u);
+
+    // Invalid receiver locator or no JSON: not drawn.
+    ParseOneSpot(Spot("K1A", "ZZ99", "K1B", "JO31").c_str(), r, path, cache, cs, nParsed, 100);
+    EXPECT_FALSE(r.bValid);
+    EXPECT_FALSE(path.bReady);
+    ParseOneSpot("{not json", r, path, cache, cs, nParsed, 100);
+    EXPECT_FALSE(r.bValid);
+
+    // A 4- and a 6-character locator of one square: different keys and paths.
+    CSpotPathBuffer p4, p6;
+    CDXSpotRecord r4, r6;
+    ParseOneSpot(Spot("K1A", "FN42", "K1B", "JO31").c_str(), r4, p4, cache, cs, nParsed, 100);
+    ParseOneSpot(Spot("K1A", "FN42aa", "K1B", "JO31").c_str(), r6, p6, cache, cs, nParsed, 100);
+    EXPECT_NE(SpotPathKey(r4, p4.nPoints), SpotPathKey(r6, p6.nPoints));
+    EXPECT_NE(p4.afLat[0], p6.afLat[0]);
+    // The path starts at the receiver and ends at the sender, a point per 10 km.
+    EXPECT_EQ(p4.nPoints, static_cast<int>(r4.dDistance / 10 + 1));
+    EXPECT_NEAR(p4.afLat[0], r4.dRxLat, 1e-4);
+    EXPECT_NEAR(p4.afLat[p4.nPoints - 1], r4.dTxLat, 0.01);
+    EXPECT_NEAR(p4.afLon[p4.nPoints - 1], r4.dTxLon, 0.01);
+    EXPECT_EQ(nParsed, 3);
+}
+
+TEST(DXSpotRecords, CacheReuseAndExpiry)
+{
+    CDXSpotPathCache cache;
+    std::mutex cs;
+    int nParsed = 0;
+    CDXSpotRecord r;
+    CSpotPathBuffer path;
+    const std::string s = Spot("K1A", "FN42", "K1B", "JO31");
+    ParseOneSpot(s.c_str(), r, path, cache, cs, nParsed, 1000);
+    const std::string strKey = SpotPathKey(r, path.nPoints);
+    ParseOneSpot(s.c_str(), r, path, cache, cs, nParsed, 1040);
+    ASSERT_NE(cache.Find(strKey), nullptr);
+    EXPECT_EQ(cache.Find(strKey)->nUses, 2);
+    EXPECT_EQ(cache.Find(strKey)->tLastUsed, 1040);
+    cache.Expire(1100);  // used 60 s ago: stays
+    EXPECT_EQ(cache.Size(), 1u);
+    cache.Expire(1101);  // 61 s: goes
+    EXPECT_EQ(cache.Size(), 0u);
+}
+
+TEST(DXSpotRecords, TwelveKilometresGiveTwoPoints)
+{
+    // Two 6-character squares about 12 km apart along a parallel.
+    CDXSpotPathCache cache;
+    std::mutex cs;
+    int nParsed = 0;
+    CDXSpotRecord r;
+    CSpotPathBuffer path;
+    ParseOneSpot(Spot("K1A", "JO31aa", "K1B", "JO31ca").c_str(), r, path, cache, cs, nParsed, 1);
+    ASSERT_TRUE(r.bValid);
+    ASSERT_GT(r.dDistance, 10);
+    ASSERT_LT(r.dDistance, 20);
+    ASSERT_EQ(path.nPoints, 2);
+    EXPECT_EQ(path.afDist[0], 0);
+    EXPECT_FLOAT_EQ(path.afDist[1], static_cast<float>(r.dDistance));
+}
+
+TEST(DXSpotRecords, ParallelParseMatchesOneThread)
+{
+    std::vector<std::string> a;
+    const char* apszSquares[] = {"FN42", "JO31", "PM95", "QF22", "GG66", "KP20", "RE78", "AA00"};
+    for (int i = 0; i < 2000; ++i)
+        a.push_back(Spot("R" + std::to_string(i), apszSquares[i % 8], "T" + std::to_string(i), apszSquares[(i * 3 + 1) % 8]));
+    std::vector<const char*> ap;
+    for (const auto& s : a)
+        ap.push_back(s.c_str());
+    std::vector<CDXSpotRecord> recs(a.size());
+    std::vector<CSpotPathBuffer> paths(a.size());
+    CDXSpotPathCache cache;
+    const int nParsed = ParseSpotsParallel(ap.data(), static_cast<int>(a.size()), recs.data(), paths.data(), cache, 5);
+    int nExpected = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        CDXSpotRecord r;
+        ParseSpotRecord(a[i], r);
+        ASSERT_EQ(r.bValid, recs[i].bValid) << i;
+        nExpected += r.bValid;
+        EXPECT_EQ(r.dDistance, recs[i].dDistance) << i;
+        EXPECT_STREQ(r.szRxCall, recs[i].szRxCall) << i;
+        ASSERT_EQ(paths[i].bReady, r.bValid);
+    }
+    EXPECT_EQ(nParsed, nExpected);
+    EXPECT_LE(cache.Size(), 64u);  // one entry per pair of squares
+}
+
+TEST_F(DXSpotLayerTest, StatusBoxFollowsTheFeed)
+{
+    m_source.m_bConnected = false;
+    Paint();
+    EXPECT_EQ(m_layer.GetStatusText(), "DX Spots: * Not connected *");
+    EXPECT_EQ(m_source.m_nCalls, 0);
+    m_source.m_bConnected = true;
+    Paint();
+    EXPECT_EQ(m_layer.GetStatusText(), "DX Spots: 20m, Loading...");
+    m_source.m_astrSpots = {Spot("K1A", "FN42", "DL1B", "JO31"), Spot("K1A", "FN42", "VK2C", "QF56")};
+    Paint();
+    EXPECT_EQ(m_layer.GetStatusText(), "DX Spots: 20m, 2 spots");
+    EXPECT_GT(m_layer.GetStatusRect().Width(), 0);
+}
+
+TEST_F(DXSpotLayerTest, PathsMarkersAndTheLightLook)
+{
+    m_source.m_astrSpots = {Spot("K1A", "FN42", "DL1B", "JO31")};
+    gfx::CBitmap bmp = Paint();
+    WriteFileAtomic(tvtest::OutputDir() / "dxspots_layer.png", gfx::EncodePng(bmp));
+    ASSERT_EQ(m_layer.GetEndPoints().size(), 1u);
+    const auto& e = m_layer.GetEndPoints()[0];
+    // Receiver marker white, sender marker yellow (255, 255, 64).
+    EXPECT_EQ(Pixel(bmp, e.fStartX, e.fStartY), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(bmp, e.fEndX, e.fEndY), 0xFFFF40u);
+    // Markers of radius H / 200 = 3.6 at the receiver; nothing beyond.
+    EXPECT_EQ(Pixel(bmp, e.fStartX + 6, e.fStartY - 6), 0x000080u);
+    // A path pixel in grey (96, 96, 96) between the ends.
+    const CSpotPathBuffer& path = m_layer.GetPath(0);
+    float x, y;
+    ASSERT_TRUE(m_pWnd->MapPoint(path.afLon[path.nPoints / 2], path.afLat[path.nPoints / 2], true, x, y));
+    bool bGrey = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        bGrey |= Pixel(bmp, x, y + dy) == 0x606060u || ((Pixel(bmp, x, y + dy) >> 16) & 0xFF) > 0x30;
+    EXPECT_TRUE(bGrey);
+
+    m_options.m_dxSpots.bLight = true;
+    bmp = Paint();
+    const uint32_t c = Pixel(bmp, e.fStartX + 3.6f, e.fStartY);  // on the outline
+    EXPECT_GT((c >> 16) & 0xFF, 0x80u) << std::hex << c;
+}
+
+TEST_F(DXSpotLayerTest, APathAcrossTheDateLineBreaksInTwo)
+{
+    // Alaska to eastern Siberia: no line across the whole map.
+    m_source.m_astrSpots = {Spot("KL7A", "BP51", "UA0B", "RB32")};
+    const gfx::CBitmap bmp = Paint();
+    ASSERT_TRUE(m_layer.GetPath(0).bReady);
+    // The middle of the map, on the path's latitude band, stays background.
+    for (int x = W / 4; x < 3 * W / 4; x += 4)
+        for (int y = 0; y < H / 3; y += 4)
+            ASSERT_EQ(Pixel(bmp, x, y) & 0xFFFFFF, 0x000080u) << x << "," << y;
+}
+
+TEST_F(DXSpotLayerTest, NearestSpotNamesTheTransmitterEndOnATie)
+{
+    m_source.m_astrSpots = {Spot("K1A", "FN42", "DL1B", "JO31"), Spot("VK2C", "QF56", "ZL3D", "RE78")};
+    Paint();
+    EXPECT_EQ(m_layer.GetNearestSlot(), -1);  // the cursor at (0, 0) is far away
+    const auto& e = m_layer.GetEndPoints()[0];
+    m_pWnd->m_nCursorX = static_cast<int>(e.fEndX + 2);
+    m_pWnd->m_nCursorY = static_cast<int>(e.fEndY + 1);
+    Paint();
+    EXPECT_EQ(m_layer.GetNearestSlot(), 0);
+    EXPECT_EQ(m_layer.GetNearestEnd(), "TX");
+    const std::string& str = m_layer.GetTooltipText();
+    EXPECT_NE(str.find("    20m, FT8\n    05:46:40z\n"), std::string::npos) << str;
+    EXPECT_NE(str.find("RX: K1A\n    FN42\n    United States Of America\nTX: DL1B\n    JO31\n    Federal Republic Of Germany"),
+              std::string::npos)
+        << str;
+    EXPECT_NE(str.find("dB"), std::string::npos);
+    m_pWnd->m_nCursorX = static_cast<int>(e.fStartX);
+    m_pWnd->m_nCursorY = static_cast<int>(e.fStartY);
+    Paint();
+    EXPECT_EQ(m_layer.GetNearestEnd(), "RX");
+}
+
+TEST_F(DXSpotLayerTest, TheOverlayIsKeptWhileNothingChanges)
+{
+    m_source.m_astrSpots = {Spot("K1A", "FN42", "DL1B", "JO31")};
+    Paint();
+    Paint();
+    EXPECT_EQ(m_layer.GetOverlayBuilds(), 1);
+    m_source.m_astrSpots.push_back(Spot("K1A", "FN42", "VK2C", "QF56"));
+    Paint();
+    EXPECT_EQ(m_layer.GetOverlayBuilds(), 2);
+    m_pWnd->m_dCentreShift = 90;
+    Paint();
+    EXPECT_EQ(m_layer.GetOverlayBuilds(), 3);
+}
+
+TEST(DXSpotTooltip, MilesAndAMissingReport)
+{
+    CDXSpotRecord r;
+    ParseSpotRecord(Spot("K1A", "FN42", "DL1B", "JO31", ""), r);
+    const std::string strKm = CDXSpotLayer::MakeTooltipText(r, true);
+    const std::string strMi = CDXSpotLayer::MakeTooltipText(r, false);
+    EXPECT_NE(strKm.find("km\nRX"), std::string::npos) << strKm;
+    EXPECT_NE(strMi.find("mi\nRX"), std::string::npos) << strMi;
+    EXPECT_EQ(strKm.find("dB"), std::string::npos);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A program the test starts as a separate process, whose standard output it
+// reads line by line without blocking (so the caller can run its own event
+// loop in between). Stopped with SIGTERM and reaped when it goes.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tvtest {
+
+class CChildProcess {
+public:
+    CChildProcess() = default;
+    ~CChildProcess() { Stop(); }
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Starts astrArgs[0] (a path) with the arguments; false when it could
+    // not be started.
+    bool Start(std::vector<std::string> astrArgs);
+    // Takes what the process has written so far; complete lines are added
+    // to Lines(). AtEnd() turns true once the process closed its output.
+    void ReadAvailable();
+    const std::vector<std::string>& Lines() const { return m_astrLines; }
+    bool AtEnd() const { return m_bEof; }
+    void Stop();
+
+    // The folder of the running test executable (helper programs lie beside it).
+    static std::filesystem::path TestExeFolder();
+
+private:
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    bool m_bEof = false;
+    std::string m_strPartial;
+    std::vector<std::string> m_astrLines;
+};
+
+}  // namespace tvtest
