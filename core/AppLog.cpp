@@ -3,9 +3,14 @@
 #include "core/MyString.h"
 #include "core/TextFile.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <utility>
+#include <unistd.h>
 
 CAppLog& CAppLog::Get()
 {
@@ -75,6 +80,78 @@ void CAppLog::AppendLocked(std::string strLine)
     }
     ++m_nCount;
     m_nBytes += nLen;
+    if (m_fdDisk >= 0)
+        WriteToDiskLocked(m_aLog[(m_nFirst + m_nCount - 1) % m_aLog.size()]);
+}
+
+CAppLog::~CAppLog()
+{
+    StopDiskFile();
+}
+
+bool CAppLog::OpenDiskFileLocked(std::string* pstrError)
+{
+    m_fdDisk = ::open(m_diskPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_nDiskBytes = 0;
+    if (m_fdDisk < 0 && pstrError)
+        *pstrError = Format("Cannot open \"%s\": %s", m_diskPath.c_str(), std::strerror(errno));
+    return m_fdDisk >= 0;
+}
+
+bool CAppLog::StartDiskFile(const std::filesystem::path& path, std::string* pstrError)
+{
+    std::lock_guard lock(m_csLog);
+    StopDiskFile();
+    m_diskPath = path;
+    std::filesystem::path previous = path;
+    previous += ".1";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec))
+        std::filesystem::rename(path, previous, ec);
+    if (!OpenDiskFileLocked(pstrError))
+        return false;
+    for (std::size_t i = 0; i < m_nCount && m_fdDisk >= 0; ++i)
+        WriteToDiskLocked(m_aLog[(m_nFirst + i) % m_aLog.size()]);
+    return m_fdDisk >= 0;
+}
+
+void CAppLog::StopDiskFile()
+{
+    std::lock_guard lock(m_csLog);
+    if (m_fdDisk >= 0)
+        ::close(m_fdDisk);
+    m_fdDisk = -1;
+}
+
+void CAppLog::WriteToDiskLocked(const std::string& strLine)
+{
+    if (m_nDiskBytes + strLine.size() + 1 > m_nMaxBytes && m_nDiskBytes > 0) {
+        // Full: this file becomes the older one and a new one starts.
+        ::close(m_fdDisk);
+        std::filesystem::path older = m_diskPath;
+        older += ".1";
+        std::error_code ec;
+        std::filesystem::rename(m_diskPath, older, ec);
+        if (!OpenDiskFileLocked(nullptr))
+            return;
+    }
+    std::string strOut = strLine;
+    strOut += '\n';
+    std::size_t nDone = 0;
+    while (nDone < strOut.size()) {
+        const ssize_t n = ::write(m_fdDisk, strOut.data() + nDone, strOut.size() - nDone);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A full disk costs the file, never the program or the lines
+            // kept in memory.
+            ::close(m_fdDisk);
+            m_fdDisk = -1;
+            return;
+        }
+        nDone += static_cast<std::size_t>(n);
+    }
+    m_nDiskBytes += strOut.size();
 }
 
 std::vector<std::string> CAppLog::GetLines() const
@@ -125,8 +202,11 @@ void CAppLog::SetLimits(std::size_t nMaxLines, std::size_t nMaxBytes)
         aLines.push_back(std::move(m_aLog[(m_nFirst + i) % m_aLog.size()]));
     m_aLog.clear();
     m_nFirst = m_nCount = m_nBytes = 0;
+    // The kept lines are on disk already.
+    const int fdDisk = std::exchange(m_fdDisk, -1);
     for (auto& strLine : aLines)
         AppendLocked(std::move(strLine));
+    m_fdDisk = fdDisk;
 }
 
 void CAppLog::Trace(std::string_view strText)

@@ -1,6 +1,7 @@
 #pragma once
 // The application log: time-stamped lines kept in memory, written by any
-// thread, saved to a file only when the user asks for it. The storage is a
+// thread, and (once StartDiskFile was called) appended to a file on disk as
+// they arrive, so what happened before a crash can be read afterwards. The storage is a
 // headless class so that the GUI application object can forward to it.
 //
 // Outside text (MQTT payloads, server replies, file contents) must only ever
@@ -49,6 +50,15 @@ public:
     void Clear();
     void SetLimits(std::size_t nMaxLines, std::size_t nMaxBytes);
 
+    // Appends every line, from now on and those already kept, to the file as
+    // it arrives. The file of the previous run is kept as "<name>.1"; when
+    // the file grows past the log's byte limit it becomes "<name>.1" and a
+    // new one starts, so the disk holds at most twice the limit. The file is
+    // private to the user (0600). False, with a reason, when it cannot be
+    // opened; the log then stays in memory only.
+    bool StartDiskFile(const std::filesystem::path& path, std::string* pstrError = nullptr);
+    void StopDiskFile();
+
     // The debugger trace: "Terravane: text" goes to the trace sink (standard
     // error unless replaced), never into the log lines.
     void Trace(std::string_view strText);
@@ -57,8 +67,12 @@ public:
     // "Terravane, HH:MM:SS.mmm: text" for a given local time and milliseconds.
     static std::string FormatLine(const std::tm& tmLocal, int nMilliseconds, std::string_view strText);
 
+    ~CAppLog();
+
 private:
     void AppendLocked(std::string strLine);
+    void WriteToDiskLocked(const std::string& strLine);
+    bool OpenDiskFileLocked(std::string* pstrError);
 
     mutable std::recursive_mutex m_csLog;
     std::vector<std::string> m_aLog;  // ring buffer storage
@@ -69,6 +83,9 @@ private:
     std::size_t m_nMaxLines = kDefaultMaxLines;
     std::size_t m_nMaxBytes = kDefaultMaxBytes;
     std::function<void(const std::string&)> m_fnTrace;
+    std::filesystem::path m_diskPath;
+    int m_fdDisk = -1;
+    std::size_t m_nDiskBytes = 0;
 };
 
 // printf-style: formats the text and appends one line to the application log.

@@ -186,6 +186,13 @@ void CTerravaneApp::InitDataFolder()
     m_strDataFolder = CAppFolders::GetDataFolder().string();
     if (chdir(m_strDataFolder.c_str()) != 0)
         AppLog("Cannot make %s the current folder", m_strDataFolder.c_str());
+    // The log goes to disk as it is written, so a crash or a reset leaves
+    // it behind; saves that a crash interrupted leave temporary files.
+    std::string strError;
+    if (!CAppLog::Get().StartDiskFile(CAppFolders::GetTempFolder() / "Terravane.log", &strError))
+        AppLog("The log stays in memory only: %s", strError.c_str());
+    RemoveStaleTemporaryFiles(CAppFolders::GetDataFolder());
+    RemoveStaleTemporaryFiles(CAppFolders::GetConfigFolder());
 }
 
 void CTerravaneApp::ReadCommandLine()

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -129,4 +132,39 @@ TEST(FormatTest, LongTexts)
     const std::string strLong(5000, 'z');
     EXPECT_EQ(Format("<%s>", strLong.c_str()), "<" + strLong + ">");
     EXPECT_EQ(Format("%03d-%s", 7, "Station"), "007-Station");
+}
+
+// Lines reach the disk as they arrive (a crash loses none of them), the file
+// stays within the log's byte limit, and the previous run's file is kept.
+TEST_F(AppLogTest, LinesReachTheDiskAsTheyArrive)
+{
+    const std::filesystem::path dir = tvtest::MakeTempDir("disklog");
+    const std::filesystem::path file = dir / "Terravane.log";
+    ASSERT_TRUE(WriteFileAtomic(file, "the run before\n"));
+    m_log.Add("kept in memory before the file");
+    std::string strError;
+    ASSERT_TRUE(m_log.StartDiskFile(file, &strError)) << strError;
+    m_log.Add("first");
+    std::string data;
+    ASSERT_TRUE(ReadFileBytes(file, data));  // read while the log is open
+    EXPECT_NE(data.find("kept in memory before the file\n"), std::string::npos) << data;
+    EXPECT_NE(data.find(": first\n"), std::string::npos) << data;
+    ASSERT_TRUE(ReadFileBytes(dir / "Terravane.log.1", data));
+    EXPECT_EQ(data, "the run before\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Bounded: past the limit the file moves to ".1" and a new one starts.
+    m_log.SetLimits(1000, 4096);
+    for (int i = 0; i < 200; ++i)
+        m_log.Add("a line of some length to fill the file " + std::to_string(i));
+    EXPECT_LE(std::filesystem::file_size(file), 4096u);
+    EXPECT_LE(std::filesystem::file_size(dir / "Terravane.log.1"), 4096u);
+    ASSERT_TRUE(ReadFileBytes(file, data));
+    EXPECT_NE(data.find("fill the file 199\n"), std::string::npos);
+    m_log.StopDiskFile();
+    m_log.Add("after the stop");
+    ASSERT_TRUE(ReadFileBytes(file, data));
+    EXPECT_EQ(data.find("after the stop"), std::string::npos);
 }

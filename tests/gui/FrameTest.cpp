@@ -320,11 +320,10 @@ TEST_F(FrameTest, WorkersPostToTheFrameAndTheViewTakesItsMessages)
     const std::int64_t t2100 = 4102444800;
     pMap->SetUseOffsetTime(true);
     m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, t2100, {}, {}, {}});
-    RunFor(50);
+    EXPECT_TRUE(guitest::RunUntil([&] { return pMap->GetOffsetTime() == t2100; }));
     EXPECT_EQ(pMap->GetOffsetTime(), t2100);
     m_pFrame->PostMessage({tvmsg::TerravaneApp::nMsgTimeOffset, 0, 0, {}, {}, {}});
-    RunFor(50);
-    EXPECT_FALSE(pMap->IsUsingOffsetTime());
+    EXPECT_TRUE(guitest::RunUntil([&] { return !pMap->IsUsingOffsetTime(); }));
 }
 
 // The map window holds the application's shapes, read once at start-up (the

@@ -1,0 +1,81 @@
+#pragma once
+// A serial line for tests: socat makes two linked pseudo-terminals; the code
+// under test opens one end as its serial port, and a scripted controller
+// (a rotator controller stand-in) answers on the other. Nothing leaves the
+// machine.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace tvtest {
+
+// socat with two linked pseudo-terminals, links "dev" and "ctl" in a fresh
+// folder. Stop() ends socat: both terminals vanish, as an unplugged USB
+// adapter does. Start() again makes a new pair under the same links.
+class CSocatPtyPair {
+public:
+    CSocatPtyPair();
+    ~CSocatPtyPair();
+    CSocatPtyPair(const CSocatPtyPair&) = delete;
+    CSocatPtyPair& operator=(const CSocatPtyPair&) = delete;
+
+    // Starts socat and waits (up to 5 s) for both links; false when socat
+    // is missing or the links did not appear.
+    bool Start();
+    void Stop();
+    bool IsRunning() const { return m_pid > 0; }
+
+    // The end the program opens, and the controller's end.
+    std::string DevicePath() const { return (m_dir / "dev").string(); }
+    std::string ControllerPath() const { return (m_dir / "ctl").string(); }
+
+private:
+    std::filesystem::path m_dir;
+    pid_t m_pid = -1;
+};
+
+// A controller on a terminal: splits what it receives into commands (a
+// command ends with one of the terminator bytes, or is one of the single
+// bytes given), records each and writes the script's reply (nothing for an
+// empty reply).
+class CScriptedController {
+public:
+    using Script = std::function<std::string(const std::string& strCommand)>;
+
+    CScriptedController(const std::string& strPath, Script script, std::string strTerminators = "\r;",
+                        std::string strSingles = "");
+    ~CScriptedController();
+    CScriptedController(const CScriptedController&) = delete;
+    CScriptedController& operator=(const CScriptedController&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The commands received so far, in order.
+    std::vector<std::string> Commands() const;
+    // Forgets the commands received so far.
+    void ClearCommands();
+    // Waits until at least n commands have arrived.
+    bool WaitForCommands(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+private:
+    void Run();
+
+    int m_fd = -1;
+    Script m_script;
+    std::string m_strTerminators;
+    std::string m_strSingles;
+    std::atomic<bool> m_bStop{false};
+    mutable std::mutex m_cs;
+    mutable std::condition_variable m_cv;
+    std::vector<std::string> m_astrCommands;
+    std::thread m_thread;
+};
+
+}  // namespace tvtest
