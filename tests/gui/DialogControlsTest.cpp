@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 
@@ -130,6 +131,26 @@ wxColour ScreenColour(wxWindow* pWnd, wxPoint pt)
     }
     XCloseDisplay(pDisplay);
     return colour;
+}
+
+// The title of the top-level window the X server shows at a screen point.
+wxString TopLevelTitleAt(wxPoint pt)
+{
+    wxString strTitle;
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (!pDisplay)
+        return strTitle;
+    const Window root = DefaultRootWindow(pDisplay);
+    int nX = 0, nY = 0;
+    Window child = 0;
+    char* pszName = nullptr;
+    if (XTranslateCoordinates(pDisplay, root, root, pt.x, pt.y, &nX, &nY, &child) && child &&
+        XFetchName(pDisplay, child, &pszName) && pszName) {
+        strTitle = wxString::FromUTF8(pszName);
+        XFree(pszName);
+    }
+    XCloseDisplay(pDisplay);
+    return strTitle;
 }
 
 // Waits until the screen shows the colour at the point (other tests' windows
@@ -488,4 +509,24 @@ TEST_F(DialogControlsTest, PictureOfTheDialog)
     }
     EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "dialog_controls.png").string()),
                                                wxBITMAP_TYPE_PNG));
+}
+
+TEST_F(DialogControlsTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
+{
+    CTestList& list = *m_pDlg->m_pChecks;
+    int nChecked = 0;
+    m_pDlg->Bind(wxEVT_LIST_ITEM_CHECKED, [&](wxListEvent& e) { nChecked += e.GetIndex() == 1; });
+    wxRect r;
+    ASSERT_TRUE(list.GetItemRect(1, r));
+    const wxPoint pt = list.ClientToScreen(wxPoint(r.x + 10, r.y + r.height / 2));
+    // The click goes through the X server: only while the dialog is what
+    // stands there, so no other test's window gets it.
+    ASSERT_TRUE(guitest::RunUntil([&] { return TopLevelTitleAt(pt) == m_pDlg->GetTitle(); }));
+    wxUIActionSimulator sim;
+    sim.MouseMove(pt);
+    sim.MouseClick();
+    EXPECT_TRUE(guitest::RunUntil([&] { return list.GetCheck(1); }));
+    EXPECT_TRUE(list.IsItemChecked(1));
+    EXPECT_EQ(nChecked, 1);
+    EXPECT_EQ(list.GetTextLines()[3], "[X] AO-7  7530");
 }
