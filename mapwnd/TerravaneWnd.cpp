@@ -334,6 +334,8 @@ void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
     m_bRedraw = false;
     m_bRecalc = false;
     m_tLastRecalc = Now();
+    // Otherwise every paint would find a new size and rebuild the view.
+    m_sizeLastRecalc = size;
 }
 
 void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "mapwnd/DXSpotLayer.h"
+#include "mapwnd/StandardLayers.h"
 
 // A new layer adds its header above and one line to the list below.
 
@@ -12,6 +13,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         // One installer per line, in any order: the window draws its slots in
         // its own order.
         CDXSpotLayer::Install,
+        InstallStandardLayers,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);

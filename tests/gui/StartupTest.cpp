@@ -173,9 +173,15 @@ TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
     const fs::path root = tvtest::MakeTempDir("run");
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << ProgramPath() << "\n" << run.ExitLog();
-    std::this_thread::sleep_for(500ms);  // let the first paint finish
+    // The first paint reads the maps and projects the layers: on a loaded
+    // machine it may take a while, so the screen is taken again until it
+    // shows more than an empty window (or the deadline passes).
     const fs::path shot = tvtest::OutputDir() / "terravane-startup.png";
-    SaveScreenshot(shot);
+    const auto tDeadline = std::chrono::steady_clock::now() + 15s;
+    do {
+        std::this_thread::sleep_for(250ms);
+        SaveScreenshot(shot);
+    } while (fs::file_size(shot) <= 10000u && std::chrono::steady_clock::now() < tDeadline);
     EXPECT_GT(fs::file_size(shot), 10000u);
 
     std::chrono::milliseconds elapsed{};

@@ -1,0 +1,146 @@
+// The map layers at 1920 x 1080 with the shipped data: borders, time zones
+// and the two zone sets projected and drawn for a recalculation; the
+// azimuthal view's full reprojection, its refresh (night flags only) and its
+// per-paint gather.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mapwnd/AzimuthalMap.h"
+#include "mapwnd/BorderLayer.h"
+#include "mapwnd/TimeZoneLayer.h"
+#include "mapwnd/ZoneLayer.h"
+#include "platform/gfx/ImageDecode.h"
+#include "platform/gfx/RenderTarget.h"
+
+namespace {
+
+const std::filesystem::path kData = TV_PROGRAM_DIR;
+constexpr int64_t kTime = 1781870400;  // 2026-06-19 12:00 UTC
+
+// The world view of a 1920 x 1080 window (the map 1916 x 958).
+CLayerView WorldView() { return MakeWorldView(2, 61, 1916, 958, kTime); }
+
+void BM_BordersRecalculation(benchmark::State& state)
+{
+    CNaturalEarthShapes countries, states;
+    countries.m_nType = 0;
+    states.m_nType = 1;
+    countries.Load(kData);
+    states.Load(kData);
+    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    CBorderLayer layer;
+    for (auto _ : state) {
+        gfx::CRenderTarget rt(surface);
+        rt.BeginDraw();
+        layer.Draw(rt, WorldView(), &countries, &states);
+        rt.EndDraw();
+    }
+    state.counters["runs"] = static_cast<double>(layer.GetLines().GetCount());
+    state.counters["points"] = static_cast<double>(layer.GetLines().GetPointCount());
+}
+BENCHMARK(BM_BordersRecalculation)->Unit(benchmark::kMillisecond);
+
+void BM_TimeZonesRecalculation(benchmark::State& state)
+{
+    CShapeFile zones;
+    zones.Read(TimeZoneShapePath(kData, ".shp"), TimeZoneShapePath(kData, ".shx"));
+    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    CTimeZoneLayer layer;
+    for (auto _ : state) {
+        gfx::CRenderTarget rt(surface);
+        rt.BeginDraw();
+        layer.Draw(rt, WorldView(), &zones, 1, false);
+        rt.EndDraw();
+    }
+}
+BENCHMARK(BM_TimeZonesRecalculation)->Unit(benchmark::kMillisecond);
+
+void BM_ZonesRecalculation(benchmark::State& state)
+{
+    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    CZoneLayer cq(kCQZoneStyle), itu(kITUZoneStyle);
+    cq.SetFolder(kData);
+    itu.SetFolder(kData);
+    for (auto _ : state) {
+        gfx::CRenderTarget rt(surface);
+        rt.BeginDraw();
+        cq.Draw(rt, WorldView());
+        itu.Draw(rt, WorldView());
+        rt.EndDraw();
+    }
+}
+BENCHMARK(BM_ZonesRecalculation)->Unit(benchmark::kMillisecond);
+
+struct CAzimuthalFixture {
+    gfx::CBitmap day;
+    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    CAzimuthalMap az;
+    CAzimuthalMap::CInputs in;
+    CAzimuthalFixture()
+    {
+        std::ifstream file(kData / "NASA Blue Marble.jpg", std::ios::binary);
+        std::ostringstream ss;
+        ss << file.rdbuf();
+        day = gfx::DecodeImage(ss.str(), 0, 0, nullptr);
+        in.pDayMap = &day;
+        in.dCentreLatDeg = 51.5;
+        in.dCentreLonDeg = -0.1;
+        in.tUtc = kTime;
+        Map();
+    }
+    void Map()
+    {
+        gfx::CRenderTarget rt(surface);
+        rt.BeginDraw();
+        az.DrawMap(rt, in);
+        rt.EndDraw();
+    }
+};
+
+void BM_AzimuthalFullReprojection(benchmark::State& state)
+{
+    CAzimuthalFixture f;
+    for (auto _ : state) {
+        f.in.dCentreLonDeg += 0.5;  // a new centre: the whole table again
+        f.Map();
+    }
+}
+BENCHMARK(BM_AzimuthalFullReprojection)->Unit(benchmark::kMillisecond);
+
+void BM_AzimuthalFirstBuild(benchmark::State& state)
+{
+    CAzimuthalFixture f;
+    for (auto _ : state) {
+        f.az.Reset();  // the first paint: sources and table from nothing
+        f.Map();
+    }
+}
+BENCHMARK(BM_AzimuthalFirstBuild)->Unit(benchmark::kMillisecond);
+
+void BM_AzimuthalRefresh(benchmark::State& state)
+{
+    CAzimuthalFixture f;
+    for (auto _ : state) {
+        f.in.tUtc += 40;  // the periodic refresh: night flags only
+        f.Map();
+    }
+}
+BENCHMARK(BM_AzimuthalRefresh)->Unit(benchmark::kMillisecond);
+
+void BM_AzimuthalGather(benchmark::State& state)
+{
+    CAzimuthalFixture f;
+    for (auto _ : state) {
+        f.az.InvalidateFrame();
+        gfx::CRenderTarget rt(f.surface);
+        rt.BeginDraw();
+        f.az.DrawBitmap(rt);
+        rt.EndDraw();
+    }
+}
+BENCHMARK(BM_AzimuthalGather)->Unit(benchmark::kMillisecond);
+
+}  // namespace

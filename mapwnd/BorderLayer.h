@@ -1,0 +1,33 @@
+#pragma once
+// Country borders and the borders of states and provinces as thin dark lines
+// (black at alpha 128, width 0.5) over the flat map, from the two Natural
+// Earth shape sets (points already in the composite frame, x = lon + 180,
+// y = lat + 90). All rings of both sets go into one line set stroked as one,
+// so a border that two countries share is not drawn darker than a coast.
+// The parts are projected by an OpenMP loop inside Draw; otherwise UI thread only.
+#include <vector>
+
+#include "mapwnd/LayerView.h"
+#include "mapwnd/ShapeFile.h"
+#include "platform/gfx/RenderTarget.h"
+
+class CBorderLayer {
+public:
+    // Either set may be null (not loaded): it is left out.
+    void Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries,
+              const CShapeFile* pStates);
+    // The lines of the last Draw (tests, benchmarks).
+    const CPolylineSet& GetLines() const { return m_lines; }
+    // Builds the lines without drawing them (Draw builds them only when the
+    // view or the shapes changed).
+    void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
+
+private:
+    CPolylineSet m_lines;
+    std::vector<CPolylineSet> m_aPartLines;
+    // What the lines were built for: the borders do not move with time.
+    bool m_bBuilt = false;
+    CLayerView m_builtView;
+    const CShapeFile* m_apBuilt[2] = {nullptr, nullptr};
+    size_t m_anBuiltParts[2] = {0, 0};
+};

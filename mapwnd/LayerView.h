@@ -1,0 +1,113 @@
+#pragma once
+// What a map layer reads of the map window for one pass: the viewport, the
+// map rectangle, the visible area and the displayed time, copied when the
+// layer's call begins. Layers draw from this snapshot only, so each one can
+// be drawn onto an image surface in a test with a viewport made by hand.
+//
+// Layers of the recalculation pass draw into the unshifted composite (its
+// left edge is longitude -180 at 100 % zoom; the centre shift is applied
+// when the composite is copied into the frame). Zoomed, every layer maps
+// through the viewport's one or two segments.
+//
+// Points of the composite frame are x = longitude + 180 (0..360) and
+// y = latitude + 90 (0..180).
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+#include "mapwnd/MapViewport.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/RenderTarget.h"
+
+class CTerravaneWnd;
+
+struct CLayerView {
+    CViewport vp;
+    CMapRect rcMap;   // the viewport rectangle (may reach past the window when zoomed)
+    CMapRect rcDraw;  // the part of the window the user sees
+    int64_t tUtc = 0; // the displayed time
+
+    bool IsZoomed() const { return vp.IsZoomed(); }
+    float Left() const { return rcMap.left; }
+    float Top() const { return rcMap.top; }
+    float Width() const { return rcMap.Width(); }
+    float Height() const { return rcMap.Height(); }
+    gfx::RectF MapRect() const { return {rcMap.left, rcMap.top, rcMap.right, rcMap.bottom}; }
+
+    // A composite-frame point (x = lon + 180, y = lat + 90) on the screen of
+    // the unshifted composite. Unzoomed every point maps; zoomed, the first
+    // segment whose range holds x decides (a point in none: false), and with
+    // bCheckLat a point outside the viewport's latitude band is refused too.
+    bool Project(double x, double y, bool bCheckLat, float& sx, float& sy) const;
+    // Screen x of a composite x in one segment (zoomed).
+    double SegmentX(const CViewportSegment& s, double x) const;
+    // Screen y of a composite y (zoomed or not).
+    double ScreenY(double y) const;
+    // Same map rectangle, drawing area and viewport (the time aside): what a
+    // layer projected for one view holds for the other.
+    bool SameGeometry(const CLayerView& other) const;
+};
+
+// The snapshot of the window's current pass.
+CLayerView MakeLayerView(const CTerravaneWnd& wnd);
+// A view of the whole world in rcMap, unzoomed (tests and benchmarks).
+CLayerView MakeWorldView(float fLeft, float fTop, float fWidth, float fHeight, int64_t tUtc);
+
+// Collects the screen points of polygon rings into runs, the way the border
+// and time-zone layers thin them: a point less than 0.75 pixels from the last
+// kept point in both x and y is dropped, and a jump of more than 100 pixels
+// in x (a ring crossing the 180th meridian) ends the run and starts a new
+// one. Runs of two points or more are handed to the sink.
+class CRunCollector {
+public:
+    using Sink = std::function<void(const gfx::PointF* pPoints, size_t nCount)>;
+    explicit CRunCollector(Sink sink) : m_sink(std::move(sink)) {}
+    void Add(gfx::PointF pt);
+    // Ends the part: hands on the run when it holds two points or more.
+    void Flush();
+
+private:
+    Sink m_sink;
+    std::vector<gfx::PointF> m_run;
+};
+
+// Open polylines drawn as one line set: every segment goes into one coverage
+// mask (box-filtered lines, each pixel keeping its largest coverage), which
+// is painted once in the colour. Where runs overlap (a border that two
+// countries share, a line given twice) the line is no darker than elsewhere,
+// and a few hundred thousand segments cost milliseconds where Cairo's
+// stroker takes a hundred or more.
+class CPolylineSet {
+public:
+    CPolylineSet() = default;
+    CPolylineSet(const CPolylineSet& other) : m_aPoints(other.m_aPoints), m_anSizes(other.m_anSizes) {}
+    CPolylineSet& operator=(const CPolylineSet& other);
+    ~CPolylineSet();
+    void Clear();
+    // Runs of fewer than two points add nothing.
+    void Add(const gfx::PointF* pPoints, size_t nCount);
+    // Appends another set's runs after this set's.
+    void Append(const CPolylineSet& other);
+    size_t GetCount() const { return m_anSizes.size(); }
+    size_t GetPointCount() const { return m_aPoints.size(); }
+    bool IsEmpty() const { return m_anSizes.empty(); }
+    // Bounds of all points (empty rectangle when there are none).
+    gfx::RectF GetBounds() const;
+    // The mask of the last stroke is kept: stroking the same lines again on
+    // the same device area and width only paints it.
+    void Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const;
+    // Masks rasterised so far (tests).
+    int GetRasterisations() const { return m_nRasterisations; }
+
+private:
+    void DropMask() const;
+    std::vector<gfx::PointF> m_aPoints;
+    std::vector<uint32_t> m_anSizes;
+    // The kept mask and what it was made for.
+    mutable cairo_surface_t* m_pMask = nullptr;
+    mutable double m_adMaskKey[10] = {};
+    mutable int m_nRasterisations = 0;
+};

@@ -1,0 +1,86 @@
+#include "mapwnd/StandardLayers.h"
+
+#include "core/Options.h"
+#include "mapwnd/TerravaneWnd.h"
+
+void CStandardLayers::SetDataFolder(const std::filesystem::path& folder)
+{
+    m_cqZones.SetFolder(folder);
+    m_ituZones.SetFolder(folder);
+}
+
+std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, std::shared_ptr<CStandardLayers> pLayers)
+{
+    if (!pLayers)
+        pLayers = std::make_shared<CStandardLayers>();
+    const std::shared_ptr<CStandardLayers> p = pLayers;
+    wnd.SetBackgroundLayer(EBackgroundLayer::Borders, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                             gfx::CRenderTarget& rt) {
+        p->m_borders.Draw(rt, MakeLayerView(w), w.GetCountryShapes(), w.GetStateShapes());
+    });
+    wnd.SetBackgroundLayer(EBackgroundLayer::TimeZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                               gfx::CRenderTarget& rt) {
+        const COptions& o = w.GetOptions();
+        w.m_fTimeZoneStripHeight = p->m_timeZoneLayer.Draw(rt, MakeLayerView(w), w.GetTimeZoneShapes(),
+                                                           o.m_timezones.nSize, o.m_timezones.bZoom);
+    });
+    wnd.SetBackgroundLayer(EBackgroundLayer::Prefixes, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                              gfx::CRenderTarget& rt) {
+        const COptions& o = w.GetOptions();
+        p->m_prefixes.Draw(rt, MakeLayerView(w), o.m_standard.nPrefixZoom, o.m_standard.bPrefixOutline);
+    });
+    wnd.SetBackgroundLayer(EBackgroundLayer::CQZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                             gfx::CRenderTarget& rt) {
+        p->m_cqZones.Draw(rt, MakeLayerView(w));
+    });
+    wnd.SetBackgroundLayer(EBackgroundLayer::ITUZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                              gfx::CRenderTarget& rt) {
+        p->m_ituZones.Draw(rt, MakeLayerView(w));
+    });
+    wnd.SetBackgroundLayer(EBackgroundLayer::Maidenhead, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                                gfx::CRenderTarget& rt) {
+        p->m_grid.Draw(rt, MakeLayerView(w), w.GetOptions().m_maidenhead.nShade);
+    });
+    wnd.SetBackgroundLayer(EBackgroundLayer::SunMoon, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                             gfx::CRenderTarget& rt) {
+        const COptions& o = w.GetOptions();
+        p->m_sunMoon.Draw(rt, MakeLayerView(w), o.m_standard.bSubLunar || o.m_standard.bMoon || o.m_moon.bFootprint,
+                       o.m_standard.bSubSolar);
+    });
+    wnd.SetRedrawLayer(ERedrawLayer::CQCaption, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                       gfx::CRenderTarget& rt) {
+        p->m_cqZones.DrawCaption(rt, MakeLayerView(w));
+    });
+    wnd.SetRedrawLayer(ERedrawLayer::ITUCaption, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
+                                                        gfx::CRenderTarget& rt) {
+        p->m_ituZones.DrawCaption(rt, MakeLayerView(w));
+    });
+    wnd.SetAzimuthalMap([p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+        const COptions& o = w.GetOptions();
+        CAzimuthalMap::CInputs in;
+        in.pDayMap = &w.GetDayBitmap();
+        in.nDayMapGeneration = w.m_nDayMapGeneration;
+        in.dCentreLatDeg = o.m_greatCircle.dLat;
+        in.dCentreLonDeg = o.m_greatCircle.dLon;
+        in.nZoom = o.m_gc.nZoom;
+        in.bNight = o.m_standard.bGreyline;
+        in.tUtc = w.m_tOffsetTime;
+        // The periodic refresh asks for a recalculation too: the table is
+        // kept (its keys say when it must go) and only the night flags move.
+        p->m_azimuthal.DrawMap(rt, in);
+        const CAzimuthalMap::CGeometry& g = p->m_azimuthal.GetGeometry();
+        w.m_fAzimuthalX = g.cx;
+        w.m_fAzimuthalY = g.cy;
+        w.m_fAzimuthalRadius = g.Ri;
+    });
+    wnd.SetFrameLayer(EFrameLayer::AzimuthalBitmap, [p](CTerravaneWnd&, gfx::CRenderTarget&,
+                                                           gfx::CRenderTarget& rt) { p->m_azimuthal.DrawBitmap(rt); });
+    wnd.SetFrameLayer(EFrameLayer::AzimuthalGrid, [p](CTerravaneWnd&, gfx::CRenderTarget&,
+                                                         gfx::CRenderTarget& rt) { p->m_azimuthal.DrawGrid(rt); });
+    return pLayers;
+}
+
+void InstallStandardLayers(CTerravaneWnd& wnd)
+{
+    CStandardLayers::Install(wnd);
+}
