@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/MyString.h"  // Format, FormatV
+#include "core/Format.h"
 
 class CAppLog {
 public:

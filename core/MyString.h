@@ -6,9 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// printf into a std::string (any length).
-std::string FormatV(const char* pszFormat, va_list args) __attribute__((format(printf, 1, 0)));
-std::string Format(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+#include "core/Format.h"
 
 using CStringArray = std::vector<std::string>;
 
