@@ -6,6 +6,7 @@ find_package(pugixml REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(eclipse-paho-mqtt-c REQUIRED)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base net ribbon)
+find_package(date REQUIRED)  # date/tz over the system's zoneinfo (libhowardhinnant-date-dev)
 
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-png)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)

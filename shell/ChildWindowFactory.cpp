@@ -25,6 +25,11 @@ public:
     bool IsRotatorConnected() const override { return Frame() && Frame()->IsRotatorConnected(); }
     int GetRotatorHeading() const override { return Frame() ? Frame()->GetRotatorHeading() : -1; }
     int GetBeamWidth() const override { return Frame() ? Frame()->GetBeamWidth() : 0; }
+    void RotateToBearing(double dBearingDeg) override
+    {
+        if (CMainFrame* pFrame = Frame())
+            pFrame->RotateToBearing(dBearingDeg);
+    }
     void SetRibbonButtonText(int nId, const std::string& strText) override
     {
         if (CMainFrame* pFrame = Frame()) {

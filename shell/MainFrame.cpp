@@ -53,17 +53,6 @@ bool IsSmallKind(ERibbonKind e)
     return e == ERibbonKind::SmallButton || e == ERibbonKind::SmallDropDown || e == ERibbonKind::Link;
 }
 
-// Serial ports by their stable names, as the rotator's port box lists them.
-std::vector<std::string> ListSerialPorts()
-{
-    std::vector<std::string> astr;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/serial/by-id", ec))
-        astr.push_back(entry.path().string());
-    std::sort(astr.begin(), astr.end());
-    return astr;
-}
-
 void SelectByClientData(wxComboBox* pCombo, int nData)
 {
     for (unsigned i = 0; i < pCombo->GetCount(); ++i)
@@ -241,7 +230,7 @@ void CMainFrame::OnMsgMessageBox(const CPostedMessage& msg)
     if (!pRequest)
         return;
     wxMessageBox(wxString::FromUTF8(pRequest->strText), wxString::FromUTF8(pRequest->strCaption),
-                 wxOK | wxICON_ERROR, this);
+                 wxOK | (pRequest->nStyle == kMessageBoxIconWarning ? wxICON_WARNING : wxICON_ERROR), this);
 }
 
 // ---------------------------------------------------------------------------
@@ -967,7 +956,14 @@ void CMainFrame::SetUpSlidersAndCombos()
     SetSliderPos(ID_SLIDER_MOON, options.m_moon.nZoom);
 
     // The rotator's boxes, selected from layout 99.
-    const std::vector<std::string> astrPorts = ListSerialPorts();
+    std::vector<std::string> astrPorts;
+    EnumerateSerialPorts(astrPorts);
+    // A stored port that the scan does not find but that is still a terminal
+    // (a network-to-serial bridge's pseudo-terminal) stays on offer.
+    const std::string& strStoredPort = rotator.m_rotator.strPort;
+    if (!strStoredPort.empty() && std::find(astrPorts.begin(), astrPorts.end(), strStoredPort) == astrPorts.end() &&
+        IsCharacterDevice(strStoredPort))
+        astrPorts.push_back(strStoredPort);
     m_nSerialPorts = static_cast<int>(astrPorts.size());
     if (wxComboBox* pPort = GetCombo(ID_COMBO_PORT)) {
         for (size_t i = 0; i < astrPorts.size(); ++i)

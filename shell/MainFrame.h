@@ -113,6 +113,14 @@ public:
     bool IsRotatorConnected() const { return m_bRotatorConnected; }
     int GetRotatorHeading() const { return m_nHeading; }
     int GetBeamWidth() const { return m_n3dB; }
+    // The rotator (shell/RotatorCommands.cpp): turns the antenna to a bearing
+    // in degrees (the map window, the locator tool); nothing while the
+    // rotator is not connected.
+    void RotateToBearing(double dBearing);
+    // Attaches the rotator commands and messages (AttachRotatorCommands).
+    void AttachRotator();
+    // One "Preset" panel per five shown presets after the "Other" panel.
+    void RebuildPresetPanels();
     bool IsTimerRunning(int nId) const;
     // Runs a frame timer's expiry now, as if it had fired.
     void FireTimer(int nId);
@@ -133,6 +141,9 @@ public:
     int m_nHeading = -1;
     int m_n3dB = 30;
     int m_nSerialPorts = 0;
+    bool m_bLongPath = false;
+    int m_nFastPolls = 0;
+    std::int64_t m_nLastHeading10 = -1;
     struct {
         bool bEnabled = false;
     } m_fullscreen;
@@ -160,6 +171,11 @@ private:
     void OnMsgOptions();
     void OnMsgLogfile(const CPostedMessage& msg);
     void OnMsgMessageBox(const CPostedMessage& msg);
+    void OnRotatorConnect();
+    void OnMsgPortStatus(const CPostedMessage& msg);
+    void OnMsgHeading10(const CPostedMessage& msg);
+    void SetPathButtonText();
+    void RedrawMap();
 
     void StartTimer(int nId, int nPeriodMs, bool bOneShot = false);
     void KillTimer(int nId);

@@ -258,7 +258,7 @@ void CTerravaneApp::LoadShapes()
 
 void CTerravaneApp::LoadRotatorPresets()
 {
-    // The rotator presets are not part of this build yet.
+    m_rotatorPresets.Load(CRotatorPresetList::GetDefaultPath());
 }
 
 void CTerravaneApp::InstallInputCounter()
@@ -279,6 +279,7 @@ void CTerravaneApp::CreateMainFrame()
 void CTerravaneApp::BuildRibbonExtras()
 {
     m_pMainFrame->GetView()->BuildStationsRibbon();
+    m_pMainFrame->RebuildPresetPanels();
 }
 
 void CTerravaneApp::StartFrame()

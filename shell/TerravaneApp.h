@@ -19,6 +19,7 @@
 #include "core/Options.h"
 #include "core/SettingsStore.h"
 #include "core/Station.h"
+#include "feeds/RotatorPresets.h"
 #include "platform/dde/gui/DDE.h"
 #include "mapwnd/ShapeFile.h"
 
@@ -82,6 +83,7 @@ public:
     COptions m_rotatorOptions;                // layout 99: the rotator connection
     COptions m_options;                       // the current layout
     CStationList m_stations;                  // the user's station list
+    CRotatorPresetList m_rotatorPresets;      // "RotatorPresets.xml"
     std::string m_strDataFolder;              // the data folder
     std::string m_strInstallId;               // the install identifier text
     bool m_bReset = false;                    // started with "/reset"

@@ -434,6 +434,12 @@ bool CSerialPort::WriteRead(const char* pszLabel, std::string_view strCommand, c
 // ---------------------------------------------------------------------------
 // Port discovery
 
+bool IsCharacterDevice(const std::string& strPath)
+{
+    std::error_code ec;
+    return std::filesystem::is_character_file(strPath, ec);
+}
+
 bool PortNameLess(const std::string& a, const std::string& b)
 {
     std::size_t i = 0, j = 0;

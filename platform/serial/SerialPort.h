@@ -115,6 +115,10 @@ struct SSerialPortInfo {
 // PortNameLess, each once; descriptions are left for the caller.
 std::vector<std::string> ListSerialDeviceNames(const std::filesystem::path& devFolder);
 
+// True when the path (after links) is a character device, such as a
+// terminal; nothing is opened.
+bool IsCharacterDevice(const std::string& strPath);
+
 // Orders port names as a person would: runs of digits by their value
 // ("/dev/ttyS2" before "/dev/ttyS10"), the rest by character.
 bool PortNameLess(const std::string& a, const std::string& b);

@@ -6,6 +6,10 @@
 #include <unicode/tznames.h>
 #include <unicode/unistr.h>
 
+#include <date/tz.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -75,6 +79,60 @@ std::string ExemplarCity(const std::string& strIanaId)
     return ToUtf8(name);
 }
 
+// The zone of the system's tz database (/usr/share/zoneinfo, kept current by
+// the tzdata package), or null when the system does not know the id.
+const date::time_zone* SystemZone(const std::string& strIanaId)
+{
+    if (strIanaId.empty())
+        return nullptr;
+    try {
+        return date::locate_zone(strIanaId);
+    } catch (const std::exception&) {
+        return nullptr;  // unknown id, or no readable database
+    }
+}
+
+// The offsets of a system zone at an instant. The total comes from the
+// database; daylight saving is what the database flags as such, measured
+// from the standard time of the neighbouring period without the flag.
+ZoneOffset SystemOffset(const date::time_zone& zone, std::int64_t tUtc)
+{
+    using std::chrono::seconds;
+    const date::sys_info info = zone.get_info(date::sys_seconds{seconds{tUtc}});
+    const int nTotal = static_cast<int>(info.offset.count());
+    int nRaw = nTotal;
+    if (info.save != std::chrono::minutes{0}) {
+        const date::sys_info prev = zone.get_info(info.begin - seconds{1});
+        if (prev.save == std::chrono::minutes{0} && prev.end == info.begin) {
+            nRaw = static_cast<int>(prev.offset.count());
+        } else {
+            const date::sys_info next = zone.get_info(info.end);
+            if (next.save == std::chrono::minutes{0} && next.begin == info.end)
+                nRaw = static_cast<int>(next.offset.count());
+        }
+    }
+    return ZoneOffset{nRaw, nTotal - nRaw};
+}
+
+// "GMT-06:00": the name of a zone that has no English name of its own.
+std::string GmtOffsetName(int nSeconds)
+{
+    if (nSeconds == 0)
+        return "GMT";
+    const int nMinutes = std::abs(nSeconds) / 60;
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "GMT%c%02d:%02d", nSeconds < 0 ? '-' : '+', nMinutes / 60, nMinutes % 60);
+    return sz;
+}
+
+// "Ciudad Juarez" of "America/Ciudad_Juarez".
+std::string CityOfId(const std::string& strIanaId)
+{
+    std::string str = strIanaId.substr(strIanaId.rfind('/') + 1);
+    std::replace(str.begin(), str.end(), '_', ' ');
+    return str;
+}
+
 }  // namespace
 
 std::string IanaIdForWindowsKey(std::string_view svKey, std::string_view svRegion)
@@ -102,8 +160,11 @@ std::string WindowsKeyForIanaId(std::string_view svIanaId)
     return ToUtf8(key);
 }
 
+// Offsets come from the system's zone; ICU gives the names (and the offsets
+// of a zone the system does not have). Either may be missing, not both.
 struct CZone::Impl {
-    std::unique_ptr<icu::TimeZone> pZone;
+    const date::time_zone* pSystemZone = nullptr;
+    std::shared_ptr<const icu::TimeZone> pZone;
     std::string strIanaId;
     std::string strKey;
 };
@@ -121,15 +182,20 @@ CZone CZone::FromIanaId(std::string_view svIanaId)
     if (svIanaId.empty())
         return zone;
     auto pImpl = std::make_shared<Impl>();
-    pImpl->pZone.reset(icu::TimeZone::createTimeZone(FromUtf8(svIanaId)));
+    pImpl->strIanaId = std::string(svIanaId);
     // ICU answers an unknown id with a copy of "Etc/Unknown" (GMT).
-    if (!pImpl->pZone)
+    std::unique_ptr<icu::TimeZone> pIcu(icu::TimeZone::createTimeZone(FromUtf8(svIanaId)));
+    if (pIcu) {
+        icu::UnicodeString id;
+        pIcu->getID(id);
+        if (id != icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) {
+            pImpl->strIanaId = ToUtf8(id);
+            pImpl->pZone = std::move(pIcu);
+        }
+    }
+    pImpl->pSystemZone = SystemZone(pImpl->strIanaId);
+    if (!pImpl->pSystemZone && !pImpl->pZone)
         return zone;
-    icu::UnicodeString id;
-    pImpl->pZone->getID(id);
-    if (id == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID))
-        return zone;
-    pImpl->strIanaId = ToUtf8(id);
     pImpl->strKey = WindowsKeyForIanaId(pImpl->strIanaId);
     zone.m_pImpl = std::move(pImpl);
     return zone;
@@ -139,9 +205,7 @@ CZone CZone::FromWindowsKey(std::string_view svKey)
 {
     CZone zone = FromIanaId(IanaIdForWindowsKey(svKey));
     if (zone.IsValid()) {
-        auto pImpl = std::make_shared<Impl>();
-        pImpl->pZone.reset(zone.m_pImpl->pZone->clone());
-        pImpl->strIanaId = zone.m_pImpl->strIanaId;
+        auto pImpl = std::make_shared<Impl>(*zone.m_pImpl);
         pImpl->strKey = std::string(svKey);
         zone.m_pImpl = std::move(pImpl);
     }
@@ -164,15 +228,19 @@ bool CZone::GetOffset(std::int64_t tUtc, ZoneOffset* pOffset) const
 {
     if (!m_pImpl)
         return false;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t nRawMs = 0, nDstMs = 0;
-    m_pImpl->pZone->getOffset(ToUDate(tUtc), false, nRawMs, nDstMs, status);
-    if (U_FAILURE(status))
-        return false;
-    if (pOffset) {
-        pOffset->nRawSeconds = nRawMs / 1000;
-        pOffset->nDstSeconds = nDstMs / 1000;
+    ZoneOffset offset;
+    if (m_pImpl->pSystemZone) {
+        offset = SystemOffset(*m_pImpl->pSystemZone, tUtc);
+    } else {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t nRawMs = 0, nDstMs = 0;
+        m_pImpl->pZone->getOffset(ToUDate(tUtc), false, nRawMs, nDstMs, status);
+        if (U_FAILURE(status))
+            return false;
+        offset = ZoneOffset{nRawMs / 1000, nDstMs / 1000};
     }
+    if (pOffset)
+        *pOffset = offset;
     return true;
 }
 
@@ -188,10 +256,11 @@ std::string CZone::GetStandardName(std::int64_t tUtc) const
         return {};
     std::string str = ZoneName(m_pImpl->strIanaId, UTZNM_LONG_STANDARD, tUtc);
     if (str.empty()) {
-        // Zones without a name of their own (Etc/GMT+12): ICU's "GMT-12:00".
-        icu::UnicodeString name;
-        m_pImpl->pZone->getDisplayName(false, icu::TimeZone::LONG, icu::Locale::getUS(), name);
-        str = ToUtf8(name);
+        // Zones without a name of their own (Etc/GMT+12, or a zone newer
+        // than ICU's tables): "GMT-12:00" of the standard offset.
+        ZoneOffset offset;
+        GetOffset(tUtc, &offset);
+        str = GmtOffsetName(offset.nRawSeconds);
     }
     return str;
 }
@@ -216,7 +285,9 @@ std::string CZone::GetDisplayName(std::int64_t tUtc) const
         strName = GetStandardName(tUtc);
     str += ' ';
     str += strName;
-    const std::string strCity = ExemplarCity(m_pImpl->strIanaId);
+    std::string strCity = ExemplarCity(m_pImpl->strIanaId);
+    if (strCity.empty() && !m_pImpl->pZone)
+        strCity = CityOfId(m_pImpl->strIanaId);
     if (!strCity.empty() && strName.find(strCity) == std::string::npos)
         str += " (" + strCity + ")";
     return str;

@@ -1,10 +1,15 @@
 #pragma once
-// Time zones by their Windows key names ("Eastern Standard Time"), over ICU.
+// Time zones by their Windows key names ("Eastern Standard Time").
 //
 // Stations and options store Windows key names; ICU maps each to an IANA zone
-// ("America/New_York") and knows that zone's offsets at any instant, daylight
-// saving included. Names are always English (the program's own language),
-// whatever the user's locale.
+// ("America/New_York") and gives its English names (the program's own
+// language, whatever the user's locale). The offsets at any instant, daylight
+// saving included, come from the system's tz database (/usr/share/zoneinfo,
+// kept current by the tzdata package) through the date/tz library: ICU's
+// built-in rules are as old as the ICU release. A zone the system does not
+// have falls back to ICU's rules; one ICU does not know (newer than its
+// tables) still has the system's offsets, with names made from its offset
+// and id.
 //
 //   tz::CZone zone = tz::CZone::FromWindowsKey("Eastern Standard Time");
 //   if (zone.IsValid()) {
@@ -24,7 +29,9 @@ std::string IanaIdForWindowsKey(std::string_view svKey, std::string_view svRegio
 // The Windows key name of an IANA zone (any alias); empty when there is none.
 std::string WindowsKeyForIanaId(std::string_view svIanaId);
 
-// The offsets of a zone at one instant, in seconds east of UTC.
+// The offsets of a zone at one instant, in seconds east of UTC. Daylight
+// saving is what the tz database flags as such, measured from the standard
+// time of the neighbouring period (negative in Ireland's winter).
 struct ZoneOffset {
     int nRawSeconds = 0;  // standard time
     int nDstSeconds = 0;  // daylight saving on top of it (0 in standard time)
@@ -41,7 +48,8 @@ public:
     CZone(CZone&&) noexcept;
     CZone& operator=(CZone&&) noexcept;
 
-    // Invalid when the key (or id) is unknown to ICU.
+    // Invalid when neither the system nor ICU knows the zone (a Windows key
+    // needs ICU's mapping).
     static CZone FromWindowsKey(std::string_view svKey);
     static CZone FromIanaId(std::string_view svIanaId);
 

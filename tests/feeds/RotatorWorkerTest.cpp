@@ -51,7 +51,7 @@ struct SController {
     }
 };
 
-class RotatorLinkTest : public ::testing::Test {
+class RotatorWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -126,7 +126,7 @@ protected:
 
 }  // namespace
 
-TEST(RotatorLinkArithmetic, SetHeadingRoundsAndWraps)
+TEST(RotatorWorkerArithmetic, SetHeadingRoundsAndWraps)
 {
     const std::pair<int, int> aCases[] = {{3594, 359}, {3595, 0}, {-5, 0},   {-15, 359}, {0, 0},
                                           {4, 0},      {5, 1},    {1234, 123}, {10000, 280}, {-3600, 1}};
@@ -134,7 +134,7 @@ TEST(RotatorLinkArithmetic, SetHeadingRoundsAndWraps)
         EXPECT_EQ(Comms::DegreesFromTenths(nTenths), nDegrees) << nTenths;
 }
 
-TEST(RotatorLinkParsing, GS232Replies)
+TEST(RotatorProtocolParsing, GS232Replies)
 {
     struct SCase {
         int nProtocol;
@@ -151,7 +151,7 @@ TEST(RotatorLinkParsing, GS232Replies)
             << c.nProtocol << " " << c.pszReply;
 }
 
-TEST(RotatorLinkParsing, DCU1Replies)
+TEST(RotatorProtocolParsing, DCU1Replies)
 {
     struct SCase {
         const char* pszReply;
@@ -167,7 +167,7 @@ TEST(RotatorLinkParsing, DCU1Replies)
     EXPECT_EQ(strPiece, "045");
 }
 
-TEST(RotatorLinkParsing, ProtocolNames)
+TEST(RotatorProtocolParsing, ProtocolNames)
 {
     EXPECT_STREQ(CProtocolBase::GetProtocolName(0), "GS232A");
     EXPECT_STREQ(CProtocolBase::GetProtocolName(1), "GS232B");
@@ -177,7 +177,7 @@ TEST(RotatorLinkParsing, ProtocolNames)
     EXPECT_STREQ(CProtocolBase::GetProtocolName(9), "Unknown");
 }
 
-TEST_F(RotatorLinkTest, NothingHappensBeforeTheFirstOpen)
+TEST_F(RotatorWorkerTest, NothingHappensBeforeTheFirstOpen)
 {
     for (int nCode : {Comms::ROTATOR_GET_HEADING, Comms::ROTATOR_SET_HEADING, Comms::ROTATOR_STOP,
                       Comms::ROTATOR_ROTATE_CW, Comms::ROTATOR_ROTATE_CCW})
@@ -187,7 +187,7 @@ TEST_F(RotatorLinkTest, NothingHappensBeforeTheFirstOpen)
 }
 
 // The bytes every command set sends for each operation.
-TEST_F(RotatorLinkTest, CommandBytesOfEveryCommandSet)
+TEST_F(RotatorWorkerTest, CommandBytesOfEveryCommandSet)
 {
     struct SCase {
         int nType;
@@ -229,7 +229,7 @@ TEST_F(RotatorLinkTest, CommandBytesOfEveryCommandSet)
     }
 }
 
-TEST_F(RotatorLinkTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItReports)
+TEST_F(RotatorWorkerTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItReports)
 {
     m_state.nMiniProtocol = 1;
     StartController('B');
@@ -250,7 +250,7 @@ TEST_F(RotatorLinkTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItReports
     EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 450);
 }
 
-TEST_F(RotatorLinkTest, ErcMiniWithDcu1Commands)
+TEST_F(RotatorWorkerTest, ErcMiniWithDcu1Commands)
 {
     m_state.nMiniProtocol = 2;
     StartController('D', "UD");
@@ -271,7 +271,7 @@ TEST_F(RotatorLinkTest, ErcMiniWithDcu1Commands)
     EXPECT_EQ(m_pController->Commands(), (std::vector<std::string>{"AP1007;", "AI1;"}));
 }
 
-TEST_F(RotatorLinkTest, SilentErcMiniFallsBackToGS232A)
+TEST_F(RotatorWorkerTest, SilentErcMiniFallsBackToGS232A)
 {
     m_pController = std::make_unique<tvtest::CScriptedController>(m_pair.ControllerPath(), nullptr);
     ASSERT_EQ(Open(3), 1);
@@ -281,7 +281,7 @@ TEST_F(RotatorLinkTest, SilentErcMiniFallsBackToGS232A)
     EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), kHeading10Unknown);
 }
 
-TEST_F(RotatorLinkTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
+TEST_F(RotatorWorkerTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
 {
     StartController('B');
     ASSERT_EQ(Open(1), 1);
@@ -296,7 +296,7 @@ TEST_F(RotatorLinkTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
     }
 }
 
-TEST_F(RotatorLinkTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
+TEST_F(RotatorWorkerTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
 {
     StartController('A');
     Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
@@ -321,7 +321,7 @@ TEST_F(RotatorLinkTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
     EXPECT_EQ(CAppLog::Get().GetCount(), 0u);
 }
 
-TEST_F(RotatorLinkTest, Dcu1HeadingIsLoggedWithThePieceWhenTraced)
+TEST_F(RotatorWorkerTest, Dcu1HeadingIsLoggedWithThePieceWhenTraced)
 {
     StartController('D');
     Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
@@ -332,7 +332,7 @@ TEST_F(RotatorLinkTest, Dcu1HeadingIsLoggedWithThePieceWhenTraced)
     EXPECT_TRUE(LogHas("Reply: AI1;045;"));
 }
 
-TEST_F(RotatorLinkTest, CloseAnswersOnlyWhenAskedAndLeavesTheProtocolClosed)
+TEST_F(RotatorWorkerTest, CloseAnswersOnlyWhenAskedAndLeavesTheProtocolClosed)
 {
     StartController('B');
     ASSERT_EQ(Open(1), 1);
@@ -349,7 +349,7 @@ TEST_F(RotatorLinkTest, CloseAnswersOnlyWhenAskedAndLeavesTheProtocolClosed)
     EXPECT_EQ(msg->lParam, 0);
 }
 
-TEST_F(RotatorLinkTest, OpenErrorAsksForAMessageBoxAndReportsThePortClosed)
+TEST_F(RotatorWorkerTest, OpenErrorAsksForAMessageBoxAndReportsThePortClosed)
 {
     CBackgroundRequest r = Request(Comms::ROTATOR_OPEN, 1, &m_frame);
     r.m_strParam1 = m_pair.DevicePath() + "-missing";
@@ -368,7 +368,7 @@ TEST_F(RotatorLinkTest, OpenErrorAsksForAMessageBoxAndReportsThePortClosed)
     EXPECT_FALSE(LogHas(m_pair.DevicePath() + "-missing: Protocol = 1, GS232B"));  // not initialised
 }
 
-TEST_F(RotatorLinkTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
+TEST_F(RotatorWorkerTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
 {
     std::string strReply = "\xFFxyz\r\n";
     m_pController = std::make_unique<tvtest::CScriptedController>(
@@ -381,7 +381,7 @@ TEST_F(RotatorLinkTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
     EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 2000);
 }
 
-TEST_F(RotatorLinkTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
+TEST_F(RotatorWorkerTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
 {
     m_pController = std::make_unique<tvtest::CScriptedController>(m_pair.ControllerPath(), [&](const std::string&) {
         m_pair.Stop();  // unplugged in the middle of the exchange

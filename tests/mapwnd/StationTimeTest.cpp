@@ -49,6 +49,13 @@ TEST(StationTimeTest, LocalTimeFromTheZoneKeyName)
     }
 }
 
+TEST(StationTimeTest, CairoShowsItsSummerTime)
+{
+    // Egypt has kept daylight saving again since 2023: 12:00 UTC on
+    // 2026-07-15 is 15:00 in Cairo.
+    EXPECT_EQ(FormatStationTime(FindStationZone(MakeStation("Egypt Standard Time")), 1784116800), "15:00");
+}
+
 TEST(StationTimeTest, UnknownZoneShowsQuestionMarks)
 {
     EXPECT_EQ(FormatStationTime(tz::CZone(), kJan15_2024), "??:??");

@@ -112,6 +112,13 @@ TEST_F(SerialPortTest, ReplyStopsAtTheMaximumLength)
     EXPECT_EQ(strReply, std::string(255, 'x'));
 }
 
+TEST_F(SerialPortTest, TerminalsAreCharacterDevices)
+{
+    EXPECT_TRUE(IsCharacterDevice(m_pair.DevicePath()));
+    EXPECT_FALSE(IsCharacterDevice(tvtest::MakeTempDir("serial").string()));
+    EXPECT_FALSE(IsCharacterDevice(m_pair.DevicePath() + "-missing"));
+}
+
 TEST_F(SerialPortTest, TheLineStaysForUsAlone)
 {
     CSerialPort first, second;

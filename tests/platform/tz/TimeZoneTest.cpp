@@ -125,4 +125,72 @@ TEST(TimeZoneTest, WindowsZoneListHoldsEveryKeyOnce)
     }
 }
 
+// Zones whose rules changed after 2022 (newer than ICU 72's built-in rules):
+// the offsets are the system tz database's.
+TEST(TimeZoneTest, RulesThatChangedAfter2022ComeFromTheSystemDatabase)
+{
+    constexpr std::int64_t kJan15_2026 = 1768478400;  // 2026-01-15 12:00:00 UTC
+    constexpr std::int64_t kJul15_2026 = 1784116800;  // 2026-07-15 12:00:00 UTC
+    const struct {
+        const char* pszIanaId;
+        const char* pszKey;  // the Windows key that maps to it, if any
+        std::int64_t tUtc;
+        int nTotalSeconds;
+    } aCases[] = {
+        {"Africa/Cairo", "Egypt Standard Time", kJul15_2026, 3 * 3600},  // summer time again since 2023
+        {"Africa/Cairo", "Egypt Standard Time", kJan15_2026, 2 * 3600},
+        {"America/Mexico_City", "Central Standard Time (Mexico)", kJul15_2026, -6 * 3600},  // none since 2022
+        {"America/Asuncion", "Paraguay Standard Time", kJul15_2026, -3 * 3600},  // all year since 2024
+        {"Asia/Almaty", nullptr, kJul15_2026, 5 * 3600},  // one zone for Kazakhstan since 2024
+        {"Asia/Almaty", nullptr, kJan15_2026, 5 * 3600},
+        {"America/Nuuk", nullptr, kJan15_2026, -2 * 3600},  // changed 2023
+        {"America/Godthab", "Greenland Standard Time", kJan15_2026, -2 * 3600},  // ICU's name of it
+        {"Pacific/Fiji", "Fiji Standard Time", kJan15_2026, 12 * 3600},  // no daylight saving
+        {"America/Ciudad_Juarez", nullptr, kJul15_2026, -6 * 3600},  // a zone newer than ICU 72
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszIanaId);
+        const tz::CZone zone = tz::CZone::FromIanaId(c.pszIanaId);
+        ASSERT_TRUE(zone.IsValid());
+        EXPECT_EQ(zone.GetOffsetSeconds(c.tUtc), c.nTotalSeconds);
+        if (c.pszKey) {
+            const tz::CZone byKey = tz::CZone::FromWindowsKey(c.pszKey);
+            ASSERT_TRUE(byKey.IsValid());
+            EXPECT_EQ(byKey.GetOffsetSeconds(c.tUtc), c.nTotalSeconds);
+        }
+    }
+    // Cairo's summer counts as daylight saving on top of its standard time.
+    tz::ZoneOffset offset;
+    ASSERT_TRUE(tz::CZone::FromWindowsKey("Egypt Standard Time").GetOffset(kJul15_2026, &offset));
+    EXPECT_EQ(offset.nRawSeconds, 2 * 3600);
+    EXPECT_EQ(offset.nDstSeconds, 3600);
+}
+
+TEST(TimeZoneTest, AZoneOnlyTheSystemKnowsHasNamesFromItsOffsetAndId)
+{
+    constexpr std::int64_t kJan15_2026 = 1768478400;
+    const tz::CZone zone = tz::CZone::FromIanaId("America/Ciudad_Juarez");
+    ASSERT_TRUE(zone.IsValid());
+    tz::ZoneOffset offset;
+    ASSERT_TRUE(zone.GetOffset(kJan15_2026, &offset));
+    EXPECT_EQ(offset.nRawSeconds, -7 * 3600);
+    EXPECT_EQ(offset.nDstSeconds, 0);
+    EXPECT_FALSE(zone.GetStandardName(kJan15_2026).empty());
+    EXPECT_EQ(zone.GetDisplayName(kJan15_2026).rfind("(UTC-07:00) ", 0), 0u) << zone.GetDisplayName(kJan15_2026);
+    EXPECT_NE(zone.GetDisplayName(kJan15_2026).find("Ciudad Juarez"), std::string::npos);
+}
+
+TEST(TimeZoneTest, IrelandsWinterIsTheDatabasesNegativeDaylightSaving)
+{
+    // The database flags Irish winter time as the daylight-saving period:
+    // standard time is summer's +01:00. The total is what clocks show.
+    tz::ZoneOffset winter, summer;
+    const tz::CZone dublin = tz::CZone::FromIanaId("Europe/Dublin");
+    ASSERT_TRUE(dublin.GetOffset(kJan15_2024, &winter));
+    ASSERT_TRUE(dublin.GetOffset(kJul15_2024, &summer));
+    EXPECT_EQ(winter.Total(), 0);
+    EXPECT_EQ(summer.Total(), 3600);
+    EXPECT_EQ(winter.nRawSeconds, summer.nRawSeconds);
+}
+
 }  // namespace
