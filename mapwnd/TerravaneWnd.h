@@ -24,6 +24,7 @@
 #include "platform/gfx/RenderTarget.h"
 #include "platform/tz/TimeZone.h"
 
+class CAppearanceSettings;
 class COptions;
 class CShapeFile;
 class CTerravaneWnd;
@@ -178,6 +179,13 @@ public:
     float m_fTimeZoneStripHeight = 0.0f;
     bool m_bLegendDrawn = false;
     CMapRect m_rcLegend;
+    // Panels placed in this frame that later panels keep clear of (empty
+    // when not drawn): the Moon panel and the floating locator tool (DIPs).
+    CMapRect m_rcMoonPanel;
+    CMapRect m_rcLocatorTool;
+    // The appearance record of the panels (colours, styles); null draws them
+    // in the default appearance.
+    const CAppearanceSettings* m_pAppearance = nullptr;
 
     // Counts the day maps loaded (first preparation, reloads): the azimuthal
     // reprojection rebuilds its source when this changed.

@@ -119,6 +119,7 @@ IMapWindow* CreateMapWindow(wxWindow* pParent)
     auto* pWnd = new CTerravaneWndGui(pParent, app.m_options, &g_mapFrameHost);
     // The shapes the application loaded at start-up.
     pWnd->GetCore().SetShapes(&app.m_countryShapes, &app.m_stateShapes, &app.m_timeZoneShapes);
+    pWnd->GetCore().m_pAppearance = &app.m_appearance;
     return pWnd;
 }
 

@@ -17,9 +17,12 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/Closing.h"
+#include "core/SettingsStore.h"
 #include "core/RegisteredMessages.h"
 #include "core/ZoomSteps.h"
 #include "shell/AreaCommands.h"
+#include "shell/SpaceWeatherFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "shell/ViewCommandsGui.h"
@@ -369,6 +372,8 @@ void CMainFrame::StartBackground()
         AppLog("The DX Spots worker could not be started");
 
     m_threadMain.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
+    m_threadMain.SetMainWindow(this);
+    m_threadMain.SetSatellites(&wxGetApp().m_satellites, &wxGetApp().m_mainSatellite);
     m_threadMain.SetThreadName("Background");
     m_threadMain.SetPriority(-1);
     if (!m_threadMain.Start())
@@ -418,29 +423,26 @@ void CMainFrame::StartSpaceWeather()
 void CMainFrame::CheckForUpdate()
 {
     CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_CHECK_UPDATES);
+    pRequest->m_strParam1 = MakeUpdateCheckUrl();
     pRequest->m_pReplyWnd = this;
+    pRequest->m_nParam1 = static_cast<int>(tvmsg::Terravane::nMsgUpdate);
     m_threadMain.QueueRequest(pRequest);
 }
 
 void CMainFrame::LoadSatelliteData(int nMode)
 {
     const COptions& options = wxGetApp().m_options;
-    const char* pszFile = "Active";
-    if (options.m_satellite.data.bAmateur)
-        pszFile = "Amateur";
-    else if (options.m_satellite.data.bOther)
-        pszFile = "AMSAT";
-    else if (options.m_satellite.data.bWeather)
-        pszFile = "Weather";
+    const std::string strDataSet = ChooseSatelliteDataSet(options);
     static const char* const apszMode[] = {"Default", "Cache only", "Reload"};
     AppLog("SatDataLoad");
-    AppLog("  File ..: %s", pszFile);
-    AppLog("  Flag ..: %s", apszMode[std::clamp(nMode, 0, 2)]);
-    CBackgroundRequest* pRequest = m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_SATELLITES);
-    pRequest->m_nFlag = nMode;
-    pRequest->m_strParam1 = pszFile;
-    pRequest->m_pReplyWnd = this;
-    m_threadMain.QueueRequest(pRequest);
+    AppLog("  File ..: %s", strDataSet.c_str());
+    AppLog("  Flag ..: %s", nMode >= 0 && nMode <= 2 ? apszMode[nMode] : "Unknown");
+    AppLog("-");
+    CDownloadSources sources;
+    sources.Read(CMySettingsStore::Get());
+    std::string strUrl, strFallback;
+    sources.SatelliteUrls(strDataSet, strUrl, strFallback);
+    m_threadMain.RequestSatelliteData(strUrl, strFallback, strDataSet, nMode, options.m_satellite.main.nNoradID);
 }
 
 void CMainFrame::OnRestartGraphics()
@@ -460,6 +462,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
     wxBusyCursor wait;
     CTerravaneApp& app = wxGetApp();
     app.m_bClosing = true;
+    GetClosingFlag() = true;  // web reads in progress stop
     m_bShuttingDown = true;  // a sent message no longer waits for us
     AppLog("Closing");
 

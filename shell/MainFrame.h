@@ -17,6 +17,8 @@
 
 #include "core/MessageTarget.h"
 #include "core/gui/MyRibbonBar.h"
+#include "feeds/AuroraData.h"
+#include "feeds/SpaceWeather.h"
 #include "feeds/Workers.h"
 #include "shell/CommandTable.h"
 #include "shell/RibbonTable.h"
@@ -125,6 +127,8 @@ public:
     // Runs a frame timer's expiry now, as if it had fired.
     void FireTimer(int nId);
     int GetTimerPeriod(int nId) const;
+    // (Re)starts a frame timer with a new period.
+    void RestartTimer(int nId, int nPeriodMs) { StartTimer(nId, nPeriodMs); }
 
     // Caption without the unsaved-changes mark.
     static wxString GetBaseTitle();
@@ -147,6 +151,12 @@ public:
     struct {
         bool bEnabled = false;
     } m_fullscreen;
+
+    // The space-weather values the panel and the ticker show, and the copy
+    // of the last aurora forecast (UI thread; shell/SpaceWeatherCommands.cpp).
+    CSpaceWeather m_spaceWeather;
+    CAuroraCopy m_aurora;
+    bool m_bDailyTimerSlow = false;
 
 private:
     void BuildRibbon();

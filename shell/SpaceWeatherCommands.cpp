@@ -1,8 +1,288 @@
+#include <unistd.h>
+
+#include <pwd.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "core/AppFolders.h"
+#include "core/AppLog.h"
+#include "core/Base64.h"
+#include "core/MyString.h"
+#include "core/RegisteredMessages.h"
+#include "core/SettingsStore.h"
+#include "core/ShellOpen.h"
+#include "core/gui/ShellExecute.h"
+#include "feeds/BackgroundDownloads.h"
+#include "mapwnd/CountryDatabase.h"
 #include "shell/AreaCommands.h"
-
 #include "shell/MainFrame.h"
+#include "shell/SpaceWeatherFrame.h"
+#include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+#include "shell/ViewCommandsGui.h"
 
-// The space-weather and download commands of the frame (none attached yet).
-void AttachSpaceWeatherCommands(CMainFrame& /*frame*/)
+namespace {
+
+COptions& Options()
 {
+    return wxGetApp().m_options;
+}
+
+// The lines a message carries, or those kept in the options.
+CStringArray LinesOf(CPostedMessage& msg, const CStringArray& aKept)
+{
+    if (auto* p = std::any_cast<CStringArray>(&msg.payload))
+        return std::move(*p);
+    return aKept;
+}
+
+void Recalc(CMainFrame& frame)
+{
+    if (CTerravaneView* pView = frame.GetView())
+        pView->GetMap()->RequestRecalc();
+}
+
+void Redraw(CMainFrame& frame)
+{
+    if (CTerravaneView* pView = frame.GetView())
+        pView->GetMap()->RequestRedraw();
+}
+
+// Once a solar day is stored, space weather is asked for every 10 minutes.
+void SlowDailyTimer(CMainFrame& frame)
+{
+    if (!frame.m_bDailyTimerSlow && frame.m_spaceWeather.m_dsd.nDays > 0) {
+        frame.m_bDailyTimerSlow = true;
+        frame.RestartTimer(CMainFrame::TIMER_SPACE_WEATHER, 600000);
+    }
+}
+
+void QueueSpaceWeather(CMainFrame& frame)
+{
+    frame.m_threadMain.RequestDGD();
+    frame.m_threadMain.RequestDST();
+    frame.m_threadMain.RequestDSD();
+    frame.m_threadMain.RequestWWV();
+}
+
+void SetSource(CMainFrame& frame, int nSource)
+{
+    Options().m_space.nGeomag0 = nSource;
+    Options().SetModified();
+    CPostedMessage msg;
+    msg.nMsg = nSource == GEOMAG_WWV ? tvmsg::CMainFrame::nMsgWWV : tvmsg::CMainFrame::nMsgDGD;
+    frame.PostMessage(std::move(msg));
+}
+
+void OpenLink(CMainFrame& frame, const char* pszUrl, bool bErrorBox)
+{
+    if (bErrorBox) {
+        ShellExecuteWithErrorBox(&frame, pszUrl, "Open File", "open");
+        return;
+    }
+    std::string strError;
+    if (!ShellOpen(pszUrl, &strError))
+        AppLog("Cannot open %s: %s", pszUrl, strError.c_str());
+}
+
+const unsigned g_nMsgCountryDatabase = RegisterWindowMessage("CTerravaneView::nMsgCountryDatabase");
+
+// The prefix database: look at it, or download it over the current one (on
+// the Background worker; the answer comes back as a message).
+void OnPrefixesBrowse(CMainFrame& frame)
+{
+    CDownloadSources sources;
+    sources.Read(CMySettingsStore::Get());
+    wxMessageDialog dlg(&frame,
+                        "The latest country database (XML file) will be opened in your default browser, courtesy "
+                        "of Log4OM.\n\nOr download it and use it in place of the current database.",
+                        "Prefix Database", wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    dlg.SetExtendedMessage(wxString::Format("Display: %s", CCountryDatabase::kFileName));
+    dlg.SetYesNoCancelLabels("Open", "Save as default", "Cancel");
+    const int nResult = dlg.ShowModal();
+    if (nResult == wxID_YES) {
+        OpenLink(frame, sources.CountryDatabaseUrl().c_str(), false);
+    } else if (nResult == wxID_NO) {
+        CBackgroundRequest* pRequest =
+            frame.m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_COUNTRY_DATABASE);
+        pRequest->m_strParam1 = (CAppFolders::GetDataFolder() / CCountryDatabase::kFileName).string();
+        pRequest->m_pReplyWnd = &frame;
+        pRequest->m_nParam1 = static_cast<int>(g_nMsgCountryDatabase);
+        frame.m_threadMain.QueueRequest(pRequest);
+    }
+}
+
+void OnMsgCountryDatabase(CMainFrame& frame, CPostedMessage& msg)
+{
+    if (msg.wParam == 0) {
+        wxMessageBox(wxString::FromUTF8(msg.strText), "Prefix Database", wxOK | wxICON_ERROR, &frame);
+        return;
+    }
+    Options().m_standard.bPrefixes = true;
+    Recalc(frame);
+    wxMessageBox(wxString::FromUTF8(msg.strText), "Prefix Database", wxOK | wxICON_WARNING, &frame);
+}
+
+}  // namespace
+
+std::string ChooseSatelliteDataSet(const COptions& options)
+{
+    if (options.m_satellite.data.bAmateur)
+        return "Amateur";
+    if (options.m_satellite.data.bOther)
+        return "AMSAT";
+    if (options.m_satellite.data.bWeather)
+        return "Weather";
+    return "Active";
+}
+
+std::string MakeUpdateCheckQuery(const std::string& strUser, const std::string& strComputer, int nBits)
+{
+    std::string strText = strUser.substr(0, 256) + "@" + strComputer.substr(0, 256) + " " + std::to_string(nBits) +
+                          "-Bit";
+    const std::u16string str16 = Utf8ToUtf16(strText);
+    std::vector<std::uint8_t> aBytes;
+    for (char16_t c : str16) {
+        aBytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        aBytes.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    aBytes.push_back(0);
+    aBytes.push_back(0);
+    CBase64 base64;
+    return base64.Encode(aBytes.data(), static_cast<int>(aBytes.size()));
+}
+
+std::string MakeUpdateCheckUrl()
+{
+    CDownloadSources sources;
+    sources.Read(CMySettingsStore::Get());
+    if (sources.strUpdateStatus.empty())
+        return {};
+    std::string strUser;
+    if (const passwd* pw = getpwuid(getuid()))
+        strUser = pw->pw_name;
+    char szHost[256] = {};
+    gethostname(szHost, sizeof szHost - 1);
+    return sources.strUpdateStatus + "?" + MakeUpdateCheckQuery(strUser, szHost, sizeof(void*) * 8);
+}
+
+void OnMsgDGD(CMainFrame& frame, CPostedMessage& msg)
+{
+    COptions& o = Options();
+    CStringArray aLines = LinesOf(msg, o.m_noaa.astrDGD);
+    // The lines are kept whatever the source, so that choosing a station
+    // later parses them at once; a text without a single day is not kept.
+    CSpaceWeather probe;
+    if (o.m_noaa.astrDGD != aLines && probe.ParseDGD(aLines, GEOMAG_FREDERICKSBURG)) {
+        o.m_noaa.astrDGD = aLines;
+        o.SetModified();
+    }
+    if (!frame.m_spaceWeather.ParseDGD(aLines, o.m_space.nGeomag0))
+        return;
+    Recalc(frame);
+    SlowDailyTimer(frame);
+}
+
+void OnMsgDSD(CMainFrame& frame, CPostedMessage& msg)
+{
+    COptions& o = Options();
+    CStringArray aLines = LinesOf(msg, o.m_noaa.astrDSD);
+    if (!frame.m_spaceWeather.ParseDSD(aLines, &CMySettingsStore::Get()))
+        return;
+    Redraw(frame);
+    SlowDailyTimer(frame);
+    if (o.m_noaa.astrDSD != aLines) {
+        o.m_noaa.astrDSD = std::move(aLines);
+        o.SetModified();
+    }
+}
+
+void OnMsgDST(CMainFrame& frame, CPostedMessage& msg)
+{
+    CStringArray aLines = LinesOf(msg, {});
+    if (frame.m_spaceWeather.ParseDST(aLines, &CMySettingsStore::Get()))
+        Redraw(frame);
+}
+
+void OnMsgWWV(CMainFrame& frame, CPostedMessage& msg)
+{
+    COptions& o = Options();
+    CStringArray aLines = LinesOf(msg, o.m_noaa.astrWWV);
+    const CSpaceWeather::EWWV eResult =
+        frame.m_spaceWeather.ParseWWV(aLines, o.m_space.nGeomag0, o.m_noaa.astrWWV, &CMySettingsStore::Get());
+    if (eResult == CSpaceWeather::EWWV::Ignored || eResult == CSpaceWeather::EWWV::Unchanged)
+        return;
+    if (eResult == CSpaceWeather::EWWV::NewAlert) {
+        o.m_scrollText.strStatus = frame.m_spaceWeather.m_dgd.szAlert;
+        if (CTerravaneView* pView = frame.GetView()) {
+            if (ITextScroller* pScroller = pView->GetScroller()) {
+                pScroller->SetText(o.m_scrollText.strStatus);
+                pScroller->Update(true);
+            }
+        }
+        Recalc(frame);
+    }
+    Redraw(frame);
+    o.m_noaa.astrWWV = std::move(aLines);
+    o.SetModified();
+}
+
+void OnMsgAurora(CMainFrame& frame, CPostedMessage& msg)
+{
+    auto* pp = std::any_cast<const CAuroraData*>(&msg.payload);
+    if (!pp || !*pp)
+        return;
+    frame.m_aurora.Take(**pp);
+    Recalc(frame);
+}
+
+void AttachSpaceWeatherCommands(CMainFrame& frame)
+{
+    CMainFrame* p = &frame;
+    // The values of the last run, and its alert (so that an unchanged alert
+    // does not restart the ticker).
+    frame.m_spaceWeather.Restore(CMySettingsStore::Get(), Options().m_scrollText.strStatus);
+
+    frame.SetMessageHandler(tvmsg::CMainFrame::nMsgDGD, [p](CPostedMessage& m) { OnMsgDGD(*p, m); });
+    frame.SetMessageHandler(tvmsg::CMainFrame::nMsgDSD, [p](CPostedMessage& m) { OnMsgDSD(*p, m); });
+    frame.SetMessageHandler(tvmsg::CMainFrame::nMsgDST, [p](CPostedMessage& m) { OnMsgDST(*p, m); });
+    frame.SetMessageHandler(tvmsg::CMainFrame::nMsgWWV, [p](CPostedMessage& m) { OnMsgWWV(*p, m); });
+    frame.SetMessageHandler(tvmsg::CMainFrame::nMsgAurora, [p](CPostedMessage& m) { OnMsgAurora(*p, m); });
+    frame.SetMessageHandler(g_nMsgCountryDatabase, [p](CPostedMessage& m) { OnMsgCountryDatabase(*p, m); });
+
+    CCommandTable& c = frame.GetCommands();
+    auto Flat = [] { return Options().m_map.nProjection == 0; };
+    auto FlatOn = [] { return Options().m_map.nProjection == 0 && Options().m_space.bEnable; };
+
+    // Space Weather.
+    c.Attach(
+        32849,
+        [p] {
+            COptions& o = Options();
+            o.m_space.bEnable = !o.m_space.bEnable;
+            o.SetModified();
+            Recalc(*p);
+            if (o.m_space.bEnable)
+                p->StartSpaceWeather();
+        },
+        Flat, [] { return Options().m_space.bEnable ? 1 : 0; });
+    c.Attach(318, [p] { QueueSpaceWeather(*p); }, [] { return Options().m_space.bEnable; });
+    c.Attach(32853, [p] { SetSource(*p, GEOMAG_FREDERICKSBURG); }, FlatOn,
+             [] { return Options().m_space.nGeomag0 == GEOMAG_FREDERICKSBURG ? 1 : 0; });
+    c.Attach(32850, [p] { SetSource(*p, GEOMAG_COLLEGE); }, FlatOn,
+             [] { return Options().m_space.nGeomag0 == GEOMAG_COLLEGE ? 1 : 0; });
+    c.Attach(32852, [p] { SetSource(*p, GEOMAG_PLANETARY); }, FlatOn,
+             [] { return Options().m_space.nGeomag0 == GEOMAG_PLANETARY ? 1 : 0; });
+    c.Attach(332, [p] { SetSource(*p, GEOMAG_WWV); }, FlatOn,
+             [] { return Options().m_space.nGeomag0 == GEOMAG_WWV ? 1 : 0; });
+    c.Attach(403, [p] { OpenLink(*p, "https://www.ncei.noaa.gov/products/geomagnetic-indices", true); });
+    c.Attach(404, [p] { OpenLink(*p, "https://www.rhylradioclub.co.uk/current-condx.php", true); });
+
+    // Aurora and satellite data.
+    c.Attach(384, [p] { OpenLink(*p, "https://www.swpc.noaa.gov/products/aurora-30-minute-forecast", true); });
+    c.Attach(32940, [p] { p->LoadSatelliteData(2); }, [] { return Options().m_standard.bSatellites; });
+    c.Attach(32935, [p] { OpenLink(*p, "https://celestrak.org/", false); });
+    c.Attach(32936, [p] { OpenLink(*p, "https://celestrak.org/NORAD/elements/index.php?FORMAT=xml", false); });
+
+    RegisterViewCommandHandler(32918, [p] { OnPrefixesBrowse(*p); });
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "astro/MoonDataLibrary.h"
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
@@ -122,7 +123,10 @@ CTerravaneApp::CTerravaneApp()
     SetAppName("Terravane");
 }
 
-CTerravaneApp::~CTerravaneApp() = default;
+CTerravaneApp::~CTerravaneApp()
+{
+    TheMoonDataLibrary().Unload();
+}
 
 int CTerravaneApp::ReadLayoutNumber()
 {
@@ -235,7 +239,9 @@ void CTerravaneApp::LoadStations()
 
 void CTerravaneApp::LoadMoonLibrary()
 {
-    // The Moon ephemeris library is not bound in this build.
+    // A missing library is not reported: the Moon panel then shows the
+    // program's own values.
+    TheMoonDataLibrary().Load();
 }
 
 void CTerravaneApp::LoadShapes()

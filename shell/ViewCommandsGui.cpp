@@ -129,9 +129,7 @@ void CViewCommandHostGui::RequestAurora()
 
 bool CViewCommandHostGui::IsAuroraValid() const
 {
-    // The frame keeps no copy of the aurora grid yet, so there is nothing to
-    // export.
-    return false;
+    return m_frame.m_aurora.bValid;
 }
 
 void CViewCommandHostGui::OpenLink(const std::string& strUrl, bool bErrorBox)

@@ -3,6 +3,9 @@
 #include <initializer_list>
 
 #include "mapwnd/DXSpotLayer.h"
+#include "mapwnd/HeadingOverlay.h"
+#include "mapwnd/MoonFootprint.h"
+#include "mapwnd/MoonPanel.h"
 #include "mapwnd/StandardLayers.h"
 
 // A new layer adds its header above and one line to the list below.
@@ -13,6 +16,9 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         // One installer per line, in any order: the window draws its slots in
         // its own order.
         CDXSpotLayer::Install,
+        InstallMoonPanel,
+        InstallMoonFootprintAndLogo,
+        InstallHeadingOverlay,
         InstallStandardLayers,
     };
     for (MapLayerInstaller fnInstall : kInstallers)

@@ -20,6 +20,9 @@ int main(int argc, char** argv)
         setenv(var, dir.c_str(), 1);
     }
     setenv("HOME", root.c_str(), 1);
+    // Downloads go to a closed port on loopback unless a test points them at
+    // its own server.
+    setenv("TERRAVANE_DOWNLOAD_HOST", "http://127.0.0.1:9", 0);
     // The program folder of this build (shipped maps, fonts, data files) and
     // the source tree, also when the test runs outside ctest.
     setenv("TV_BIN_DIR", TV_BIN_DIR_BUILD, 0);

@@ -1,0 +1,459 @@
+// The Background worker's downloads against a local HTTP server: fixtures in
+// today's formats and broken answers (error pages, truncated and empty bodies,
+// a stall). A broken answer never reaches the frame as data, never replaces a
+// good cache and leaves a log line.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "astro/SatelliteDefnList.h"
+#include "core/AtomicFile.h"
+#include "core/Closing.h"
+#include "core/MessageTarget.h"
+#include "core/RegisteredMessages.h"
+#include "core/SettingsStore.h"
+#include "feeds/BackgroundDownloads.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+#include "tests/feeds/AuroraFixture.h"
+
+namespace {
+
+using tvtest::CLocalHttpServer;
+using tvtest::SHttpReply;
+
+std::string FixtureText(const std::filesystem::path& rel)
+{
+    std::string str;
+    EXPECT_TRUE(ReadFileBytes(tvtest::DataDir() / rel, str)) << rel;
+    return str;
+}
+
+// A frame that, like the real one, copies the aurora block while the worker
+// waits in its send (into the message's text: the observation time).
+class CTestFrame : public CQueuedMessageTarget {
+public:
+    bool SendMessage(CPostedMessage msg, const std::atomic<bool>* pbAbort = nullptr) override
+    {
+        if (const CAuroraData* const* pp = std::any_cast<const CAuroraData*>(&msg.payload)) {
+            msg.strText = (*pp)->m_strObservationTime;
+            msg.payload.reset();
+        }
+        return CQueuedMessageTarget::SendMessage(std::move(msg), pbAbort);
+    }
+};
+
+class CTestHost : public IBackgroundHost {
+public:
+    void Log(const std::string& strText) override
+    {
+        std::lock_guard lock(m_cs);
+        m_aLog.push_back(strText);
+    }
+    void Trace(const std::string& strText) override { Log("trace: " + strText); }
+    IMessageTarget* GetMainWindow() override { return &m_frame; }
+    const std::atomic<bool>* GetStopFlag() override { return &m_bStop; }
+
+    bool Logged(const std::string& strPart) const
+    {
+        std::lock_guard lock(m_cs);
+        for (const std::string& str : m_aLog)
+            if (str.find(strPart) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    CTestFrame m_frame;
+    std::atomic<bool> m_bStop{false};
+    mutable std::mutex m_cs;
+    CStringArray m_aLog;
+};
+
+class BackgroundDownloadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = tvtest::MakeTempDir("downloads");
+        m_pStore = std::make_unique<CMySettingsStore>(m_dir / "Options.conf", std::chrono::milliseconds(0));
+        m_pDownloads = std::make_unique<CBackgroundDownloads>(m_host, *m_pStore, m_dir);
+        CDownloadSources sources = m_pDownloads->GetSources();
+        const std::string strBase = m_server.Url("");
+        sources.strSpaceWeather = strBase + "/noaa";
+        sources.strDst = strBase + "/kyoto";
+        sources.strCelestrak = strBase + "/celestrak";
+        sources.strAmsat = strBase + "/amsat";
+        sources.strAmsatMirror = strBase + "/mirror";
+        sources.strCountryDatabase = strBase + "/log4om";
+        m_pDownloads->SetSources(sources);
+    }
+
+    CStringArray PostedLines(unsigned nMsg)
+    {
+        auto msg = m_host.m_frame.WaitFor(std::chrono::seconds(20));
+        EXPECT_TRUE(msg.has_value());
+        if (!msg)
+            return {};
+        EXPECT_EQ(msg->nMsg, nMsg);
+        const CStringArray* p = std::any_cast<CStringArray>(&msg->payload);
+        EXPECT_NE(p, nullptr);
+        return p ? *p : CStringArray{};
+    }
+
+    CLocalHttpServer m_server;
+    CTestHost m_host;
+    std::filesystem::path m_dir;
+    std::unique_ptr<CMySettingsStore> m_pStore;
+    std::unique_ptr<CBackgroundDownloads> m_pDownloads;
+};
+
+TEST_F(BackgroundDownloadsTest, SourcesAreSettingsWithDefaults)
+{
+    const auto dir = tvtest::MakeTempDir("sources");
+    CMySettingsStore store(dir / "Options.conf", std::chrono::milliseconds(0));
+    store.Write("Host.Celestrak", "http://127.0.0.1:9");
+    CDownloadSources sources;
+    const std::string strOverride = std::getenv("TERRAVANE_DOWNLOAD_HOST");
+    unsetenv("TERRAVANE_DOWNLOAD_HOST");
+    sources.Read(store);
+    setenv("TERRAVANE_DOWNLOAD_HOST", strOverride.c_str(), 1);
+    EXPECT_EQ(sources.strCelestrak, "http://127.0.0.1:9");
+    std::string str;
+    EXPECT_TRUE(store.Read("Host.SpaceWeather", str));
+    EXPECT_EQ(str, "https://services.swpc.noaa.gov");
+    EXPECT_TRUE(store.Read("UpdateStatusURL", str));
+    EXPECT_EQ(str, "");
+    std::string strUrl, strFallback;
+    sources.SatelliteUrls("Amateur", strUrl, strFallback);
+    EXPECT_EQ(strUrl, "http://127.0.0.1:9/NORAD/elements/gp.php?GROUP=amateur&FORMAT=xml");
+    EXPECT_EQ(strFallback, "");
+    sources.SatelliteUrls("AMSAT", strUrl, strFallback);
+    EXPECT_EQ(strUrl, "https://www.amsat.org/gpdata/current/daily-bulletin.xml");
+    EXPECT_EQ(strFallback, "https://amsat.org/gpdata/current/daily-bulletin.xml");
+    // With the override, hosts not in the store go to it and nothing is written.
+    const auto dir2 = tvtest::MakeTempDir("sources2");
+    CMySettingsStore store2(dir2 / "Options.conf", std::chrono::milliseconds(0));
+    CDownloadSources overridden;
+    overridden.Read(store2);
+    EXPECT_EQ(overridden.strSpaceWeather, strOverride);
+    EXPECT_FALSE(store2.HasValue("Host.SpaceWeather"));
+    sources.SatelliteUrls("Nonsense", strUrl, strFallback);
+    EXPECT_EQ(strUrl, "http://127.0.0.1:9/NORAD/elements/gp.php?GROUP=active&FORMAT=xml");
+    EXPECT_EQ(sources.AuroraUrl(), "https://services.swpc.noaa.gov/json/ovation_aurora_latest.json");
+}
+
+TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsACopyOfTheLines)
+{
+    m_server.AddRoute("/noaa/text/daily-geomagnetic-indices.txt",
+                      SHttpReply::Text(FixtureText("spaceweather/daily-geomagnetic-indices.txt")));
+    m_server.AddRoute("/kyoto/dst_realtime/presentmonth/index.html",
+                      SHttpReply::Text(FixtureText("spaceweather/dst-presentmonth.html")));
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DGD);
+    const CStringArray aDGD = PostedLines(tvmsg::CMainFrame::nMsgDGD);
+    ASSERT_GT(aDGD.size(), 10u);
+    EXPECT_EQ(aDGD, m_pDownloads->m_aDGD);
+    EXPECT_TRUE(aDGD[0].starts_with(":Product: Daily Geomagnetic Data"));
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DST);
+    EXPECT_GT(PostedLines(tvmsg::CMainFrame::nMsgDST).size(), 10u);
+
+    // The next request empties the worker's array: the frame's copy stays.
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::WWV);  // 404
+    EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgWWV).empty());
+    EXPECT_GT(aDGD.size(), 10u);
+}
+
+TEST_F(BackgroundDownloadsTest, BrokenSpaceWeatherAnswersPostNoLines)
+{
+    SHttpReply truncated = SHttpReply::Text(FixtureText("spaceweather/daily-solar-indices.txt"));
+    truncated.nClaimedLength = static_cast<long long>(truncated.strBody.size() + 500);
+    const SHttpReply aBroken[] = {
+        SHttpReply::Text("<html><body><h1>500 Internal Server Error</h1></body></html>", 500,
+                         "Internal Server Error"),
+        SHttpReply::Text(""),
+        truncated,
+    };
+    for (const SHttpReply& reply : aBroken) {
+        m_server.AddRoute("/noaa/text/daily-solar-indices.txt", reply);
+        m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DSD);
+        EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgDSD).empty()) << reply.nStatus;
+    }
+    EXPECT_TRUE(m_host.Logged("Load URL: " + m_server.Url("/noaa/text/daily-solar-indices.txt") + ", error = "));
+}
+
+TEST_F(BackgroundDownloadsTest, AuroraCacheThenDownloadThenDownloadOnly)
+{
+    const std::string strForecast = CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n");
+    // A cache from an earlier run, with another observation time.
+    std::string strCached = strForecast;
+    strCached.replace(strCached.find("11:55"), 5, "10:15");
+    ASSERT_TRUE(WriteFileAtomic(m_dir / "Aurora_Latest.txt", strCached));
+    m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", SHttpReply::Text(strForecast));
+
+    auto SentTime = [this] {
+        auto msg = m_host.m_frame.Take();
+        EXPECT_TRUE(msg.has_value());
+        if (!msg)
+            return std::string();
+        EXPECT_EQ(msg->nMsg, tvmsg::CMainFrame::nMsgAurora);
+        return msg->strText;
+    };
+    m_pDownloads->LoadAurora();
+    EXPECT_EQ(m_host.m_frame.Count(), 2u);
+    EXPECT_EQ(SentTime(), "2026-12-13T10:15:00Z");
+    EXPECT_EQ(SentTime(), "2026-12-13T11:55:00Z");
+    std::string strNewCache;
+    ASSERT_TRUE(ReadFileBytes(m_dir / "Aurora_Latest.txt", strNewCache));
+    EXPECT_NE(strNewCache.find("11:55"), std::string::npos);
+
+    m_pDownloads->LoadAurora();
+    EXPECT_EQ(m_host.m_frame.Count(), 1u);
+    EXPECT_EQ(SentTime(), "2026-12-13T11:55:00Z");
+
+    // A broken forecast sends nothing and keeps the good cache.
+    m_server.AddRoute("/noaa/json/ovation_aurora_latest.json",
+                      SHttpReply::Text("<html>Service Unavailable</html>", 200));
+    m_pDownloads->LoadAurora();
+    EXPECT_EQ(m_host.m_frame.Count(), 0u);
+    EXPECT_TRUE(m_host.Logged("Found end text   \"MultiPoint\", No"));
+    std::string strAfter;
+    ASSERT_TRUE(ReadFileBytes(m_dir / "Aurora_Latest.txt", strAfter));
+    EXPECT_EQ(strAfter, strNewCache);
+}
+
+TEST_F(BackgroundDownloadsTest, AStalledAuroraDownloadEndsWhenTheProgramCloses)
+{
+    SHttpReply stall = SHttpReply::Text(CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n"));
+    stall.nStallAfterBytes = 100;
+    m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", stall);
+    auto done = std::async(std::launch::async, [this] { m_pDownloads->LoadAurora(); });
+    // Closing once the server holds the connection.
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_server.GetOpenConnections() == 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::yield();
+    ASSERT_GT(m_server.GetOpenConnections(), 0);
+    const auto tClose = std::chrono::steady_clock::now();
+    GetClosingFlag() = true;
+    const bool bEnded = done.wait_for(std::chrono::seconds(6)) == std::future_status::ready;
+    GetClosingFlag() = false;
+    EXPECT_TRUE(bEnded);
+    EXPECT_LT(std::chrono::steady_clock::now() - tClose, std::chrono::seconds(2));
+    EXPECT_EQ(m_host.m_frame.Count(), 0u);
+}
+
+class CSatelliteDownloadTest : public BackgroundDownloadsTest {
+protected:
+    void SetUp() override
+    {
+        BackgroundDownloadsTest::SetUp();
+        m_pDownloads->SetSatellites(&m_catalogue, &m_main);
+        m_pDownloads->GetSources().SatelliteUrls("Amateur", m_strUrl, m_strFallback);
+    }
+    int Count() const
+    {
+        std::lock_guard lock(g_csSatellites);
+        return m_catalogue.GetCount();
+    }
+    std::size_t Requests() const { return m_server.GetRequests().size(); }
+
+    CSatelliteDefnList m_catalogue;
+    CSatelliteDefn m_main;
+    std::string m_strUrl, m_strFallback;
+    const std::string m_strPath = "/celestrak/NORAD/elements/gp.php?GROUP=amateur&FORMAT=xml";
+};
+
+TEST_F(CSatelliteDownloadTest, DownloadOncePerDayThenTheCache)
+{
+    m_server.AddRoute(m_strPath, SHttpReply::Text(FixtureText("satellites/fixture_omm.xml")));
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_DEFAULT, 0);
+    EXPECT_EQ(Requests(), 1u);
+    ASSERT_EQ(Count(), 5);
+    EXPECT_EQ(m_catalogue.GetGroup(), "Amateur");
+    std::string strDate;
+    EXPECT_TRUE(m_pStore->Read("SatelliteData_Amateur", strDate));
+    EXPECT_EQ(strDate, CBackgroundDownloads::TodayDMY());
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "SatelliteDefns_Amateur_cache.xml"));
+
+    // The same day: no network; the catalogue is rebuilt from the cache.
+    {
+        std::lock_guard lock(g_csSatellites);
+        m_catalogue.RemoveAll();
+    }
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_DEFAULT, 0);
+    EXPECT_EQ(Requests(), 1u);
+    EXPECT_EQ(Count(), 5);
+    // Reload always downloads.
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
+    EXPECT_EQ(Requests(), 2u);
+    // Another day stored: downloaded again.
+    m_pStore->Write("SatelliteData_Amateur", "01-01-2000");
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_DEFAULT, 0);
+    EXPECT_EQ(Requests(), 3u);
+}
+
+TEST_F(CSatelliteDownloadTest, TrackedSatelliteIsSelectedFromTheNewCatalogue)
+{
+    m_server.AddRoute(m_strPath, SHttpReply::Text(FixtureText("satellites/fixture_omm.xml")));
+    int nNorad = 0;
+    {
+        CSatelliteDefnList list;
+        ASSERT_TRUE(list.ParseOmm(FixtureText("satellites/fixture_omm.xml"), "x"));
+        nNorad = std::stoi(list.GetAt(2)->m_strNoradCatId);
+    }
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, nNorad);
+    std::lock_guard lock(g_csSatellites);
+    EXPECT_EQ(m_main.m_strNoradCatId, std::to_string(nNorad));
+}
+
+TEST_F(CSatelliteDownloadTest, BrokenAnswersKeepTheCatalogueAndTheCache)
+{
+    m_server.AddRoute(m_strPath, SHttpReply::Text(FixtureText("satellites/fixture_omm.xml")));
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
+    ASSERT_EQ(Count(), 5);
+    std::string strGoodCache;
+    ASSERT_TRUE(ReadFileBytes(m_dir / "SatelliteDefns_Amateur_cache.xml", strGoodCache));
+
+    const SHttpReply aBroken[] = {
+        SHttpReply::Text("GP data has not updated since your last successful download of GROUP=amateur"),
+        SHttpReply::Text("<html><body>Not Found</body></html>", 404, "Not Found"),
+        SHttpReply::Text("<?xml version=\"1.0\"?><ndm><omm><body>"),
+        SHttpReply::Text("<?xml version=\"1.0\"?><ndm></ndm>"),
+        SHttpReply::Text(""),
+    };
+    for (const SHttpReply& reply : aBroken) {
+        m_server.AddRoute(m_strPath, reply);
+        m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
+        EXPECT_EQ(Count(), 5) << reply.strBody;
+        std::string strCache;
+        ASSERT_TRUE(ReadFileBytes(m_dir / "SatelliteDefns_Amateur_cache.xml", strCache));
+        EXPECT_EQ(strCache, strGoodCache) << reply.strBody;
+    }
+    EXPECT_TRUE(m_host.Logged("Not updated by the server"));
+    EXPECT_TRUE(m_host.Logged("Not valid XML"));
+}
+
+TEST_F(CSatelliteDownloadTest, BrokenCacheIsRemovedAndFallbackIsTried)
+{
+    ASSERT_TRUE(WriteFileAtomic(m_dir / "SatelliteDefns_AMSAT_cache.xml", "<ndm><omm"));
+    m_pDownloads->LoadSatelliteData("unused", "", "AMSAT", CBackgroundDownloads::MODE_CACHE_ONLY, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "SatelliteDefns_AMSAT_cache.xml"));
+    EXPECT_EQ(Count(), 0);
+    // Cache only without a file: nothing is fetched.
+    m_pDownloads->LoadSatelliteData("unused", "", "AMSAT", CBackgroundDownloads::MODE_CACHE_ONLY, 0);
+    EXPECT_EQ(Requests(), 0u);
+
+    // The first server fails, the second answers in the bulletin form.
+    std::string strUrl, strFallback;
+    m_pDownloads->GetSources().SatelliteUrls("AMSAT", strUrl, strFallback);
+    m_server.AddRoute("/mirror/gpdata/current/daily-bulletin.xml",
+                      SHttpReply::Text("<?xml version=\"1.0\"?><omm id=\"CCSDS_OMM_VERS\" version=\"2.0\"><body>"
+                                       "<segment><metadata><OBJECT_NAME>AO-7</OBJECT_NAME></metadata><data>"
+                                       "<meanElements><EPOCH>2024-01-01T00:00:00</EPOCH></meanElements>"
+                                       "<tleParameters><NORAD_CAT_ID>7530</NORAD_CAT_ID></tleParameters></data>"
+                                       "</segment></body></omm>"));
+    m_pDownloads->LoadSatelliteData(strUrl, strFallback, "AMSAT", CBackgroundDownloads::MODE_DEFAULT, 0);
+    EXPECT_EQ(Requests(), 2u);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "SatelliteDefns_AMSAT_cache.xml"));
+}
+
+TEST_F(BackgroundDownloadsTest, InstallIdentifierIsCreatedOnceThenRestored)
+{
+    std::array<std::uint8_t, 16> g{};
+    for (int i = 0; i < 16; ++i)
+        g[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 0x11);
+    EXPECT_EQ(CBackgroundDownloads::FormatGuid(g), "33221100-5544-7766-8899AABBCCDDEEFF");
+
+    m_pDownloads->LoadGuid();
+    EXPECT_TRUE(m_host.Logged("  Created"));
+    const std::string strFirst = m_pDownloads->GetGuidText();
+    EXPECT_EQ(strFirst.size(), 35u);
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(m_pStore->Read("GUID", data));
+    EXPECT_EQ(data.size(), 16u);
+
+    CBackgroundDownloads again(m_host, *m_pStore, m_dir);
+    again.LoadGuid();
+    EXPECT_TRUE(m_host.Logged("  Restored"));
+    EXPECT_EQ(again.GetGuidText(), strFirst);
+
+    // A stored value of the wrong length is replaced.
+    m_pStore->Write("GUID", data.data(), 8);
+    CBackgroundDownloads replaced(m_host, *m_pStore, m_dir);
+    replaced.LoadGuid();
+    EXPECT_NE(replaced.GetGuidText(), strFirst);
+}
+
+TEST_F(BackgroundDownloadsTest, UpdateCheckOncePerDayAndUrl)
+{
+    m_server.AddRoute("/status/TerravaneStatus.txt", SHttpReply::Text("@version=1.6.3\n@link=https://example.org/\n"));
+    m_pDownloads->LoadGuid();
+    const unsigned nMsg = tvmsg::Terravane::nMsgUpdate;
+    const std::string strUrl = m_server.Url("/status/TerravaneStatus.txt") + "?dXNlcg==";
+    m_pDownloads->CheckUpdates(strUrl, &m_host.m_frame, nMsg);
+    auto msg = m_host.m_frame.Take();
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->nMsg, nMsg);
+    EXPECT_EQ(msg->strText, "@version=1.6.3\n@link=https://example.org/\n");
+    const auto aRequests = m_server.GetRequests();
+    ASSERT_EQ(aRequests.size(), 1u);
+    EXPECT_EQ(aRequests[0].strTarget, "/status/TerravaneStatus.txt");  // the query is not sent
+    EXPECT_NE(aRequests[0].Header("User-Agent").find(m_pDownloads->GetGuidText()), std::string::npos);
+
+    m_pDownloads->CheckUpdates(strUrl, &m_host.m_frame, nMsg);
+    EXPECT_EQ(m_server.GetRequests().size(), 1u);
+    EXPECT_TRUE(m_host.Logged("Using cached update text"));
+    ASSERT_TRUE(m_host.m_frame.Take().has_value());
+    // Another query: downloaded again.
+    m_pDownloads->CheckUpdates(strUrl + "x", &m_host.m_frame, nMsg);
+    EXPECT_EQ(m_server.GetRequests().size(), 2u);
+
+    // No status address set: skipped with one log line, nothing fetched.
+    m_pDownloads->CheckUpdates("", &m_host.m_frame, nMsg);
+    EXPECT_TRUE(m_host.Logged("Update check skipped"));
+    EXPECT_EQ(m_server.GetRequests().size(), 2u);
+}
+
+TEST_F(BackgroundDownloadsTest, CountryDatabaseReplacesOnlyWithAValidDownload)
+{
+    const auto target = m_dir / "country.xml";
+    const std::string strOld = "<?xml version=\"1.0\"?><CountryList><Country/></CountryList>";
+    ASSERT_TRUE(WriteFileAtomic(target, strOld));
+    const unsigned nMsg = RegisterWindowMessage("CTerravaneView::nMsgCountryDatabase");
+    const std::string strPath = "/log4om/l4ong/resources/country.xml";
+
+    struct SCase {
+        SHttpReply reply;
+        const char* pszText;
+    };
+    const SCase aBroken[] = {
+        {SHttpReply::Text("<html>Not Found</html>", 404, "Not Found"),
+         "Prefix database cannot be downloaded, try again later"},
+        {SHttpReply::Text("<?xml version=\"1.0\"?><Other/>"), "Downloaded file is not valid, try again later"},
+        {SHttpReply::Text("<?xml version=\"1.0\"?><CountryList><Country>"),
+         "Downloaded file is not valid, try again later"},
+    };
+    for (const SCase& c : aBroken) {
+        m_server.AddRoute(strPath, c.reply);
+        EXPECT_FALSE(m_pDownloads->LoadCountryDatabase(target, &m_host.m_frame, nMsg));
+        auto msg = m_host.m_frame.Take();
+        ASSERT_TRUE(msg.has_value());
+        EXPECT_EQ(msg->wParam, 0);
+        EXPECT_EQ(msg->strText, c.pszText);
+        std::string str;
+        ASSERT_TRUE(ReadFileBytes(target, str));
+        EXPECT_EQ(str, strOld);
+    }
+    const std::string strNew = "<?xml version=\"1.0\"?>\n<CountryList><Country Name=\"New\"/></CountryList>\n";
+    m_server.AddRoute(strPath, SHttpReply::Text(strNew));
+    EXPECT_TRUE(m_pDownloads->LoadCountryDatabase(target, &m_host.m_frame, nMsg));
+    auto msg = m_host.m_frame.Take();
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->wParam, 1);
+    std::string str;
+    ASSERT_TRUE(ReadFileBytes(target, str));
+    EXPECT_EQ(str, strNew);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The program with its downloads pointed at a local HTTP server: after
+// start-up the frame holds the fixtures' space weather, the aurora grid and
+// the satellite catalogue; broken answers leave the previous state and a log
+// line; a stalled server does not hold up the close.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "astro/SatelliteDefnList.h"
+#include "core/AppLog.h"
+#include "core/AtomicFile.h"
+#include "core/SettingsStore.h"
+#include "shell/MainFrame.h"
+#include "shell/TerravaneApp.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestSupport.h"
+#include "tests/feeds/AuroraFixture.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+using guitest::RunUntil;
+using tvtest::SHttpReply;
+
+std::string Fixture(const std::filesystem::path& rel)
+{
+    std::string str;
+    EXPECT_TRUE(ReadFileBytes(tvtest::DataDir() / rel, str)) << rel;
+    return str;
+}
+
+bool LogHas(const std::string& strPart)
+{
+    for (const std::string& str : CAppLog::Get().GetLines())
+        if (str.find(strPart) != std::string::npos)
+            return true;
+    return false;
+}
+
+class SpaceWeatherFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        Serve();
+        CMySettingsStore& store = CMySettingsStore::Get();
+        store.Write("Host.SpaceWeather", m_server.Url("/noaa"));
+        store.Write("Host.Dst", m_server.Url("/kyoto"));
+        store.Write("Host.Celestrak", m_server.Url("/celestrak"));
+        store.Write("Host.AMSAT", m_server.Url("/amsat"));
+        store.Write("Host.AMSATMirror", m_server.Url("/mirror"));
+        m_pFrame = guitest::StartProgram();
+        ASSERT_NE(m_pFrame, nullptr);
+    }
+    void TearDown() override { guitest::StopProgram(); }
+
+    void Serve()
+    {
+        m_server.AddRoute("/noaa/text/daily-geomagnetic-indices.txt",
+                          SHttpReply::Text(Fixture("spaceweather/daily-geomagnetic-indices.txt")));
+        m_server.AddRoute("/noaa/text/daily-solar-indices.txt",
+                          SHttpReply::Text(Fixture("spaceweather/daily-solar-indices.txt")));
+        m_server.AddRoute("/noaa/text/wwv.txt", SHttpReply::Text(Fixture("spaceweather/wwv.txt")));
+        m_server.AddRoute("/kyoto/dst_realtime/presentmonth/index.html",
+                          SHttpReply::Text(Fixture("spaceweather/dst-presentmonth.html")));
+        m_server.AddRoute("/noaa/json/ovation_aurora_latest.json",
+                          SHttpReply::Text(CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n")));
+        for (const char* pszGroup : {"amateur", "active", "weather"})
+            m_server.AddRoute(std::string("/celestrak/NORAD/elements/gp.php?GROUP=") + pszGroup + "&FORMAT=xml",
+                              SHttpReply::Text(Fixture("satellites/fixture_omm.xml")));
+    }
+
+    // Space weather, aurora and satellites asked for as the ribbon does.
+    void RequestEverything()
+    {
+        COptions& o = wxGetApp().m_options;
+        o.m_space.bEnable = false;
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(32849));  // "Space WX" on: the first round of requests
+        EXPECT_TRUE(o.m_space.bEnable);
+        o.m_standard.bAurora = true;
+        m_pFrame->RequestAurora();
+        o.m_standard.bSatellites = true;
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(32940));  // satellite "Refresh"
+    }
+
+    bool EverythingArrived() const
+    {
+        const CSpaceWeather& sw = m_pFrame->m_spaceWeather;
+        std::lock_guard lock(g_csSatellites);
+        return sw.m_dsd.current.nFlux == 185 && sw.m_dst.bValid && sw.m_dgd.nK >= 0 && m_pFrame->m_aurora.bValid &&
+               wxGetApp().m_satellites.GetCount() == 5;
+    }
+
+    tvtest::CLocalHttpServer m_server;
+    CMainFrame* m_pFrame = nullptr;
+};
+
+TEST_F(SpaceWeatherFrameTest, TheFrameHoldsTheDownloadedValues)
+{
+    RequestEverything();
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    const CSpaceWeather& sw = m_pFrame->m_spaceWeather;
+    COptions& o = wxGetApp().m_options;
+    EXPECT_EQ(sw.m_dsd.current.nSunspots, 152);
+    EXPECT_EQ(sw.m_dsd.current.nAreas, 1160);
+    EXPECT_EQ(sw.m_dst.nValue, -27);
+    // The default A/K source is WWV: the bulletin's A and K, and its alert.
+    EXPECT_EQ(o.m_space.nGeomag0, GEOMAG_WWV);
+    EXPECT_EQ(sw.m_dgd.nA, 7);
+    EXPECT_EQ(sw.m_dgd.nK, 2);
+    EXPECT_TRUE(o.m_scrollText.strStatus.starts_with("WWV Alert @ 2026 Dec 13 1205 UTC: Space weather"));
+    EXPECT_FALSE(o.m_noaa.astrDGD.empty());
+    // The aurora grid with the row copy.
+    EXPECT_TRUE(m_pFrame->m_aurora.bRowCopied);
+    EXPECT_EQ(m_pFrame->m_aurora.grid[CAuroraData::Index(10, 67)], tvtest::AuroraFixtureValue(10, 67));
+    EXPECT_EQ(m_pFrame->m_aurora.grid[CAuroraData::Index(10, -89)], 3);
+    // The catalogue per data set and day.
+    std::string strDate;
+    EXPECT_TRUE(CMySettingsStore::Get().Read("SatelliteData_Amateur", strDate) ||
+                CMySettingsStore::Get().Read("SatelliteData_Active", strDate));
+
+    // Another A/K source re-parses the lines already downloaded.
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(32850));  // College
+    ASSERT_TRUE(RunUntil([&] { return sw.m_dgd.nA == 12; }));
+    EXPECT_EQ(sw.m_dgd.nK, 1);
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(32852));  // Planetary
+    ASSERT_TRUE(RunUntil([&] { return sw.m_dgd.nA == 7; }));
+    EXPECT_EQ(sw.m_dgd.nK, 2);
+}
+
+TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)
+{
+    RequestEverything();
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    const int nUpdates = m_pFrame->m_aurora.nUpdates;
+    const CSpaceWeather before = m_pFrame->m_spaceWeather;
+
+    const SHttpReply errorPage = SHttpReply::Text("<html><body>502 Bad Gateway</body></html>", 502, "Bad Gateway");
+    m_server.AddRoute("/noaa/text/daily-geomagnetic-indices.txt", errorPage);
+    m_server.AddRoute("/noaa/text/daily-solar-indices.txt", SHttpReply::Text("<html>maintenance</html>"));
+    SHttpReply truncated = SHttpReply::Text(Fixture("spaceweather/wwv.txt"));
+    truncated.nClaimedLength = 5000;
+    m_server.AddRoute("/noaa/text/wwv.txt", truncated);
+    m_server.AddRoute("/kyoto/dst_realtime/presentmonth/index.html", SHttpReply::Text(""));
+    m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", errorPage);
+    const std::size_t nRequests = m_server.GetRequests().size();
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(318));  // space-weather "Refresh"
+    m_pFrame->RequestAurora();
+    ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 5; }, 30000));
+    ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
+    guitest::RunFor(200);
+
+    const CSpaceWeather& sw = m_pFrame->m_spaceWeather;
+    EXPECT_EQ(sw.m_dsd.current.nFlux, before.m_dsd.current.nFlux);
+    EXPECT_EQ(sw.m_dsd.nDays, before.m_dsd.nDays);
+    EXPECT_EQ(sw.m_dst.nValue, before.m_dst.nValue);
+    EXPECT_TRUE(sw.m_dst.bValid);
+    EXPECT_EQ(sw.m_dgd.nA, before.m_dgd.nA);
+    EXPECT_EQ(sw.m_dgd.nK, before.m_dgd.nK);
+    EXPECT_EQ(sw.m_dgd.szAlert, before.m_dgd.szAlert);
+    EXPECT_EQ(m_pFrame->m_aurora.nUpdates, nUpdates);
+    EXPECT_TRUE(LogHas("Background> Load URL: " + m_server.Url("/noaa/text/wwv.txt") + ", error = "));
+    EXPECT_TRUE(LogHas("Found end text   \"MultiPoint\", No") ||
+                LogHas("Background> Load URL: " + m_server.Url("/noaa/json/ovation_aurora_latest.json")));
+}
+
+TEST_F(SpaceWeatherFrameTest, ClosingWithAStalledServerFinishesWithinSixSeconds)
+{
+    SHttpReply stall = SHttpReply::Text(CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n"));
+    stall.nStallAfterBytes = 1000;
+    m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", stall);
+    m_pFrame->RequestAurora();
+    ASSERT_TRUE(RunUntil([this] { return m_server.GetOpenConnections() > 0; }, 20000));
+    const auto tStart = std::chrono::steady_clock::now();
+    guitest::StopProgram();
+    EXPECT_LT(guitest::MsSince(tStart), 6000);
+    m_pFrame = nullptr;
+}
+
+}  // namespace
