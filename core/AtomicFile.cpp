@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +44,21 @@ mode_t CurrentUmask()
 
 }  // namespace
 
+namespace {
+std::atomic<int> g_nWriteFailure{0};
+}
+
+void SetWriteFailureForTests(int nErrno)
+{
+    g_nWriteFailure = nErrno;
+}
+
 bool WriteFileAtomic(const std::filesystem::path& pathGiven, std::string_view data, std::string* pstrError)
 {
+    if (const int nFail = g_nWriteFailure.load()) {
+        SetError(pstrError, pathGiven, "write", nFail);
+        return false;
+    }
     // A file that is a symbolic link is written through to its target (the
     // rename would otherwise replace the link with a plain file).
     std::filesystem::path path = pathGiven;

@@ -15,6 +15,10 @@
 // is given, stores a text naming the path and the system error.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* pstrError = nullptr);
 
+// Tests stand in for a read-only or full disk: while nErrno is not 0 every
+// WriteFileAtomic fails with that error (0 ends it).
+void SetWriteFailureForTests(int nErrno);
+
 // A user file that failed to parse is renamed to "<name>.bad" (or
 // "<name>.bad.1", ".bad.2", ... when older copies exist: a kept copy is never
 // overwritten) so that it is not overwritten with defaults; the rename is

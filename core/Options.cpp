@@ -596,10 +596,10 @@ void COptions::SetModified()
     Save(m_nLayout);
 }
 
-bool COptions::SaveDeferred()
+bool COptions::SaveDeferred(std::string* pstrError)
 {
     ++m_nChanges;
-    return Save(m_nLayout);
+    return Save(m_nLayout, pstrError);
 }
 
 std::filesystem::path COptions::GetLayoutPath(int nLayout)
@@ -607,15 +607,17 @@ std::filesystem::path COptions::GetLayoutPath(int nLayout)
     return CAppFolders::GetDataFolder() / ("Layout_" + std::to_string(nLayout) + ".xml");
 }
 
-bool COptions::Save(int nLayout) const
+bool COptions::Save(int nLayout, std::string* pstrError) const
 {
     if (nLayout < 0) {
         // An object that belongs to no layout (layout 99's, or one never
         // loaded) has nothing to save through the change protocol.
         AppLog("COptions: not saved, no layout number (%d)", nLayout);
+        if (pstrError)
+            *pstrError = "No layout number";
         return false;
     }
-    return SaveFile(GetLayoutPath(nLayout));
+    return SaveFile(GetLayoutPath(nLayout), pstrError);
 }
 
 bool COptions::Load(int nLayout)
@@ -635,9 +637,9 @@ std::string COptions::ToXml(const std::filesystem::path& path) const
     return ToText(doc);
 }
 
-bool COptions::SaveFile(const std::filesystem::path& path) const
+bool COptions::SaveFile(const std::filesystem::path& path, std::string* pstrError) const
 {
-    return WriteText(path, ToXml(path), "COptions");
+    return WriteText(path, ToXml(path), "COptions", pstrError);
 }
 
 bool COptions::LoadFile(const std::filesystem::path& path)

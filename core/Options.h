@@ -47,16 +47,17 @@ public:
 
     // The option-change protocol, run after a member was changed.
     void SetModified();
-    // The frame's deferred save: counts it and saves layout m_nLayout.
-    bool SaveDeferred();
+    // The frame's deferred save: counts it and saves layout m_nLayout. On
+    // failure pstrError says which file and why.
+    bool SaveDeferred(std::string* pstrError = nullptr);
 
     // "Layout_<n>.xml" in the data folder. Load starts from the defaults; a
     // file that cannot be parsed is kept as "<name>.bad" and the defaults
     // stay. Load returns true when a file was read. Neither touches m_nLayout.
     bool Load(int nLayout);
-    bool Save(int nLayout) const;
+    bool Save(int nLayout, std::string* pstrError = nullptr) const;
     bool LoadFile(const std::filesystem::path& path);
-    bool SaveFile(const std::filesystem::path& path) const;
+    bool SaveFile(const std::filesystem::path& path, std::string* pstrError = nullptr) const;
     // The text Save writes (declaration, comment header, Root, Values).
     std::string ToXml(const std::filesystem::path& path) const;
     static std::filesystem::path GetLayoutPath(int nLayout);

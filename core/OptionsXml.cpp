@@ -141,12 +141,14 @@ std::string ToText(const pugi::xml_document& doc)
     return os.str();
 }
 
-bool WriteText(const std::filesystem::path& path, std::string_view text, const char* pszWhat)
+bool WriteText(const std::filesystem::path& path, std::string_view text, const char* pszWhat, std::string* pstrError)
 {
     std::string strError;
     if (WriteFileAtomic(path, text, &strError))
         return true;
     AppLog("%s: cannot write %s: %s", pszWhat, path.string().c_str(), strError.c_str());
+    if (pstrError)
+        *pstrError = strError;
     return false;
 }
 

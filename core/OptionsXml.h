@@ -70,7 +70,9 @@ void RejectDocument(const std::filesystem::path& path, const char* pszWhat, cons
 
 // Serialises with a tab per level and the XML declaration.
 std::string ToText(const pugi::xml_document& doc);
-// Writes the text atomically; a failure is logged with pszWhat.
-bool WriteText(const std::filesystem::path& path, std::string_view text, const char* pszWhat);
+// Writes the text atomically; a failure is logged with pszWhat, and its
+// text (the file and the system's reason) goes to pstrError.
+bool WriteText(const std::filesystem::path& path, std::string_view text, const char* pszWhat,
+               std::string* pstrError = nullptr);
 
 }  // namespace OptionsXml

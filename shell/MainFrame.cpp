@@ -331,7 +331,11 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
         break;
     case TIMER_SAVE_OPTIONS: {
         KillTimer(TIMER_SAVE_OPTIONS);
-        options.SaveDeferred();
+        if (!m_layoutSave.Save(options)) {
+            // The change stays waiting, with its "*", and is tried again.
+            StartTimer(TIMER_SAVE_OPTIONS, kSaveRetryMs, true);
+            break;
+        }
         wxString strTitle = GetTitle();
         while (strTitle.EndsWith("*"))
             strTitle.RemoveLast();
@@ -490,12 +494,12 @@ void CMainFrame::OnClose(wxCloseEvent&)
 
     // Saved at once: a change still waiting for the deferred save is in it.
     KillTimer(TIMER_SAVE_OPTIONS);
-    app.m_options.SaveDeferred();
+    const bool bSaved = m_layoutSave.SaveAtClose(app.m_options);
 
     // The workers' last lines.
     for (int i = 0; i < 1000 && wxTheApp->HasPendingEvents(); ++i)
         wxTheApp->ProcessPendingEvents();
-    AppLog("Workers stopped, layout %d saved", app.m_options.m_nLayout);
+    AppLog("Workers stopped, layout %d %s", app.m_options.m_nLayout, bSaved ? "saved" : "not saved");
     COptions::SetFrameTarget(nullptr);
     StopTakingMessages();
 

@@ -21,6 +21,7 @@
 #include "feeds/SpaceWeather.h"
 #include "feeds/Workers.h"
 #include "shell/CommandTable.h"
+#include "shell/LayoutSave.h"
 #include "shell/RibbonTable.h"
 
 class CTerravaneView;
@@ -39,6 +40,8 @@ public:
         TIMER_RESTART_GRAPHICS = 106,
         TIMER_SAVE_OPTIONS = 109,
     };
+    // How soon a failed save of the layout is tried again.
+    static constexpr int kSaveRetryMs = 5000;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -124,6 +127,8 @@ public:
     // One "Preset" panel per five shown presets after the "Other" panel.
     void RebuildPresetPanels();
     bool IsTimerRunning(int nId) const;
+    // The layout's save: a failed save keeps the "*", is retried and told.
+    CLayoutSaveGuard& GetLayoutSave() { return m_layoutSave; }
     // Runs a frame timer's expiry now, as if it had fired.
     void FireTimer(int nId);
     int GetTimerPeriod(int nId) const;
@@ -196,6 +201,7 @@ private:
     wxToolBar* m_pQuickAccess = nullptr;
     CTerravaneView* m_pView = nullptr;
     bool m_bOnline = false;
+    CLayoutSaveGuard m_layoutSave{this};
     bool m_bUpdateButtonShown = false;
     CMyMFCRibbonSlider* m_pZoomSlider = nullptr;
     CMyMFCRibbonSlider* m_pRangeSlider = nullptr;

@@ -24,6 +24,7 @@
 #include "mapwnd/ShapeFile.h"
 #include "platform/dde/gui/TrackingServer.h"
 #include "shell/CrashHandler.h"
+#include "shell/LayoutSave.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneView.h"
 
@@ -308,6 +309,15 @@ void CTerravaneApp::AddMonitorButtons()
 void CTerravaneApp::ShowMainFrame()
 {
     m_pMainFrame->Show();
+    // Files set aside while loading (a layout, appearance, station or
+    // settings file that could not be read) are told in one notice.
+    const std::vector<std::string> astrNotices = TakeFileNotices();
+    if (!astrNotices.empty()) {
+        std::string strText;
+        for (const std::string& str : astrNotices)
+            strText += (strText.empty() ? "" : "\n\n") + str;
+        ShowNotice(m_pMainFrame, "Terravane", wxString::FromUTF8(strText));
+    }
     g_unix_signal_add(SIGTERM, OnTerminateSignal, nullptr);
     g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr);
 }

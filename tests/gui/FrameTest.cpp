@@ -3,6 +3,7 @@
 // lookup.
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -18,6 +19,7 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/AtomicFile.h"
 #include "core/RegisteredMessages.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
@@ -122,18 +124,25 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     // Two changes through the projection command, 300 ms apart. A loaded
     // machine may run the loop late, so "not saved yet" is checked only while
     // less than the second has passed since the last change.
+    // The mark comes with the posted change message, which a loaded machine
+    // may deliver late: wait for it (but not past the save).
+    auto marked = [&] { return m_pFrame->GetTitle().EndsWith("*"); };
     auto tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
-    RunFor(300);
+    bool bMarked = guitest::RunUntil(marked, 900);
     if (guitest::MsSince(tChange) < 900) {
+        EXPECT_TRUE(bMarked);
         EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");
         EXPECT_EQ(ReadFile(layout), strBefore);
     }
+    RunFor(300);
     tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
-    RunFor(300);
+    bMarked = guitest::RunUntil(marked, 900);
+    RunFor(100);
     if (guitest::MsSince(tChange) < 900) {
+        EXPECT_TRUE(bMarked);
         EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");  // one mark only
         EXPECT_EQ(ReadFile(layout), strBefore);                             // not yet saved
     }
@@ -337,4 +346,68 @@ TEST_F(FrameTest, TheMapWindowHoldsTheShapesReadAtStartUp)
     EXPECT_EQ(core.GetCountryShapes(), &app.m_countryShapes);
     EXPECT_EQ(core.GetStateShapes(), &app.m_stateShapes);
     EXPECT_EQ(core.GetTimeZoneShapes(), &app.m_timeZoneShapes);
+}
+
+namespace {
+int CountNoticesShown()
+{
+    int n = 0;
+    for (wxWindow* pWnd : wxTopLevelWindows)
+        if (dynamic_cast<wxDialog*>(pWnd) && pWnd->IsShown() && pWnd->GetLabel() == "Terravane")
+            ++n;
+    return n;
+}
+}  // namespace
+
+// A save that fails (a read-only or full disk) keeps the "*", tells the user
+// once which file and why, is tried again, and loses nothing once the disk
+// takes it again.
+TEST_F(FrameTest, AFailedSaveKeepsTheChangeTellsTheUserOnceAndIsRetried)
+{
+    COptions& options = wxGetApp().m_options;
+    const fs::path layout = COptions::GetLayoutPath(options.m_nLayout);
+    const int nNoticesBefore = CountNoticesShown();
+    SetWriteFailureForTests(ENOSPC);
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(options.m_map.nProjection == 0 ? ID_GREAT_CIRCLE : ID_STANDARD));
+    const int nProjection = options.m_map.nProjection;
+    EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetLayoutSave().HasFailed(); }));
+    EXPECT_TRUE(m_pFrame->GetTitle().EndsWith("*"));
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS)) << "tried again later";
+    const std::string strError = m_pFrame->GetLayoutSave().GetError();
+    EXPECT_NE(strError.find(layout.string()), std::string::npos) << strError;
+    EXPECT_NE(strError.find("No space left on device"), std::string::npos) << strError;
+    EXPECT_EQ(CountNoticesShown(), nNoticesBefore + 1);
+    EXPECT_FALSE(m_pFrame->GetLayoutSave().Save(options));
+    EXPECT_EQ(CountNoticesShown(), nNoticesBefore + 1) << "one notice for a run of failures";
+
+    SetWriteFailureForTests(0);
+    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }, 20000));
+    EXPECT_NE(ReadFile(layout).find("m_map.nProjection=\"" + std::to_string(nProjection) + "\""), std::string::npos);
+}
+
+// At close a save that still fails asks: try again, or quit without saving
+// (logged as not saved).
+TEST_F(FrameTest, ASaveThatFailsAtCloseAsksToTryAgainOrQuit)
+{
+    COptions& options = wxGetApp().m_options;
+    CLayoutSaveGuard guard(m_pFrame);
+    int nAsked = 0;
+    SetWriteFailureForTests(EROFS);
+    guard.SetAskRetry([&](const wxString& strText) {
+        ++nAsked;
+        EXPECT_TRUE(strText.Contains("Read-only file system")) << strText;
+        SetWriteFailureForTests(0);  // the user made room, then chose to try again
+        return true;
+    });
+    EXPECT_TRUE(guard.SaveAtClose(options));
+    EXPECT_EQ(nAsked, 1);
+
+    SetWriteFailureForTests(EROFS);
+    guard.SetAskRetry([&](const wxString&) { return false; });
+    EXPECT_FALSE(guard.SaveAtClose(options));
+    SetWriteFailureForTests(0);
+    bool bLogged = false;
+    for (const std::string& str : CAppLog::Get().GetLines())
+        bLogged |= str.find("not saved: Cannot write") != std::string::npos;
+    EXPECT_TRUE(bLogged);
 }

@@ -277,3 +277,31 @@ TEST(Startup, TheStoredLayoutNumberIsClampedToTheTenLayouts)
         EXPECT_TRUE(fs::exists(run.DataFolder() / ("Layout_" + std::to_string(nUsed) + ".xml")));
     }
 }
+
+// Files set aside at start are told in one notice, and the log is on disk
+// while the program runs (so it can be read after a crash or a reset).
+TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("notice");
+    const fs::path data = root / "data" / "Terravane";
+    fs::create_directories(data);
+    std::ofstream(data / "Layout_0.xml") << "<Root><Values m_bMetric=";
+    std::ofstream(data / "Stations.xml") << "<?xml version=\"1.0\"?><Other/>";
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+    const fs::path log = root / "tmp" / ("terravane-" + std::to_string(getuid())) / "Terravane.log";
+    const std::string strLog = ReadFile(log);  // read while the program runs
+    std::chrono::milliseconds elapsed{};
+    ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+    const size_t nNotice = strLog.find("Notice: ");
+    ASSERT_NE(nNotice, std::string::npos) << strLog;
+    const std::string strNotice = strLog.substr(nNotice, strLog.find("Terravane, ", nNotice) - nNotice);
+    EXPECT_NE(strNotice.find("Layout_0.xml could not be read; it was kept as " + (data / "Layout_0.xml.bad").string()),
+              std::string::npos)
+        << strNotice;
+    EXPECT_NE(strNotice.find("Stations.xml.bad; the defaults are in use"), std::string::npos) << strNotice;
+    EXPECT_EQ(strLog.find("Notice: ", nNotice + 1), std::string::npos) << "one notice";
+    EXPECT_TRUE(fs::exists(data / "Layout_0.xml.bad"));
+}
