@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "mapwnd/gui/LocatorDlg.h"
 #include "mapwnd/gui/MapLayers.h"
 
 namespace {
@@ -75,6 +76,7 @@ CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWnd
     // the layers of the other parts of the program.
     m_core.BuildTimeZoneIndex();
     InstallMapLayers(m_core);
+    InstallLocatorTool(m_core, this);
 }
 
 CTerravaneWndGui::~CTerravaneWndGui()
