@@ -325,6 +325,9 @@ public:
     const CNightShading& GetNightShading() const { return m_nightShading; }
 
     COptions& GetOptions() { return m_options; }
+    // Draws a world-sized bitmap (day map, night or aurora overlay) into the
+    // map rectangle through the viewport's segments.
+    void DrawWorldBitmap(gfx::CRenderTarget& rtTarget, const gfx::CBitmap& bitmap, bool bMoveSeam);
     IMapWndHost& GetHost() { return *m_pHost; }
 
 protected:
@@ -350,7 +353,6 @@ protected:
     void DrawDayMap(gfx::CRenderTarget& rtTarget);
     // Draws a world-sized bitmap (day map, night overlay) into the viewport:
     // whole when unzoomed, by segments when zoomed.
-    void DrawWorldBitmap(gfx::CRenderTarget& rtTarget, const gfx::CBitmap& bitmap, bool bMoveSeam);
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
     gfx::CBitmap LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, bool bTwoToOne);
     bool HasTimeDependentLayer() const;

@@ -16,6 +16,7 @@
 #include "core/RegisteredMessages.h"
 #include "feeds/RotatorControl.h"
 #include "shell/MainFrame.h"
+#include "shell/RotatorPresetsDlg.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 
@@ -107,6 +108,19 @@ void CMainFrame::AttachRotator()
             SaveRotatorOptions();
         },
         connected);
+
+    // The presets manager works on a copy; OK takes it, saves it and
+    // rebuilds the preset buttons.
+    m_commands.Attach(ID_ROTATOR_PRESETS, [this] {
+        CTerravaneApp& app = wxGetApp();
+        CRotatorBearingsDlg dlg(this, app.m_rotatorPresets, app.m_settings, app.m_options.m_home.dLat,
+                                app.m_options.m_home.dLon);
+        if (dlg.ShowModal() != wxID_OK)
+            return;
+        app.m_rotatorPresets.Copy(dlg.GetList());
+        app.m_rotatorPresets.Save(CRotatorPresetList::GetDefaultPath());
+        RebuildPresetPanels();
+    });
 
     SetMessageHandler(tvmsg::Terravane::nMsgPortStatus, [this](CPostedMessage& msg) { OnMsgPortStatus(msg); });
     SetMessageHandler(tvmsg::Terravane::nMsgHeading10, [this](CPostedMessage& msg) { OnMsgHeading10(msg); });

@@ -4,6 +4,10 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <ctime>
+#include <filesystem>
+#include <wx/utils.h>
+
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/Base64.h"
@@ -14,7 +18,9 @@
 #include "core/gui/ShellExecute.h"
 #include "feeds/BackgroundDownloads.h"
 #include "mapwnd/CountryDatabase.h"
+#include "mapwnd/WeatherLayers.h"
 #include "shell/AreaCommands.h"
+#include "shell/AuroraWorkbook.h"
 #include "shell/MainFrame.h"
 #include "shell/SpaceWeatherFrame.h"
 #include "shell/TerravaneApp.h"
@@ -121,6 +127,20 @@ void OnMsgCountryDatabase(CMainFrame& frame, CPostedMessage& msg)
     Options().m_standard.bPrefixes = true;
     Recalc(frame);
     wxMessageBox(wxString::FromUTF8(msg.strText), "Prefix Database", wxOK | wxICON_WARNING, &frame);
+}
+
+// The aurora grid as a workbook in the work folder, then opened.
+void OnExportAuroraExcel(CMainFrame& frame)
+{
+    wxBusyCursor wait;
+    const std::filesystem::path path = CAppFolders::GetWorkFolder() / AuroraWorkbookName(std::time(nullptr));
+    std::string strError;
+    if (!WriteAuroraWorkbook(path, frame.m_aurora, &strError)) {
+        AppLog("%s", strError.c_str());
+        wxMessageBox(wxString::FromUTF8(strError), "Export to Excel", wxOK | wxICON_ERROR, &frame);
+        return;
+    }
+    ShellExecuteWithErrorBox(&frame, path.string(), "Open With", "openas");
 }
 
 }  // namespace
@@ -242,6 +262,13 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
     // The values of the last run, and its alert (so that an unchanged alert
     // does not restart the ticker).
     frame.m_spaceWeather.Restore(CMySettingsStore::Get(), Options().m_scrollText.strStatus);
+    // What the aurora layer and the space-weather panel draw.
+    GetFrameWeather() = {&frame.m_aurora, &frame.m_spaceWeather};
+    frame.Bind(wxEVT_DESTROY, [p](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == p)
+            GetFrameWeather() = {};
+        e.Skip();
+    });
 
     frame.SetMessageHandler(tvmsg::CMainFrame::nMsgDGD, [p](CPostedMessage& m) { OnMsgDGD(*p, m); });
     frame.SetMessageHandler(tvmsg::CMainFrame::nMsgDSD, [p](CPostedMessage& m) { OnMsgDSD(*p, m); });
@@ -285,4 +312,5 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
     c.Attach(32936, [p] { OpenLink(*p, "https://celestrak.org/NORAD/elements/index.php?FORMAT=xml", false); });
 
     RegisterViewCommandHandler(32918, [p] { OnPrefixesBrowse(*p); });
+    RegisterViewCommandHandler(431, [p] { OnExportAuroraExcel(*p); });
 }

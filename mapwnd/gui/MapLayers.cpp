@@ -7,6 +7,7 @@
 #include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
 #include "mapwnd/StandardLayers.h"
+#include "mapwnd/WeatherLayers.h"
 
 // A new layer adds its header above and one line to the list below.
 
@@ -20,6 +21,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         InstallMoonFootprintAndLogo,
         InstallHeadingOverlay,
         InstallStandardLayers,
+        InstallWeatherLayers,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);

@@ -115,6 +115,7 @@ TEST_F(SpaceWeatherFrameTest, TheFrameHoldsTheDownloadedValues)
     EXPECT_TRUE(m_pFrame->m_aurora.bRowCopied);
     EXPECT_EQ(m_pFrame->m_aurora.grid[CAuroraData::Index(10, 67)], tvtest::AuroraFixtureValue(10, 67));
     EXPECT_EQ(m_pFrame->m_aurora.grid[CAuroraData::Index(10, -89)], 3);
+    EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(431));  // the workbook export has data now
     // The catalogue per data set and day.
     std::string strDate;
     EXPECT_TRUE(CMySettingsStore::Get().Read("SatelliteData_Amateur", strDate) ||

@@ -1,0 +1,135 @@
+// The aurora layer, its legend and the space-weather panel drawn headless:
+// the ramp, the pixels of the oval, the panel's lines, and the whole map with
+// both onto an image (kept in the test output folder).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/AtomicFile.h"
+#include "core/Options.h"
+#include "feeds/AuroraData.h"
+#include "feeds/SpaceWeather.h"
+#include "mapwnd/TerravaneWnd.h"
+#include "mapwnd/WeatherLayers.h"
+#include "platform/gfx/Bitmap.h"
+#include "support/TestSupport.h"
+#include "tests/feeds/AuroraFixture.h"
+
+namespace {
+
+CAuroraCopy FixtureAurora()
+{
+    CAuroraData data;
+    EXPECT_TRUE(data.Parse(tvtest::AuroraForecastLines(181, false), nullptr));
+    data.m_grid[CAuroraData::Index(100, 5)] = 90;  // near the equator: never drawn
+    CAuroraCopy copy;
+    copy.Take(data);
+    return copy;
+}
+
+std::uint32_t Alpha(std::uint32_t n)
+{
+    return n >> 24;
+}
+
+TEST(WeatherLayers, RampStops)
+{
+    const CAuroraLayer::Ramp ramp = CAuroraLayer::BuildRamp(120);
+    EXPECT_EQ(ramp[0], 0u);
+    EXPECT_EQ(ramp[20], 0u);                              // 2 %: transparent
+    EXPECT_EQ(ramp[999], (120u << 24) | (201u << 16) | (7u << 8) | 0u);  // 100 %
+    EXPECT_EQ(ramp[70], (120u << 24) | (39u << 16) | (182u << 8) | 38u);
+    // 5 %: half way from transparent black to the 7 % stop.
+    EXPECT_EQ(Alpha(ramp[50]), 60u);
+    EXPECT_EQ(ramp[50] & 0xFFFFFF, (20u << 16) | (91u << 8) | 19u);
+    // Another level rebuilds it.
+    EXPECT_EQ(Alpha(CAuroraLayer::BuildRamp(200)[999]), 200u);
+    // Premultiplied for drawing.
+    EXPECT_EQ(CAuroraLayer::Premultiply(0x80FF0000u), 0x80800000u);
+}
+
+TEST(WeatherLayers, OvalPixelsByHemisphere)
+{
+    const CAuroraCopy aurora = FixtureAurora();
+    CAuroraLayer layer;
+    std::vector<std::uint32_t> aPixels;
+    const std::uint32_t W = 720, H = 360;
+    auto At = [&](double dLat, double dLon) {
+        const auto x = static_cast<std::uint32_t>((dLon + 180.0) / 360.0 * W);
+        const auto y = static_cast<std::uint32_t>((90.0 - dLat) / 180.0 * H);
+        return aPixels[static_cast<std::size_t>(y) * W + x];
+    };
+    const int nLargest = layer.ComputePixels(aurora, true, false, 120, W, H, aPixels);
+    EXPECT_EQ(nLargest, tvtest::AuroraFixtureValue(6, 67));  // the oval's highest value
+    EXPECT_GT(Alpha(At(67.2, 10.2)), 0u);
+    EXPECT_EQ(At(-67.2, 10.2), 0u);  // south off
+    EXPECT_EQ(At(5.5, 100.5), 0u);   // near the equator
+    layer.ComputePixels(aurora, false, true, 120, W, H, aPixels);
+    EXPECT_EQ(At(67.2, 10.2), 0u);
+    EXPECT_GT(Alpha(At(-67.2, 10.2)), 0u);
+}
+
+TEST(WeatherLayers, SpaceWeatherLines)
+{
+    auto a = CSpaceWeatherPanel::Lines(nullptr);
+    EXPECT_EQ(a[0], "Solar flux .: 0");
+    CSpaceWeather sw;
+    a = CSpaceWeatherPanel::Lines(&sw);
+    EXPECT_EQ(a[0], "Solar flux .: -");
+    EXPECT_EQ(a[3], "A,K ........: -,-");
+    EXPECT_EQ(a[4], "Dst ........: -");
+    sw.m_dsd.current = {2026, 12, 12, 185, 152, 1160, 2};
+    sw.m_dgd.nA = 7;
+    sw.m_dgd.nK = 2;
+    sw.m_dst = {true, -112, 6, 9};
+    a = CSpaceWeatherPanel::Lines(&sw);
+    EXPECT_EQ(a[0], "Solar flux .: 185");
+    EXPECT_EQ(a[1], "Regions ....: 1160");
+    EXPECT_EQ(a[2], "Sunspots ...: 152");
+    EXPECT_EQ(a[3], "A,K ........: 7,2");
+    EXPECT_EQ(a[4], "Dst ........: -112");
+    sw.m_dst.nValue = 9999;
+    EXPECT_EQ(CSpaceWeatherPanel::Lines(&sw)[4], "Dst ........: -");
+    EXPECT_EQ(CAuroraLayer::ForecastText("2024-05-01T12:30:00Z"), "For 2024-05-01 12:30:00 (UTC)");
+}
+
+class CFixedClock : public IMapWndHost {
+public:
+    std::int64_t GetCurrentTime() const override { return 1797163200; }  // 2026-12-13 12:00 UTC
+};
+
+TEST(WeatherLayers, MapWithOvalLegendAndPanel)
+{
+    COptions o;
+    o.SetDefaults(true);
+    o.m_standard.bAurora = true;
+    o.m_aurora.bNorth = true;
+    o.m_aurora.bSouth = true;
+    o.m_aurora.bLegend = true;
+    o.m_aurora.nLevel = 160;
+    o.m_space.bEnable = true;
+    o.m_space.nZoom = 100;
+    const CAuroraCopy aurora = FixtureAurora();
+    CSpaceWeather sw;
+    sw.m_dsd.current = {2026, 12, 12, 185, 152, 1160, 2};
+    sw.m_dgd.nA = 7;
+    sw.m_dgd.nK = 2;
+    sw.m_dst = {true, -27, 6, 9};
+    GetFrameWeather() = {&aurora, &sw};
+    CFixedClock host;
+    CTerravaneWnd wnd(o, &host);
+    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+    InstallWeatherLayers(wnd);
+    gfx::CBitmap bmp = gfx::CBitmap::Create(1444, 724);
+    gfx::CRenderTarget rt(bmp);
+    rt.BeginDraw();
+    wnd.OnDraw2D(rt);
+    rt.EndDraw();
+    GetFrameWeather() = {};
+    EXPECT_TRUE(wnd.m_bLegendDrawn);
+    EXPECT_GT(wnd.m_rcLegend.Width(), 50.f);
+    EXPECT_LT(wnd.m_rcLegend.top, 724 / 4);
+    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather.png", gfx::EncodePng(bmp));
+}
+
+}  // namespace
