@@ -106,6 +106,7 @@ CMainFrame::CMainFrame()
     m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     BuildRibbon();
     m_pView = new CTerravaneView(this);
+    m_pView->SetFrameLink({[this] { RebuildProjectionPanel(); }});
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pRibbon, 0, wxEXPAND);
     pSizer->Add(m_pView, 1, wxEXPAND);
