@@ -12,32 +12,6 @@
 #include <utility>
 #include <unistd.h>
 
-std::string FormatV(const char* pszFormat, va_list args)
-{
-    char buf[512];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(buf, sizeof buf, pszFormat, copy);
-    va_end(copy);
-    if (n < 0)
-        return {};
-    if (static_cast<std::size_t>(n) < sizeof buf)
-        return std::string(buf, static_cast<std::size_t>(n));
-    std::string str(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(str.data(), str.size(), pszFormat, args);
-    str.resize(static_cast<std::size_t>(n));
-    return str;
-}
-
-std::string Format(const char* pszFormat, ...)
-{
-    va_list args;
-    va_start(args, pszFormat);
-    std::string str = FormatV(pszFormat, args);
-    va_end(args);
-    return str;
-}
-
 CAppLog& CAppLog::Get()
 {
     static CAppLog log;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Format.h"
+
 class CAppLog {
 public:
     // The newest lines are kept: at most this many lines, and at most this
@@ -92,7 +94,3 @@ void AppLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 // printf-style: writes "Terravane: text" to the debug trace; nothing goes into
 // the application log.
 void ReportError(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
-
-// printf into a std::string (any length).
-std::string FormatV(const char* pszFormat, va_list args) __attribute__((format(printf, 1, 0)));
-std::string Format(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));

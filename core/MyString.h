@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Format.h"
+
 using CStringArray = std::vector<std::string>;
 
 class CMyStringArray : public CStringArray {

@@ -148,11 +148,11 @@ void CThinThread::ThreadProc(CThinThread* pThread)
     } catch (...) {
         pThread->OnThreadException("unknown exception");
     }
+    // Not running and done in one step under the lock, woken under it too:
+    // once a caller sees either, this thread no longer touches the object.
+    std::lock_guard lock(pThread->m_csEvents);
     pThread->m_bRunning = false;
-    {
-        std::lock_guard lock(pThread->m_csEvents);
-        pThread->m_bDone = true;
-    }
+    pThread->m_bDone = true;
     pThread->m_cvEvents.notify_all();
 }
 

@@ -56,7 +56,14 @@ public:
     CThinThread(const CThinThread&) = delete;
     CThinThread& operator=(const CThinThread&) = delete;
 
-    bool IsRunning() const { return m_bRunning.load(); }
+    // False once the thread has finished with this object: the thread clears
+    // it under the lock it marks itself done with, so a caller that sees
+    // false may free the object.
+    bool IsRunning() const
+    {
+        std::lock_guard lock(m_csEvents);
+        return m_bRunning.load();
+    }
     bool IsStopRequested() const { return m_bStop.load(); }
 
 protected:
@@ -84,7 +91,7 @@ protected:
 private:
     static void ThreadProc(CThinThread* pThread);
 
-    std::mutex m_csEvents;
+    mutable std::mutex m_csEvents;
     std::condition_variable m_cvEvents;
     bool m_bWake = false;
     bool m_bDone = true;

@@ -17,6 +17,16 @@ constexpr int kTerminatorSize = 36000;
 
 int Threads(int n) { return n > 0 ? n : std::max(1, omp_get_max_threads()); }
 
+// The night side: each colour byte of the day pixel times 0.65 (single
+// precision, truncated) at full opacity; a pixel of value 0 stays 0.
+inline uint32_t NightPixel(uint32_t v)
+{
+    if (v == 0)
+        return 0;
+    auto dim = [](uint32_t c) { return static_cast<uint32_t>(static_cast<float>(c & 0xFF) * 0.65f); };
+    return 0xFF000000u | (dim(v >> 16) << 16) | (dim(v >> 8) << 8) | dim(v);
+}
+
 int TerminatorIndex(float fLonDeg)
 {
     const float f = fLonDeg * 100.0f + 18000.0f;
@@ -77,49 +87,27 @@ void CAzimuthalMap::Reset()
     m_keys = {};
     m_nSourceHeight = -1;
     m_nSourceGeneration = -1;
-    m_aDay.clear();
-    m_aNight.clear();
+    m_source = {};
     m_aDest.clear();
     m_frame = {};
     m_bFrameStale = true;
 }
 
-void CAzimuthalMap::BuildSources(const gfx::CBitmap& day, int nThreads)
+void CAzimuthalMap::BuildSources(const gfx::CBitmap& day)
 {
     ++m_nSourceBuilds;
     // The disc needs about 4r x 2r source pixels. A day map up to twice that
-    // wide is sampled as it is (no resampling to wait for); a larger one is
-    // averaged down once, so that single samples do not alias.
+    // wide is sampled as it is (shared, not copied); a larger one is averaged
+    // down once, so that single samples do not alias.
     const gfx::SizeU sz = day.GetPixelSize();
     const uint32_t nWant = static_cast<uint32_t>(4 * m_geo.rP);
-    if (sz.width > 0 && sz.height > 0 && sz.width <= 2 * nWant) {
-        m_nWs = static_cast<int>(sz.width);
-        m_nHs = static_cast<int>(sz.height);
-        m_aDay.assign(day.Pixels(), day.Pixels() + static_cast<size_t>(m_nWs) * m_nHs);
-    } else {
-        m_nHs = 2 * m_geo.rP;
-        m_nWs = 4 * m_geo.rP;
-        m_aDay.assign(static_cast<size_t>(m_nWs) * m_nHs, 0u);
-        const gfx::CBitmap scaled = gfx::ScaleBitmap(day, static_cast<uint32_t>(m_nWs), static_cast<uint32_t>(m_nHs),
-                                                     gfx::Interpolation::Linear);
-        if (scaled && scaled.GetPixelSize().width == static_cast<uint32_t>(m_nWs) &&
-            scaled.GetPixelSize().height == static_cast<uint32_t>(m_nHs))
-            std::copy(scaled.Pixels(), scaled.Pixels() + m_aDay.size(), m_aDay.begin());
-    }
-    m_aNight.assign(m_aDay.size(), 0u);
-    const long long n = static_cast<long long>(m_aDay.size());
-    const uint32_t* pDay = m_aDay.data();
-    uint32_t* pNight = m_aNight.data();
-#pragma omp parallel for num_threads(std::min(32, Threads(nThreads)))
-    for (long long i = 0; i < n; ++i) {
-        const uint32_t v = pDay[i];
-        if (v == 0) {
-            pNight[i] = 0;
-            continue;
-        }
-        auto dim = [](uint32_t c) { return static_cast<uint32_t>(static_cast<float>(c & 0xFF) * 0.65f); };
-        pNight[i] = 0xFF000000u | (dim(v >> 16) << 16) | (dim(v >> 8) << 8) | dim(v);
-    }
+    if (sz.width <= 2 * nWant)
+        m_source = day;
+    else
+        m_source = gfx::ScaleBitmap(day, nWant, nWant / 2, gfx::Interpolation::Linear);
+    const gfx::SizeU szSource = m_source.GetPixelSize();
+    m_nWs = static_cast<int>(szSource.width);
+    m_nHs = static_cast<int>(szSource.height);
 }
 
 void CAzimuthalMap::FillTerminator(int64_t tUtc)
@@ -205,7 +193,7 @@ void CAzimuthalMap::Project(const CInputs& in, int nThreads)
     }
 }
 
-void CAzimuthalMap::UpdateNight(bool bNight, int nThreads)
+void CAzimuthalMap::UpdateNight(bool bNight)
 {
     const long long n = static_cast<long long>(m_aDest.size());
     if (!bNight) {
@@ -214,7 +202,7 @@ void CAzimuthalMap::UpdateNight(bool bNight, int nThreads)
     }
     const float* pT = m_afTerminator.data();
     const bool bInvert = !m_bNorthLit;
-#pragma omp parallel for num_threads(Threads(nThreads))
+    // A table look-up per slot: one thread does it in a millisecond or two.
     for (long long k = 0; k < n; ++k) {
         const bool b = m_afLat[static_cast<size_t>(k)] <= pT[TerminatorIndex(m_afLon[static_cast<size_t>(k)])];
         m_abNight[static_cast<size_t>(k)] = static_cast<uint8_t>(b != bInvert);
@@ -242,7 +230,7 @@ void CAzimuthalMap::DrawMap(gfx::CRenderTarget& rt, const CInputs& in)
     bool bReproject = in.bForce;
     // A new day map is a change too: the sources and the table follow it.
     if (2 * m_geo.rP != m_nSourceHeight || in.nDayMapGeneration != m_nSourceGeneration) {
-        BuildSources(*in.pDayMap, nThreads);
+        BuildSources(*in.pDayMap);
         m_nSourceHeight = 2 * m_geo.rP;
         m_nSourceGeneration = in.nDayMapGeneration;
     }
@@ -261,12 +249,12 @@ void CAzimuthalMap::DrawMap(gfx::CRenderTarget& rt, const CInputs& in)
         Project(in, nThreads);
         if (in.bNight)
             FillTerminator(in.tUtc);
-        UpdateNight(in.bNight, nThreads);
+        UpdateNight(in.bNight);
     } else {
         if (in.bNight)
             FillTerminator(in.tUtc);
         if (in.bNight || m_bNightShown)
-            UpdateNight(in.bNight, nThreads);
+            UpdateNight(in.bNight);
     }
     m_bNightShown = in.bNight;
 
@@ -305,12 +293,14 @@ void CAzimuthalMap::DrawBitmap(gfx::CRenderTarget& rt)
         ++m_nGathers;
         uint32_t* pOut = m_frame.Pixels();
         const size_t nOut = static_cast<size_t>(m_nWp) * m_nHp;
-        const size_t nSrc = m_aDay.size();
-        for (size_t k = 0; k < m_aDest.size(); ++k) {
+        const size_t nSrc = static_cast<size_t>(m_nWs) * static_cast<size_t>(m_nHs);
+        const uint32_t* pDay = m_source ? static_cast<const gfx::CBitmap&>(m_source).Pixels() : nullptr;
+        for (size_t k = 0; pDay && k < m_aDest.size(); ++k) {
             const int32_t d = m_aDest[k], s = m_aSrc[k];
             if (d < 0 || static_cast<size_t>(d) >= nOut || s < 0 || static_cast<size_t>(s) >= nSrc)
                 continue;
-            pOut[d] = (m_abNight[k] ? m_aNight : m_aDay)[static_cast<size_t>(s)];
+            const uint32_t v = pDay[s];
+            pOut[d] = m_abNight[k] ? NightPixel(v) : v;
         }
         m_frame.MarkDirty();
         m_bFrameStale = false;

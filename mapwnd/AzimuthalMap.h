@@ -5,17 +5,18 @@
 // side from a darkened copy of the day map, a bearing scale round the disc,
 // and range rings and bearing spokes over it.
 //
-// Caching: the source images (the day map resampled to 4r x 2r pixels and
-// its darkened copy) are kept until the disc's pixel radius or the day map
-// changes; the projection table (one slot per disc pixel: destination and
+// Caching: the source image (the day map itself, or for a map more than
+// twice the disc's 4r x 2r pixels an averaged copy; the night side is the day
+// pixel darkened as it is gathered) is kept until the disc's pixel radius or
+// the day map changes; the projection table (one slot per disc pixel: destination and
 // source index, latitude, longitude, night flag) until the target's size,
 // the centre, the range or the day map changes. Any other rebuild only
 // recomputes the night flags from a 36000-entry terminator table. The
 // per-frame gather into the window bitmap runs only when something it reads
 // changed. Every index into the tables and images is bounded.
 //
-// The two per-pixel loops run with OpenMP inside DrawMap; each thread writes
-// its own columns' slots, so the result does not depend on the number of
+// The projection loop runs with OpenMP inside DrawMap; each thread writes its
+// own columns' slots, so the result does not depend on the number of
 // threads. Everything else is UI thread only.
 #include <cstdint>
 #include <memory>
@@ -72,10 +73,10 @@ public:
     void Reset();
 
 private:
-    void BuildSources(const gfx::CBitmap& day, int nThreads);
+    void BuildSources(const gfx::CBitmap& day);
     void Project(const CInputs& in, int nThreads);
     void FillTerminator(int64_t tUtc);
-    void UpdateNight(bool bNight, int nThreads);
+    void UpdateNight(bool bNight);
 
     CGeometry m_geo;
     float m_w = 0, m_h = 0;
@@ -86,7 +87,7 @@ private:
     int m_nSourceHeight = -1;
     int m_nSourceGeneration = -1;
     int m_nWs = 0, m_nHs = 0;
-    std::vector<uint32_t> m_aDay, m_aNight;
+    gfx::CBitmap m_source;  // the day map (shared) or its averaged copy; the night side is darkened when gathered
 
     // Projection table (structure of arrays, one slot per disc pixel).
     struct CKeys {

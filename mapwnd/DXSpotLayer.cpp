@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "core/AppLog.h"
 #include "core/MyString.h"
@@ -29,6 +30,9 @@ public:
 
 constexpr const char* kPanelFamilies = "Consolas,Lucida console,Courier New";
 
+std::mutex g_csLastStatus;
+std::string g_strLastStatus;
+
 // FNV-1a over bytes.
 void Mix(std::uint64_t& h, const void* p, std::size_t n)
 {
@@ -46,6 +50,12 @@ void MixValue(std::uint64_t& h, const T& v)
 }
 
 }  // namespace
+
+std::string CDXSpotLayer::GetLastStatusText()
+{
+    std::lock_guard lock(g_csLastStatus);
+    return g_strLastStatus;
+}
 
 IDXSpotSource& GetWorkerSpotSource()
 {
@@ -245,6 +255,8 @@ void CDXSpotLayer::DrawStatus(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     if (!m_pStatusLayout || strText != m_strStatus) {
         m_pStatusLayout = std::make_unique<gfx::CTextLayout>(strText, *m_pFormat, 1000.f, 5000.f);
         m_strStatus = strText;
+        std::lock_guard lock(g_csLastStatus);
+        g_strLastStatus = strText;
     }
     const gfx::TextMetrics tm = m_pStatusLayout->GetMetrics();
     const float h = tm.height, pad = h / 3, hpad = h / 1.5f;

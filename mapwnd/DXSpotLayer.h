@@ -59,6 +59,8 @@ public:
     const CSpotPathBuffer& GetPath(int i) const { return m_aPaths[i]; }
     const CDXSpotPathCache& GetPathCache() const { return m_cache; }
     const std::string& GetStatusText() const { return m_strStatus; }
+    // The status text of the last status box any layer drew (any thread).
+    static std::string GetLastStatusText();
     const gfx::RectF& GetStatusRect() const { return m_rcStatus; }
     // The nearest spot's slot (-1: none), its end ("RX"/"TX") and tooltip.
     int GetNearestSlot() const { return m_nNearest; }

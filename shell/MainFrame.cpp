@@ -106,6 +106,7 @@ CMainFrame::CMainFrame()
     m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     BuildRibbon();
     m_pView = new CTerravaneView(this);
+    m_pView->SetFrameLink({[this] { RebuildProjectionPanel(); }});
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pRibbon, 0, wxEXPAND);
     pSizer->Add(m_pView, 1, wxEXPAND);
@@ -841,6 +842,11 @@ std::unique_ptr<wxMenu> CMainFrame::BuildDropDownMenu(int nId)
             AddMenuRows(*pMenu, i, rows);
             return pMenu;
         }
+    }
+    if (auto it = m_mapMenuExtras.find(nId); it != m_mapMenuExtras.end()) {
+        auto pMenu = std::make_unique<wxMenu>();
+        it->second(*pMenu);
+        return pMenu;
     }
     return nullptr;
 }

@@ -77,6 +77,9 @@ public:
 
     // The menu of a drop-down element as the user would get it.
     std::unique_ptr<wxMenu> BuildDropDownMenu(int nId);
+    // Items that an area appends to the menu of a drop-down element (also of
+    // one it adds to the ribbon at run time).
+    void SetMenuExtras(int nId, std::function<void(wxMenu&)> fnFill) { m_mapMenuExtras[nId] = std::move(fnFill); }
 
     // Menu items take ids below 32767: a command id above that gets a
     // reserved id of its own, and back.

@@ -23,6 +23,7 @@
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/ShapeFile.h"
 #include "platform/dde/gui/TrackingServer.h"
+#include "shell/DXSpotsRibbon.h"
 #include "shell/CrashHandler.h"
 #include "shell/LayoutSave.h"
 #include "shell/MainFrame.h"
@@ -287,6 +288,8 @@ void CTerravaneApp::BuildRibbonExtras()
 {
     m_pMainFrame->GetView()->BuildStationsRibbon();
     m_pMainFrame->RebuildPresetPanels();
+    BuildDXSpotLimitMenus(*m_pMainFrame);
+    BuildDXSpotRibbon(*m_pMainFrame);
 }
 
 void CTerravaneApp::StartFrame()

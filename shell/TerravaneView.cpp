@@ -6,7 +6,6 @@
 
 #include "core/RegisteredMessages.h"
 #include "shell/ChildWindowFactory.h"
-#include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/ViewLayout.h"
 
@@ -228,8 +227,8 @@ void CTerravaneView::OnProjectionToggle()
         m_pMap->RequestRecalc();
     }
     options.SetModified();
-    if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
-        pFrame->RebuildProjectionPanel();
+    if (m_frameLink.fnProjectionChanged)
+        m_frameLink.fnProjectionChanged();
 }
 
 bool CTerravaneView::HandleMessage(const CPostedMessage& msg)

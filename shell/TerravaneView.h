@@ -6,12 +6,19 @@
 #include <wx/window.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/MessageTarget.h"
 #include "core/Station.h"
 #include "core/gui/ChildWindows.h"
+
+// What the view asks of the frame; the frame installs it, so the view never
+// reaches for the frame itself.
+struct CViewFrameLink {
+    std::function<void()> fnProjectionChanged;  // the projection panel follows the projection
+};
 
 class CTerravaneView : public wxWindow {
 public:
@@ -38,6 +45,8 @@ public:
     void RefreshTiles();
     // Hook for the Stations ribbon; rebuilt with the station list.
     void BuildStationsRibbon();
+
+    void SetFrameLink(CViewFrameLink link) { m_frameLink = std::move(link); }
 
     // The projection toggle shared by the two projection commands.
     void OnProjectionToggle();
@@ -69,4 +78,5 @@ private:
     int m_nBackgroundPeriodMs = 0;
     wxTimer m_timerTick;
     wxTimer m_timerBackground;
+    CViewFrameLink m_frameLink;
 };

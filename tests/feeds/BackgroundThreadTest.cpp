@@ -25,6 +25,8 @@ public:
     std::vector<std::thread::id> m_aidThreads;
     std::promise<void> m_gate;
     std::shared_future<void> m_gateFuture = m_gate.get_future().share();
+    std::promise<void> m_entered;  // set when a blocking request has started
+    std::future<void> m_enteredFuture = m_entered.get_future();
     std::atomic<bool> m_bBlocking{false};
     std::atomic<int> m_nFinished{0};
 
@@ -40,6 +42,7 @@ protected:
         }
         case REQUEST_BLOCK:
             m_bBlocking = true;
+            m_entered.set_value();
             m_gateFuture.wait();
             ++m_nFinished;
             break;
@@ -129,11 +132,13 @@ TEST(BackgroundThread, StopWhileARequestRunsEndsCleanlyAfterThatRequest)
     ASSERT_TRUE(worker.Start());
     worker.PostRequest(REQUEST_BLOCK);
     QueueRecord(worker, 1);  // never served: the stop comes first
-    while (!worker.m_bBlocking)
-        std::this_thread::yield();
+    worker.m_enteredFuture.wait();
 
+    // The gate opens once the stop has been asked for, while Stop waits.
     auto stopper = std::async(std::launch::async, [&worker] { return worker.Stop(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!worker.IsStopRequested())
+        std::this_thread::yield();
+    EXPECT_EQ(stopper.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     worker.m_gate.set_value();
     EXPECT_TRUE(stopper.get());
     EXPECT_FALSE(worker.IsRunning());
@@ -155,8 +160,7 @@ TEST(BackgroundThread, AWorkerThatDoesNotStopInTimeIsReportedAndLeftRunning)
     pWorker->SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
     ASSERT_TRUE(pWorker->Start());
     pWorker->PostRequest(REQUEST_BLOCK);
-    while (!pWorker->m_bBlocking)
-        std::this_thread::yield();
+    pWorker->m_enteredFuture.wait();
     EXPECT_FALSE(pWorker->Stop(std::chrono::milliseconds(30)));
     const auto astr = TakeLogLines(target);
     ASSERT_FALSE(astr.empty());
@@ -165,9 +169,7 @@ TEST(BackgroundThread, AWorkerThatDoesNotStopInTimeIsReportedAndLeftRunning)
     pWorker->m_gate.set_value();
     while (pWorker->IsRunning())
         std::this_thread::yield();
-    // The thread has let go of the object once it is no longer running, apart
-    // from its last notification; give it that moment before freeing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Not running: the thread has let go of the object, which may go now.
     delete pWorker;
 }
 

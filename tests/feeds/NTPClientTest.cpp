@@ -25,114 +25,23 @@
 #include <vector>
 
 #include "feeds/NTPClient.h"
+#include "support/LocalNtpResponder.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
 
 namespace {
 
-using Packet = std::vector<unsigned char>;
+using tvtest::BindLoopbackUdp;
+using tvtest::NowMs;
+using Packet = tvtest::NtpPacket;
+using SReply = tvtest::SNtpReply;
+using CScriptedResponder = tvtest::CLocalNtpResponder;
 
-std::int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-void WriteBE32(unsigned char* p, std::uint32_t n)
-{
-    p[0] = static_cast<unsigned char>(n >> 24);
-    p[1] = static_cast<unsigned char>(n >> 16);
-    p[2] = static_cast<unsigned char>(n >> 8);
-    p[3] = static_cast<unsigned char>(n);
-}
-
-// An NTP timestamp for milliseconds since 1970.
 void WriteTimestamp(unsigned char* p, std::int64_t nMs)
 {
-    const std::int64_t nSec = nMs / 1000;
-    WriteBE32(p, static_cast<std::uint32_t>(nSec + 2208988800LL));
-    WriteBE32(p + 4, static_cast<std::uint32_t>((nMs % 1000) * 4294967296.0 / 1000.0));
+    tvtest::WriteNtpTimestamp(p, nMs);
 }
-
-int BindLoopbackUdp(std::uint16_t* pnPort)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        return -1;
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    *pnPort = ntohs(a.sin_port);
-    return fd;
-}
-
-// One reply the scripted responder sends for a request.
-struct SReply {
-    bool bSpoofed = false;  // sent from another socket (another port)
-    std::function<void(Packet&)> fnEdit;  // changes to a good reply
-};
-
-// Waits for one request on a loopback port and answers it with the scripted
-// replies, in order; a good reply says the server's clock runs nAheadMs ahead.
-class CScriptedResponder {
-public:
-    CScriptedResponder(std::int64_t nAheadMs, std::vector<SReply> aReplies)
-        : m_nAheadMs(nAheadMs), m_aReplies(std::move(aReplies))
-    {
-        m_fd = BindLoopbackUdp(&m_nPort);
-        std::uint16_t nOther = 0;
-        m_fdSpoof = BindLoopbackUdp(&nOther);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~CScriptedResponder()
-    {
-        m_thread.join();
-        ::close(m_fd);
-        ::close(m_fdSpoof);
-    }
-    std::uint16_t GetPort() const { return m_nPort; }
-    bool m_bGotRequest = false;
-    Packet m_request;
-
-private:
-    void Run()
-    {
-        pollfd pfd{m_fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 5000) != 1)
-            return;
-        sockaddr_in from{};
-        socklen_t nFrom = sizeof from;
-        unsigned char buf[128];
-        const ssize_t n = ::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &nFrom);
-        if (n <= 0)
-            return;
-        m_request.assign(buf, buf + n);
-        m_bGotRequest = true;
-        const std::int64_t nServerMs = NowMs() + m_nAheadMs;
-        for (const SReply& r : m_aReplies) {
-            Packet p(48, 0);
-            p[0] = 0x24;  // leap 0, version 4, mode 4
-            p[1] = 2;
-            if (n >= 48)
-                std::memcpy(p.data() + 24, buf + 40, 8);  // origin = our transmit time
-            WriteTimestamp(p.data() + 32, nServerMs);
-            WriteTimestamp(p.data() + 40, nServerMs);
-            if (r.fnEdit)
-                r.fnEdit(p);
-            ::sendto(r.bSpoofed ? m_fdSpoof : m_fd, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&from), nFrom);
-        }
-    }
-
-    std::int64_t m_nAheadMs;
-    std::vector<SReply> m_aReplies;
-    int m_fd = -1;
-    int m_fdSpoof = -1;
-    std::uint16_t m_nPort = 0;
-    std::thread m_thread;
-};
 
 // A client that asks loopback and records every call of its clock setter.
 struct SClient {
@@ -206,8 +115,9 @@ TEST(NTPClient, GoodReplyMeasuresAndSetsThroughTheSetter)
             EXPECT_EQ(c.client.m_strIP, "127.0.0.1");
             EXPECT_TRUE(c.anSetCalls.empty());
             // The request: 48 bytes, client mode version 3, a nonce as transmit time.
-            ASSERT_EQ(server.m_request.size(), 48u);
-            EXPECT_EQ(server.m_request[0], 0x1B);
+            const Packet request = server.GetFirstRequest();
+            ASSERT_EQ(request.size(), 48u);
+            EXPECT_EQ(request[0], 0x1B);
         }
         CScriptedResponder server(nAhead, {SReply{}});
         SClient c(server.GetPort());

@@ -106,15 +106,24 @@ protected:
     bool ScreenBrightness(const std::vector<std::pair<double, double>>& aLonLat, std::vector<double>& adOut) const
     {
         adOut.clear();
-        // Screen positions first: wxWidgets talks to the server too, which
-        // would wait for the grab below.
-        std::vector<wxPoint> aScreen;
+        std::vector<wxPoint> aClient;
         for (const auto& [dLon, dLat] : aLonLat) {
             float fx, fy;
             if (!m_pWnd->GetCore().MapPoint(dLon, dLat, true, fx, fy))
                 return false;
-            aScreen.push_back(m_pWnd->ClientToScreen(wxPoint(static_cast<int>(fx), static_cast<int>(fy))));
+            aClient.push_back(wxPoint(static_cast<int>(fx), static_cast<int>(fy)));
         }
+        return ScreenBrightnessAt(aClient, adOut);
+    }
+    // The same at points of the window's client area.
+    bool ScreenBrightnessAt(const std::vector<wxPoint>& aClient, std::vector<double>& adOut) const
+    {
+        adOut.clear();
+        // Screen positions first: wxWidgets talks to the server too, which
+        // would wait for the grab below.
+        std::vector<wxPoint> aScreen;
+        for (const wxPoint& p : aClient)
+            aScreen.push_back(m_pWnd->ClientToScreen(p));
         const wxString strTitle = m_pFrame->GetTitle();
         Display* pDisplay = XOpenDisplay(nullptr);
         if (!pDisplay)
@@ -149,7 +158,7 @@ protected:
         }
         XUngrabServer(pDisplay);
         XCloseDisplay(pDisplay);
-        return adOut.size() == aLonLat.size();
+        return adOut.size() == aClient.size();
     }
 
     static bool s_bOk;
@@ -157,6 +166,18 @@ protected:
     CFakeFrame m_frame;
     wxFrame* m_pFrame = nullptr;
     CTerravaneWndGui* m_pWnd = nullptr;
+    // Saves the screen where the window stands (as the X server shows it).
+    static bool SaveScreenOf(wxWindow* pWnd, const char* pszName)
+    {
+        wxScreenDC screen;
+        const wxRect rc = pWnd->GetScreenRect();
+        wxBitmap shot(rc.width, rc.height);
+        {
+            wxMemoryDC mem(shot);
+            mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
+        }
+        return shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / pszName).string()), wxBITMAP_TYPE_PNG);
+    }
 };
 bool MapWindowTest::s_bOk = false;
 
@@ -173,16 +194,79 @@ TEST_F(MapWindowTest, PaintsTheLiveMapAndKeepsAScreenshot)
     const uint32_t c = picture.Pixels()[(sz.height / 2) * sz.width + sz.width / 2] & 0xFFFFFF;
     EXPECT_NE(c, CTerravaneWnd::BACKGROUND_RGB);
     WriteFileAtomic(tvtest::OutputDir() / "map_window.png", gfx::EncodePng(picture));
-    // A screenshot of the screen where the window stands.
-    wxScreenDC screen;
-    const wxRect rc = m_pWnd->GetScreenRect();
-    wxBitmap shot(rc.width, rc.height);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
+    EXPECT_TRUE(SaveScreenOf(m_pWnd, "map_window_screen.png"));
+}
+
+// "Great Circle": the azimuthal equidistant map centred on home, with the
+// night side, drawn by the installed layers; kept as the X server shows it.
+TEST_F(MapWindowTest, GreatCircleViewOnTheScreen)
+{
+    m_options.m_greatCircle = m_options.m_home;
+    m_options.m_gc.nZoom = 100;
+    m_options.m_standard.bGreyline = true;
+    m_options.m_map.nProjection = 1;
+    m_pWnd->SetProjection(1);
+    m_pWnd->RequestRecalc();
+    m_pFrame->SetTitle("Terravane great circle test");
+    // Near the bottom-left corner the flat map shows the Antarctic ice, the
+    // azimuthal view its dark background outside the disc: the screen is
+    // read until the view has reached it.
+    const wxSize size = m_pWnd->GetClientSize();
+    const std::vector<wxPoint> aCorner{wxPoint(100, size.y - 50)};
+    std::vector<double> ad;
+    bool bShown = false;
+    for (int i = 0; i < 100 && !bShown; ++i) {
+        m_pFrame->Raise();
+        m_pWnd->Refresh(false);
+        m_pWnd->Update();
+        wxYield();
+        wxMilliSleep(20);
+        bShown = i >= 4 && ScreenBrightnessAt(aCorner, ad) && ad[0] < 80.0;
     }
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "map_window_screen.png").string()),
-                                               wxBITMAP_TYPE_PNG));
+    if (!bShown && ad.empty())
+        GTEST_SKIP() << "other windows cover the map";
+    EXPECT_TRUE(bShown) << "the screen still shows the flat map";
+    const gfx::CBitmap picture = m_pWnd->RenderToBitmap();
+    ASSERT_TRUE(picture);
+    const gfx::SizeU sz = picture.GetPixelSize();
+    auto at = [&](uint32_t x, uint32_t y) { return picture.Pixels()[y * sz.width + x] & 0xFFFFFFu; };
+    // The disc in the middle of the window is the map; the window's corner
+    // is the background.
+    const float fHeight = static_cast<float>(sz.height);
+    const uint32_t xCentre = sz.width / 2, yCentre = static_cast<uint32_t>((fHeight - 20.0f) / 2.0f + 10.0f);
+    EXPECT_NE(at(xCentre, yCentre), CTerravaneWnd::BACKGROUND_RGB);
+    EXPECT_EQ(at(2, sz.height - 3), CTerravaneWnd::BACKGROUND_RGB);
+    WriteFileAtomic(tvtest::OutputDir() / "great_circle.png", gfx::EncodePng(picture));
+    // The screen as the X server holds it, read with XGetImage.
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_TRUE(pDisplay);
+    const wxRect rc = m_pWnd->GetScreenRect();
+    XImage* pImage = XGetImage(pDisplay, DefaultRootWindow(pDisplay), rc.x, rc.y, static_cast<unsigned>(rc.width),
+                               static_cast<unsigned>(rc.height), AllPlanes, ZPixmap);
+    ASSERT_TRUE(pImage);
+    gfx::CBitmap screen = gfx::CBitmap::Create(static_cast<uint32_t>(rc.width), static_cast<uint32_t>(rc.height));
+    for (int y = 0; y < rc.height; ++y)
+        for (int x = 0; x < rc.width; ++x) {
+            const unsigned long v = XGetPixel(pImage, x, y);
+            auto channel = [v](unsigned long mask) {
+                int nShift = 0;
+                while (mask && !(mask & 1)) {
+                    mask >>= 1;
+                    ++nShift;
+                }
+                return static_cast<uint32_t>(mask ? ((v >> nShift) & mask) * 255 / mask : 0);
+            };
+            screen.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(rc.width) + static_cast<size_t>(x)] =
+                0xFF000000u | channel(pImage->red_mask) << 16 | channel(pImage->green_mask) << 8 |
+                channel(pImage->blue_mask);
+        }
+    XDestroyImage(pImage);
+    XCloseDisplay(pDisplay);
+    screen.MarkDirty();
+    WriteFileAtomic(tvtest::OutputDir() / "great_circle_screen.png", gfx::EncodePng(screen));
+    // The screen shows the disc where the window's own picture has it.
+    const uint32_t cScreen = screen.Pixels()[yCentre * static_cast<uint32_t>(rc.width) + xCentre] & 0xFFFFFFu;
+    EXPECT_NE(cScreen, CTerravaneWnd::BACKGROUND_RGB);
 }
 
 // The night shading reaches the screen in both of its looks, also when it

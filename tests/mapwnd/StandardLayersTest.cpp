@@ -233,8 +233,9 @@ TEST(Azimuthal, PixelToPlace)
     for (const Row& r : rows) {
         ASSERT_TRUE(place(r.dx, r.dy, r.lat0, r.lon0, r.Z, lat, lon));
         EXPECT_NEAR(lat, r.lat, 1e-3) << r.dx << "," << r.dy;
-        if (std::fabs(r.lat) < 89.9)
+        if (std::fabs(r.lat) < 89.9) {
             EXPECT_NEAR(std::remainder(lon - r.lon, 360.0), 0.0, 1e-3) << r.dx << "," << r.dy;
+        }
         EXPECT_GE(lon, -180.0);
         EXPECT_LE(lon, 180.0);
     }
