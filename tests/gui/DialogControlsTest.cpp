@@ -520,12 +520,22 @@ TEST_F(DialogControlsTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
     ASSERT_TRUE(list.GetItemRect(1, r));
     const wxPoint pt = list.ClientToScreen(wxPoint(r.x + 10, r.y + r.height / 2));
     // The click goes through the X server: only while the dialog is what
-    // stands there, so no other test's window gets it.
-    ASSERT_TRUE(guitest::RunUntil([&] { return TopLevelTitleAt(pt) == m_pDlg->GetTitle(); }));
+    // stands there, so no other test's window gets it. Tests running beside
+    // this one share the screen, and a window of theirs may come up between
+    // the look and the click: then the click is sent again.
     wxUIActionSimulator sim;
-    sim.MouseMove(pt);
-    sim.MouseClick();
-    EXPECT_TRUE(guitest::RunUntil([&] { return list.GetCheck(1); }));
+    auto onTop = [&] {
+        m_pDlg->Raise();
+        return TopLevelTitleAt(pt) == m_pDlg->GetTitle();
+    };
+    for (int nTry = 0; nTry < 5 && !list.GetCheck(1); ++nTry) {
+        if (!guitest::RunUntil(onTop))
+            GTEST_SKIP() << "another test's window kept covering the dialog";
+        sim.MouseMove(pt);
+        sim.MouseClick();
+        guitest::RunUntil([&] { return list.GetCheck(1); }, 3000);
+    }
+    EXPECT_TRUE(list.GetCheck(1));
     EXPECT_TRUE(list.IsItemChecked(1));
     EXPECT_EQ(nChecked, 1);
     EXPECT_EQ(list.GetTextLines()[3], "[X] AO-7  7530");
