@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test, then the
+# headless tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+# and each fuzz target for a fixed number of inputs.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 jobs=$(nproc)
+# The compiler cache serves any checkout of the project, wherever it lies.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-cd build
 # Windows under test get a private X server; nothing here needs a real one.
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" "$@"
-fi
-exec ctest --output-on-failure -j "$jobs" "$@"
+run_ctest() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" "$@"
+  else
+    ctest --output-on-failure -j "$jobs" "$@"
+  fi
+}
+(cd build && run_ctest "$@")
+JOBS=$jobs tools/sanitize-and-fuzz.sh

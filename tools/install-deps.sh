@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # the sanitizer and fuzz build (clang with its sanitizer and libFuzzer runtimes)
+  clang libclang-rt-14-dev
   # libraries
   libwxgtk3.2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libjpeg-dev
   libcurl4-openssl-dev libserialport-dev libicu-dev libpugixml-dev nlohmann-json3-dev

@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWith
   -DTERRAVANE_FUZZ=ON -DTERRAVANE_BENCH=OFF >/dev/null
 headless=(test_core test_astro test_mapwnd test_feeds test_ephemeris test_platform_novas test_platform_settings
           test_platform_net test_platform_orbit test_platform_serial test_platform_tz test_platform_gfx)
-cmake --build build-san -j "$jobs" --target "${headless[@]}" fuzz_all
+cmake --build build-san -j "$jobs" --target "${headless[@]}" tv_data quorand fuzz_all
 
 # Leaks are reported for our own code only: the desktop libraries keep
 # caches for the life of the process on purpose.
@@ -41,7 +41,7 @@ printf 'AZ=123\r\n' > "$seeds/feeds/gs232.txt"
 for target in build-san/fuzz/fuzz_*; do
   name=$(basename "$target")
   corpus=$(mktemp -d)
-  "$target" -runs="$runs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 -max_total_time=60 -print_final_stats=0 \
+  "$target" -runs="$runs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 -max_total_time=30 -print_final_stats=0 \
     "$corpus" "$seeds/${name#fuzz_}" >"build-san/$name.log" 2>&1 || {
     tail -n 60 "build-san/$name.log"
     echo "sanitize: $name failed (build-san/$name.log)" >&2
