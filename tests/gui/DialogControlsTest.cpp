@@ -158,7 +158,10 @@ wxString TopLevelTitleAt(wxPoint pt)
 bool ScreenShows(wxWindow* pWnd, wxPoint pt, const wxColour& colour)
 {
     wxColour last;
+    // Tests running beside this one share the screen: the dialog is raised
+    // before each look.
     const bool bOk = guitest::RunUntil([&] {
+        wxGetTopLevelParent(pWnd)->Raise();
         last = ScreenColour(pWnd, pt);
         return last == colour;
     });
