@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -260,5 +261,9 @@ TEST(BackgroundThread, RecordsArePooledUpToOneHundred)
     for (CBackgroundRequest* pRecord : ap)
         fresh.QueueRequest(pRecord);
     ASSERT_TRUE(fresh.WaitForQueue(0));
+    // The worker hands the marker back just after it wakes the waiter.
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fresh.GetFreeCount() != 1u && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::yield();
     EXPECT_EQ(fresh.GetFreeCount(), 1u);
 }
