@@ -1,7 +1,20 @@
 #include "mapwnd/PanelShadow.h"
 
+#include "core/Appearance.h"
 #include "mapwnd/LightingEffect.h"
+#include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
+
+const CAppearanceSettings& PanelAppearance(const CTerravaneWnd& wnd)
+{
+    static const CAppearanceSettings s_default;
+    return wnd.m_pAppearance ? *wnd.m_pAppearance : s_default;
+}
+
+gfx::ColorF PanelColour(const CColourF& c)
+{
+    return gfx::ColorF{c.r, c.g, c.b, c.a};
+}
 
 void CPanelShadow::DrawPanelShadow(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget& offscreen, float fOffsetY,
                                    float fOffsetX, float fLeft, float fTop)

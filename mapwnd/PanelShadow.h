@@ -12,6 +12,15 @@
 #include <memory>
 #include <string_view>
 
+class CAppearanceSettings;
+class CTerravaneWnd;
+struct CColourF;
+
+// The window's appearance record, or the default one when it has none.
+const CAppearanceSettings& PanelAppearance(const CTerravaneWnd& wnd);
+// An appearance colour as a drawing colour.
+gfx::ColorF PanelColour(const CColourF& c);
+
 class CPanelShadow {
 public:
     // Draws the off-screen panel at (fLeft, fTop) lying on its soft shadow,

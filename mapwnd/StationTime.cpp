@@ -79,7 +79,7 @@ int GetSecondOfDay(std::int64_t tUtc, bool bUTC)
 int GetSunEventSeconds(bool bSunrise, std::int64_t tUtc, bool bUTC, double dLatDeg, double dLonDeg, int* pnStatus)
 {
     std::tm tmDate{};
-    int nStatus = SUN_ALWAYS_DOWN;
+    int nStatus = SUN_NO_TIME;
     int nSeconds = 0;
     if (DateOf(tUtc, bUTC, &tmDate)) {
         const int nYear = tmDate.tm_year + 1900, nMonth = tmDate.tm_mon + 1, nDay = tmDate.tm_mday;
@@ -102,7 +102,7 @@ int GetSunEventSeconds(bool bSunrise, std::int64_t tUtc, bool bUTC, double dLatD
             nSeconds = GetSecondOfDay(tEvent, false);
             if (nSeconds < 0) {
                 nSeconds = 0;
-                nStatus = SUN_ALWAYS_DOWN;
+                nStatus = SUN_NO_TIME;
             }
         }
     }

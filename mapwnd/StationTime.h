@@ -20,11 +20,16 @@ std::string FormatStationTime(const tz::CZone& zone, std::int64_t tUtc);
 // time; -1 when the local time cannot be formed.
 int GetSecondOfDay(std::int64_t tUtc, bool bUTC);
 
+// The status of a sun event whose time cannot be formed (the instant lies
+// outside what the calendar conversion accepts): no time is shown for it.
+constexpr int SUN_NO_TIME = -1;
+
 // The sunrise (bSunrise) or sunset at a place on the calendar date of tUtc in
 // the time base (UTC, or the computer's local time) as seconds of the day in
 // that time base (0..86400), with its status (SUN_EVENT, SUN_ALWAYS_UP,
-// SUN_ALWAYS_DOWN; the seconds are 0 without an event). The sunrise is
-// rounded to whole seconds, the sunset truncated.
+// SUN_ALWAYS_DOWN, or SUN_NO_TIME when the date or the local time cannot be
+// formed; the seconds are 0 without an event). The sunrise is rounded to
+// whole seconds, the sunset truncated.
 int GetSunEventSeconds(bool bSunrise, std::int64_t tUtc, bool bUTC, double dLatDeg, double dLonDeg, int* pnStatus);
 
 // Sunrise and sunset of the day of tNow and of the day before, in the cache

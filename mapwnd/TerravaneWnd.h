@@ -27,6 +27,7 @@
 class CAppearanceSettings;
 class COptions;
 class CShapeFile;
+class CStationList;
 class CTerravaneWnd;
 
 // What the map window needs of the program around it. The GUI window and
@@ -186,6 +187,9 @@ public:
     // The appearance record of the panels (colours, styles); null draws them
     // in the default appearance.
     const CAppearanceSettings* m_pAppearance = nullptr;
+    // The station list of the stations overlay (the program's; null draws no
+    // stations). The overlay keeps its sunrise and sunset caches in it.
+    CStationList* m_pStations = nullptr;
 
     // Counts the day maps loaded (first preparation, reloads): the azimuthal
     // reprojection rebuilds its source when this changed.
@@ -284,6 +288,17 @@ public:
     // The sub-point of the Sun (1) or the Moon (2) at m_tOffsetTime, radians,
     // longitude 0..2 pi.
     void GetBodyPosition(int nBody, double& dLatRad, double& dLonRad);
+
+    // ---- Sunrise and sunset (the one way every part formats them) ----
+    // The sunrise (sunset) at a place on the day of *pTime, in UTC or the
+    // computer's local time: returns the seconds of the day and writes the
+    // text "HH:MM:SS", "  :  :  " (the sun stays up, status 0), "##:##:##"
+    // (it stays down, status 1) or "" (no time can be formed, status
+    // SUN_NO_TIME); status 2 when the event happens that day.
+    static int GetSunriseString(const int64_t* pTime, bool bUTC, std::string* pstrText, int* pnStatus,
+                                double dLatDeg, double dLonDeg);
+    static int GetSunsetString(const int64_t* pTime, bool bUTC, std::string* pstrText, int* pnStatus,
+                               double dLatDeg, double dLonDeg);
 
     // ---- Mouse (positions in physical client pixels) ----
     void OnMouseMove(int x, int y, bool bLeftDown, bool bShift);

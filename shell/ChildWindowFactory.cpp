@@ -120,6 +120,7 @@ IMapWindow* CreateMapWindow(wxWindow* pParent)
     // The shapes the application loaded at start-up.
     pWnd->GetCore().SetShapes(&app.m_countryShapes, &app.m_stateShapes, &app.m_timeZoneShapes);
     pWnd->GetCore().m_pAppearance = &app.m_appearance;
+    pWnd->GetCore().m_pStations = &app.m_stations;
     return pWnd;
 }
 

@@ -6,7 +6,10 @@
 #include "mapwnd/HeadingOverlay.h"
 #include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
+#include "mapwnd/MouseInfo.h"
 #include "mapwnd/StandardLayers.h"
+#include "mapwnd/StationsOverlay.h"
+#include "mapwnd/SunrisePanel.h"
 #include "mapwnd/WeatherLayers.h"
 
 // A new layer adds its header above and one line to the list below.
@@ -22,6 +25,9 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         InstallHeadingOverlay,
         InstallStandardLayers,
         InstallWeatherLayers,
+        InstallSunrisePanel,
+        InstallStationsOverlay,
+        InstallMouseInfo,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);
