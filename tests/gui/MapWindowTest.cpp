@@ -280,6 +280,10 @@ TEST_F(MapWindowTest, NightSideIsDarkOnTheScreen)
     const double dDayLon = sun.GetSubSolarLon180(), dDayLat = sun.GetSubSolarLat();
     const std::vector<std::pair<double, double>> aPoints{{dNightLon, dNightLat}, {dDayLon, dDayLat}};
     m_pFrame->SetTitle("Terravane night shading test");
+    // No panel may cover the two points.
+    m_options.m_standard.bClock = false;
+    m_options.m_standard.bSunrise = false;
+    m_options.m_space.bEnable = false;
     // Shows the map with the options and reads the two points from the
     // screen; false when other windows kept covering it.
     auto show = [&](bool bGreyline, bool bNightLights, std::vector<double>& ad) {
