@@ -7,6 +7,7 @@
 #include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
 #include "mapwnd/MouseInfo.h"
+#include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/StandardLayers.h"
 #include "mapwnd/StationsOverlay.h"
 #include "mapwnd/SunrisePanel.h"
@@ -28,6 +29,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         InstallSunrisePanel,
         InstallStationsOverlay,
         InstallMouseInfo,
+        CSatelliteLayer::Install,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);
