@@ -208,7 +208,7 @@ void CMouseInfo::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         dLon += 360.0;
     dLat = std::clamp(dLat, -90.0, 90.0);
     double dBearing = 0.0, dKm = 0.0, dMiles = 0.0;
-    GetBearingAndDistance(dBearing, dKm, dMiles, o.m_centre.dLon, o.m_centre.dLat, dLon, dLat);
+    GetBearingAndDistance(dBearing, dKm, dMiles, {o.m_centre.dLat, o.m_centre.dLon}, {dLat, dLon});
     if (!std::isfinite(dBearing) || !std::isfinite(dKm))
         return;
     m_dBearing = dBearing;

@@ -93,8 +93,8 @@ std::string StationBearingLine(const CStation& station, const COptions& o)
     // Only a station at home itself has no direction.
     if (station.m_dLat == o.m_home.dLat && station.m_dLon == o.m_home.dLon)
         return {};
-    double dBearing = 0.0, dKm = 0.0;
-    GreatCircle(o.m_home.dLat, o.m_home.dLon, station.m_dLat, station.m_dLon, &dBearing, &dKm);
+    const geo::CBearingDistance bd = GreatCircle({o.m_home.dLat, o.m_home.dLon}, {station.m_dLat, station.m_dLon});
+    const double dBearing = bd.dBearingDeg, dKm = bd.dDistanceKm;
     if (!std::isfinite(dBearing) || !std::isfinite(dKm))
         return {};
     std::string s;

@@ -698,14 +698,44 @@ void CTerravaneWnd::OnRedraw(int64_t lParam)
     m_pHost->Invalidate(false);
 }
 
+CTerravaneWnd::ETickRepaint CTerravaneWnd::TickRepaint(int64_t tPrevious, int64_t tNow) const
+{
+    const COptions& o = m_options;
+    const auto minute = [](int64_t t) { return t / 60 - ((t % 60 != 0 && t < 0) ? 1 : 0); };
+    // Layers that change with every second or move with the time.
+    const int nCentre = o.m_standard.nCentreLong;
+    const bool bMovingCentre = nCentre == COptions::kCentreMoon || nCentre == COptions::kCentreSatellite ||
+                               nCentre == COptions::kCentreAntiSolar || nCentre == COptions::kCentreSubSolar;
+    const bool bSecondLayers = o.m_standard.bSatellites || o.m_standard.bMoon || o.m_moon.bFootprint ||
+                               o.m_dxSpots.bEnable || bMovingCentre ||
+                               (o.m_mouse.bEnable && m_bCursorActive && !m_bCursorHidden);
+    const bool bRecalcDue = HasTimeDependentLayer() && Now() >= m_tLastRecalc + 20;
+    if (m_bUseOffsetTime || bSecondLayers || bRecalcDue || minute(tPrevious) != minute(tNow))
+        return ETickRepaint::Whole;
+    if (o.m_standard.bClock && !o.m_time.bNoSeconds && m_rcClock.Width() > 0.0f)
+        return ETickRepaint::Clock;
+    return ETickRepaint::Nothing;
+}
+
 void CTerravaneWnd::UpdateDisplayTime()
 {
     const int64_t t = m_bUseOffsetTime ? m_tOffsetTime : Now();
     if (t == m_tDisplay)
         return;
+    const int64_t tPrevious = m_tDisplay;
     m_tDisplay = t;
-    if (m_nProjection == 0)
+    if (m_nProjection != 0)
+        return;
+    switch (TickRepaint(tPrevious, t)) {
+    case ETickRepaint::Whole:
         m_pHost->Invalidate(false);
+        break;
+    case ETickRepaint::Clock:
+        m_pHost->InvalidateRect(m_rcClock.left, m_rcClock.top, m_rcClock.right, m_rcClock.bottom);
+        break;
+    case ETickRepaint::Nothing:
+        break;
+    }
 }
 
 void CTerravaneWnd::OnRecreated2DResources()
@@ -726,6 +756,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightShading.Reset();
     m_bRedraw = m_bRecalc = m_bResetBrushes = m_bReloadMap = m_bPrepared = false;
     m_sizeLastRecalc = {};
+    m_rcClock = {};
     m_tLastRecalc = 0;
     m_tLastCentreRecalc = 0;
     m_bLogoLoaded = false;

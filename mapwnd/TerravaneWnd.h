@@ -38,6 +38,11 @@ public:
     // The clock: UTC seconds since 1970 (tests fix it).
     virtual int64_t GetCurrentTime() const;
     virtual void Invalidate(bool /*bErase*/) {}
+    // Repaints a part of the window (DIPs); the whole of it by default.
+    virtual void InvalidateRect(float /*fLeft*/, float /*fTop*/, float /*fRight*/, float /*fBottom*/)
+    {
+        Invalidate(false);
+    }
     // Repaints at once (a drag).
     virtual void UpdateNow() {}
     virtual void ShowWaitCursor(bool /*bShow*/) {}
@@ -184,6 +189,9 @@ public:
     // when not drawn): the Moon panel and the floating locator tool (DIPs).
     CMapRect m_rcMoonPanel;
     CMapRect m_rcLocatorTool;
+    // The clock panel's area at its last draw, shadow included (empty when
+    // it was not drawn): a tick that changes only the seconds repaints this.
+    CMapRect m_rcClock;
     // The appearance record of the panels (colours, styles); null draws them
     // in the default appearance.
     const CAppearanceSettings* m_pAppearance = nullptr;
@@ -231,8 +239,12 @@ public:
     // "Terravane::nMsgRedraw".
     void OnRedraw(int64_t lParam);
     // The display-time tick (every 100 ms): on a new second the time is
-    // stored and the flat map invalidated.
+    // stored and, on the flat map, what shows it is repainted: the whole map
+    // when a minute begins, a time-driven layer is on or a recalculation is
+    // due; only the clock when just its seconds changed; nothing otherwise.
     void UpdateDisplayTime();
+    enum class ETickRepaint { Nothing, Clock, Whole };
+    ETickRepaint TickRepaint(int64_t tPrevious, int64_t tNow) const;
     void SetShadeAlpha(int nAlpha) { m_nShadeAlpha = nAlpha; }
     void LoadLogo();
 

@@ -1,9 +1,7 @@
-// The view's child windows: the map window, the station tiles, and a
-// stand-in for the scrolling strip (it shows its text) until the real one
-// is wired in below.
+// The view's child windows: the map window, the station tiles and the
+// scrolling-text strip.
 #include "shell/ChildWindowFactory.h"
 
-#include <wx/dcclient.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/window.h>
 
@@ -12,8 +10,10 @@
 #include "core/ZoomSteps.h"
 #include "mapwnd/gui/StationWnd.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
+#include "mapwnd/gui/TextScrollerWnd.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
 
 namespace {
 
@@ -64,6 +64,14 @@ public:
         CSatelliteDefn& sat = wxGetApp().m_mainSatellite;
         return sat.HasOrbit() && sat.GetSubPoint(tUtc, dLat, dLon);
     }
+    // The map's background preparation starts a strip that holds text.
+    void StartTextScrollerIfIdle() override
+    {
+        if (CMainFrame* pFrame = Frame())
+            if (CTerravaneView* pView = pFrame->GetView())
+                if (ITextScroller* pScroller = pView->GetScroller())
+                    pScroller->Update(false);
+    }
 
 private:
     static constexpr int ID_SLIDER_GC = CTerravaneWnd::ID_SLIDER_GC;
@@ -71,45 +79,6 @@ private:
 };
 
 CMapFrameHost g_mapFrameHost;
-
-class CPlaceholderScrollerWnd : public wxWindow, public ITextScroller {
-public:
-    explicit CPlaceholderScrollerWnd(wxWindow* pParent) : wxWindow(pParent, wxID_ANY, wxPoint(0, 0), wxSize(1, 1))
-    {
-        Hide();
-        Bind(wxEVT_PAINT, &CPlaceholderScrollerWnd::OnPaint, this);
-    }
-
-    wxWindow* GetWindow() override { return this; }
-    int GetStripPixels() const override { return m_strText.empty() ? 0 : 24; }
-    void SetText(const std::string& str) override
-    {
-        m_strText = str;
-        Refresh();
-    }
-    void Update(bool) override
-    {
-        const bool bShow = wxGetApp().m_options.m_scrollText.bEnable;
-        if (bShow != IsShown()) {
-            Show(bShow);
-            if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
-                pFrame->PostMessage({tvmsg::TerravaneApp::nMsgResize, 0, 0, {}, {}, {}});
-        }
-    }
-    void RecreateResources() override { Refresh(); }
-
-private:
-    void OnPaint(wxPaintEvent&)
-    {
-        wxPaintDC dc(this);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        dc.SetTextForeground(*wxWHITE);
-        dc.DrawText(wxString::FromUTF8(m_strText), 4, 2);
-    }
-
-    std::string m_strText;
-};
 
 }  // namespace
 
@@ -131,5 +100,8 @@ IStationTile* CreateStationTile(wxWindow* pParent)
 
 ITextScroller* CreateTextScroller(wxWindow* pParent)
 {
-    return new CPlaceholderScrollerWnd(pParent);
+    return new CTextScrollerWnd(pParent, wxGetApp().m_options, [] {
+        if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
+            pFrame->PostMessage({tvmsg::TerravaneApp::nMsgResize, 0, 0, {}, {}, {}});
+    });
 }

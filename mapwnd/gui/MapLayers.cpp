@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "mapwnd/ClockPanel.h"
 #include "mapwnd/DXSpotLayer.h"
 #include "mapwnd/HeadingOverlay.h"
 #include "mapwnd/MoonFootprint.h"
@@ -27,6 +28,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         InstallStandardLayers,
         InstallWeatherLayers,
         InstallSunrisePanel,
+        InstallClockPanel,
         InstallStationsOverlay,
         InstallMouseInfo,
         CSatelliteLayer::Install,

@@ -3,6 +3,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include <cmath>
+
 #include "mapwnd/gui/LocatorDlg.h"
 #include "mapwnd/gui/MapLayers.h"
 
@@ -194,6 +196,13 @@ int64_t CTerravaneWndGui::GetCurrentTime() const
 void CTerravaneWndGui::Invalidate(bool bErase)
 {
     Refresh(bErase);
+}
+
+void CTerravaneWndGui::InvalidateRect(float fLeft, float fTop, float fRight, float fBottom)
+{
+    const int x = static_cast<int>(std::floor(fLeft)), y = static_cast<int>(std::floor(fTop));
+    RefreshRect(wxRect(x, y, static_cast<int>(std::ceil(fRight)) - x + 1, static_cast<int>(std::ceil(fBottom)) - y + 1),
+                false);
 }
 
 void CTerravaneWndGui::UpdateNow()

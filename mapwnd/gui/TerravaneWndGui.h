@@ -52,6 +52,7 @@ private:
     // IMapWndHost: the window's part here, the frame's part forwarded.
     int64_t GetCurrentTime() const override;
     void Invalidate(bool bErase) override;
+    void InvalidateRect(float fLeft, float fTop, float fRight, float fBottom) override;
     void UpdateNow() override;
     void ShowWaitCursor(bool bShow) override;
     void SetTimer(int nId, int nMilliseconds) override;
