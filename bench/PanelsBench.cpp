@@ -1,8 +1,7 @@
 // The map's per-second work at 1920 x 1080: the 100 ms display tick with 40
-// station tiles and the clock (the tick itself, the tiles' texts and
-// pictures when their period comes round, and the repaint of the clock's
-// area when its seconds change), and one cursor move with the information
-// box and both great-circle paths.
+// station tiles and the clock, the repaint of the clock's area when its
+// seconds change, and one cursor move with the information box and both
+// great-circle paths.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Appearance.h"
 #include "core/Options.h"
 #include "core/Station.h"
 #include "mapwnd/ClockPanel.h"
 #include "mapwnd/MouseInfo.h"
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/StationTime.h"
-#include "mapwnd/StationWndPainter.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/RenderTarget.h"
 
@@ -65,13 +64,12 @@ void Paint(CTerravaneWnd& wnd, gfx::CBitmap& surface, const CMapRect* pClip)
     rt.EndDraw();
 }
 
-// One 100 ms tick per iteration; the time runs through one minute again and
-// again, so no minute begins. Every tenth tick is a new second (the clock's
-// area is repainted); every hundredth a new ten-second period of the tiles
-// (their texts are made and their pictures drawn again).
+// One 100 ms tick per iteration: the display time and the 40 tiles' checks
+// (their texts made again when their ten-second period comes round, every
+// hundredth tick); the time runs through one minute again and again, so no
+// minute begins. Painting follows later, in the windows' paint handlers.
 void BM_DisplayTickWith40Tiles(benchmark::State& state)
 {
-    LoadPrivateFonts(kData / "Fonts");
     COptions o = BenchOptions();
     CBenchHost host;
     CTerravaneWnd wnd(o, &host);
@@ -83,8 +81,7 @@ void BM_DisplayTickWith40Tiles(benchmark::State& state)
     struct STile {
         CStation station;
         tz::CZone zone;
-        std::unique_ptr<CStationWndPainter> pPainter;
-        gfx::CBitmap bitmap;
+        std::string strTime, strFooter;
         std::int64_t tLast = 0;
     };
     const char* const apszKeys[] = {"GMT Standard Time", "Eastern Standard Time", "Tokyo Standard Time",
@@ -93,18 +90,13 @@ void BM_DisplayTickWith40Tiles(benchmark::State& state)
     for (size_t i = 0; i < aTiles.size(); ++i) {
         STile& t = aTiles[i];
         t.station.m_bEnable = true;
-        t.station.m_strTitle = "Station " + std::to_string(i);
         t.station.m_dLat = -60.0 + 3.0 * static_cast<double>(i);
         t.station.m_dLon = -170.0 + 8.5 * static_cast<double>(i);
         t.station.m_strRegistryKey = apszKeys[i % 5];
         t.zone = FindStationZone(t.station);
-        t.pPainter = std::make_unique<CStationWndPainter>(o);
-        t.pPainter->m_strTitle = t.station.m_strTitle;
-        t.bitmap = gfx::CBitmap::Create(150, 80);
     }
-
-    std::int64_t nTick = 0;
-    std::int64_t nClockPaints = 0, nTilePasses = 0;
+    wnd.UpdateDisplayTime();  // the first tick takes the time
+    std::int64_t nTick = 0, nClockRepaints = 0, nTileTexts = 0;
     for (auto _ : state) {
         const std::int64_t nTenths = nTick++ % 600;  // 12:34:00.0 .. 12:34:59.9
         host.m_tNow = kMinute + nTenths / 10;
@@ -114,30 +106,42 @@ void BM_DisplayTickWith40Tiles(benchmark::State& state)
             if (host.m_tNow / 10 == t.tLast / 10)
                 continue;
             t.tLast = host.m_tNow;
-            t.pPainter->m_strTime = FormatStationTime(t.zone, host.m_tNow);
-            t.pPainter->ReleaseTimeLayout();
-            const std::string strFooter = GetSunriseSunsetText(t.station, host.m_tNow, false, 10);
-            if (strFooter != t.pPainter->m_strFooter) {
-                t.pPainter->m_strFooter = strFooter;
-                t.pPainter->ReleaseFooter();
-            }
-            gfx::CRenderTarget rt(t.bitmap);
-            rt.BeginDraw();
-            t.pPainter->Draw(rt, true);
-            rt.EndDraw();
-            ++nTilePasses;
+            t.strTime = FormatStationTime(t.zone, host.m_tNow);
+            t.strFooter = GetSunriseSunsetText(t.station, host.m_tNow, false, 10);
+            ++nTileTexts;
         }
-        if (host.m_bPart) {
-            Paint(wnd, surface, &host.m_rcPart);
-            ++nClockPaints;
-        }
+        nClockRepaints += host.m_bPart ? 1 : 0;
         if (host.m_bWhole)
             state.SkipWithError("a whole repaint within the minute");
     }
-    state.counters["clock_paints"] = static_cast<double>(nClockPaints);
-    state.counters["tile_draws"] = static_cast<double>(nTilePasses);
+    state.counters["clock_repaints"] = static_cast<double>(nClockRepaints);
+    state.counters["tile_texts"] = static_cast<double>(nTileTexts);
 }
-BENCHMARK(BM_DisplayTickWith40Tiles)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_DisplayTickWith40Tiles)->Unit(benchmark::kMicrosecond)->Iterations(6000);
+
+// The repaint a new second asks for: the map window painted within the
+// clock's area only, in each of the clock's styles (0 "3D", 1 "Outline",
+// 2 "Solid", 3 "Shadow").
+void BM_ClockSecondRepaint(benchmark::State& state)
+{
+    COptions o = BenchOptions();
+    CAppearanceSettings ap;
+    ap.m_clock.eStyle = static_cast<int>(state.range(0));
+    CBenchHost host;
+    CTerravaneWnd wnd(o, &host);
+    wnd.m_pAppearance = &ap;
+    wnd.SetImageFolder(kData);
+    InstallClockPanel(wnd);
+    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    Paint(wnd, surface, nullptr);
+    std::int64_t nSecond = 0;
+    for (auto _ : state) {
+        host.m_tNow = kMinute + nSecond++ % 60;
+        const CMapRect rc = wnd.m_rcClock;
+        Paint(wnd, surface, &rc);
+    }
+}
+BENCHMARK(BM_ClockSecondRepaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // One cursor move: the box and both paths from London to a point that moves
 // across the map.

@@ -10,6 +10,7 @@
 #include "core/Appearance.h"
 #include "core/MyString.h"
 #include "core/Options.h"
+#include "mapwnd/Greylines.h"
 #include "mapwnd/StationTime.h"
 #include "mapwnd/SunrisePanel.h"
 #include "mapwnd/TerravaneWnd.h"
@@ -144,8 +145,15 @@ void CMouseInfo::DrawPath(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, double dBe
     }
     auto stroke = [&] {
         if (m_aRun.size() >= 2) {
-            rt.DrawPolyline(m_aRun.data(), m_aRun.size(), brLight, 1.f);
-            rt.DrawPolyline(m_aRun.data(), m_aRun.size(), brDark, 1.f, m_pDash.get());
+            // A great circle is smooth: a quarter pixel off the exact line is
+            // invisible and leaves a few dozen segments to stroke.
+            static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
+            m_aSimple.assign(reinterpret_cast<const CGreylinePoint*>(m_aRun.data()),
+                             reinterpret_cast<const CGreylinePoint*>(m_aRun.data()) + m_aRun.size());
+            SimplifyPolyline(m_aSimple, 0.25f, m_aSimpleOut);
+            const auto* p = reinterpret_cast<const gfx::PointF*>(m_aSimpleOut.data());
+            rt.DrawPolyline(p, m_aSimpleOut.size(), brLight, 1.f);
+            rt.DrawPolyline(p, m_aSimpleOut.size(), brDark, 1.f, m_pDash.get());
             ++m_nRuns;
         }
         m_aRun.clear();

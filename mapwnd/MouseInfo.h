@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "mapwnd/Greylines.h"
 #include "mapwnd/PanelShadow.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/RenderTarget.h"
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<gfx::CStrokeStyle> m_pDash;
     std::vector<float> m_afDist;
     std::vector<gfx::PointF> m_aRun;
+    std::vector<CGreylinePoint> m_aSimple, m_aSimpleOut;
     CMouseInfoTexts m_texts;
     std::vector<std::string> m_astrPathLines;
     gfx::RectF m_rcBox;
