@@ -369,7 +369,13 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
     const bool bGhost = m_bSegment && o.m_clock.font.bMask;
 
     // The row at (x0, y0) on a target; bFlat: the plain styles on the map.
-    auto drawRow = [&](gfx::CRenderTarget& target, float x0, float y0, bool bBox, bool bSnapSeconds) {
+    // Where the seconds of the default panel stand, from the row's top-left.
+    const float h1 = m_time.metrics.height / std::max(1u, m_time.metrics.lineCount);
+    const float h2 = m_seconds.metrics.height / std::max(1u, m_seconds.metrics.lineCount);
+    const float fTimeTop = M + (m_bTopLine ? m_caption.fInkHeight + G : 0.f) - m_time.fInkTop;
+    const float fSecondsDy = std::ceil(h1 - m_time.overhang.top) - std::ceil(h2 - m_seconds.overhang.top);
+    auto drawRow = [&](gfx::CRenderTarget& target, float x0, float y0, bool bBox, bool bSnapSeconds,
+                       bool bWithSeconds = true) {
         const float fRadius = Q / 10.f;
         if (bBox) {
             const gfx::RoundedRect rr{{x0, y0, x0 + P, y0 + Q}, fRadius, fRadius};
@@ -391,11 +397,9 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
         if (bGhost)
             target.DrawText(strGhost, *m_pTime, {xt, yt, xt + 10000.f, yt + 5000.f}, brGhost);
         target.DrawTextLayout({xt, yt}, *pTimeLayout, brText);
-        if (!bChosen && !row.strSeconds.empty()) {
-            const float h1 = m_time.metrics.height / std::max(1u, m_time.metrics.lineCount);
-            const float h2 = m_seconds.metrics.height / std::max(1u, m_seconds.metrics.lineCount);
+        if (bWithSeconds && !bChosen && !row.strSeconds.empty()) {
             const float xs = bSnapSeconds ? xt + std::ceil(m_time.metrics.width) : xt + m_time.metrics.width;
-            const float ys = yt + std::ceil(h1 - m_time.overhang.top) - std::ceil(h2 - m_seconds.overhang.top);
+            const float ys = yt + fSecondsDy;
             target.DrawText(row.strSeconds, *m_pSeconds, {xs, ys, xs + m_seconds.metrics.width + 10.f, ys + 5000.f},
                             brText);
         }
@@ -448,14 +452,33 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
             drawRow(rt, fLeft, fTop, eStyle == AppearanceStyleShadow, true);
             break;
         }
+        // The lit 3D picture is costly to make: the seconds get their own
+        // small picture, so a new second leaves the rest of the row's as it was.
+        const bool bSplit = eStyle == AppearanceStyle3D && !bChosen && !row.strSeconds.empty();
         pOff->BeginDraw();
         pOff->Clear(gfx::ColorF{0, 0, 0, 0});
-        drawRow(*pOff, 0.f, 0.f, eStyle == AppearanceStyleShadow, false);
+        drawRow(*pOff, 0.f, 0.f, eStyle == AppearanceStyleShadow, false, !bSplit);
         pOff->EndDraw();
         if (eStyle == AppearanceStyleShadow) {
             m_shadow[nRow % 2].DrawPanelShadow(rt, *pOff, fShadow, fShadow, fLeft, fTop);
         } else {
-            m_lighting[nRow % 2].Draw(rt, *pOff, std::max(1.f, m_fTimeSize), fShadow, fShadow, fLeft, fTop);
+            const float fSize = std::max(1.f, m_fTimeSize);
+            m_lighting[nRow % 2].Draw(rt, *pOff, fSize, fShadow, fShadow, fLeft, fTop);
+            if (bSplit) {
+                const float xs = M + m_time.metrics.width, ys = fTimeTop + fSecondsDy;
+                auto pSeconds = rt.CreateCompatibleRenderTarget(
+                    gfx::SizeF{m_seconds.metrics.width + 10.f, m_seconds.metrics.height + 2.f});
+                if (pSeconds && pSeconds->IsValid()) {
+                    pSeconds->BeginDraw();
+                    pSeconds->Clear(gfx::ColorF{0, 0, 0, 0});
+                    pSeconds->DrawText(row.strSeconds, *m_pSeconds,
+                                       {0.f, 1.f, m_seconds.metrics.width + 10.f, m_seconds.metrics.height + 2.f},
+                                       brText);
+                    pSeconds->EndDraw();
+                    m_lightingSeconds[nRow % 2].Draw(rt, *pSeconds, fSize, fShadow, fShadow, fLeft + xs,
+                                                     fTop + ys - 1.f);
+                }
+            }
             drawCaptionsFlat(rt);
         }
         break;

@@ -100,6 +100,7 @@ private:
     // The bitmap styles: their time layouts, one effect per row.
     std::vector<std::unique_ptr<gfx::CTextLayout>> m_apTimeLayouts;
     CLightingEffect m_lighting[2];
+    CLightingEffect m_lightingSeconds[2];  // the default panel's seconds in the 3D style
     CPanelShadow m_shadow[2];
 };
 
