@@ -223,8 +223,9 @@ TEST_F(LayoutCommandsTest, SunriseTableShowsFifteenMonthsWithTodayHighlighted)
         EXPECT_EQ(d.m_pList->GetItemText(4 * 32, 8), "01 Jan, 2027");
         const CStringArray lines = d.m_pList->GetTextLines();
         EXPECT_GT(lines.size(), 3u);
-        if (!lines.empty())
+        if (!lines.empty()) {
             EXPECT_NE(lines[0].find("Sunrise"), std::string::npos);
+        }
 
         d.m_pCalendar->SetDate(wxDateTime::Today());
         d.FillTable();
