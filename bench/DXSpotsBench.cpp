@@ -24,6 +24,8 @@
 #include "mapwnd/DXSpotLayer.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/Parallel.h"
+#include "platform/gfx/PassiveWait.h"
 
 namespace {
 
@@ -106,6 +108,7 @@ struct CPaintFixture {
     CPaintFixture()
     {
         omp_set_num_threads(kThreads);
+        gfx::SetParallelThreadCap(kThreads);
         options.SetDefaults(true);
         options.m_dxSpots.bEnable = true;
         pWnd = std::make_unique<CTerravaneWnd>(options, &host);
@@ -184,6 +187,7 @@ BENCHMARK(BM_DXSpotsPaintCold)->Unit(benchmark::kMillisecond);
 void BM_DXSpotsParseWarm(benchmark::State& state)
 {
     omp_set_num_threads(kThreads);
+    gfx::SetParallelThreadCap(kThreads);
     const std::vector<std::string> astr = MakeSpots(kSpots, 7);
     std::vector<const char*> ap;
     for (const std::string& s : astr)

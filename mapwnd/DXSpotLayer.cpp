@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "core/AppLog.h"
+#include "core/GeoMath.h"
 #include "core/MyString.h"
 #include "core/Options.h"
 #include "feeds/DXCCEntities.h"
@@ -16,6 +17,7 @@
 #include "feeds/DXSpotsWorker.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
+#include "platform/gfx/Parallel.h"
 
 namespace {
 
@@ -242,9 +244,9 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
     // Each thread marks the pixels its paths cover in its own mask (a path
     // is at most one pixel wide, so a pixel is either on a path or not);
     // the masks are then merged row by row into the overlay.
-    const int nThreads = std::max(1, omp_get_max_threads());
+    const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(std::max(m_nSpots, 0)), 32);
     m_aaMasks.resize(static_cast<std::size_t>(nThreads));
-#pragma omp parallel num_threads(nThreads)
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
     {
         const int t = omp_get_thread_num();
         const int T = omp_get_num_threads();
@@ -316,7 +318,8 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
     for (const std::vector<std::uint8_t>& mask : m_aaMasks)
         apMasks.push_back(mask.data());
     const std::size_t nMasks = apMasks.size();
-#pragma omp parallel for num_threads(nThreads) schedule(static)
+    const int nMergeThreads = gfx::ParallelThreads(nPixels * nMasks);
+#pragma omp parallel for num_threads(nMergeThreads) schedule(static) if (nMergeThreads > 1)
     for (int y = 0; y < nH; ++y) {
         const std::size_t nRow = static_cast<std::size_t>(y) * static_cast<std::size_t>(nW);
         std::uint32_t* pRow = pOut + nRow;
@@ -403,7 +406,7 @@ std::string CDXSpotLayer::MakeTooltipText(const CDXSpotRecord& r, bool bMetric)
     if (gmtime_r(&t, &tmUtc) == nullptr || std::strftime(szTime, sizeof szTime, "%H:%M:%Sz", &tmUtc) == 0)
         szTime[0] = 0;
     aLines.AddFormat("    %s", szTime);
-    const double dDistance = bMetric ? r.dDistance : r.dDistance / 1.609;
+    const double dDistance = bMetric ? r.dDistance : r.dDistance / geo::kKmPerMile;
     CMyString strDistance;
     strDistance.FormatThousands(static_cast<std::uint32_t>(std::lround(std::clamp(dDistance, 0.0, 4.0e9))));
     strDistance += bMetric ? "km" : "mi";
