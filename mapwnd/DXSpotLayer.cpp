@@ -246,10 +246,13 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
     // the masks are then merged row by row into the overlay.
     const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(std::max(m_nSpots, 0)), 32);
     m_aaMasks.resize(static_cast<std::size_t>(nThreads));
+    int nTeam = 1;  // the runtime may give fewer threads than asked for
 #pragma omp parallel num_threads(nThreads) if (nThreads > 1)
     {
         const int t = omp_get_thread_num();
         const int T = omp_get_num_threads();
+        if (t == 0)
+            nTeam = T;
         std::vector<std::uint8_t>& mask = m_aaMasks[static_cast<std::size_t>(t)];
         mask.assign(nPixels, 0);
         std::uint8_t* pMask = mask.data();
@@ -315,8 +318,8 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
     }
     std::uint32_t* pOut = m_overlay.Pixels();
     std::vector<const std::uint8_t*> apMasks;
-    for (const std::vector<std::uint8_t>& mask : m_aaMasks)
-        apMasks.push_back(mask.data());
+    for (int m = 0; m < nTeam && m < static_cast<int>(m_aaMasks.size()); ++m)
+        apMasks.push_back(m_aaMasks[static_cast<std::size_t>(m)].data());
     const std::size_t nMasks = apMasks.size();
     const int nMergeThreads = gfx::ParallelThreads(nPixels * nMasks);
 #pragma omp parallel for num_threads(nMergeThreads) schedule(static) if (nMergeThreads > 1)
