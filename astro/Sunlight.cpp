@@ -94,20 +94,7 @@ CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dO
                   tmGiven.tm_sec, dObsLonDeg, dObsLatDeg, 101.0, 283.0, sp);
     m_dRightAscension = sp.dRightAscensionDeg;
     m_dDeclination = sp.dDeclinationDeg;
-
-    // The Earth's rotation at the given time plus the offset.
-    m_tTime = tTime + static_cast<int64_t>(nOffsetSec);
-    m_tmUtc = UtcTmFromTime(m_tTime);
-    m_dJulianDay = JulianDayFromTm(m_tmUtc);
-
-    const double JD = m_dJulianDay;
-    const double J = std::floor(JD + 0.5);
-    const double T0 = (J - 0.5 - 2415020.0) / 36525.0;
-    const double G = 6.6460656 + 2400.051262 * T0 + 0.00002581 * T0 * T0 + (JD + 0.5 - J) * 24.0 * 1.002737908;
-    m_dGMST = G - 24.0 * std::floor(G / 24.0);
-
-    m_dSubSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST);
-    m_dAntiSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST + 180.0);
+    SetRotation(tTime, nOffsetSec);
 
     // Half the terminator: the great circle 90 degrees from the sub-solar
     // point, parameterised by theta from its southern to its northern extreme.
@@ -147,6 +134,25 @@ CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dO
     std::fill(pLon + m_nPoints, pLon + kCapacity, 0.0);
 }
 
+void CSunlight::SetRotation(int64_t tTime, int nOffsetSec) {
+    // The Earth's rotation at the given time plus the offset.
+    m_tGiven = tTime;
+    m_tTime = tTime + static_cast<int64_t>(nOffsetSec);
+    m_tmUtc = UtcTmFromTime(m_tTime);
+    m_dJulianDay = JulianDayFromTm(m_tmUtc);
+
+    const double JD = m_dJulianDay;
+    const double J = std::floor(JD + 0.5);
+    const double T0 = (J - 0.5 - 2415020.0) / 36525.0;
+    const double G = 6.6460656 + 2400.051262 * T0 + 0.00002581 * T0 * T0 + (JD + 0.5 - J) * 24.0 * 1.002737908;
+    m_dGMST = G - 24.0 * std::floor(G / 24.0);
+
+    m_dSubSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST);
+    m_dAntiSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST + 180.0);
+}
+
+void CSunlight::SetRotationOffset(int nOffsetSec) { SetRotation(m_tGiven, nOffsetSec); }
+
 CSunlight::~CSunlight() { BufferPool().Release(m_pdLatDeg); }
 
 CSunlight::CSunlight(CSunlight&& other) noexcept { *this = std::move(other); }
@@ -155,6 +161,7 @@ CSunlight& CSunlight::operator=(CSunlight&& other) noexcept {
     if (this != &other) {
         BufferPool().Release(m_pdLatDeg);
         m_nMirrored = other.m_nMirrored;
+        m_tGiven = other.m_tGiven;
         m_tTime = other.m_tTime;
         m_dGMST = other.m_dGMST;
         m_dJulianDay = other.m_dJulianDay;

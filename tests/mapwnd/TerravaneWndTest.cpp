@@ -264,6 +264,30 @@ TEST_F(MapWnd, GreylinesAndHomeMarkerOnTheRender)
     EXPECT_NEAR(x - 2.0f, 720.0f, 0.01f);
 }
 
+// The lines are calculated and stroked once per recalculation: a redraw
+// pass alone draws them again from their layer, unchanged.
+TEST_F(MapWnd, GreylinesAreKeptUntilTheTimeOrTheViewChanges)
+{
+    m_options.m_standard.bGreylines = true;
+    m_host.m_tNow = Utc(2026, 3, 20, 12, 0);
+    const gfx::CBitmap first = Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 1);
+    m_pWnd->m_bRedraw = true;
+    const gfx::CBitmap again = Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 1);
+    const gfx::BitmapDifference d = gfx::CompareBitmaps(first, again, 0);
+    EXPECT_EQ(d.nPixelsOverTolerance, 0u);
+    // A recalculation at a later time, and one with another zoom, make them again.
+    m_host.m_tNow += 60;
+    m_pWnd->m_bRecalc = true;
+    Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 2);
+    m_options.m_standard.nZoom = 200;
+    m_pWnd->m_bRecalc = true;
+    Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 3);
+}
+
 TEST_F(MapWnd, SmallWindowsAndMissingImages)
 {
     // Too small: the background colour and nothing else.
