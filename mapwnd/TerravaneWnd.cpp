@@ -106,7 +106,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
             m_bRecalc = true;
     }
     PrepareBackground(rt);
-    if (!m_dayMap || !m_nightMap || !m_auroraCanvas) {
+    if (!m_dayMap || !m_nightMap) {
         m_pWindowTarget = nullptr;
         return;
     }
@@ -174,6 +174,7 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
         ResetBrushes();
     if (m_bReloadMap)
         ReloadMap();
+    PrepareAuroraCanvas();
     if (!m_dayMap) {
         // Said once until a map is loaded again, not on every paint.
         if (!m_bNoMapLogged)

@@ -319,6 +319,7 @@ public:
     const gfx::CBitmap& GetNightBitmap() const { return m_nightMap; }
     const gfx::CBitmap& GetCompositeBitmap() const { return m_composite; }
     const gfx::CBitmap& GetFrameBitmap() const { return m_frame; }
+    // Only while the aurora layer is on.
     const gfx::CBitmap& GetAuroraCanvas() const { return m_auroraCanvas; }
     gfx::CBitmap& GetAuroraCanvasForDrawing() { return m_auroraCanvas; }
     const gfx::CBitmap& GetMoonFace() const { return m_moonFace; }
@@ -350,6 +351,7 @@ protected:
     void LoadLogoFile();
     void ResetBrushes();
     void ReloadMap();
+    void PrepareAuroraCanvas();
     // A target drawing into the kept bitmap of a pass (made anew when the
     // window's size changed); null when no bitmap can be made.
     std::unique_ptr<gfx::CRenderTarget> PassTarget(gfx::CRenderTarget& rt, gfx::CBitmap& bitmap);

@@ -288,6 +288,29 @@ TEST_F(MapWnd, GreylinesAreKeptUntilTheTimeOrTheViewChanges)
     EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 3);
 }
 
+// Optional images that are absent (the Moon's face, the low-resolution
+// family default, which the built-in map stands in for) say nothing, and the
+// aurora canvas exists only while the aurora layer is on.
+TEST_F(MapWnd, QuietAboutOptionalFilesAndNoCanvasForALayerThatIsOff)
+{
+    std::vector<std::string> astrTrace;
+    CAppLog::Get().SetTraceSink([&](const std::string& s) { astrTrace.push_back(s); });
+    m_options.m_map.bCustom = false;
+    m_options.m_map.nDefault = 1;  // "DefaultTerravaneNE2.jpg", not shipped as a file
+    m_options.m_standard.bAurora = false;
+    Render(800, 400);
+    CAppLog::Get().SetTraceSink(nullptr);
+    EXPECT_TRUE(m_pWnd->GetDayBitmap());
+    EXPECT_TRUE(astrTrace.empty()) << astrTrace.front();
+    EXPECT_FALSE(m_pWnd->GetAuroraCanvas());
+    m_options.m_standard.bAurora = true;
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetAuroraCanvas());
+    m_options.m_standard.bAurora = false;
+    Render(800, 400);
+    EXPECT_FALSE(m_pWnd->GetAuroraCanvas());
+}
+
 TEST_F(MapWnd, SmallWindowsAndMissingImages)
 {
     // Too small: the background colour and nothing else.
