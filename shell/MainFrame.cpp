@@ -674,8 +674,11 @@ void CMainFrame::BuildRibbon()
                     m_pQuickAccess->AddStretchableSpace();
                     bRightPart = true;
                 }
+                auto itUnavailable = m_mapUnavailable.find(row.nId);
                 m_pQuickAccess->AddTool(row.nId, wxString::FromUTF8(row.pszLabel), LoadIcon(row.pszIcon, 16),
-                                        wxString::FromUTF8(row.pszTooltip));
+                                        wxString::FromUTF8(itUnavailable == m_mapUnavailable.end()
+                                                               ? row.pszTooltip
+                                                               : itUnavailable->second.c_str()));
                 AddElement(row.nId, SElement{&row, m_pQuickAccess, nullptr, m_pQuickAccess, false});
             }
             ++i;
@@ -712,7 +715,9 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             continue;  // menu rows: read when the menu opens
         const wxString strLabel = wxString::FromUTF8(row.pszLabel);
         // A command that is not available says so instead.
-        const std::string strUnavailable = GetViewCommandUnavailableText(row.nId);
+        std::string strUnavailable = GetViewCommandUnavailableText(row.nId);
+        if (auto it = m_mapUnavailable.find(row.nId); it != m_mapUnavailable.end())
+            strUnavailable = it->second;
         const wxString strTip = wxString::FromUTF8(strUnavailable.empty() ? row.pszTooltip : strUnavailable.c_str());
         if (IsButtonKind(row.eKind)) {
             pColumn = nullptr;
@@ -904,7 +909,7 @@ void CMainFrame::AddMonitorButtons()
     m_pQuickAccess->Realize();
 }
 
-void CMainFrame::ShowUpdateButton(const std::string& strText)
+void CMainFrame::ShowUpdateButton(const std::string& strText, const std::string& strTooltip)
 {
     for (const SElement& e : FindElements(ID_UPDATE_NOW)) {
         if (!e.pButtonBar)
@@ -914,13 +919,36 @@ void CMainFrame::ShowUpdateButton(const std::string& strText)
         } else {
             e.pButtonBar->AddButton(ID_UPDATE_NOW, wxString::FromUTF8(strText), LoadIcon(e.pRow->pszIcon, 32),
                                     LoadIcon(e.pRow->pszIcon, 16), wxNullBitmap, wxNullBitmap,
-                                    wxRIBBON_BUTTON_NORMAL, wxString::FromUTF8(e.pRow->pszTooltip));
+                                    wxRIBBON_BUTTON_NORMAL,
+                                    wxString::FromUTF8(strTooltip.empty() ? e.pRow->pszTooltip : strTooltip.c_str()));
             m_bUpdateButtonShown = true;
         }
         e.pButtonBar->Realize();
     }
     m_pRibbon->Realize();
     Layout();
+}
+
+wxString CMainFrame::GetButtonLabel(int nId) const
+{
+    auto it = m_mapButtonLabels.find(nId);
+    return it == m_mapButtonLabels.end() ? wxString() : it->second;
+}
+
+void CMainFrame::SetButtonLabel(int nId, const wxString& strLabel, const char* pszIcon)
+{
+    m_mapButtonLabels[nId] = strLabel;
+    for (const SElement& e : FindElements(nId)) {
+        if (!e.pButtonBar)
+            continue;
+        e.pButtonBar->SetButtonText(nId, strLabel);
+        if (pszIcon)
+            e.pButtonBar->SetButtonIcon(nId, LoadIcon(pszIcon, 32), LoadIcon(pszIcon, 16));
+        e.pButtonBar->Realize();
+        if (wxWindow* pPanel = e.pButtonBar->GetParent())
+            pPanel->Layout();
+    }
+    m_pRibbon->Realize();
 }
 
 void CMainFrame::RebuildProjectionPanel()
