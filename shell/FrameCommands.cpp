@@ -25,7 +25,6 @@ enum : int {
     ID_ALWAYS_ON_TOP = 33029,
     ID_METRIC = 32834,
     ID_IMPERIAL = 32835,
-    ID_CLOSE = 420,
     ID_USER_FILES = 423,
     ID_HOME_CONFIGURE = 425,
 };
@@ -134,7 +133,6 @@ void AttachCentre(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& 
 void AttachFilesAndLinks(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& pState)
 {
     CCommandTable& commands = frame.GetCommands();
-    commands.Attach(ID_CLOSE, [&frame] { frame.CallAfter([&frame] { frame.Close(); }); });
     commands.Attach(ID_LOGFILE, [&frame] {
         const std::filesystem::path path = CAppFolders::GetTempFolder() / "Terravane Logfile.txt";
         std::string strError;

@@ -9,7 +9,7 @@ const std::vector<SFrameLink>& GetFrameLinks()
         {360, "Link.HomePage", "", false},
         {32806, "Link.HomePage", "", false},
         {405, "Link.MapImages", "", false},
-        {32922, "Link.Donate", "", false},
+        {32922, "Donate::URL", "", false},
         {32926, "Link.Social", "", true},
         {426, "Link.GridSquares", "https://en.wikipedia.org/wiki/Maidenhead_Locator_System", true},
         {32964, "Link.HeavensAbove", "https://www.heavens-above.com/moon.aspx", false},

@@ -98,9 +98,12 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { ExecuteCommand(ID_APP_ABOUT); });
     Bind(wxEVT_RIBBONBAR_TOGGLED, [](wxRibbonBarEvent& e) { e.Skip(); });
 
-    // Each area's commands (and the view commands it serves) before the
-    // ribbon is built, so the ribbon's tooltips know what is served.
+    // Every command (each area's, the frame's own and the view's table)
+    // before the ribbon is built, so the ribbon's tooltips know what is
+    // served: a command with nothing behind it is disabled and says why.
     AttachAreaCommands(*this);
+    AttachOwnCommands();
+    m_pViewCommands = AttachViewCommands(*this);
 
     // Ribbon, then the view below it.
     m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
@@ -112,8 +115,6 @@ CMainFrame::CMainFrame()
     pSizer->Add(m_pView, 1, wxEXPAND);
     SetSizer(pSizer);
 
-    AttachOwnCommands();
-    m_pViewCommands = AttachViewCommands(*this);
     OnCreateSteps();
     // Maximised; without a window manager to do it, at the size of the screen.
     SetSize(wxGetClientDisplayRect());
@@ -526,6 +527,24 @@ void CMainFrame::AttachOwnCommands()
     m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
     m_commands.Attach(ID_APP_ABOUT, [] { wxGetApp().OnAppAbout(); });
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });
+    // "Close" (Tools, and the map's menu): the frame's own close, with its save.
+    m_commands.Attach(ID_PROGRAM_CLOSE, [this] { CallAfter([this] { Close(); }); });
+}
+
+std::string CMainFrame::GetUnavailableText(int nId) const
+{
+    if (auto it = m_mapUnavailable.find(nId); it != m_mapUnavailable.end())
+        return it->second;
+    if (FindViewCommand(nId))
+        return GetViewCommandUnavailableText(nId);
+    const SCommand* pCommand = m_commands.Find(nId);
+    return pCommand && pCommand->fnAction ? std::string() : std::string(g_pszNotAvailable);
+}
+
+wxString CMainFrame::GetElementTooltip(const SRibbonRow& row) const
+{
+    const std::string strUnavailable = GetUnavailableText(row.nId);
+    return wxString::FromUTF8(strUnavailable.empty() ? row.pszTooltip : strUnavailable.c_str());
 }
 
 int CMainFrame::MenuIdFor(int nCommandId)
@@ -674,11 +693,8 @@ void CMainFrame::BuildRibbon()
                     m_pQuickAccess->AddStretchableSpace();
                     bRightPart = true;
                 }
-                auto itUnavailable = m_mapUnavailable.find(row.nId);
                 m_pQuickAccess->AddTool(row.nId, wxString::FromUTF8(row.pszLabel), LoadIcon(row.pszIcon, 16),
-                                        wxString::FromUTF8(itUnavailable == m_mapUnavailable.end()
-                                                               ? row.pszTooltip
-                                                               : itUnavailable->second.c_str()));
+                                        GetElementTooltip(row));
                 AddElement(row.nId, SElement{&row, m_pQuickAccess, nullptr, m_pQuickAccess, false});
             }
             ++i;
@@ -715,10 +731,7 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             continue;  // menu rows: read when the menu opens
         const wxString strLabel = wxString::FromUTF8(row.pszLabel);
         // A command that is not available says so instead.
-        std::string strUnavailable = GetViewCommandUnavailableText(row.nId);
-        if (auto it = m_mapUnavailable.find(row.nId); it != m_mapUnavailable.end())
-            strUnavailable = it->second;
-        const wxString strTip = wxString::FromUTF8(strUnavailable.empty() ? row.pszTooltip : strUnavailable.c_str());
+        const wxString strTip = GetElementTooltip(row);
         if (IsButtonKind(row.eKind)) {
             pColumn = nullptr;
             if (!pBar) {
@@ -735,9 +748,13 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             else if (row.eKind == ERibbonKind::DropDown || row.eKind == ERibbonKind::SmallDropDown)
                 eKind = wxRIBBON_BUTTON_DROPDOWN;
             pBar->AddButton(row.nId, strLabel, bmp, bmpSmall, wxNullBitmap, wxNullBitmap, eKind, strTip);
-            if (bSmall)
-                pBar->SetButtonMaxSizeClass(row.nId, wxRIBBON_BUTTONBAR_BUTTON_SMALL);
-            else
+            // A small button shows its label beside its small icon (the
+            // ribbon's smallest class is the icon alone, which a button
+            // without an icon would leave empty).
+            if (bSmall) {
+                pBar->SetButtonMinSizeClass(row.nId, wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
+                pBar->SetButtonMaxSizeClass(row.nId, wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
+            } else
                 pBar->SetButtonMinSizeClass(row.nId, wxRIBBON_BUTTONBAR_BUTTON_LARGE);
             AddElement(row.nId, SElement{&row, pBar, pBar, nullptr, false});
             continue;
@@ -797,13 +814,15 @@ void CMainFrame::AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonR
         const SRibbonRow& row = rows[i];
         if (row.nDepth != nDepth)
             continue;
-        const wxString strLabel = wxString::FromUTF8(row.pszLabel);
+        // An "&" in a label is text ("UTC & Local"), not a mnemonic mark.
+        wxString strLabel = wxString::FromUTF8(row.pszLabel);
+        strLabel.Replace("&", "&&");
         switch (row.eKind) {
         case ERibbonKind::MenuHeading:
             menu.Append(wxID_ANY, strLabel)->Enable(false);
             break;
         case ERibbonKind::MenuItem:
-            menu.AppendCheckItem(MenuIdFor(row.nId), strLabel, wxString::FromUTF8(row.pszTooltip));
+            menu.AppendCheckItem(MenuIdFor(row.nId), strLabel, GetElementTooltip(row));
             break;
         case ERibbonKind::SubMenu: {
             auto* pSub = new wxMenu;

@@ -86,6 +86,11 @@ public:
     int MenuIdFor(int nCommandId);
     int CommandIdFor(int nMenuId) const;
 
+    // Why a command cannot be used in this version (nothing attached to it,
+    // a dialog not supplied, a map not installed); empty when it can. Its
+    // elements are disabled and show this as their tooltip.
+    std::string GetUnavailableText(int nId) const;
+
     int GetSliderPos(int nId) const;
     void SetSliderPos(int nId, int nPos);
     wxComboBox* GetCombo(int nId) const;
@@ -182,6 +187,7 @@ private:
     void AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonRow> rows);
     void SetUpSlidersAndCombos();
     void AddElement(int nId, SElement element);
+    wxString GetElementTooltip(const SRibbonRow& row) const;
     wxBitmap LoadIcon(const char* pszIcon, int nSize) const;
 
     void OnCreateSteps();

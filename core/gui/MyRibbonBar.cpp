@@ -8,9 +8,54 @@ void ForEachDescendant(wxWindow* pRoot, const std::function<void(wxWindow*)>& fn
     }
 }
 
+wxRibbonArtProvider* CMyRibbonArtProvider::Clone() const
+{
+    auto* pCopy = new CMyRibbonArtProvider;
+    CloneTo(pCopy);
+    return pCopy;
+}
+
+long CMyRibbonArtProvider::ShownState(wxRibbonButtonKind eKind, long nState)
+{
+    // The ribbon draws the ticked state only for its own toggle buttons:
+    // other kinds show it as their command part held down.
+    if ((nState & wxRIBBON_BUTTONBAR_BUTTON_TOGGLED) && eKind != wxRIBBON_BUTTON_TOGGLE &&
+        !(nState & wxRIBBON_BUTTONBAR_BUTTON_DISABLED))
+        nState |= eKind == wxRIBBON_BUTTON_DROPDOWN ? wxRIBBON_BUTTONBAR_BUTTON_DROPDOWN_ACTIVE
+                                                   : wxRIBBON_BUTTONBAR_BUTTON_NORMAL_ACTIVE;
+    return nState;
+}
+
+long CMyRibbonArtProvider::GetDrawnState(const wxString& strLabel) const
+{
+    auto it = m_mapDrawn.find(strLabel);
+    return it == m_mapDrawn.end() ? -1 : it->second;
+}
+
+void CMyRibbonArtProvider::DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const wxRect& rect,
+                                               wxRibbonButtonKind eKind, long nState, const wxString& strLabel,
+                                               const wxBitmap& bmpLarge, const wxBitmap& bmpSmall)
+{
+    nState = ShownState(eKind, nState);
+    m_mapDrawn[strLabel] = nState;
+    if (!(nState & wxRIBBON_BUTTONBAR_BUTTON_DISABLED)) {
+        wxRibbonAUIArtProvider::DrawButtonBarButton(dc, pWnd, rect, eKind, nState, strLabel, bmpLarge, bmpSmall);
+        return;
+    }
+    // Disabled: the label in the greyed colour for the time of this button.
+    const wxColour colLabel = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR);
+    wxColour colGrey = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR);
+    if (!colGrey.IsOk() || colGrey == colLabel)
+        colGrey = wxColour(160, 160, 160);
+    SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR, colGrey);
+    wxRibbonAUIArtProvider::DrawButtonBarButton(dc, pWnd, rect, eKind, nState, strLabel, bmpLarge, bmpSmall);
+    SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR, colLabel);
+}
+
 CMyMFCRibbonBar::CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle)
     : wxRibbonBar(pParent, nId, wxDefaultPosition, wxDefaultSize, nStyle)
 {
+    SetArtProvider(new CMyRibbonArtProvider);
     // Bound handlers run before the bar's own double-click handling.
     Bind(wxEVT_LEFT_DCLICK, &CMyMFCRibbonBar::OnDoubleClick, this);
 }

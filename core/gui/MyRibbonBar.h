@@ -3,6 +3,7 @@
 // name, the layout button texts, a taller bar and no minimising by
 // double-click in full screen; and the slider whose copies with the same
 // command id always move together.
+#include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/page.h>
@@ -11,7 +12,26 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
+
+// The ribbon's look with two additions: a button whose command is ticked
+// shows pressed (whatever its kind: plain, drop-down or hybrid), and a
+// disabled button greys its label as well as its icon.
+class CMyRibbonArtProvider : public wxRibbonAUIArtProvider {
+public:
+    wxRibbonArtProvider* Clone() const override;
+    void DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const wxRect& rect, wxRibbonButtonKind eKind, long nState,
+                             const wxString& strLabel, const wxBitmap& bmpLarge, const wxBitmap& bmpSmall) override;
+    // The state a button was last drawn in (its label as shown), for
+    // checking what the user sees; -1 when it has not been drawn.
+    long GetDrawnState(const wxString& strLabel) const;
+    // The state the look turns a button state into before drawing it.
+    static long ShownState(wxRibbonButtonKind eKind, long nState);
+
+private:
+    std::map<wxString, long> m_mapDrawn;
+};
 
 class CMyMFCRibbonBar : public wxRibbonBar {
 public:

@@ -83,7 +83,7 @@ TEST(UpdateNoticeTest, LinkAddressesComeFromTheStoreAndOnlyWebAddressesCount)
 {
     const std::filesystem::path dir = tvtest::MakeTempDir("links");
     CMySettingsStore store(dir / "Options.conf", std::chrono::milliseconds(0));
-    store.Write("Link.Donate", std::string("file:///etc/passwd"));
+    store.Write("Donate::URL", std::string("file:///etc/passwd"));
     store.Write("Link.Social", std::string("https://social.example/terravane"));
     CFrameLinkAddresses links;
     links.Read(store);
