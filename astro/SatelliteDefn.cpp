@@ -141,8 +141,9 @@ bool CSatelliteDefn::Initialise()
 
 bool CSatelliteDefn::BuildOrbit()
 {
-    // The element set carries a two-digit year (always taken in 2000-2099)
-    // and the day of year to six decimals.
+    // The element-set record keeps the two-digit year and the day of year to
+    // six decimals; the propagator takes the four-digit year of the EPOCH
+    // text, so an element set of 1980 or 1994 stays in its own century.
     m_nRecordEpochYear = (m_strEpoch[2] - '0') * 10 + (m_strEpoch[3] - '0');
     char szDay[64];
     auto r = std::to_chars(szDay, szDay + sizeof(szDay), m_dEpochDay, std::chars_format::fixed, 6);
@@ -151,7 +152,7 @@ bool CSatelliteDefn::BuildOrbit()
 
     orbit::COrbitElements el;
     el.nCatalogNumber = m_nNoradCatId;
-    el.nEpochYear = 2000 + m_nRecordEpochYear;
+    el.nEpochYear = m_nEpochYear;
     el.dEpochDay = m_dRecordEpochDay;
     el.dMeanMotionDot = m_dMeanMotionDot;
     el.dMeanMotionDdot = m_dMeanMotionDdot;

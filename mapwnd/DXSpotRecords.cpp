@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include "platform/gfx/Parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -183,8 +185,10 @@ int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pR
 {
     std::mutex csCache;
     int nParsed = 0;
-    const int nThreads = std::max(1, omp_get_max_threads());
-#pragma omp parallel num_threads(nThreads)
+    // A spot's path is up to 2,500 points of spherical trigonometry: a few
+    // dozen spots already pay for the team.
+    const int nThreads = gfx::ParallelThreads(static_cast<size_t>(std::max(nSpots, 0)), 32);
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
     {
         const int t = omp_get_thread_num();
         const int T = omp_get_num_threads();
