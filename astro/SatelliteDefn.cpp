@@ -6,11 +6,12 @@
 #include <mutex>
 
 #include "astro/SatelliteDefnList.h"
+#include "core/GeoMath.h"
 
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kDegToRad = 0.017453292519943295;
+using geo::kRadToDeg;
+using geo::kDegToRad;
 constexpr double kEarthRadiusM = 6378135.0;
 
 // Where the leading number of a text starts, as the C library's
@@ -369,7 +370,7 @@ bool CSatelliteDefn::GetFootprint(int64_t t, double* pdLat, double* pdLon, int /
         const double z = cosBeta * sinPhi + cosTheta * sinBeta * cosPhi;
         double dLon = std::atan2(y, x);
         if (dLon < 0.0)
-            dLon += 2.0 * 3.14159265358979323846;
+            dLon += 2.0 * geo::kPi;
         dLon = dLon * kRadToDeg - dLonOffsetDeg;
         if (dLon > 180.0)
             dLon -= 360.0;

@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "astro/Sunlight.h"
+#include "core/GeoMath.h"
 #include "mapwnd/TextFormat.h"
 #include "platform/gfx/ImageDecode.h"
 #include "platform/gfx/Parallel.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 constexpr double kDeg = 180.0 / kPi;
 constexpr int kTerminatorSize = 36000;
 

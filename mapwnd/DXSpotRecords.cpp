@@ -120,7 +120,9 @@ void ParseSpotRecord(std::string_view strText, CDXSpotRecord& r)
     if (!r.bValid)
         return;
     if (r.dRxLat != r.dTxLat || r.dRxLon != r.dTxLon) {
-        GreatCircle(r.dRxLat, r.dRxLon, r.dTxLat, r.dTxLon, &r.dBearing, &r.dDistance);
+        const geo::CBearingDistance bd = GreatCircle({r.dRxLat, r.dRxLon}, {r.dTxLat, r.dTxLon});
+        r.dBearing = bd.dBearingDeg;
+        r.dDistance = bd.dDistanceKm;
     }
     if (!std::isfinite(r.dBearing) || !std::isfinite(r.dDistance)) {
         DebugLine(std::string("DX Spots Invalid locators([") + r.szRxLocator + "], [" + r.szTxLocator +

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GeoMath.h"
 #include "mapwnd/TextFormat.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 }
 
 void CTimeZoneLayer::Convert(const CShapeFile& zones)
