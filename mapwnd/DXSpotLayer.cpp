@@ -15,6 +15,7 @@
 #include "feeds/DXCCEntities.h"
 #include "feeds/DXSpotDefinition.h"
 #include "feeds/DXSpotsWorker.h"
+#include "mapwnd/LayerSignature.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
 #include "platform/gfx/Parallel.h"
@@ -36,22 +37,6 @@ constexpr const char* kPanelFamilies = "Consolas,Lucida console,Courier New";
 
 std::mutex g_csLastStatus;
 std::string g_strLastStatus;
-
-// FNV-1a over bytes.
-void Mix(std::uint64_t& h, const void* p, std::size_t n)
-{
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= b[i];
-        h *= 1099511628211ull;
-    }
-}
-
-template <typename T>
-void MixValue(std::uint64_t& h, const T& v)
-{
-    Mix(h, &v, sizeof v);
-}
 
 }  // namespace
 
@@ -106,7 +91,7 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_aPaths.resize(nWanted);
     const std::int64_t tNow = wnd.GetHost().GetCurrentTime();
     // The same texts as last time: records and paths stand as they are.
-    std::uint64_t nTexts = 1469598103934665603ull;
+    std::uint64_t nTexts = kSignatureSeed;
     for (int i = 0; i < m_nSpots; ++i)
         Mix(nTexts, m_apTexts[i], std::strlen(m_apTexts[i]));
     if (nTexts != m_nTextsHash || m_nSpots != m_nTextsSpots) {
@@ -154,7 +139,7 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 
 std::uint64_t CDXSpotLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const
 {
-    std::uint64_t h = 1469598103934665603ull;
+    std::uint64_t h = kSignatureSeed;
     MixValue(h, m_nSpots);
     MixValue(h, m_nTextsHash);
     MixValue(h, wnd.m_rcMap);

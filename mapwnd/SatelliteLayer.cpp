@@ -12,6 +12,7 @@
 #include "core/MyString.h"
 #include "core/Numbers.h"
 #include "core/Options.h"
+#include "mapwnd/LayerSignature.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
 
@@ -66,27 +67,6 @@ void FillOutline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const std::ve
     rt.SetAntialiasMode(eMode);
 }
 
-// FNV-1a over bytes.
-void Mix(std::uint64_t& h, const void* p, std::size_t n)
-{
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= b[i];
-        h *= 1099511628211ull;
-    }
-}
-
-template <typename T>
-void MixValue(std::uint64_t& h, const T& v)
-{
-    Mix(h, &v, sizeof v);
-}
-
-void MixText(std::uint64_t& h, const std::string& s)
-{
-    MixValue(h, s.size());
-    Mix(h, s.data(), s.size());
-}
 
 void DrawTrackPolyline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const gfx::CStrokeStyle* pStyle,
                        const std::vector<gfx::PointF>& pts, float fWidth)
@@ -630,7 +610,7 @@ bool CSatelliteLayer::RefreshOther(size_t i, int nNorad)
 std::uint64_t CSatelliteLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const
 {
     const COptions& o = wnd.GetOptions();
-    std::uint64_t h = 1469598103934665603ull;
+    std::uint64_t h = kSignatureSeed;
     MixValue(h, wnd.m_tOffsetTime);
     MixValue(h, wnd.m_rcMap);
     MixValue(h, wnd.m_viewport.m_nZoom);
