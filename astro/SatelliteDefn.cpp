@@ -207,12 +207,36 @@ orbit::ESgp4Error CSatelliteDefn::GetPosition(double dJd, double dObsLatDeg, dou
 bool CSatelliteDefn::GetSubPoint(int64_t tTime, double& dLatDeg, double& dLonDeg)
 {
     if (tTime != m_subPoint.m_tTime) {
+        // The sub-point needs no look angles: the propagation and the
+        // geodetic conversion only.
         m_subPoint = CSatellitePosition();
-        m_subPoint.m_tTime = tTime;
-        if (GetPosition(orbit::JulianDateFromUnix(tTime), 0.0, 0.0, 0.0, m_subPoint) != orbit::ESgp4Error::None) {
-            m_subPoint.m_tTime = 0;  // ask again next time
+        if (!HasOrbit())
             return false;
-        }
+        const double dJd = orbit::JulianDateFromUnix(tTime);
+        orbit::CEciState st;
+        if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None)
+            return false;  // asked again next time
+        // Geodetic latitude from Bowring's formula, longitude from the
+        // sidereal time.
+        constexpr double a = orbit::kEarthRadiusKm, f = orbit::kFlattening;
+        constexpr double b = a * (1.0 - f), e2 = f * (2.0 - f), ep2 = e2 / (1.0 - e2);
+        const double x = st.dPosKm[0], y = st.dPosKm[1], z = st.dPosKm[2];
+        const double p = std::sqrt(x * x + y * y);
+        double sinT, cosT;
+        ::sincos(std::atan2(z * a, p * b), &sinT, &cosT);
+        const double dLat0 = std::atan2(z + ep2 * b * sinT * sinT * sinT, p - e2 * a * cosT * cosT * cosT);
+        // One fixed-point step more agrees with the iterated conversion of
+        // the ground track to far below a millimetre.
+        const double s0 = std::sin(dLat0);
+        const double dLat = std::atan2(z + a / std::sqrt(1.0 - e2 * s0 * s0) * e2 * s0, p);
+        const double dLon = std::remainder(std::atan2(y, x) - orbit::GreenwichSiderealRad(dJd), 2.0 * orbit::kPi);
+        if (!std::isfinite(dLat) || !std::isfinite(dLon))
+            return false;
+        m_subPoint.m_tTime = tTime;
+        m_subPoint.m_dLatitude = dLat * kRadToDeg;
+        m_subPoint.m_dLongitude = dLon * kRadToDeg;
+        if (m_subPoint.m_dLongitude <= -180.0)
+            m_subPoint.m_dLongitude += 360.0;
     }
     dLatDeg = m_subPoint.m_dLatitude;
     dLonDeg = m_subPoint.m_dLongitude;
@@ -547,4 +571,14 @@ void CSatelliteDefn::Copy(const CSatelliteDefn& src, bool bLock)
     m_dEpochJd = 0.0;
     if (!bSameName)
         ClearNamedCaches();
+}
+
+bool CSatelliteDefn::HasSameElements(const CSatelliteDefn& o) const
+{
+    return m_strNoradCatId == o.m_strNoradCatId && m_strObjectName == o.m_strObjectName && m_strEpoch == o.m_strEpoch &&
+           m_strMeanMotion == o.m_strMeanMotion && m_strEccentricity == o.m_strEccentricity &&
+           m_strInclination == o.m_strInclination && m_strRaOfAscNode == o.m_strRaOfAscNode &&
+           m_strArgOfPericenter == o.m_strArgOfPericenter && m_strMeanAnomaly == o.m_strMeanAnomaly &&
+           m_strBstar == o.m_strBstar && m_strMeanMotionDot == o.m_strMeanMotionDot &&
+           m_strMeanMotionDdot == o.m_strMeanMotionDdot;
 }

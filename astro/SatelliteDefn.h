@@ -98,6 +98,10 @@ public:
     // while OBJECT_NAME stays the same (the ground track is keyed on its own).
     void Copy(const CSatelliteDefn& src, bool bLock);
 
+    // True when other carries the same element set (number, name, epoch and
+    // every element text): a copy of it needs no new orbit.
+    bool HasSameElements(const CSatelliteDefn& other) const;
+
     // Angular radius (degrees of arc) of the circle on the ground from which a
     // satellite at dAltM stands at least dMinElevationDeg above the horizon.
     static double FootprintRadiusDeg(double dAltM, double dMinElevationDeg);

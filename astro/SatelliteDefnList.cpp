@@ -11,6 +11,7 @@ void CSatelliteDefnList::Add(std::unique_ptr<CSatelliteDefn> pDefn)
     if (m_aDefns.size() == m_aDefns.capacity())
         m_aDefns.reserve(m_aDefns.size() + 250);
     m_aDefns.push_back(std::move(pDefn));
+    ++m_nGeneration;
 }
 
 void CSatelliteDefnList::Update(const CSatelliteDefnList& other, const std::string& strGroup)
@@ -42,6 +43,7 @@ void CSatelliteDefnList::Update(const CSatelliteDefnList& other, const std::stri
         m_strGroup = strGroup;
         aOld.swap(m_aDefns);
         m_aDefns.swap(aCopies);
+        ++m_nGeneration;
     }
     // The old definitions are freed outside the lock.
 }

@@ -25,7 +25,14 @@ public:
     int GetCount() const { return static_cast<int>(m_aDefns.size()); }
     CSatelliteDefn* GetAt(int nIndex) const { return m_aDefns[static_cast<size_t>(nIndex)].get(); }
     void Add(std::unique_ptr<CSatelliteDefn> pDefn);
-    void RemoveAll() { m_aDefns.clear(); }
+    void RemoveAll()
+    {
+        m_aDefns.clear();
+        ++m_nGeneration;
+    }
+    // Counts the changes of the contents: a reader that kept a position
+    // from an earlier generation looks the definition up again.
+    unsigned GetGeneration() const { return m_nGeneration; }
     const std::string& GetGroup() const { return m_strGroup; }
 
     // Replaces the contents with copies (texts and numbers, no orbit) of a
@@ -47,6 +54,7 @@ public:
 private:
     std::vector<std::unique_ptr<CSatelliteDefn>> m_aDefns;
     std::string m_strGroup;
+    unsigned m_nGeneration = 0;
 };
 
 // Makes mainSatellite an initialised copy of the catalogue's definition with

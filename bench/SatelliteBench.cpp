@@ -1,7 +1,7 @@
 // The satellites on the map: one paint of the satellites layer at 1920 x 1080
 // with the tracked satellite and ten others, footprints, ground tracks,
 // icons, names and status (the tracks cached: the same displayed second),
-// and the sub-satellite points of a 10,000-set catalogue at one instant on
+// a paint in a new second for comparison, and the sub-satellite points of a 10,000-set catalogue at one instant on
 // one core (near-Earth sets only, and the fixture's mix of near-Earth and
 // deep-space sets).
 #include <benchmark/benchmark.h>
@@ -89,10 +89,7 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
     options.m_satellite.main.nPasses = 3;
     options.m_satellite.show.bIcon = options.m_satellite.show.bTitle = true;
     options.m_satellite.show.bStatus = options.m_satellite.show.bTrack = true;
-    if (state.range(0) & 1)
-        options.m_satellite.show.bTrack = false;
-    if (state.range(0) & 2)
-        options.m_satellite.show.bIcon = options.m_satellite.show.bTitle = options.m_satellite.show.bStatus = false;
+
     std::vector<unsigned> anCheck;
     std::vector<std::string> astrName, astrNorad;
     for (int i = 1; i <= 10; ++i) {
@@ -114,15 +111,22 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
         layer.Draw(wnd, rt);  // the tracks are computed once
         rt.EndDraw();
     }
+    // Arg 0: repaints within the same second (the kept picture); arg 1: a
+    // new second each paint (tracks, footprints and texts made again).
+    const bool bNewSecond = state.range(0) != 0;
     for (auto _ : state) {
+        if (bNewSecond)
+            ++wnd.m_tOffsetTime;
         gfx::CRenderTarget rt(surface);
         rt.BeginDraw();
         layer.Draw(wnd, rt);
         rt.EndDraw();
     }
+    state.SetLabel(bNewSecond ? "a new second each paint" : "same second");
+    state.counters["full_draws"] = static_cast<double>(layer.GetFullDraws());
     state.counters["drawn"] = static_cast<double>(layer.GetDrawn().size());
     state.counters["track_computations"] = static_cast<double>(layer.GetTrackComputations());
 }
-BENCHMARK(BM_SatelliteLayerPaint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SatelliteLayerPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "feeds/DXCCEntities.h"
 #include "feeds/DXSpotDefinition.h"
 #include "feeds/DXSpotsWorker.h"
+#include "mapwnd/LayerSignature.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
 #include "platform/gfx/Parallel.h"
@@ -36,22 +37,6 @@ constexpr const char* kPanelFamilies = "Consolas,Lucida console,Courier New";
 
 std::mutex g_csLastStatus;
 std::string g_strLastStatus;
-
-// FNV-1a over bytes.
-void Mix(std::uint64_t& h, const void* p, std::size_t n)
-{
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= b[i];
-        h *= 1099511628211ull;
-    }
-}
-
-template <typename T>
-void MixValue(std::uint64_t& h, const T& v)
-{
-    Mix(h, &v, sizeof v);
-}
 
 }  // namespace
 
@@ -108,10 +93,10 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     // The same texts as last time: records and paths stand as they are.
     // Otherwise a text seen last time takes its record and path along to its
     // new place, and only the new texts are parsed.
-    std::uint64_t nTexts = 1469598103934665603ull;
+    std::uint64_t nTexts = kSignatureSeed;
     m_anTextHashes.resize(static_cast<std::size_t>(m_nSpots));
     for (int i = 0; i < m_nSpots; ++i) {
-        std::uint64_t h = 1469598103934665603ull;
+        std::uint64_t h = kSignatureSeed;
         Mix(h, m_apTexts[i], std::strlen(m_apTexts[i]));
         m_anTextHashes[static_cast<std::size_t>(i)] = h;
         MixValue(nTexts, h);
@@ -183,7 +168,7 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 
 std::uint64_t CDXSpotLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const
 {
-    std::uint64_t h = 1469598103934665603ull;
+    std::uint64_t h = kSignatureSeed;
     MixValue(h, m_nSpots);
     MixValue(h, m_nTextsHash);
     MixValue(h, wnd.m_rcMap);

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include "astro/SatelliteDefnList.h"
 #include "core/AppLog.h"
 #include "core/MyString.h"
 #include "core/Numbers.h"
 #include "core/Options.h"
+#include "mapwnd/LayerSignature.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
 
@@ -56,8 +59,14 @@ void FillOutline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const std::ve
     g.BeginFigure(pts[0], gfx::FigureBegin::Filled);
     g.AddLines(pts.data() + 1, pts.size() - 1);
     g.EndFigure(gfx::FigureEnd::Closed);
+    // The outline covers the edge: the fill needs no antialiasing (several
+    // times faster for large footprints).
+    const gfx::AntialiasMode eMode = rt.GetAntialiasMode();
+    rt.SetAntialiasMode(gfx::AntialiasMode::Aliased);
     rt.FillGeometry(g, brush);
+    rt.SetAntialiasMode(eMode);
 }
+
 
 void DrawTrackPolyline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const gfx::CStrokeStyle* pStyle,
                        const std::vector<gfx::PointF>& pts, float fWidth)
@@ -544,32 +553,150 @@ void CSatelliteLayer::MakeResources(CTerravaneWnd& wnd, bool bLight, float fText
     }
 }
 
+void CSatelliteLayer::RefreshMain()
+{
+    if (!m_source.pMain) {
+        m_main.m_bValid = false;
+        return;
+    }
+    bool bInitialise = false;
+    {
+        std::lock_guard lock(g_csSatellites);
+        if (!(m_main.m_bValid && m_main.HasOrbit() && m_main.HasSameElements(*m_source.pMain))) {
+            m_main.Copy(*m_source.pMain, false);
+            bInitialise = true;
+        }
+    }
+    if (bInitialise)
+        m_main.Initialise();
+}
+
+bool CSatelliteLayer::RefreshOther(size_t i, int nNorad)
+{
+    if (!m_source.pCatalogue)
+        return false;
+    const CSatelliteDefnList& catalogue = *m_source.pCatalogue;
+    CSatelliteDefn& defn = m_aOther[i];
+    COtherRef& ref = m_aOtherRef[i];
+    const std::string strNorad = std::to_string(nNorad);
+    bool bInitialise = false;
+    {
+        std::lock_guard lock(g_csSatellites);
+        int nPosition = -1;
+        if (ref.nNorad == nNorad && ref.nGeneration == catalogue.GetGeneration() && ref.nPosition >= 0 &&
+            ref.nPosition < catalogue.GetCount() && catalogue.GetAt(ref.nPosition)->m_strNoradCatId == strNorad) {
+            nPosition = ref.nPosition;
+        } else {
+            for (int k = 0; k < catalogue.GetCount(); ++k)
+                if (catalogue.GetAt(k)->m_strNoradCatId == strNorad) {
+                    nPosition = k;
+                    break;
+                }
+        }
+        ref = {nNorad, catalogue.GetGeneration(), nPosition};
+        if (nPosition < 0)
+            return false;
+        const CSatelliteDefn& src = *catalogue.GetAt(nPosition);
+        if (!(defn.m_bValid && defn.HasOrbit() && defn.HasSameElements(src))) {
+            defn.Copy(src, false);
+            bInitialise = true;
+        }
+    }
+    if (bInitialise)
+        defn.Initialise();
+    return true;
+}
+
+std::uint64_t CSatelliteLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const
+{
+    const COptions& o = wnd.GetOptions();
+    std::uint64_t h = kSignatureSeed;
+    MixValue(h, wnd.m_tOffsetTime);
+    MixValue(h, wnd.m_rcMap);
+    MixValue(h, wnd.m_viewport.m_nZoom);
+    MixValue(h, wnd.m_viewport.dWest);
+    MixValue(h, wnd.m_viewport.dNorth);
+    MixValue(h, wnd.m_viewport.dLonSpan);
+    MixValue(h, wnd.m_viewport.dLatSpan);
+    MixValue(h, wnd.m_dCentreShift);
+    MixValue(h, rt.GetSize());
+    MixValue(h, rt.GetPixelsPerDip());
+    const auto& sat = o.m_satellite;
+    for (bool b : {sat.show.bIcon, sat.show.bStatus, sat.show.bTitle, sat.show.bTrack, sat.show.bSkew, sat.vis.bLight,
+                   o.m_bMetric})
+        MixValue(h, b);
+    MixValue(h, sat.main.nPasses);
+    MixValue(h, sat.main.nNoradID);
+    MixValue(h, o.m_home.dLat);
+    MixValue(h, o.m_home.dLon);
+    MixValue(h, o.m_home.dAlt);
+    for (size_t i = 0; i < std::min<size_t>(kOtherMax, sat.other.astrNorad.size()); ++i) {
+        MixValue(h, i < sat.other.anCheck.size() ? sat.other.anCheck[i] : 0u);
+        MixText(h, sat.other.astrNorad[i]);
+    }
+    // The element sets: the tracked one, and the catalogue's contents.
+    MixValue(h, m_main.m_bValid);
+    MixText(h, m_main.m_strNoradCatId);
+    MixText(h, m_main.m_strEpoch);
+    MixText(h, m_main.m_strObjectName);
+    if (m_source.pCatalogue) {
+        std::lock_guard lock(g_csSatellites);
+        MixValue(h, m_source.pCatalogue->GetGeneration());
+        MixValue(h, m_source.pCatalogue);
+    }
+    return h;
+}
+
 void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
-    m_aDrawn.clear();
-    m_astrStatus.clear();
     const COptions& o = wnd.GetOptions();
     CPaint p{o, {wnd.m_viewport, wnd.m_rcMap}, 0.0, wnd.m_tOffsetTime, wnd.m_rcMap.Width(), wnd.m_rcMap.Height(),
              rt.GetSize().height};
     p.dCentre = wnd.m_viewport.IsZoomed() || !std::isfinite(wnd.m_dCentreShift) ? 0.0 : wnd.m_dCentreShift;
-    if (!(p.W > 2.f) || !(p.H > 2.f))
+    if (!(p.W > 2.f) || !(p.H > 2.f)) {
+        m_aDrawn.clear();
+        m_astrStatus.clear();
         return;
-    const bool bTrack = o.m_satellite.show.bTrack;
+    }
     const float fTextSize = std::max(1.f, std::floor(0.0175f * p.H));
-
-    // The main copy, refreshed from the tracked satellite.
-    auto refreshMain = [&] {
-        if (m_source.pMain) {
-            m_main.Copy(*m_source.pMain, true);
-            m_main.Initialise();
-        } else {
-            m_main.m_bValid = false;
-        }
-    };
-    refreshMain();
+    RefreshMain();
     MakeResources(wnd, o.m_satellite.vis.bLight, fTextSize, rt);
 
-    rt.PushAxisAlignedClip(gfx::RectF{wnd.m_rcMap.left, wnd.m_rcMap.top, wnd.m_rcMap.right, wnd.m_rcMap.bottom});
+    // Within the same second and with nothing else changed, the picture of
+    // the last paint serves.
+    const std::uint64_t nSignature = Signature(wnd, rt);
+    const gfx::SizeF size = rt.GetSize();
+    if (!m_overlay || nSignature != m_nOverlaySignature || m_overlay.GetSize().width != size.width ||
+        m_overlay.GetSize().height != size.height) {
+        std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
+        if (!pTarget || !pTarget->IsValid()) {
+            m_overlay = {};
+            DrawAll(p, rt);  // no bitmap to spare: straight onto the frame
+            PostTracking(o, p.t);
+            return;
+        }
+        pTarget->BeginDraw();
+        pTarget->Clear({0, 0, 0, 0});
+        DrawAll(p, *pTarget);
+        pTarget->EndDraw();
+        m_overlay = pTarget->GetBitmap();
+        m_nOverlaySignature = nSignature;
+    }
+    const gfx::RectF rcDest{0, 0, size.width, size.height};
+    rt.DrawBitmap(m_overlay, &rcDest);
+    PostTracking(o, p.t);
+}
+
+void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
+{
+    ++m_nFullDraws;
+    m_aDrawn.clear();
+    m_astrStatus.clear();
+    m_bMainDrawn = false;
+    const COptions& o = p.o;
+    const bool bTrack = o.m_satellite.show.bTrack;
+    rt.PushAxisAlignedClip(
+        gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
 
     // The other satellites: the first ten entries of the selection.
     const auto& other = o.m_satellite.other;
@@ -578,11 +705,9 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         if (i >= other.anCheck.size() || !other.anCheck[i])
             continue;
         const int nNorad = std::atoi(other.astrNorad[i].c_str());
-        if (nNorad == o.m_satellite.main.nNoradID)
+        if (nNorad == o.m_satellite.main.nNoradID || !RefreshOther(i, nNorad))
             continue;
         CSatelliteDefn& defn = m_aOther[i];
-        if (!m_source.pCatalogue || !m_source.pCatalogue->FindNorad(nNorad, defn))
-            continue;
         if (!defn.m_bValid) {
             LogSkipped(defn, "invalid elements");
             continue;
@@ -596,7 +721,7 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     }
 
     // The main satellite on top.
-    refreshMain();
+    RefreshMain();
     if (m_main.m_bValid) {
         CDrawn drawn;
         drawn.nNoradId = m_main.m_nNoradCatId;
@@ -604,24 +729,30 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         if (bTrack)
             DrawSatellitePasses(p, rt, m_main, true, 0, drawn);
         if (DrawSatellite(p, rt, m_main, true, drawn)) {
-            // The tracking text, when the tracking server follows the satellite.
-            const int nFormat = static_cast<int>(o.m_nDDEFormat);
-            if (o.m_nDDETrack == 0 && (nFormat == DDE_FORMAT_NOVA || nFormat == DDE_FORMAT_ORBITRON)) {
-                const std::string strText =
-                    FormatTrackingText(nFormat, TrackingName(m_main.m_strObjectName), drawn.state.m_dAzimuth,
-                                       drawn.state.m_dElevation, drawn.state.m_dRangeRate);
-                if (m_tracking.ShouldPush(p.t, nFormat, strText)) {
-                    PostTrackingData(strText.c_str());
-                    m_strLastText = strText;
-                    ++m_nTextsPosted;
-                }
-            }
+            m_bMainDrawn = true;
+            m_mainState = drawn.state;
             m_aDrawn.push_back(std::move(drawn));
         }
     } else if (m_source.pMain && !m_main.m_strNoradCatId.empty()) {
         LogSkipped(m_main, "invalid elements");
     }
     rt.PopAxisAlignedClip();
+}
+
+void CSatelliteLayer::PostTracking(const COptions& o, int64_t t)
+{
+    // The tracking text, when the tracking server follows the satellite.
+    const int nFormat = static_cast<int>(o.m_nDDEFormat);
+    if (!m_bMainDrawn || o.m_nDDETrack != 0 || (nFormat != DDE_FORMAT_NOVA && nFormat != DDE_FORMAT_ORBITRON))
+        return;
+    const std::string strText = FormatTrackingText(nFormat, TrackingName(m_main.m_strObjectName),
+                                                   m_mainState.m_dAzimuth, m_mainState.m_dElevation,
+                                                   m_mainState.m_dRangeRate);
+    if (m_tracking.ShouldPush(t, nFormat, strText)) {
+        PostTrackingData(strText.c_str());
+        m_strLastText = strText;
+        ++m_nTextsPosted;
+    }
 }
 
 bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSatelliteDefn& defn, bool bMain,

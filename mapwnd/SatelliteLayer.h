@@ -8,16 +8,19 @@
 // next rise) and publishes its tracking text when that text changes.
 //
 // UI thread only. The layer never propagates the shared catalogue: each
-// paint copies the satellites it draws into private definitions, taking
-// g_csSatellites only inside CSatelliteDefn::Copy and
-// CSatelliteDefnList::FindNorad, so the Background worker may replace the
-// catalogue while the layer draws. A satellite whose elements are invalid or
+// paint brings the private definitions it draws up to date, taking
+// g_csSatellites only while it looks a satellite up and copies it (a copy
+// that already holds the same element set keeps its orbit and caches), so
+// the Background worker may replace the catalogue while the layer draws.
+// A repaint within the same second with nothing else changed draws the kept
+// picture of the last paint. A satellite whose elements are invalid or
 // have decayed is skipped (logged once per element set); nothing it does
 // ends the program and no NaN reaches the drawing.
 //
 // The geometry (projection, footprint outlines and fills, track step) is
 // pure arithmetic on values handed in, so it is tested without a window.
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -121,6 +124,9 @@ public:
     const std::vector<std::string>& GetStatusLines() const { return m_astrStatus; }
     // Ground tracks computed (not taken from a slot's cache) so far.
     int GetTrackComputations() const { return m_nTrackComputations; }
+    // Paints drawn in full (a paint within the same second with nothing else
+    // changed draws the kept picture of the last one).
+    int GetFullDraws() const { return m_nFullDraws; }
     // Tracking texts handed to the tracking server so far, and the last.
     int GetTrackingTextsPosted() const { return m_nTextsPosted; }
     const std::string& GetLastTrackingText() const { return m_strLastText; }
@@ -139,6 +145,20 @@ private:
         std::vector<int> anVisible;
     };
     struct CPaint;  // what one paint reads of the window
+    // Where an other satellite was found in the catalogue.
+    struct COtherRef {
+        int nNorad = 0;
+        unsigned nGeneration = 0;
+        int nPosition = -1;
+    };
+
+    // Brings the private copies up to date; a copy that holds the same
+    // element set keeps its orbit and caches.
+    void RefreshMain();
+    bool RefreshOther(size_t i, int nNorad);
+    std::uint64_t Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const;
+    void DrawAll(const CPaint& p, gfx::CRenderTarget& rt);
+    void PostTracking(const COptions& o, int64_t t);
 
     void MakeResources(CTerravaneWnd& wnd, bool bLight, float fTextSize, gfx::CRenderTarget& rt);
     bool DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSatelliteDefn& defn, bool bMain, CDrawn& drawn);
@@ -154,6 +174,7 @@ private:
     const CSatelliteSource& m_source;
     CSatelliteDefn m_main;
     std::array<CSatelliteDefn, kOtherMax> m_aOther;
+    std::array<COtherRef, kOtherMax> m_aOtherRef;
     std::array<CTrackSlot, kOtherMax + 1> m_aSlots;
     std::vector<double> m_adLat, m_adLon;  // footprint samples (1441)
     std::vector<double> m_adX, m_adY;      // track screen positions
@@ -174,6 +195,13 @@ private:
     std::vector<CDrawn> m_aDrawn;
     std::vector<std::string> m_astrStatus;
     int m_nTrackComputations = 0;
+
+    // The picture of the last full paint and what it shows.
+    gfx::CBitmap m_overlay;
+    std::uint64_t m_nOverlaySignature = 0;
+    int m_nFullDraws = 0;
+    bool m_bMainDrawn = false;
+    CSatelliteState m_mainState;
 
     // The tracking text memory.
     CTrackingTextMemory m_tracking;

@@ -440,6 +440,35 @@ TEST_F(SatelliteLayerTest, ADecayedOrUnknownSatelliteIsSkippedWithALogLine)
     EXPECT_TRUE(m_layer.GetDrawn().empty());
 }
 
+TEST_F(SatelliteLayerTest, ARepaintWithinTheSameSecondDrawsTheKeptPicture)
+{
+    m_options.OtherSatellitesToXML({1}, {"a"}, {"28626"});
+    const gfx::CBitmap first = Paint();
+    const int n = m_layer.GetFullDraws();
+    const gfx::CBitmap again = Paint();
+    EXPECT_EQ(m_layer.GetFullDraws(), n);
+    EXPECT_EQ(std::memcmp(first.Pixels(), again.Pixels(), sizeof(uint32_t) * W * H), 0);
+    // Anything the picture shows drawn again: an option, the time, the
+    // catalogue's contents, the tracked satellite.
+    m_options.m_satellite.vis.bLight = true;
+    Paint();
+    EXPECT_EQ(m_layer.GetFullDraws(), n + 1);
+    SetTime(1151280001);
+    Paint();
+    EXPECT_EQ(m_layer.GetFullDraws(), n + 2);
+    CSatelliteDefnList fresh;
+    std::string data;
+    ASSERT_TRUE(ReadFileBytes(tvtest::DataDir() / "satellites" / "fixture_omm.xml", data));
+    fresh.ParseOmm(data, "Fixture");
+    m_catalogue.Update(fresh, "Fixture");
+    Paint();
+    EXPECT_EQ(m_layer.GetFullDraws(), n + 3);
+    Track(6251);
+    Paint();
+    EXPECT_EQ(m_layer.GetFullDraws(), n + 4);
+    EXPECT_EQ(m_layer.GetMainDrawn()->nNoradId, 6251);
+}
+
 TEST_F(SatelliteLayerTest, TheCatalogueMayBeReplacedWhileTheLayerDraws)
 {
     std::atomic<bool> bStop{false};

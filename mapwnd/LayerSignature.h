@@ -1,0 +1,30 @@
+#pragma once
+// The signature a layer keeps of what its cached picture shows: FNV-1a over
+// the bytes of the values mixed in, in order.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr std::uint64_t kSignatureSeed = 1469598103934665603ull;
+
+inline void Mix(std::uint64_t& h, const void* p, std::size_t n)
+{
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= b[i];
+        h *= 1099511628211ull;
+    }
+}
+
+template <typename T>
+void MixValue(std::uint64_t& h, const T& v)
+{
+    Mix(h, &v, sizeof v);
+}
+
+// A text with its length, so that "ab" + "c" and "a" + "bc" differ.
+inline void MixText(std::uint64_t& h, const std::string& s)
+{
+    MixValue(h, s.size());
+    Mix(h, s.data(), s.size());
+}
