@@ -86,9 +86,14 @@ TEST_F(ViewCommandsGuiTest, DisabledCommandChangesNothing)
 
 TEST_F(ViewCommandsGuiTest, MissingDialogsAreDisabledWithATooltip)
 {
-    for (int nId : {32787, 32795, 327, 32793, 422}) {
+    for (int nId : {422}) {
         EXPECT_FALSE(UpdateOf(nId).GetEnabled()) << nId;
         EXPECT_EQ(GetViewCommandUnavailableText(nId), g_pszNotAvailable) << nId;
+    }
+    // The station and time dialogs are there.
+    for (int nId : {32787, 32795, 327, 32793}) {
+        EXPECT_TRUE(UpdateOf(nId).GetEnabled()) << nId;
+        EXPECT_EQ(GetViewCommandUnavailableText(nId), "") << nId;
     }
     // Built into the program: always available.
     EXPECT_EQ(GetViewCommandUnavailableText(413), "");
