@@ -6,6 +6,7 @@
 #include "core/RegisteredMessages.h"
 #include "shell/MainFrame.h"
 #include "shell/StationDialogs.h"
+#include "shell/StationsRibbon.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "shell/TimeDialogs.h"
@@ -101,4 +102,5 @@ void AttachStationCommands(CMainFrame& frame)
     RegisterViewCommandHandler(kIdStationList, [&frame] { OnStationList(frame); });
     RegisterViewCommandHandler(kIdTimezone, [&frame] { OnTimezone(frame); });
     RegisterViewCommandHandler(kIdTimeOffset, [&frame] { OnTimeOffset(frame); });
+    AttachStationsRibbonCommands(frame);
 }
