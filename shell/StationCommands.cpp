@@ -6,6 +6,7 @@
 #include "core/RegisteredMessages.h"
 #include "shell/MainFrame.h"
 #include "shell/StationDialogs.h"
+#include "shell/StationsLayoutDlg.h"
 #include "shell/StationsRibbon.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
@@ -18,6 +19,7 @@ constexpr int kIdHomeLatLon = 32787;
 constexpr int kIdStationList = 32793;
 constexpr int kIdTimezone = 327;
 constexpr int kIdTimeOffset = 32795;
+constexpr int kIdStationsLayout = 422;
 constexpr const char* kTimeOffsetName = "CTimeOffset";
 
 void Recalc(CMainFrame& frame)
@@ -93,6 +95,17 @@ void OnTimeOffset(CMainFrame& frame)
     pDlg->Raise();
 }
 
+// "Layout...": how the stations are shown; the tiles follow after Save.
+void OnStationsLayout(CMainFrame& frame)
+{
+    CStationsConfigurationDlg dlg(&frame, wxGetApp().m_options, &frame);
+    if (dlg.ShowModal() == wxID_OK)
+        if (CTerravaneView* pView = frame.GetView()) {
+            pView->LayoutChildren();
+            pView->RefreshTiles();
+        }
+}
+
 }  // namespace
 
 // The station, time-zone and time-offset commands of the view.
@@ -102,5 +115,6 @@ void AttachStationCommands(CMainFrame& frame)
     RegisterViewCommandHandler(kIdStationList, [&frame] { OnStationList(frame); });
     RegisterViewCommandHandler(kIdTimezone, [&frame] { OnTimezone(frame); });
     RegisterViewCommandHandler(kIdTimeOffset, [&frame] { OnTimeOffset(frame); });
+    RegisterViewCommandHandler(kIdStationsLayout, [&frame] { OnStationsLayout(frame); });
     AttachStationsRibbonCommands(frame);
 }
