@@ -79,12 +79,21 @@ bool CStationList::LoadWithFallback(const std::filesystem::path& path, const std
     return true;
 }
 
-bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile)
+bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile, std::string* pstrError)
 {
     RemoveAll();
     pugi::xml_document doc;
-    if (LoadDocument(path, doc, "CStationList", bUserFile) != ELoad::Loaded)
+    switch (LoadDocument(path, doc, "CStationList", bUserFile)) {
+    case ELoad::Loaded: break;
+    case ELoad::Missing:
+        if (pstrError)
+            *pstrError = "The file does not exist.";
         return false;
+    case ELoad::Bad:
+        if (pstrError)
+            *pstrError = "The file cannot be read, or it is not valid XML.";
+        return false;
+    }
     pugi::xml_node first = doc.document_element();
     if (std::strcmp(first.name(), "Root") != 0 && !first.child("Defn")) {
         // Some other XML file under our name, with no station in it: not an
@@ -93,6 +102,8 @@ bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile)
             RejectDocument(path, "CStationList", "not a station list");
         else
             AppLog("CStationList: %s is not a station list", path.string().c_str());
+        if (pstrError)
+            *pstrError = "The file is not a station list.";
         return false;
     }
     for (pugi::xml_node defn = first.child("Defn"); defn; defn = defn.next_sibling("Defn")) {
@@ -112,7 +123,45 @@ bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile)
     return true;
 }
 
-bool CStationList::Save(const std::filesystem::path& path) const
+bool CStationList::Import(const std::filesystem::path& path, std::string* pstrError)
+{
+    CStationList list;
+    if (!list.LoadList(path, false, pstrError))
+        return false;
+    if (list.IsEmpty()) {
+        AppLog("CStationList: %s holds no stations", path.string().c_str());
+        if (pstrError)
+            *pstrError = "The file holds no stations.";
+        return false;
+    }
+    m_aStations = std::move(list.m_aStations);
+    return true;
+}
+
+bool CStationList::SaveUserList(const std::filesystem::path& path, std::string* pstrError) const
+{
+    if (IsEmpty()) {
+        CStationList old;
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec) && old.LoadList(path, false) && !old.IsEmpty()) {
+            std::filesystem::path backup = path;
+            backup += ".bak";
+            std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) {
+                AppLog("CStationList: the list is empty; %s was not replaced, since it could not be kept as %s: %s",
+                       path.string().c_str(), backup.string().c_str(), ec.message().c_str());
+                if (pstrError)
+                    *pstrError = "The old list could not be kept as " + backup.string() + ": " + ec.message();
+                return false;
+            }
+            AppLog("CStationList: the list is empty; the %zu stations of %s are kept in %s", old.GetSize(),
+                   path.string().c_str(), backup.string().c_str());
+        }
+    }
+    return Save(path, pstrError);
+}
+
+bool CStationList::Save(const std::filesystem::path& path, std::string* pstrError) const
 {
     pugi::xml_document doc;
     AddXmlFileHeader(doc, path);
@@ -131,7 +180,7 @@ bool CStationList::Save(const std::filesystem::path& path) const
         defn.append_attribute("Timezone").set_value(station.m_strTimezone.c_str());
         defn.append_attribute("Title").set_value(station.m_strTitle.c_str());
     }
-    return WriteText(path, ToText(doc), "CStationList");
+    return WriteText(path, ToText(doc), "CStationList", pstrError);
 }
 
 void CStationList::SortByTitle()

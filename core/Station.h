@@ -44,8 +44,18 @@ public:
     bool Load(const std::filesystem::path& path, bool bFallback);
     // The same with the fallback list named (Load uses GetDefaultListPath()).
     bool LoadWithFallback(const std::filesystem::path& path, const std::filesystem::path& fallback);
-    // Writes the whole list atomically; false when the write failed.
-    bool Save(const std::filesystem::path& path) const;
+    // Reads a list file the user chose (an import, the shipped major
+    // cities): the list is replaced only by a file that was read, is a
+    // station list and holds at least one station; otherwise the list stays
+    // as it was, the file is left alone, and *pstrError says why.
+    bool Import(const std::filesystem::path& path, std::string* pstrError = nullptr);
+    // Writes the whole list atomically; false when the write failed, with
+    // the reason in *pstrError.
+    bool Save(const std::filesystem::path& path, std::string* pstrError = nullptr) const;
+    // Saves the user's list. An empty list that would replace a file with
+    // stations in it keeps that file as "<name>.bak" first, and says so in
+    // the log, so no list is lost in silence.
+    bool SaveUserList(const std::filesystem::path& path, std::string* pstrError = nullptr) const;
     void RemoveAll() { m_aStations.clear(); }
     // Ascending by title without regard to case; equal titles keep their order.
     void SortByTitle();
@@ -64,6 +74,6 @@ public:
 
 private:
     // Reads one file; false when it is missing or cannot be parsed (a user's
-    // file is then kept as "<name>.bad").
-    bool LoadList(const std::filesystem::path& path, bool bUserFile);
+    // file is then kept as "<name>.bad"), with the reason in *pstrError.
+    bool LoadList(const std::filesystem::path& path, bool bUserFile, std::string* pstrError = nullptr);
 };

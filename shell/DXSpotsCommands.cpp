@@ -169,14 +169,7 @@ void OnDonate(CMainFrame& frame)
 wxRibbonPage* FindDXSpotsPage(CMainFrame& frame)
 {
     CMyMFCRibbonBar* pRibbon = frame.GetRibbonBar();
-    if (!pRibbon)
-        return nullptr;
-    for (size_t n = 0; n < pRibbon->GetPageCount(); ++n) {
-        wxRibbonPage* pPage = pRibbon->GetPage(static_cast<int>(n));
-        if (pPage && pPage->GetLabel().utf8_string() == "DX" NBSP "Spots")
-            return pPage;
-    }
-    return nullptr;
+    return pRibbon ? pRibbon->FindPage(wxString::FromUTF8("DX" NBSP "Spots")) : nullptr;
 }
 
 }  // namespace
@@ -250,10 +243,7 @@ void BuildDXSpotRibbon(CMainFrame& frame)
     if (!pPage)
         return;
     // Every panel after the first ("Show") goes.
-    std::vector<wxRibbonPanel*> apPanels;
-    for (wxWindow* pChild : pPage->GetChildren())
-        if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild))
-            apPanels.push_back(pPanel);
+    const std::vector<wxRibbonPanel*> apPanels = CMyMFCRibbonBar::GetPanels(pPage);
     for (std::size_t i = 1; i < apPanels.size(); ++i)
         apPanels[i]->Destroy();
     const wxBitmap bmpBand = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_TOOLBAR, wxSize(32, 32));

@@ -6,6 +6,8 @@
 
 #include "core/RegisteredMessages.h"
 #include "shell/ChildWindowFactory.h"
+#include "shell/MainFrame.h"
+#include "shell/StationsRibbon.h"
 #include "shell/TerravaneApp.h"
 #include "shell/ViewLayout.h"
 
@@ -99,7 +101,8 @@ void CTerravaneView::BuildStationsRibbon()
 {
     m_stations = wxGetApp().m_stations;
     m_stations.SortByTitle();
-    // The Stations ribbon's group panels are built by the stations ribbon code.
+    if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
+        BuildStationsRibbonPanels(*pFrame, m_stations);
 }
 
 void CTerravaneView::LayoutChildren()

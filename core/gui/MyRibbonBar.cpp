@@ -152,3 +152,21 @@ void CMyMFCRibbonSlider::OnUserChange(wxCommandEvent&)
     if (pTarget)
         pTarget->GetEventHandler()->ProcessEvent(command);
 }
+
+wxRibbonPage* CMyMFCRibbonBar::FindPage(const wxString& strLabel)
+{
+    for (size_t n = 0; n < GetPageCount(); ++n)
+        if (wxRibbonPage* pPage = GetPage(static_cast<int>(n)); pPage && pPage->GetLabel() == strLabel)
+            return pPage;
+    return nullptr;
+}
+
+std::vector<wxRibbonPanel*> CMyMFCRibbonBar::GetPanels(wxRibbonPage* pPage)
+{
+    std::vector<wxRibbonPanel*> apPanels;
+    if (pPage)
+        for (wxWindow* pChild : pPage->GetChildren())
+            if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild))
+                apPanels.push_back(pPanel);
+    return apPanels;
+}

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // The ribbon's look with two additions: a button whose command is ticked
 // shows pressed (whatever its kind: plain, drop-down or hybrid), and a
@@ -49,6 +50,11 @@ public:
     // Asked on every double-click: while it returns true (full screen) the
     // double-click does not minimise or restore the ribbon.
     void SetFullScreenQuery(std::function<bool()> fnIsFullScreen) { m_fnIsFullScreen = std::move(fnIsFullScreen); }
+
+    // The first tab labelled exactly strLabel, or null.
+    wxRibbonPage* FindPage(const wxString& strLabel);
+    // The panels of a tab, in order.
+    static std::vector<wxRibbonPanel*> GetPanels(wxRibbonPage* pPage);
 
     // The text a layout button shows for a stored title (button n = 1..5).
     static wxString LayoutButtonText(const std::string& strTitle, int n);

@@ -250,6 +250,31 @@ int CZone::GetOffsetSeconds(std::int64_t tUtc) const
     return GetOffset(tUtc, &offset) ? offset.Total() : 0;
 }
 
+std::vector<CZone::Period> CZone::GetPeriods(std::int64_t tFrom, std::int64_t tTo) const
+{
+    std::vector<Period> aPeriods;
+    if (!m_pImpl)
+        return aPeriods;
+    if (!m_pImpl->pSystemZone) {
+        ZoneOffset offset;
+        if (GetOffset(tFrom, &offset))
+            aPeriods.push_back({tFrom, tTo, offset});
+        return aPeriods;
+    }
+    using std::chrono::seconds;
+    std::int64_t t = tFrom;
+    while (t < tTo && aPeriods.size() < 1000) {
+        const date::sys_info info = m_pImpl->pSystemZone->get_info(date::sys_seconds{seconds{t}});
+        const std::int64_t tBegin = info.begin.time_since_epoch().count();
+        const std::int64_t tEnd = info.end.time_since_epoch().count();
+        aPeriods.push_back({tBegin, tEnd, SystemOffset(*m_pImpl->pSystemZone, t)});
+        if (tEnd <= t)
+            break;
+        t = tEnd;
+    }
+    return aPeriods;
+}
+
 std::string CZone::GetStandardName(std::int64_t tUtc) const
 {
     if (!m_pImpl)
@@ -319,6 +344,24 @@ std::vector<WindowsZone> GetWindowsZones(std::int64_t tUtc)
         aZones.push_back({strKey, strIanaId, zone.GetDisplayName(tUtc)});
     }
     return aZones;
+}
+
+std::string ComputerZoneId()
+{
+    if (const char* pszTz = std::getenv("TZ"); pszTz && *pszTz) {
+        std::string strTz(pszTz[0] == ':' ? pszTz + 1 : pszTz);
+        if (strTz.rfind("/usr/share/zoneinfo/", 0) == 0)
+            strTz.erase(0, 20);
+        if (SystemZone(strTz))
+            return strTz;
+    }
+    try {
+        if (const date::time_zone* pZone = date::current_zone())
+            return std::string(pZone->name());
+    } catch (const std::exception&) {
+        // no readable /etc/localtime
+    }
+    return "Etc/UTC";
 }
 
 std::string FormatUtcOffset(int nSeconds, bool bBareUtc)

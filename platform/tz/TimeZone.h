@@ -63,6 +63,17 @@ public:
     // The whole offset at tUtc in seconds (0 for an invalid zone).
     int GetOffsetSeconds(std::int64_t tUtc) const;
 
+    // The periods of constant offset that overlap [tFrom, tTo), in time
+    // order (the first may begin before tFrom, the last end after tTo). A
+    // zone the system does not have gives one period with ICU's offsets at
+    // tFrom. Empty for an invalid zone.
+    struct Period {
+        std::int64_t tBegin = 0;  // seconds since 1970, UTC
+        std::int64_t tEnd = 0;
+        ZoneOffset offset;
+    };
+    std::vector<Period> GetPeriods(std::int64_t tFrom, std::int64_t tTo) const;
+
     // "(UTC-05:00) Eastern Time (New York)": the standard offset at tUtc, the
     // zone's generic name and its main city.
     std::string GetDisplayName(std::int64_t tUtc) const;
@@ -83,6 +94,10 @@ struct WindowsZone {
     std::string strDisplay;  // CZone::GetDisplayName at the given instant
 };
 std::vector<WindowsZone> GetWindowsZones(std::int64_t tUtc);
+
+// The IANA id of the computer's zone: TZ when it names a zone the system
+// knows, else the system's zone (/etc/localtime), else "Etc/UTC".
+std::string ComputerZoneId();
 
 // "(UTC+05:30)"-style offset text of a whole number of seconds ("(UTC)" for 0
 // when bBareUtc is set).

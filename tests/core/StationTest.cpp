@@ -175,3 +175,95 @@ TEST(Stations, FallbackToTheShippedList)
     EXPECT_TRUE(fs::exists(dir / "Stations.xml.bad.1"));
     EXPECT_FALSE(fs::exists(dir / "Stations.xml"));
 }
+
+TEST(Stations, ImportReplacesTheListOnlyWithAReadableListOfStations)
+{
+    CStationList list;
+    CStation mine;
+    mine.m_strTitle = "Mine";
+    mine.m_strTags = "kept";
+    list.Add(mine);
+    const CStationList before = list;
+
+    struct Case {
+        const char* pszName;
+        const char* pszBody;  // nullptr: no file at all
+        const char* pszReason;
+    };
+    const Case aCases[] = {
+        {"missing", nullptr, "does not exist"},
+        {"truncated", "<?xml version=\"1.0\"?><Root><Defn Title=\"A\"", "not valid XML"},
+        {"other", "<?xml version=\"1.0\"?><Presets><Item/></Presets>", "not a station list"},
+        {"empty", "<?xml version=\"1.0\"?><Root Description=\"Terravane Stations\"/>", "no stations"},
+    };
+    const fs::path dir = tvtest::MakeTempDir("import");
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        const fs::path path = dir / (std::string(c.pszName) + ".xml");
+        if (c.pszBody)
+            std::ofstream(path) << c.pszBody;
+        std::string strError;
+        EXPECT_FALSE(list.Import(path, &strError));
+        EXPECT_NE(strError.find(c.pszReason), std::string::npos) << strError;
+        EXPECT_EQ(list.m_aStations, before.m_aStations);
+        // The chosen file is the user's own: never renamed or replaced.
+        EXPECT_EQ(fs::exists(path), c.pszBody != nullptr);
+        EXPECT_FALSE(fs::exists(fs::path(path) += ".bad"));
+    }
+
+    // Export, then import: the same stations, tags included.
+    CStationList other;
+    CStation a;
+    a.m_bEnable = true;
+    a.m_dLat = 48.8566;
+    a.m_dLon = 2.3522;
+    a.m_strTitle = "Paris";
+    a.m_strTags = "F";
+    a.m_strRegistryKey = "Romance Standard Time";
+    a.m_strTimezone = "(UTC+01:00) Central European Time (Paris)";
+    other.Add(a);
+    const fs::path exported = dir / "export.xml";
+    std::string strError;
+    ASSERT_TRUE(other.Save(exported, &strError)) << strError;
+    ASSERT_TRUE(list.Import(exported, &strError)) << strError;
+    ASSERT_EQ(list.GetSize(), 1u);
+    EXPECT_EQ(list[0], a);
+}
+
+TEST(Stations, AFailedExportSaysWhy)
+{
+    CStationList list;
+    CStation a;
+    a.m_strTitle = "A";
+    list.Add(a);
+    std::string strError;
+    EXPECT_FALSE(list.Save(tvtest::MakeTempDir("export") / "no such folder" / "Stations.xml", &strError));
+    EXPECT_FALSE(strError.empty());
+}
+
+TEST(Stations, AnEmptyListNeverReplacesAListOfStationsInSilence)
+{
+    const fs::path dir = tvtest::MakeTempDir("empty");
+    const fs::path path = dir / "Stations.xml";
+    CStationList full;
+    CStation a;
+    a.m_strTitle = "A";
+    full.Add(a);
+    full.Add(a);
+    ASSERT_TRUE(full.SaveUserList(path));
+    EXPECT_FALSE(fs::exists(dir / "Stations.xml.bak"));
+
+    CStationList empty;
+    ASSERT_TRUE(empty.SaveUserList(path));
+    CStationList kept;
+    ASSERT_TRUE(kept.Import(dir / "Stations.xml.bak"));
+    EXPECT_EQ(kept.GetSize(), 2u);
+    CStationList now;
+    now.Load(path, false);
+    EXPECT_TRUE(now.IsEmpty());
+
+    // Saving the empty list again keeps the backup of the stations.
+    ASSERT_TRUE(empty.SaveUserList(path));
+    ASSERT_TRUE(kept.Import(dir / "Stations.xml.bak"));
+    EXPECT_EQ(kept.GetSize(), 2u);
+}

@@ -84,11 +84,12 @@ TEST_F(ViewCommandsGuiTest, DisabledCommandChangesNothing)
     o.m_map.nProjection = 0;
 }
 
-TEST_F(ViewCommandsGuiTest, MissingDialogsAreDisabledWithATooltip)
+TEST_F(ViewCommandsGuiTest, TheDialogCommandsAreAvailable)
 {
+    // The station and time dialogs are there.
     for (int nId : {32787, 32795, 327, 32793, 422}) {
-        EXPECT_FALSE(UpdateOf(nId).GetEnabled()) << nId;
-        EXPECT_EQ(GetViewCommandUnavailableText(nId), g_pszNotAvailable) << nId;
+        EXPECT_TRUE(UpdateOf(nId).GetEnabled()) << nId;
+        EXPECT_EQ(GetViewCommandUnavailableText(nId), "") << nId;
     }
     // Built into the program: always available.
     EXPECT_EQ(GetViewCommandUnavailableText(413), "");

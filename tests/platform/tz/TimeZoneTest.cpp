@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -194,3 +196,30 @@ TEST(TimeZoneTest, IrelandsWinterIsTheDatabasesNegativeDaylightSaving)
 }
 
 }  // namespace
+
+TEST(TimeZone, PeriodsOfAYearAndTheComputersZone)
+{
+    // 2026 in London: winter, summer (from 29 March 01:00 UTC to 25 October
+    // 01:00 UTC), winter.
+    const tz::CZone london = tz::CZone::FromIanaId("Europe/London");
+    const auto aPeriods = london.GetPeriods(1767225600, 1798761600);
+    ASSERT_EQ(aPeriods.size(), 3u);
+    EXPECT_EQ(aPeriods[1].tBegin, 1774746000);
+    EXPECT_EQ(aPeriods[1].tEnd, 1792890000);
+    EXPECT_EQ(aPeriods[1].offset.nRawSeconds, 0);
+    EXPECT_EQ(aPeriods[1].offset.nDstSeconds, 3600);
+    EXPECT_EQ(aPeriods[2].offset.nDstSeconds, 0);
+    EXPECT_TRUE(tz::CZone().GetPeriods(0, 1).empty());
+
+    const char* pszOld = std::getenv("TZ");
+    const std::string strOld = pszOld ? pszOld : "";
+    setenv("TZ", ":Asia/Tokyo", 1);
+    EXPECT_EQ(tz::ComputerZoneId(), "Asia/Tokyo");
+    setenv("TZ", "Nowhere/Else", 1);
+    EXPECT_NE(tz::ComputerZoneId(), "Nowhere/Else");
+    EXPECT_FALSE(tz::ComputerZoneId().empty());
+    if (pszOld)
+        setenv("TZ", strOld.c_str(), 1);
+    else
+        unsetenv("TZ");
+}
