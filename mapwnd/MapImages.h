@@ -12,6 +12,10 @@ class CLoadImageFile;
 // copy); their cached copies are made from that.
 constexpr uint32_t kMaxMapSide = 8192;
 
+// A logo is decoded at most this large on its longer side (a larger one
+// would cover more than any screen); pictures of the Moon panel likewise.
+constexpr uint32_t kMaxLogoSide = 4096;
+
 // The loaded image of the loader as a bitmap no larger than nMaxSide (maps
 // at 2:1); empty with the loader's message on failure.
 gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, std::string* pstrError);

@@ -124,6 +124,7 @@ struct CMapImageChoice {
     bool bResource = false;
     unsigned nResourceId = 0;
     std::string strFile;  // a file name in the image folder, or a full path
+    bool bCustom = false;  // the user's own day map
 };
 
 class CTerravaneWnd {

@@ -9,6 +9,7 @@
 #include "core/AppLog.h"
 #include "core/Options.h"
 #include "mapwnd/DayMaps.h"
+#include "mapwnd/ImageJob.h"
 #include "mapwnd/MapImages.h"
 #include "mapwnd/TerravaneWnd.h"
 
@@ -16,6 +17,9 @@ namespace {
 
 constexpr const char* kDefaultDayMap = "DefaultTerravaneNE1.jpg";
 constexpr const char* kNightMap = "BlackMarble.jpg";
+// The longest the window waits for an image file to be read and decoded:
+// the largest shipped maps take well under a second.
+constexpr int kImageWaitMs = 10000;
 
 bool IsRegularFile(const std::filesystem::path& path)
 {
@@ -31,6 +35,7 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
     CMapImageChoice c;
     if (!bFallback && o.m_map.bCustom && !o.m_map.strFilename.empty() && IsRegularFile(o.m_map.strFilename)) {
         c.strFile = o.m_map.strFilename;
+        c.bCustom = true;
         return c;
     }
     const int n = o.m_map.nDefault;
@@ -56,11 +61,20 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
 gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog,
                                       bool bTwoToOne)
 {
-    bool bOk;
+    const uint32_t nMaxSide = bTwoToOne ? kMaxMapSide : kMaxLogoSide;
+    gfx::CBitmap bitmap;
+    std::string strError;
+    auto fromResource = [&](unsigned nId) {
+        strError.clear();
+        if (loader.LoadFromResource(nId))
+            bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &strError);
+        else
+            strError = loader.GetLastError();
+    };
     if (choice.bResource) {
         if (bLog)
             AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
-        bOk = loader.LoadFromResource(choice.nResourceId);
+        fromResource(choice.nResourceId);
     } else {
         std::filesystem::path path(choice.strFile);
         if (path.is_relative())
@@ -70,14 +84,14 @@ gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageCho
         // The low-resolution family defaults are not shipped as files: the
         // built-in day map stands in for them, without an error for the file.
         const bool bBuiltin = IsBuiltinDefault(choice.strFile);
-        bOk = bBuiltin && !IsRegularFile(path) ? false : loader.LoadFromFile(path);
-        if (!bOk && bBuiltin)
-            bOk = loader.LoadFromResource(RES_MAP_363);
+        if (!bBuiltin || IsRegularFile(path)) {
+            CDecodedImage decoded = DecodeImageFileOffThread(path, bTwoToOne, nMaxSide, kImageWaitMs);
+            bitmap = std::move(decoded.bitmap);
+            strError = std::move(decoded.strError);
+        }
+        if (!bitmap && bBuiltin)
+            fromResource(RES_MAP_363);
     }
-    std::string strError = loader.GetLastError();
-    gfx::CBitmap bitmap;
-    if (bOk)
-        bitmap = LoadImageBitmap(loader, bTwoToOne, bTwoToOne ? kMaxMapSide : 16384, &strError);
     if (!bitmap && !strError.empty())
         AppLog("CTerravaneWnd: %s", strError.c_str());
     loader.ReleaseDecoder();
@@ -98,8 +112,15 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     m_bReloadMap = false;
     m_bResetBrushes = false;
 
-    // Day map.
-    m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(false), true, true);
+    // Day map. A custom file that is refused (damaged, hostile, too slow)
+    // gives way to the built-in map at once.
+    const CMapImageChoice day = ChooseDayMap(false);
+    m_dayMap = LoadImage(m_loaderDay, day, true, true);
+    if (!m_dayMap && day.bCustom) {
+        m_options.m_map.bCustom = false;
+        m_options.SetModified();
+        m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(false), true, true);
+    }
     ++m_nDayMapGeneration;
     // Night-lights map (kept for the shading and the azimuthal view).
     if (!m_nightMap) {
@@ -120,7 +141,7 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // without a word; only a file that is there and fails is reported.
     if (!m_moonFace && IsRegularFile(m_pathImages / "MoonFace.jpg") &&
         m_loaderMoon.LoadFromFile(m_pathImages / "MoonFace.jpg"))
-        m_moonFace = LoadImageBitmap(m_loaderMoon, false, 16384, nullptr);
+        m_moonFace = LoadImageBitmap(m_loaderMoon, false, kMaxLogoSide, nullptr);
     m_loaderMoon.ReleaseDecoder();
     m_pHost->ShowWaitCursor(false);
 }
@@ -182,12 +203,9 @@ void CTerravaneWnd::LoadLogoFile()
     if (strLogo.empty() || !std::filesystem::is_regular_file(strLogo, ec) ||
         std::filesystem::file_size(strLogo, ec) > kMaxLogoBytes || ec || ::access(strLogo.c_str(), R_OK) != 0)
         return;
-    std::string strError;
-    if (m_loaderLogo.LoadFromFile(strLogo))
-        m_logoBitmap = LoadImageBitmap(m_loaderLogo, false, 16384, &strError);
-    else
-        strError = m_loaderLogo.GetLastError();
-    m_loaderLogo.ReleaseDecoder();
+    CDecodedImage decoded = DecodeImageFileOffThread(strLogo, false, kMaxLogoSide, kImageWaitMs);
+    m_logoBitmap = std::move(decoded.bitmap);
+    const std::string& strError = decoded.strError;
     m_bLogoLoaded = static_cast<bool>(m_logoBitmap);
     if (!m_bLogoLoaded && !strError.empty())
         AppLog("CTerravaneWnd: %s", strError.c_str());

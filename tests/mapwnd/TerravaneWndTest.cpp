@@ -23,6 +23,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/RenderTarget.h"
 #include "support/TestSupport.h"
+#include "tests/platform/gfx/JpegTestImage.h"
 
 namespace {
 
@@ -309,6 +310,34 @@ TEST_F(MapWnd, QuietAboutOptionalFilesAndNoCanvasForALayerThatIsOff)
     m_options.m_standard.bAurora = false;
     Render(800, 400);
     EXPECT_FALSE(m_pWnd->GetAuroraCanvas());
+}
+
+// A custom day map or logo that is an image bomb (a tiny progressive JPEG
+// that claims 32768 x 32768 pixels) is refused off the window's thread with a
+// log line: the built-in map is shown instead, the custom choice is cleared,
+// and there is no logo.
+TEST_F(MapWnd, ImageBombsAsDayMapOrLogoAreRefused)
+{
+    const std::string bomb = tvtest::MakeJpegBomb(32768, 32768, true);
+    ASSERT_TRUE(WriteFileAtomic(m_dir / "bomb.jpg", bomb));
+    m_options.m_map.bCustom = true;
+    m_options.m_map.strFilename = (m_dir / "bomb.jpg").string();
+    m_options.m_map.nDefault = 17;  // the built-in map
+    m_options.m_logo.bEnable = true;
+    m_options.m_logo.strFilename = (m_dir / "bomb.jpg").string();
+    CAppLog::Get().Clear();
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetDayBitmap());
+    EXPECT_FALSE(m_options.m_map.bCustom);
+    EXPECT_FALSE(m_pWnd->m_bLogoLoaded);
+    EXPECT_FALSE(m_pWnd->m_logoBitmap);
+    int nRefused = 0, nBuiltin = 0;
+    for (const std::string& s : CAppLog::Get().GetLines()) {
+        nRefused += s.find("bomb.jpg") != std::string::npos && s.find("Loading map") == std::string::npos;
+        nBuiltin += s.find("Loading map, resource id = 363") != std::string::npos;
+    }
+    EXPECT_EQ(nRefused, 2);  // the day map and the logo
+    EXPECT_EQ(nBuiltin, 1);
 }
 
 TEST_F(MapWnd, SmallWindowsAndMissingImages)

@@ -1,0 +1,25 @@
+#pragma once
+// Image files chosen by the user (the day map, the logo) are read and
+// decoded on a thread of their own, so that a damaged or hostile file cannot
+// hold the window: the window's thread waits for the result at most a
+// bounded time. A result that comes later is dropped; its thread finishes by
+// itself (the reader's size cap and the decoder's memory limit bound it) and
+// the caller goes on without the image, falling back as it would for a file
+// that is refused.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/gfx/Bitmap.h"
+
+struct CDecodedImage {
+    gfx::CBitmap bitmap;     // empty when refused or late
+    std::string strError;    // the loader's message, or that the decode took too long
+    bool bTimedOut = false;
+};
+
+// Reads path through CLoadImageFile (signature first, capped reader) and
+// decodes it no larger than nMaxSide (maps at 2:1), on another thread.
+// Waits at most nWaitMs for it.
+CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
+                                       int nWaitMs);
