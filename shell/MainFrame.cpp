@@ -520,10 +520,10 @@ void CMainFrame::OnClose(wxCloseEvent&)
 void CMainFrame::AttachOwnCommands()
 {
     m_commands.Attach(ID_STANDARD, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
-                      [this] { return m_pView->GetMap()->GetProjection() == 0 ? 1 : 0; });
+                      [] { return wxGetApp().m_options.GetProjection() == EProjection::Rectangular ? 1 : 0; });
     m_commands.Attach(ID_GREAT_CIRCLE, [this] { m_pView->OnProjectionToggle(); },
                       [this] { return !m_fullscreen.bEnabled; },
-                      [this] { return m_pView->GetMap()->GetProjection() == 1 ? 1 : 0; });
+                      [] { return wxGetApp().m_options.GetProjection() == EProjection::Azimuthal ? 1 : 0; });
     m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
     m_commands.Attach(ID_APP_ABOUT, [] { wxGetApp().OnAppAbout(); });
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });

@@ -203,7 +203,7 @@ protected:
         options = m_baseline;
         options.m_nChanges = nChanges;
         options.m_nLayout = nLayout;
-        m_pFrame->GetView()->GetMap()->SetProjection(options.m_map.nProjection);
+        m_pFrame->RebuildProjectionPanel();
     }
 
     // Every layer on, on the flat map: the state in which the most commands
@@ -215,7 +215,6 @@ protected:
         o.m_standard.bClock = o.m_standard.bGreyline = o.m_standard.bLocator = o.m_standard.bMoon = true;
         o.m_standard.bPrefixes = o.m_standard.bAurora = o.m_standard.bSatellites = true;
         o.m_stations.bEnable = o.m_mouse.bEnable = o.m_space.bEnable = o.m_locator.bShowTrack = true;
-        m_pFrame->GetView()->GetMap()->SetProjection(0);
         m_pFrame->RebuildProjectionPanel();
         m_baseline = o;
     }
