@@ -2,12 +2,14 @@
 // Constants and angle helpers shared by the astronomy routines.
 #include <cmath>
 
+#include "core/GeoMath.h"
+
 namespace astro_detail {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kDegToRad = kPi / 180.0;
+using geo::kDegToRad;
+using geo::kPi;
+using geo::kRadToDeg;
+using geo::kTwoPi;
 
 // Degrees reduced into 0..360 with fmod (never loops, NaN stays NaN).
 inline double Reduce360(double dDeg) {

@@ -151,29 +151,16 @@ void CAstroDate::ToCalendar(int& nYear, int& nMonth, int& nDay, int& nHour, int&
 }
 
 double JulianDayFromTm(const std::tm& tmUtc) {
-    int Y = tmUtc.tm_year + 1900;
-    int M = tmUtc.tm_mon + 1;
+    const int Y = tmUtc.tm_year + 1900;
+    const int M = tmUtc.tm_mon + 1;
     const int D = tmUtc.tm_mday;
     // The calendar change is judged on the date as given.
     const bool bJulian = Y < 1582 || (Y == 1582 && (M < 10 || (M == 10 && D < 5)));
-    if (M <= 2) {
-        Y -= 1;
-        M += 12;
-    }
-    const int B = bJulian ? 0 : Y / 400 - Y / 100 + 2;
-    return std::trunc(365.25 * (Y + 4716)) + B + D + std::trunc(30.6001 * (M + 1)) - 1524.5 +
-           (tmUtc.tm_sec + 60.0 * tmUtc.tm_min + 3600.0 * tmUtc.tm_hour) / 86400.0;
+    return geo::JulianDayFromCalendar(Y, M, D, (tmUtc.tm_sec + 60.0 * tmUtc.tm_min + 3600.0 * tmUtc.tm_hour) / 86400.0,
+                                      !bJulian);
 }
 
-double JulianDayFromDate(int nYear, int nMonth, int nDay) {
-    if (nMonth <= 2) {
-        nYear -= 1;
-        nMonth += 12;
-    }
-    const double A = std::floor(nYear / 100.0);
-    const double B = 2.0 - A + std::floor(A / 4.0);
-    return std::floor(30.6001 * (nMonth + 1)) + std::floor(365.25 * (nYear + 4716)) + nDay + B - 1524.5;
-}
+double JulianDayFromDate(int nYear, int nMonth, int nDay) { return geo::JulianDayFromCalendar(nYear, nMonth, nDay); }
 
 std::tm UtcTmFromTime(int64_t tUtc) {
     int64_t nDays = tUtc / 86400;

@@ -168,21 +168,3 @@ std::string LatLonToLocator(double dLatDeg, double dLonDeg) {
     LatLonToLocator(dLatDeg, dLonDeg, s);
     return s;
 }
-
-void GreatCircle(double dLat1Deg, double dLon1Deg, double dLat2Deg, double dLon2Deg, double* pdBearingDeg,
-                 double* pdDistanceKm) {
-    const double phi1 = dLat1Deg * kDegToRad, phi2 = dLat2Deg * kDegToRad;
-    const double lam1 = dLon1Deg * kDegToRad, lam2 = dLon2Deg * kDegToRad;
-    // Rounding can push the cosine of the central angle past +-1 for
-    // coincident or antipodal points: keep it a number.
-    double c = std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(lam1 - lam2);
-    if (c > 1.0) c = 1.0;
-    if (c < -1.0) c = -1.0;
-    double dBearing = std::atan2(std::sin(lam2 - lam1) * std::cos(phi2),
-                                 std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(lam2 - lam1)) *
-                      kRadToDeg;
-    if (dBearing < 0.0) dBearing += 360.0;
-    if (dBearing >= 360.0) dBearing -= 360.0;
-    if (pdBearingDeg) *pdBearingDeg = dBearing;
-    if (pdDistanceKm) *pdDistanceKm = std::acos(c) * kGreatCircleEarthRadiusKm;
-}

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/GeoMath.h"
+
 // Centre of the square the locator names (degrees, north and east positive);
 // both 0 for any length other than 4, 6 or 8. The characters are not checked:
 // call IsValidLocator first.
@@ -26,10 +28,10 @@ bool IsValidLocator(std::wstring_view strLocator);
 bool LatLonToLocator(double dLatDeg, double dLonDeg, std::string& strLocator);
 std::string LatLonToLocator(double dLatDeg, double dLonDeg);
 
-// Earth radius of the great-circle distance, km.
-constexpr double kGreatCircleEarthRadiusKm = 6378.135;
-
-// Initial bearing from point 1 to point 2 (degrees, 0 to below 360, clockwise
-// from true north) and the distance (km, spherical Earth of 6378.135 km).
-void GreatCircle(double dLat1Deg, double dLon1Deg, double dLat2Deg, double dLon2Deg, double* pdBearingDeg,
-                 double* pdDistanceKm);
+// Initial bearing from one place to another (degrees, 0 to below 360,
+// clockwise from true north) and the distance (km, spherical Earth of
+// geo::kEarthRadiusKm).
+inline geo::CBearingDistance GreatCircle(geo::CGeoPoint from, geo::CGeoPoint to)
+{
+    return geo::BearingAndDistance(from, to, geo::kEarthRadiusKm);
+}

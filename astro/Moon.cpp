@@ -222,7 +222,7 @@ void CalcMoonPhaseSimple(int64_t tUtc, double* pdPhase, double* pdAgeDays, doubl
     if (pszPhaseName) pszPhaseName[0] = '\0';
     if (pszZodiac) pszZodiac[0] = '\0';
 
-    const double JD = static_cast<double>(tUtc) / 86400.0 + 2440587.5;
+    const double JD = geo::JulianDayFromUnix(tUtc);
     const double p = Frac((JD - 2451550.26) / 29.530588853);
     const double IP = kTwoPi * p;
     const double DP = kTwoPi * Frac((JD - 2451562.2) / 27.55454988);

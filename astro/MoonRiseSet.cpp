@@ -10,7 +10,7 @@ using namespace astro_detail;
 
 namespace {
 
-constexpr double kEarthRadiusKm = 6378.135;      // WGS-72
+using geo::kEarthRadiusKm;
 constexpr double kAuKm = 149597870.0;
 
 // The Earth the Moon's observer stands on, with the numbers of Kelso's
@@ -18,16 +18,12 @@ constexpr double kAuKm = 149597870.0;
 // e^2 = 0.006694379990141316 and (1 - f)^2 = 0.9933056200098587 (WGS-84's
 // values; WGS-72's f = 1/298.26 would move the observer by under half a
 // metre) and a rotation of 7.292115e-5 rad/s.
-constexpr orbit::CEarthFigure kKelsoFigure{kEarthRadiusKm, 0.006694379990141316, 0.9933056200098587, 7.292115e-5};
+constexpr orbit::CEarthFigure kKelsoFigure{kEarthRadiusKm, geo::kBodyEllipsoidEccentricitySq, 0.9933056200098587, 7.292115e-5};
 
-// Kelso's local sidereal angle: Greenwich mean sidereal time from the UT
-// day's 0h and its fraction, plus the east longitude, in [0, 2 pi).
+// Local mean sidereal angle: Greenwich mean sidereal time plus the east
+// longitude, in [0, 2 pi).
 double KelsoLocalSiderealRad(double dLonRad, double dJulianDay) {
-    const double u = Frac(dJulianDay + 0.5);
-    const double Tu = (dJulianDay - u - 2451545.0) / 36525.0;
-    const double gmst =
-        std::fmod(24110.54841 + Tu * (8640184.812866 + Tu * (0.093104 - 6.2e-6 * Tu)) + 86636.555366976 * u, 86400.0);
-    return Reduce2Pi(kTwoPi * gmst / 86400.0 + dLonRad);
+    return Reduce2Pi(orbit::GreenwichSiderealRad(dJulianDay) + dLonRad);
 }
 
 orbit::CObserverSite KelsoSite(const CEciObserver& observer) {
@@ -149,7 +145,7 @@ void CAstroObserver::CalcMoonRiseSet(int64_t tUtc, int64_t* ptRise, int64_t* ptS
                                      double* pdDecRad, double* pdDistEarthRadii, double* pdRaRad) const {
     CMoonRiseSetState state;
     state.tReference = tUtc;
-    const double t = static_cast<double>(tUtc) / 86400.0 + 2440587.5 - 2451545.0;
+    const double t = geo::JulianDayFromUnix(tUtc) - geo::kJ2000JulianDay;
     const CLowPrecisionMoon now = LowPrecisionMoon(t);
     state.dDecRad = now.dDecRad;
     state.dDistEarthRadii = now.dDistEarthRadii;

@@ -6,11 +6,12 @@
 #include <mutex>
 
 #include "astro/SatelliteDefnList.h"
+#include "core/GeoMath.h"
 
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kDegToRad = 0.017453292519943295;
+using geo::kRadToDeg;
+using geo::kDegToRad;
 constexpr double kEarthRadiusM = 6378135.0;
 
 // Where the leading number of a text starts, as the C library's
@@ -141,8 +142,9 @@ bool CSatelliteDefn::Initialise()
 
 bool CSatelliteDefn::BuildOrbit()
 {
-    // The element set carries a two-digit year (always taken in 2000-2099)
-    // and the day of year to six decimals.
+    // The element-set record keeps the two-digit year and the day of year to
+    // six decimals; the propagator takes the four-digit year of the EPOCH
+    // text, so an element set of 1980 or 1994 stays in its own century.
     m_nRecordEpochYear = (m_strEpoch[2] - '0') * 10 + (m_strEpoch[3] - '0');
     char szDay[64];
     auto r = std::to_chars(szDay, szDay + sizeof(szDay), m_dEpochDay, std::chars_format::fixed, 6);
@@ -151,7 +153,7 @@ bool CSatelliteDefn::BuildOrbit()
 
     orbit::COrbitElements el;
     el.nCatalogNumber = m_nNoradCatId;
-    el.nEpochYear = 2000 + m_nRecordEpochYear;
+    el.nEpochYear = m_nEpochYear;
     el.dEpochDay = m_dRecordEpochDay;
     el.dMeanMotionDot = m_dMeanMotionDot;
     el.dMeanMotionDdot = m_dMeanMotionDdot;
@@ -368,7 +370,7 @@ bool CSatelliteDefn::GetFootprint(int64_t t, double* pdLat, double* pdLon, int /
         const double z = cosBeta * sinPhi + cosTheta * sinBeta * cosPhi;
         double dLon = std::atan2(y, x);
         if (dLon < 0.0)
-            dLon += 2.0 * 3.14159265358979323846;
+            dLon += 2.0 * geo::kPi;
         dLon = dLon * kRadToDeg - dLonOffsetDeg;
         if (dLon > 180.0)
             dLon -= 360.0;

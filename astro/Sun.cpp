@@ -38,8 +38,9 @@ double NoaaMeanAnomaly(double T) { return 357.52911 + T * (35999.05029 - 0.00015
 double NoaaEccentricity(double T) { return 0.016708634 - T * (0.000042037 + 0.0000001267 * T); }
 
 // Sunrise or sunset, sign +1 for the rise and -1 for the set.
-double SunEventUtc(int* pnStatus, double dLonDeg, double dJulianDay0h, double dLatDeg, double dSign) {
+double SunEventUtc(int* pnStatus, geo::CGeoPoint place, double dJulianDay0h, double dSign) {
     int nStatus = SUN_EVENT;
+    const double dLatDeg = place.dLatDeg, dLonDeg = place.dLonDeg;
     const double lat = dLatDeg * kDegToRad;
     const double cosZenith = std::cos(1.5853349194640092);
     double dDec = 0.0;
@@ -102,16 +103,11 @@ double SunLatitude(double dJulianDayTT) {
     return b - 180.0;
 }
 
-void SolarPosition(int nYear, int nMonth, int nDay, int nHour, int nMinute, double dSecond, double dObsLonDeg,
-                   double dObsLatDeg, double dPressureKPa, double dTemperatureK, CSolarPositionData& data) {
-    int Y = nYear, M = nMonth;
-    if (M <= 2) {
-        Y -= 1;
-        M += 12;
-    }
-    const double A = std::floor(Y / 100.0);
-    const double JD = std::floor(30.6001 * (M + 1)) + std::floor(365.25 * (Y + 4716)) + nDay + nHour / 24.0 +
-                      nMinute / 1440.0 + dSecond / 86400.0 + (std::floor(A / 4.0) - A + 2.0) - 1524.5;
+void SolarPosition(int nYear, int nMonth, int nDay, int nHour, int nMinute, double dSecond, geo::CGeoPoint observer,
+                   double dPressureKPa, double dTemperatureK, CSolarPositionData& data) {
+    const double dObsLatDeg = observer.dLatDeg, dObsLonDeg = observer.dLonDeg;
+    const double JD =
+        geo::JulianDayFromCalendar(nYear, nMonth, nDay, nHour / 24.0 + nMinute / 1440.0 + dSecond / 86400.0);
     const double d = JD - 2451545.0;
     const double T = d / 36525.0;
     const double T2 = T * T;
@@ -184,18 +180,18 @@ double SunDeclination(double dCenturies) {
     return std::asin(std::sin(NoaaObliquity(T) * kDegToRad) * std::sin(lambda * kDegToRad)) * kRadToDeg;
 }
 
-double SunriseTimeUtc(int* pnStatus, double dLonDeg, double dJulianDay0h, double dLatDeg) {
-    return SunEventUtc(pnStatus, dLonDeg, dJulianDay0h, dLatDeg, 1.0);
+double SunriseTimeUtc(int* pnStatus, geo::CGeoPoint place, double dJulianDay0h) {
+    return SunEventUtc(pnStatus, place, dJulianDay0h, 1.0);
 }
 
-double SunsetTimeUtc(int* pnStatus, double dLonDeg, double dJulianDay0h, double dLatDeg) {
-    return SunEventUtc(pnStatus, dLonDeg, dJulianDay0h, dLatDeg, -1.0);
+double SunsetTimeUtc(int* pnStatus, geo::CGeoPoint place, double dJulianDay0h) {
+    return SunEventUtc(pnStatus, place, dJulianDay0h, -1.0);
 }
 
 double GetSunriseTime(int nYear, int nMonth, int nDay, double dLatDeg, double dLonDeg, int* pnStatus) {
-    return SunriseTimeUtc(pnStatus, dLonDeg, JulianDayFromDate(nYear, nMonth, nDay), dLatDeg);
+    return SunriseTimeUtc(pnStatus, {dLatDeg, dLonDeg}, JulianDayFromDate(nYear, nMonth, nDay));
 }
 
 double GetSunsetTime(int nYear, int nMonth, int nDay, double dLatDeg, double dLonDeg, int* pnStatus) {
-    return SunsetTimeUtc(pnStatus, dLonDeg, JulianDayFromDate(nYear, nMonth, nDay), dLatDeg);
+    return SunsetTimeUtc(pnStatus, {dLatDeg, dLonDeg}, JulianDayFromDate(nYear, nMonth, nDay));
 }

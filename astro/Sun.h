@@ -6,6 +6,7 @@
 //    refraction, for the terminator;
 //  - GetSunriseTime / GetSunsetTime: the NOAA solar-calculator method.
 // All are pure functions: any thread may call them.
+#include "core/GeoMath.h"
 
 // Result of SolarPosition, owned by the caller.
 struct CSolarPositionData {
@@ -57,8 +58,8 @@ double SunLatitude(double dJulianDayTT);
 
 // Meeus' low-accuracy position of the Sun for a UTC date and time and an
 // observer; pressure in kPa, temperature in K.
-void SolarPosition(int nYear, int nMonth, int nDay, int nHour, int nMinute, double dSecond, double dObsLonDeg,
-                   double dObsLatDeg, double dPressureKPa, double dTemperatureK, CSolarPositionData& data);
+void SolarPosition(int nYear, int nMonth, int nDay, int nHour, int nMinute, double dSecond, geo::CGeoPoint observer,
+                   double dPressureKPa, double dTemperatureK, CSolarPositionData& data);
 
 // NOAA formulas, T in Julian centuries since J2000.
 double SunEquationOfTime(double dCenturies);  // minutes
@@ -66,8 +67,8 @@ double SunDeclination(double dCenturies);     // degrees
 
 // Seconds after 00:00 UTC of the date whose 0h is dJulianDay0h (may be below 0
 // or above 86400); 0 with status 0 or 1 when there is no event that day.
-double SunriseTimeUtc(int* pnStatus, double dLonDeg, double dJulianDay0h, double dLatDeg);
-double SunsetTimeUtc(int* pnStatus, double dLonDeg, double dJulianDay0h, double dLatDeg);
+double SunriseTimeUtc(int* pnStatus, geo::CGeoPoint place, double dJulianDay0h);
+double SunsetTimeUtc(int* pnStatus, geo::CGeoPoint place, double dJulianDay0h);
 
 // Entry points for a Gregorian calendar date and a place (east positive).
 double GetSunriseTime(int nYear, int nMonth, int nDay, double dLatDeg, double dLonDeg, int* pnStatus);

@@ -9,6 +9,7 @@
 #include "astro/AstroMath.h"
 #include "astro/AstroTime.h"
 #include "astro/Sun.h"
+#include "platform/orbit/Sgp4.h"
 
 namespace {
 
@@ -81,17 +82,13 @@ double Reduce360Floor(double d) { return d - 360.0 * std::floor(d / 360.0); }
 
 }  // namespace
 
-int64_t AstroSystemNow() { return static_cast<int64_t>(std::time(nullptr)); }
-
-CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dObsLonDeg, AstroNowFn pfnNow)
+CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dObsLonDeg)
     : m_pdLatDeg(BufferPool().Acquire()), m_pdRelLonDeg(m_pdLatDeg + kCapacity) {
-    if (tTime == 0) tTime = pfnNow ? pfnNow() : AstroSystemNow();
-
     // The Sun at the given time.
     const std::tm tmGiven = UtcTmFromTime(tTime);
     CSolarPositionData sp;
     SolarPosition(tmGiven.tm_year + 1900, tmGiven.tm_mon + 1, tmGiven.tm_mday, tmGiven.tm_hour, tmGiven.tm_min,
-                  tmGiven.tm_sec, dObsLonDeg, dObsLatDeg, 101.0, 283.0, sp);
+                  tmGiven.tm_sec, {dObsLatDeg, dObsLonDeg}, 101.0, 283.0, sp);
     m_dRightAscension = sp.dRightAscensionDeg;
     m_dDeclination = sp.dDeclinationDeg;
 
@@ -100,11 +97,7 @@ CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dO
     m_tmUtc = UtcTmFromTime(m_tTime);
     m_dJulianDay = JulianDayFromTm(m_tmUtc);
 
-    const double JD = m_dJulianDay;
-    const double J = std::floor(JD + 0.5);
-    const double T0 = (J - 0.5 - 2415020.0) / 36525.0;
-    const double G = 6.6460656 + 2400.051262 * T0 + 0.00002581 * T0 * T0 + (JD + 0.5 - J) * 24.0 * 1.002737908;
-    m_dGMST = G - 24.0 * std::floor(G / 24.0);
+    m_dGMST = orbit::GreenwichSiderealRad(m_dJulianDay) * 12.0 / geo::kPi;
 
     m_dSubSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST);
     m_dAntiSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST + 180.0);

@@ -8,19 +8,14 @@
 #include <cstdint>
 #include <ctime>
 
-// Source of the current time for a CSunlight built with time 0; tests inject
-// their own. Returns seconds since 1970, UTC.
-using AstroNowFn = int64_t (*)();
-int64_t AstroSystemNow();
-
 class CSunlight {
 public:
-    // tTime: UTC seconds since 1970 (0 means now, from pfnNow); nOffsetSec is
-    // added to the time for the Earth's rotation only: the Sun's right
-    // ascension and declination are those of tTime itself. The observer only
-    // feeds outputs of the solar position that this object does not keep.
-    CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg = 0.0, double dObsLonDeg = 0.0,
-              AstroNowFn pfnNow = nullptr);
+    // tTime: UTC seconds since 1970, taken as given (a caller that wants the
+    // present passes the present); nOffsetSec is added to the time for the
+    // Earth's rotation only: the Sun's right ascension and declination are
+    // those of tTime itself. The observer only feeds outputs of the solar
+    // position that this object does not keep.
+    CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg = 0.0, double dObsLonDeg = 0.0);
     virtual ~CSunlight();
 
     CSunlight(const CSunlight&) = delete;

@@ -41,7 +41,7 @@ void BM_SolarPositionMillion(benchmark::State& state) {
         for (int i = 0; i < 1000; ++i) {
             const double lat = -89.9 + i * 0.1798;
             for (int j = 0; j < 1000; ++j) {
-                SolarPosition(2024, 6, 21, 12, 20, 0.0, -180.0 + j * 0.36, lat, 101.0, 283.0, sp);
+                SolarPosition(2024, 6, 21, 12, 20, 0.0, {lat, -180.0 + j * 0.36}, 101.0, 283.0, sp);
                 dSum += sp.dAltitudeRefractedDeg;
             }
         }

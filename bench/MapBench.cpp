@@ -1,7 +1,8 @@
 // The map window rendered headless at 1920 x 1080 with the shipped maps: the
 // recalculation pass (day map, night shading, composite, then the redraw
 // pass with the greylines), the redraw pass alone, and a clock tick (one
-// paint that only copies the finished background).
+// paint that only copies the finished background). Each runs on 1, 2 and
+// all threads (threads:0; the counter "threads" gives the team's cap).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -9,6 +10,8 @@
 #include "mapwnd/LiveMapOptions.h"
 #include "core/Options.h"
 #include "mapwnd/TerravaneWnd.h"
+#include "platform/gfx/Parallel.h"
+#include "platform/gfx/PassiveWait.h"
 #include "platform/gfx/RenderTarget.h"
 
 namespace {
@@ -17,6 +20,17 @@ class CBenchHost : public IMapWndHost {
 public:
     int64_t m_tNow = 1781870400;  // 2026-06-19 12:00 UTC
     int64_t GetCurrentTime() const override { return m_tNow; }
+};
+
+// Caps the OpenMP teams for one benchmark (0: the default cap, all cores).
+class CThreadCap {
+public:
+    CThreadCap(benchmark::State& state, int nThreads)
+    {
+        gfx::SetParallelThreadCap(nThreads);
+        state.counters["threads"] = gfx::GetParallelThreadCap();
+    }
+    ~CThreadCap() { gfx::SetParallelThreadCap(0); }
 };
 
 struct CMapFixture {
@@ -43,6 +57,7 @@ struct CMapFixture {
 
 void BM_Recalculation(benchmark::State& state)
 {
+    CThreadCap cap(state, static_cast<int>(state.range(1)));
     CMapFixture f(state.range(0) != 0);
     for (auto _ : state) {
         f.host.m_tNow += 10;  // far enough for the night overlay to be rebuilt
@@ -50,13 +65,17 @@ void BM_Recalculation(benchmark::State& state)
         f.Paint();
     }
 }
-BENCHMARK(BM_Recalculation)->Arg(0)->Arg(1)->ArgName("lights")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recalculation)
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->ArgNames({"lights", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
 // A drag pans the zoomed map: every mouse move recalculates at the same
 // displayed time (the night overlay is reused, the day map comes from its
 // cached copy).
 void BM_DragRecalculation(benchmark::State& state)
 {
+    CThreadCap cap(state, static_cast<int>(state.range(0)));
     CMapFixture f(true);
     f.options.m_standard.nZoom = 300;
     f.pWnd->m_bRecalc = true;
@@ -69,17 +88,18 @@ void BM_DragRecalculation(benchmark::State& state)
         f.Paint();
     }
 }
-BENCHMARK(BM_DragRecalculation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragRecalculation)->Arg(1)->Arg(2)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 void BM_RedrawPass(benchmark::State& state)
 {
+    CThreadCap cap(state, static_cast<int>(state.range(0)));
     CMapFixture f(true);
     for (auto _ : state) {
         f.pWnd->m_bRedraw = true;
         f.Paint();
     }
 }
-BENCHMARK(BM_RedrawPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawPass)->Arg(1)->Arg(2)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 void BM_ClockTick(benchmark::State& state)
 {

@@ -17,6 +17,7 @@
 #include "core/AtomicFile.h"
 #include "core/Options.h"
 #include "mapwnd/TerravaneWnd.h"
+#include "platform/gfx/PassiveWait.h"
 #include "platform/gfx/RenderTarget.h"
 
 namespace {

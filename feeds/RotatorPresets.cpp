@@ -90,10 +90,9 @@ int PresetBearingFromLocator(double dHomeLatDeg, double dHomeLonDeg, std::string
 {
     if (!IsValidLocator(strLocator))
         return -1;
-    double dLat = 0.0, dLon = 0.0, dBearing = 0.0;
+    double dLat = 0.0, dLon = 0.0;
     LocatorToLatLon(strLocator, &dLat, &dLon);
-    GreatCircle(dHomeLatDeg, dHomeLonDeg, dLat, dLon, &dBearing, nullptr);
-    return static_cast<int>(std::round(dBearing));
+    return static_cast<int>(std::round(GreatCircle({dHomeLatDeg, dHomeLonDeg}, {dLat, dLon}).dBearingDeg));
 }
 
 void SortPresetsByTitle(std::vector<CRotatorPreset>& aPresets)

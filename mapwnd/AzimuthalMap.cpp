@@ -7,15 +7,19 @@
 #include <cstdio>
 
 #include "astro/Sunlight.h"
+#include "core/GeoMath.h"
 #include "mapwnd/TextFormat.h"
 #include "platform/gfx/ImageDecode.h"
+#include "platform/gfx/Parallel.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 constexpr double kDeg = 180.0 / kPi;
 constexpr int kTerminatorSize = 36000;
 
-int Threads(int n) { return n > 0 ? n : std::max(1, omp_get_max_threads()); }
+// The team for a reprojection of nPixels: a few trigonometric calls per
+// pixel make it pay from a quarter million pixels on.
+int Threads(int n, size_t nPixels) { return n > 0 ? n : gfx::ParallelThreads(nPixels, 250'000); }
 
 // The night side: each colour byte of the day pixel times 0.65 (single
 // precision, truncated) at full opacity; a pixel of value 0 stays 0.
@@ -168,7 +172,8 @@ void CAzimuthalMap::Project(const CInputs& in, int nThreads)
         m_afLon[k] = static_cast<float>(dLon);
     };
     const double dLon0Deg = lon0 * kDeg;
-#pragma omp parallel for schedule(dynamic, 8) num_threads(Threads(nThreads))
+    const int nTeam = Threads(nThreads, static_cast<size_t>(nCols) * static_cast<size_t>(std::max(2 * rP, 0)));
+#pragma omp parallel for schedule(dynamic, 8) num_threads(nTeam) if (nTeam > 1)
     for (int i = 0; i <= std::min(rP, nCols - 1); ++i) {
         const int x = x0 + i;
         const int iMirror = 2 * rP - i;

@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include "platform/gfx/Parallel.h"
+
 void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates)
 {
     m_bBuilt = true;
@@ -18,7 +20,11 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
         // the lines do not depend on the number of threads.
         const int nParts = static_cast<int>(pShapes->GetPartCount());
         m_aPartLines.resize(static_cast<size_t>(nParts));
-#pragma omp parallel for schedule(dynamic, 64)
+        size_t nPoints = 0;
+        for (int part = 0; part < nParts; ++part)
+            nPoints += pShapes->GetPartSize(static_cast<size_t>(part));
+        const int nThreads = gfx::ParallelThreads(nPoints);
+#pragma omp parallel for schedule(dynamic, 64) num_threads(nThreads) if (nThreads > 1)
         for (int part = 0; part < nParts; ++part) {
             CPolylineSet& lines = m_aPartLines[static_cast<size_t>(part)];
             lines.Clear();

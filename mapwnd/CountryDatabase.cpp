@@ -1,5 +1,6 @@
 #include "mapwnd/CountryDatabase.h"
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -27,7 +28,13 @@ constexpr SPrefixOverride kOverrides[] = {
     {"Republic of South Sudan", "ST0", "Z8"},
 };
 
+std::atomic<unsigned> g_nFileGeneration{0};
+
 }  // namespace
+
+void CCountryDatabase::NotifyFileReplaced() { ++g_nFileGeneration; }
+
+bool CCountryDatabase::IsLoaded() const { return m_bLoaded && m_nGeneration == g_nFileGeneration.load(); }
 
 void CCountryDatabase::Clear() {
     m_aLatitudes.clear();
@@ -48,17 +55,18 @@ int CCountryDatabase::FindLabel(std::string_view strLabel) const {
 }
 
 void CCountryDatabase::LoadCountryData() {
-    if (m_bLoaded) {
+    if (IsLoaded()) {
         return;
     }
     LoadCountryData(CAppFolders::FindDataFile(kFileName));
 }
 
 void CCountryDatabase::LoadCountryData(const std::filesystem::path& path) {
-    if (m_bLoaded) {
+    if (IsLoaded()) {
         return;
     }
     m_bLoaded = true;
+    m_nGeneration = g_nFileGeneration.load();
 
     std::string strXml;
     std::string strError;

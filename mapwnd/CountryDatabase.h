@@ -30,7 +30,12 @@ public:
 
     // Clears the loaded flag: the next LoadCountryData() reads the file again.
     void Invalidate() { m_bLoaded = false; }
-    bool IsLoaded() const { return m_bLoaded; }
+    // Loaded, and no file replaced since (see NotifyFileReplaced).
+    bool IsLoaded() const;
+
+    // A new "country.xml" has been written (a download): every database of the
+    // process reads its file again at its next LoadCountryData(). Any thread.
+    static void NotifyFileReplaced();
 
     // Replaces the arrays with the active countries of the XML text. Returns
     // false, with the arrays empty and a reason in *pstrError, when the text
@@ -56,4 +61,5 @@ private:
     void Clear();
 
     bool m_bLoaded = false;
+    unsigned m_nGeneration = 0;  // of NotifyFileReplaced when last loaded
 };

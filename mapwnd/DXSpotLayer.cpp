@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/AppLog.h"
+#include "core/GeoMath.h"
 #include "core/MyString.h"
 #include "core/Options.h"
 #include "feeds/DXCCEntities.h"
@@ -285,7 +286,7 @@ std::string CDXSpotLayer::MakeTooltipText(const CDXSpotRecord& r, bool bMetric)
     if (gmtime_r(&t, &tmUtc) == nullptr || std::strftime(szTime, sizeof szTime, "%H:%M:%Sz", &tmUtc) == 0)
         szTime[0] = 0;
     aLines.AddFormat("    %s", szTime);
-    const double dDistance = bMetric ? r.dDistance : r.dDistance / 1.609;
+    const double dDistance = bMetric ? r.dDistance : r.dDistance / geo::kKmPerMile;
     CMyString strDistance;
     strDistance.FormatThousands(static_cast<std::uint32_t>(std::lround(std::clamp(dDistance, 0.0, 4.0e9))));
     strDistance += bMetric ? "km" : "mi";

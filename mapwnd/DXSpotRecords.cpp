@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include "platform/gfx/Parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -118,7 +120,9 @@ void ParseSpotRecord(std::string_view strText, CDXSpotRecord& r)
     if (!r.bValid)
         return;
     if (r.dRxLat != r.dTxLat || r.dRxLon != r.dTxLon) {
-        GreatCircle(r.dRxLat, r.dRxLon, r.dTxLat, r.dTxLon, &r.dBearing, &r.dDistance);
+        const geo::CBearingDistance bd = GreatCircle({r.dRxLat, r.dRxLon}, {r.dTxLat, r.dTxLon});
+        r.dBearing = bd.dBearingDeg;
+        r.dDistance = bd.dDistanceKm;
     }
     if (!std::isfinite(r.dBearing) || !std::isfinite(r.dDistance)) {
         DebugLine(std::string("DX Spots Invalid locators([") + r.szRxLocator + "], [" + r.szTxLocator +
@@ -183,8 +187,10 @@ int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pR
 {
     std::mutex csCache;
     int nParsed = 0;
-    const int nThreads = std::max(1, omp_get_max_threads());
-#pragma omp parallel num_threads(nThreads)
+    // A spot's path is up to 2,500 points of spherical trigonometry: a few
+    // dozen spots already pay for the team.
+    const int nThreads = gfx::ParallelThreads(static_cast<size_t>(std::max(nSpots, 0)), 32);
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
     {
         const int t = omp_get_thread_num();
         const int T = omp_get_num_threads();

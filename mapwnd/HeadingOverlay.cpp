@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Appearance.h"
+#include "core/GeoMath.h"
 #include "core/Options.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kEarthRadiusKm = 6378.135;
+using geo::kPi;
+using geo::kEarthRadiusKm;
 constexpr double kHalfCircumferenceKm = 20037.502059603936;
 constexpr float kArrowSpacing = 60.f;
 

@@ -29,8 +29,10 @@ CLocatorResult CalcLocator(std::string_view svText, double dHomeLatDeg, double d
     }
     r.bValid = true;
     LocatorToLatLon(strPrefix, &r.dLatDeg, &r.dLonDeg);
-    GreatCircle(dHomeLatDeg, dHomeLonDeg, r.dLatDeg, r.dLonDeg, &r.dBearingDeg, &r.dDistanceKm);
-    r.dDistanceMiles = r.dDistanceKm / 1.609;
+    const geo::CBearingDistance bd = GreatCircle({dHomeLatDeg, dHomeLonDeg}, {r.dLatDeg, r.dLonDeg});
+    r.dBearingDeg = bd.dBearingDeg;
+    r.dDistanceKm = bd.dDistanceKm;
+    r.dDistanceMiles = r.dDistanceKm / geo::kKmPerMile;
     r.strBearing = std::to_string(std::lround(r.dBearingDeg)) + "\xC2\xB0";
     CMyString strDistance;
     strDistance.FormatThousands(static_cast<std::uint32_t>(std::lround(bMetric ? r.dDistanceKm : r.dDistanceMiles)));

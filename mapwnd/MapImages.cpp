@@ -95,6 +95,27 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
         rt.DrawEllipse({{32 * u, 32 * u}, 17 * u, 17 * u}, rim, 2 * u);
         break;
     }
+    case 341: {  // a satellite: a body with two solar panels and a dish
+        gfx::CSolidColorBrush body(gfx::ColorFromRGB(200, 200, 210));
+        gfx::CSolidColorBrush panel(gfx::ColorFromRGB(40, 70, 160));
+        gfx::CSolidColorBrush grid(gfx::ColorFromRGB(150, 170, 220));
+        for (float x0 : {4 * u, 40 * u}) {
+            rt.FillRectangle({x0, 26 * u, x0 + 20 * u, 38 * u}, panel);
+            rt.DrawRectangle({x0, 26 * u, x0 + 20 * u, 38 * u}, grid, 1.5f * u);
+            rt.DrawLine({x0 + 10 * u, 26 * u}, {x0 + 10 * u, 38 * u}, grid, 1.f * u);
+        }
+        rt.FillRectangle({24 * u, 22 * u, 40 * u, 42 * u}, body);
+        rt.DrawRectangle({24 * u, 22 * u, 40 * u, 42 * u}, dark, 2.f * u);
+        // The dish below the body, opening downwards, with its feed.
+        gfx::CPathGeometry dish;
+        dish.BeginFigure({20 * u, 50 * u});
+        dish.AddQuadraticBezier({32 * u, 62 * u}, {44 * u, 50 * u});
+        dish.EndFigure(gfx::FigureEnd::Closed);
+        rt.FillGeometry(dish, light);
+        rt.DrawGeometry(dish, dark, 2.f * u);
+        rt.DrawLine({32 * u, 42 * u}, {32 * u, 52 * u}, dark, 2.f * u);
+        break;
+    }
     default:
         rt.EndDraw();
         return {};

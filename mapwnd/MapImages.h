@@ -19,6 +19,6 @@ gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nM
 bool IsBuiltinDefault(const std::string& strFile);
 
 // The icons of the map window (home 331, locator 351, full screen 367, the
-// Moon 347 and the Sun 348),
+// Moon 347, the Sun 348 and a satellite 341),
 // drawn at the requested size.
 gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GeoMath.h"
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
-constexpr double kRadToDeg = 180.0 / kPi;
-constexpr double kEarthRadiusKm = 6378.0;
+using geo::kPi;
+using geo::kDegToRad;
+using geo::kRadToDeg;
 
 }  // namespace
 
@@ -308,23 +309,12 @@ void FoldDragPan(double& dScrollLat, double& dScrollLon, double& dDragLat, doubl
     dDragLon = 0.0;
 }
 
-void GetBearingAndDistance(double& dBearingDeg, double& dKm, double& dMiles, double dLon1Deg, double dLat1Deg,
-                           double dLon2Deg, double dLat2Deg)
+void GetBearingAndDistance(double& dBearingDeg, double& dKm, double& dMiles, geo::CGeoPoint from, geo::CGeoPoint to)
 {
-    const double p1 = dLat1Deg * kDegToRad, p2 = dLat2Deg * kDegToRad;
-    const double l1 = dLon1Deg * kDegToRad, l2 = dLon2Deg * kDegToRad;
-    // Rounding can carry the cosine of the central angle a hair past 1 for
-    // coincident points: clamp it so the distance is 0, never NaN.
-    const double c = std::clamp(std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(l1 - l2), -1.0,
-                                1.0);
-    dKm = (dLat1Deg == dLat2Deg && dLon1Deg == dLon2Deg) ? 0.0 : std::acos(c) * kEarthRadiusKm;
-    dMiles = dKm / 1.609;
-    const double dl = l2 - l1;
-    double b = std::atan2(std::sin(dl) * std::cos(p2), std::sin(p2) * std::cos(p1) - std::cos(dl) * std::sin(p1) * std::cos(p2)) *
-               kRadToDeg;
-    if (b < 0.0)
-        b += 360.0;
-    dBearingDeg = b;
+    const geo::CBearingDistance bd = geo::BearingAndDistance(from, to, geo::kMapEarthRadiusKm);
+    dBearingDeg = bd.dBearingDeg;
+    dKm = bd.dDistanceKm;
+    dMiles = dKm / geo::kKmPerMile;
 }
 
 void CalcPathPoints(const float* pDistKm, int n, float* pLatDeg, float* pLonDeg, double dLat1Deg, double dLon1Deg,
@@ -335,12 +325,12 @@ void CalcPathPoints(const float* pDistKm, int n, float* pLatDeg, float* pLonDeg,
     const float sp1 = std::sin(p1), cp1 = std::cos(p1), st = std::sin(th), ct = std::cos(th);
     const float l1 = static_cast<float>(dLon1Deg);
     for (int i = 0; i < n; ++i) {
-        const float dl = pDistKm[i] / static_cast<float>(kEarthRadiusKm);
+        const float dl = pDistKm[i] / static_cast<float>(geo::kMapEarthRadiusKm);
         const float sd = std::sin(dl), cd = std::cos(dl);
         const float sphi = std::clamp(sp1 * cd + cp1 * ct * sd, -1.0f, 1.0f);
         const float phi = std::asin(sphi);
         const float lam = std::atan2(st * sd * cp1, cd - sp1 * sphi);
-        pLatDeg[i] = phi * 57.29578f;
-        pLonDeg[i] = l1 + lam * 57.29578f;
+        pLatDeg[i] = phi * static_cast<float>(geo::kRadToDeg);
+        pLonDeg[i] = l1 + lam * static_cast<float>(geo::kRadToDeg);
     }
 }

@@ -6,6 +6,7 @@
 // rule can be checked without a window.
 #include <cstdint>
 
+#include "core/GeoMath.h"
 #include "core/Options.h"
 
 // A rectangle in device-independent pixels (or image units): left, top,
@@ -132,9 +133,9 @@ void CalcDragPan(float dx, float dy, const CMapRect& rcMap, int nZoomOption, dou
 void FoldDragPan(double& dScrollLat, double& dScrollLon, double& dDragLat, double& dDragLon, double dCentreLat,
                  bool bClampLat);
 
-// Initial great-circle bearing (0..360) and distance on a sphere of 6378 km.
-void GetBearingAndDistance(double& dBearingDeg, double& dKm, double& dMiles, double dLon1Deg, double dLat1Deg,
-                           double dLon2Deg, double dLat2Deg);
+// Initial great-circle bearing (0..360) and distance on a sphere of
+// geo::kMapEarthRadiusKm, from one place to another.
+void GetBearingAndDistance(double& dBearingDeg, double& dKm, double& dMiles, geo::CGeoPoint from, geo::CGeoPoint to);
 
 // Destination points on a sphere of 6378 km: for each of the n distances the
 // point reached from the start along the initial bearing. Longitudes are the

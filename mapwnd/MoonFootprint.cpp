@@ -5,6 +5,7 @@
 
 #include "astro/MoonDataLibrary.h"
 #include "astro/MoonRiseSet.h"
+#include "core/GeoMath.h"
 #include "core/Numbers.h"
 #include "core/Options.h"
 #include "mapwnd/BodyPosition.h"
@@ -14,9 +15,9 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 constexpr double kDeg = kPi / 180.0;
-constexpr double kEarthRadiusKm = 6378.135;
+using geo::kEarthRadiusKm;
 
 gfx::ColorF Rgb(int r, int g, int b, int a = 255) { return gfx::ColorF{r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
 
@@ -91,7 +92,7 @@ void MoonFootprintInputs(std::int64_t tUtc, const COptions& o, const CMoonDataLi
     if (library.MoonInfo(tUtc, o.m_home.dLat, o.m_home.dLon, o.m_home.dAlt, &dDec, &dDistAu, &dRa) == 1) {
         dDistanceKm = dDistAu * kKmPerAu;
     } else {
-        const double t = (2440587.5 + static_cast<double>(tUtc) / 86400.0) - 2451545.0;
+        const double t = geo::JulianDayFromUnix(tUtc) - geo::kJ2000JulianDay;
         dDistanceKm = LowPrecisionMoon(t).dDistEarthRadii * kEarthRadiusKm;
     }
 }

@@ -9,6 +9,7 @@
 #include "astro/MoonDataLibrary.h"
 #include "astro/MoonRiseSet.h"
 #include "core/Appearance.h"
+#include "core/GeoMath.h"
 #include "core/MyString.h"
 #include "core/Numbers.h"
 #include "core/Options.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kEarthRadiusKm = 6378.135;
+using geo::kPi;
+using geo::kEarthRadiusKm;
 constexpr const char* kPanelFamilies = "Consolas,Lucida console,Courier New";
 constexpr const char* kDegree = "\xC2\xB0";
 
@@ -76,7 +77,7 @@ CMoonPanelValues ComputeMoonPanelValues(std::int64_t tDisplay, const COptions& o
 
     CMoonPhysicalData phys;
     double dObliquity = 0.0, adRaDec[2] = {}, dEclLon = 0.0, dEclLat = 0.0;
-    const double dJdUtc = 2440587.5 + static_cast<double>(tDisplay) / 86400.0;
+    const double dJdUtc = geo::JulianDayFromUnix(tDisplay);
     MoonPhysicalEphemeris(&phys, &dObliquity, adRaDec, TerrestrialTimeFromUtc(dJdUtc), &dEclLon, &dEclLat);
     v.dPositionAngleDeg = phys.dPositionAngle < 0.0 ? phys.dPositionAngle + 360.0 : phys.dPositionAngle;
 
@@ -138,7 +139,7 @@ std::vector<std::string> MoonPanelLines(const CMoonPanelValues& v, const COption
                     (v.dElevationDeg > 0.0 ? "(Vis)" : ""));
     lines.push_back("Age .......: " + FormatFixed(v.dAgeDays, 2) + " days");
     std::string strDistance;
-    CMyString::FormatThousandsDouble(strDistance, o.m_bMetric ? v.dDistanceKm : v.dDistanceKm / 1.609);
+    CMyString::FormatThousandsDouble(strDistance, o.m_bMetric ? v.dDistanceKm : v.dDistanceKm / geo::kKmPerMile);
     lines.push_back("Distance ..: " + strDistance + " " + (o.m_bMetric ? "km" : "mi"));
     lines.push_back("Diameter ..: " + FormatFixed(v.dDiameterDeg, 3) + kDegree);
     lines.push_back("Position ..: " + FormatFixed(v.dPositionAngleDeg, 3) + kDegree);

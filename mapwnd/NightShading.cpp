@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mapwnd/HLSScale.h"
+#include "platform/gfx/Parallel.h"
 
 namespace {
 
@@ -111,7 +112,8 @@ void CNightShading::BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* 
         // are kept, so they add light on the dark side.
         const uint32_t nAlpha = static_cast<uint32_t>(M) << 24;
         uint32_t* pBase = m_base.data();
-#pragma omp parallel for schedule(static)
+        const int nThreads = gfx::ParallelThreads(n);
+#pragma omp parallel for schedule(static) num_threads(nThreads) if (nThreads > 1)
         for (long i = 0; i < static_cast<long>(n); ++i)
             pBase[i] = (pNight[i] & 0x00FFFFFFu) | nAlpha;
     } else {
@@ -171,7 +173,8 @@ void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, 
     const uint32_t* pBase = m_base.data();
     const int* pN = m_anNorth.data();
     const int* pS = m_anSouth.data();
-#pragma omp parallel for schedule(static)
+    const int nThreads = gfx::ParallelThreads(static_cast<size_t>(W) * static_cast<size_t>(H));
+#pragma omp parallel for schedule(static) num_threads(nThreads) if (nThreads > 1)
     for (int r = 0; r < H; ++r) {
         const uint32_t* pSrc = pBase + static_cast<size_t>(r) * W;
         uint32_t* pDst = pOut + static_cast<size_t>(r) * W;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GeoMath.h"
 #include "mapwnd/BodyPosition.h"
 #include "mapwnd/MapImages.h"
 #include "mapwnd/MapViewport.h"
@@ -15,7 +16,7 @@ float CSunMoonLayer::MarkerSize(float fMapWidth)
 bool CSunMoonLayer::MarkerCentre(const CLayerView& view, int nBody, float& x, float& y)
 {
     const CSubPoint p = GetBodySubPoint(nBody, view.tUtc);
-    constexpr double kDeg = 180.0 / 3.14159265358979323846;
+    constexpr double kDeg = 180.0 / geo::kPi;
     const double X = Wrap360(p.dLonRad * kDeg + 180.0);
     const double Y = std::clamp(p.dLatRad * kDeg + 90.0, 0.0, 180.0);
     if (!view.Project(X, Y, true, x, y))

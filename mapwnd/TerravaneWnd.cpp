@@ -10,6 +10,7 @@
 #include "astro/Sunlight.h"
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/GeoMath.h"
 #include "core/Options.h"
 #include "mapwnd/BodyPosition.h"
 #include "mapwnd/LayerTrace.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 
 gfx::RectF ToRect(const CMapRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GeoMath.h"
 #include "core/Options.h"
 #include "core/ZoomSteps.h"
 #include "mapwnd/TerravaneWnd.h"
@@ -160,12 +161,12 @@ void CTerravaneWnd::RotateToCursor(bool bLongPath)
         WindowToMapPoint(m_viewport, m_rcMap, dCentre, px, py, dLon, dLat);
         // The antenna stands at home, so the bearing is taken from there.
         double dKm, dMiles;
-        GetBearingAndDistance(dBearing, dKm, dMiles, m_options.m_home.dLon, m_options.m_home.dLat, dLon, dLat);
+        GetBearingAndDistance(dBearing, dKm, dMiles, {m_options.m_home.dLat, m_options.m_home.dLon}, {dLat, dLon});
     } else {
         const double dx = px - m_fAzimuthalX, dy = py - m_fAzimuthalY;
         if (std::sqrt(dx * dx + dy * dy) > m_fAzimuthalRadius)
             return;
-        dBearing = std::atan2(dy, dx) * 57.29577951308 + 90.0;
+        dBearing = std::atan2(dy, dx) * geo::kRadToDeg + 90.0;
     }
     if (bLongPath)
         dBearing += 180.0;

@@ -2,13 +2,16 @@
 
 #include <omp.h>
 
+#include "platform/gfx/Parallel.h"
+
 #include <algorithm>
 #include <cmath>
 
+#include "core/GeoMath.h"
 #include "mapwnd/TextFormat.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 }
 
 void CTimeZoneLayer::Convert(const CShapeFile& zones)
@@ -82,8 +85,11 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
     const int nParts = static_cast<int>(m_aParts.size());
     m_aPartLines.resize(m_aParts.size());
     const float fMinX = view.rcMap.left + 0.5f, fMaxX = view.rcMap.right - 0.5f;
-    const int n = nThreads > 0 ? nThreads : omp_get_max_threads();
-#pragma omp parallel for schedule(static, 1) num_threads(n)
+    size_t nPoints = 0;
+    for (const CPart& part : m_aParts)
+        nPoints += part.aReduced.size();
+    const int n = nThreads > 0 ? nThreads : gfx::ParallelThreads(nPoints);
+#pragma omp parallel for schedule(static, 1) num_threads(n) if (n > 1)
     for (int i = 0; i < nParts; ++i) {
         const CPart& part = m_aParts[static_cast<size_t>(i)];
         CPolylineSet& lines = m_aPartLines[static_cast<size_t>(i)];

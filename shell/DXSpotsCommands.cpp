@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <map>
 
+#include "core/SettingsStore.h"
 #include "core/ShellOpen.h"
+#include "core/gui/ShellExecute.h"
 #include "feeds/DXSpotDefinition.h"
 #include "feeds/DXSpotFavourites.h"
 #include "feeds/DXSpotsWorker.h"
+#include "shell/DXSpotDialogs.h"
 #include "shell/DXSpotsRibbon.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
@@ -34,6 +37,7 @@ enum : int {
     ID_DXSPOT_HIDE_FT8 = 442,
     ID_DXSPOT_LIGHT = 443,
     ID_DXSPOTS_HELP = 445,
+    ID_DONATE = 32922,
     ID_FAVOURITE_FIRST = 22132,
     kMaxFavourites = 418,
     ID_MAX_SPOTS_FIRST = 22551,
@@ -113,6 +117,53 @@ void ChooseFavourite(CMainFrame& frame, int j)
         frame.m_threadDXSpots.RequestConnect(BaseClientId(frame), CBackgroundThreadDXSpots::GetBrokerURL(), strTopic);
     if (!Options().m_dxSpots.bEnable)
         wxPostEvent(&frame, wxCommandEvent(wxEVT_MENU, ID_DXSPOT_SHOW));
+}
+
+// The manager, modal; whichever way it closes, the ribbon is rebuilt from the
+// favourites file.
+void OnDXSpotManager(CMainFrame& frame)
+{
+    {
+        CDXSpotManager dlg(&frame, BaseClientId(frame));
+        dlg.ShowModal();
+    }
+    BuildDXSpotRibbon(frame);
+}
+
+// "Add..." of band k: a new definition for the band, added to the favourites.
+void OnAddForBand(CMainFrame& frame, int k)
+{
+    CTerravaneView* pView = frame.GetView();
+    if (!pView)
+        return;
+    CStringArray aBands;
+    CMyString(kBandLiteral).Split(aBands, ',');
+    CDXSpotDefinition defn;
+    if (k >= 0 && static_cast<std::size_t>(k) < aBands.size())
+        defn.m_strBand = aBands[static_cast<std::size_t>(k)];
+    defn.m_bBand = !defn.m_strBand.empty();
+    CDXSpotDefnDlg dlg(pView, defn, true);
+    if (dlg.ShowModal() != wxID_OK)
+        return;
+    CStringArray aTopics = pView->m_aDXSpotTopics;
+    aTopics.push_back(dlg.GetDefinition().GetTopic());
+    SaveDXSpotDefinitions(aTopics);
+    BuildDXSpotRibbon(frame);
+}
+
+// The donation page is the maker's: a settings value ("Donate::URL"), opened
+// only as an http or https link.
+void OnDonate(CMainFrame& frame)
+{
+    std::string strUrl;
+    CMySettingsStore::Get().Read("Donate::URL", strUrl);
+    strUrl = Trim(strUrl);
+    if (strUrl.rfind("https://", 0) != 0 && strUrl.rfind("http://", 0) != 0) {
+        wxMessageBox("No donation page is set for this installation (settings value \"Donate::URL\").", "Donate",
+                     wxOK | wxICON_INFORMATION, &frame);
+        return;
+    }
+    ShellExecuteWithErrorBox(&frame, strUrl, "Open File", "open");
 }
 
 wxRibbonPage* FindDXSpotsPage(CMainFrame& frame)
@@ -282,6 +333,11 @@ void AttachDXSpotsCommands(CMainFrame& frame)
                            ? 1
                            : 0;
             });
-    for (int k = 0; k < 27; ++k)
+    for (int k = 0; k < 27; ++k) {
         commands.Attach(ID_BAND_FIRST + k, [] {});
+        commands.Attach(ID_BAND_ADD_FIRST + k, [&frame, k] { OnAddForBand(frame, k); });
+    }
+    commands.Attach(ID_DXSPOTS_MANAGER, [&frame] { OnDXSpotManager(frame); });
+    if (!commands.Find(ID_DONATE))
+        commands.Attach(ID_DONATE, [&frame] { OnDonate(frame); });
 }

@@ -1,6 +1,7 @@
 // Terravane's entry point.
 #include <wx/app.h>
 
+#include "platform/gfx/PassiveWait.h"
 #include "shell/TerravaneApp.h"
 
 wxAppConsole* wxCreateApp();  // made by the application object's module

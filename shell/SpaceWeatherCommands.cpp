@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/utils.h>
 
 #include <ctime>
@@ -91,6 +92,13 @@ void OpenLink(CMainFrame& frame, const char* pszUrl, bool bErrorBox)
         AppLog("Cannot open %s: %s", pszUrl, strError.c_str());
 }
 
+}  // namespace
+
+std::function<int(wxRichMessageDialog& dlg)> g_fnPrefixDatabaseChoice;
+std::function<void(const std::string& strText, long nStyle)> g_fnPrefixDatabaseMessage;
+
+namespace {
+
 const unsigned g_nMsgCountryDatabase = RegisterWindowMessage("CTerravaneView::nMsgCountryDatabase");
 
 // The prefix database: look at it, or download it over the current one (on
@@ -99,15 +107,21 @@ void OnPrefixesBrowse(CMainFrame& frame)
 {
     CDownloadSources sources;
     sources.Read(CMySettingsStore::Get());
-    wxMessageDialog dlg(&frame,
-                        "The latest country database (XML file) will be opened in your default browser, courtesy "
-                        "of Log4OM.\n\nOr download it and use it in place of the current database.",
-                        "Prefix Database", wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    // The folder a downloaded database goes to (and is read from first).
+    const std::string strFolder = CAppFolders::GetDataFolder().string();
+    wxRichMessageDialog dlg(&frame,
+                            "The latest country database (XML file) will be opened in your default browser, "
+                            "courtesy of Log4OM.\n\nOr download it and use it in place of the current database.",
+                            "Prefix Database", wxYES_NO | wxCANCEL | wxICON_INFORMATION);
     dlg.SetExtendedMessage(wxString::Format("Display: %s", CCountryDatabase::kFileName));
     dlg.SetYesNoCancelLabels("Open", "Save as default", "Cancel");
-    const int nResult = dlg.ShowModal();
+    dlg.ShowCheckBox(wxString::FromUTF8("Open: " + strFolder), false);
+    const int nResult = g_fnPrefixDatabaseChoice ? g_fnPrefixDatabaseChoice(dlg) : dlg.ShowModal();
     if (nResult == wxID_YES) {
         OpenLink(frame, sources.CountryDatabaseUrl().c_str(), false);
+        // The box matters only for "Open".
+        if (dlg.IsCheckBoxChecked())
+            ShellExecuteWithErrorBox(&frame, strFolder, "Browse Folder", "open");
     } else if (nResult == wxID_NO) {
         CBackgroundRequest* pRequest =
             frame.m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_COUNTRY_DATABASE);
@@ -120,13 +134,21 @@ void OnPrefixesBrowse(CMainFrame& frame)
 
 void OnMsgCountryDatabase(CMainFrame& frame, CPostedMessage& msg)
 {
+    auto message = [&frame](const std::string& strText, long nStyle) {
+        if (g_fnPrefixDatabaseMessage)
+            g_fnPrefixDatabaseMessage(strText, nStyle);
+        else
+            wxMessageBox(wxString::FromUTF8(strText), "Prefix Database", wxOK | nStyle, &frame);
+    };
     if (msg.wParam == 0) {
-        wxMessageBox(wxString::FromUTF8(msg.strText), "Prefix Database", wxOK | wxICON_ERROR, &frame);
+        message(msg.strText, wxICON_ERROR);
         return;
     }
+    // Every prefix layer reads the new file at its next draw.
+    CCountryDatabase::NotifyFileReplaced();
     Options().m_standard.bPrefixes = true;
     Recalc(frame);
-    wxMessageBox(wxString::FromUTF8(msg.strText), "Prefix Database", wxOK | wxICON_WARNING, &frame);
+    message(msg.strText, wxICON_WARNING);
 }
 
 // The aurora grid as a workbook in the work folder, then opened.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/GeoMath.h"
 #include "core/Options.h"
 #include "core/SettingsStore.h"
 #include "core/gui/MyControls.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 
 // The great circle from home to the locator, as runs of window points broken
 // where the track jumps across the map's edge.

@@ -6,6 +6,7 @@
 #include "mapwnd/HeadingOverlay.h"
 #include "mapwnd/MoonFootprint.h"
 #include "mapwnd/MoonPanel.h"
+#include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/StandardLayers.h"
 #include "mapwnd/WeatherLayers.h"
 
@@ -22,6 +23,7 @@ void InstallMapLayers(CTerravaneWnd& wnd)
         InstallHeadingOverlay,
         InstallStandardLayers,
         InstallWeatherLayers,
+        CSatelliteLayer::Install,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);

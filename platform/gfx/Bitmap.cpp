@@ -7,6 +7,8 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "core/GeoMath.h"
+
 namespace gfx {
 
 ColorF ColorFromColorRef(uint32_t nColorRef, float fAlpha)
@@ -27,7 +29,7 @@ Matrix3x2F Matrix3x2F::Scale(float fSx, float fSy, PointF c)
 
 Matrix3x2F Matrix3x2F::Rotation(float fAngleDeg, PointF c)
 {
-    const double a = double(fAngleDeg) * M_PI / 180.0;
+    const double a = double(fAngleDeg) * geo::kPi / 180.0;
     const float cs = float(std::cos(a)), sn = float(std::sin(a));
     Matrix3x2F m{cs, sn, -sn, cs, 0.f, 0.f};
     m.dx = c.x - (c.x * cs - c.y * sn);

@@ -1,6 +1,7 @@
 #include "platform/gfx/Effects.h"
 
 #include "platform/gfx/CairoUtil.h"
+#include "platform/gfx/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,7 +212,10 @@ EffectImage PointSpecular(const EffectImage& in, const PointSpecularParams& prm)
     const float lx = prm.lightX * k, ly = prm.lightY * k, lz = prm.lightZ * k;
     const float ss = prm.surfaceScale;
     uint32_t* d = out.Pixels();
-#pragma omp parallel for if (W * H > 65536)
+    // A Sobel normal, two square roots and a power per pixel: dearer than a
+    // pixel copy by far, so a smaller image already pays for the team.
+    const int nThreads = ParallelThreads(size_t(W) * size_t(H), kParallelMinPixels / 16);
+#pragma omp parallel for num_threads(nThreads) if (nThreads > 1)
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             // Sobel normal of the height map (surface scale x alpha).

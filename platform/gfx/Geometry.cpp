@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/GeoMath.h"
+
 namespace gfx {
 
 void CPathGeometry::BeginFigure(PointF start, FigureBegin begin)
@@ -64,7 +66,7 @@ void CPathGeometry::AddArc(const ArcSegment& seg)
         AddLine(seg.point);
         return;
     }
-    const double phi = double(seg.rotationAngle) * M_PI / 180.0;
+    const double phi = double(seg.rotationAngle) * geo::kPi / 180.0;
     const double cphi = std::cos(phi), sphi = std::sin(phi);
     const double dx2 = (x1 - x2) / 2.0, dy2 = (y1 - y2) / 2.0;
     const double x1p = cphi * dx2 + sphi * dy2, y1p = -sphi * dx2 + cphi * dy2;
@@ -89,12 +91,12 @@ void CPathGeometry::AddArc(const ArcSegment& seg)
     const double theta1 = angle(1.0, 0.0, (x1p - cxp) / rx, (y1p - cyp) / ry);
     double dtheta = angle((x1p - cxp) / rx, (y1p - cyp) / ry, (-x1p - cxp) / rx, (-y1p - cyp) / ry);
     if (!bSweep && dtheta > 0)
-        dtheta -= 2 * M_PI;
+        dtheta -= 2 * geo::kPi;
     else if (bSweep && dtheta < 0)
-        dtheta += 2 * M_PI;
+        dtheta += 2 * geo::kPi;
 
     // Cubic Béziers of at most a quarter turn each.
-    const int nSegs = std::max(1, int(std::ceil(std::fabs(dtheta) / (M_PI / 2) - 1e-9)));
+    const int nSegs = std::max(1, int(std::ceil(std::fabs(dtheta) / (geo::kPi / 2) - 1e-9)));
     const double d = dtheta / nSegs;
     const double k = 4.0 / 3.0 * std::tan(d / 4.0);
     auto pointAt = [&](double t, double ex, double ey) {

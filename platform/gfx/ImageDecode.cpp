@@ -1,5 +1,7 @@
 #include "platform/gfx/ImageDecode.h"
 
+#include "platform/gfx/Parallel.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -357,7 +359,10 @@ CBitmap ScaleBitmap(const CBitmap& src, uint32_t nWidth, uint32_t nHeight, Inter
     const std::vector<Contrib> cy = MakeContribs(int(s.height), int(nHeight), interpolation);
     const uint32_t* pSrc = src.Pixels();
     uint32_t* pDst = dst.Pixels();
-#pragma omp parallel
+    // Every source pixel is read once when shrinking, every target pixel
+    // made from a few when growing.
+    const int nThreads = ParallelThreads(std::max(size_t(s.width) * s.height, size_t(nWidth) * nHeight));
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
     {
         std::vector<float> row(size_t(nWidth) * 4), acc(size_t(nWidth) * 4);
 #pragma omp for schedule(static)

@@ -3,15 +3,16 @@
 #include <cmath>
 
 #include "astro/AstroTime.h"
+#include "core/GeoMath.h"
 
 namespace novas {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 constexpr double kArcsec = kPi / (180.0 * 3600.0);
-constexpr double kJ2000 = 2451545.0;
-constexpr double kUnixEpochJd = 2440587.5;
+constexpr double kJ2000 = geo::kJ2000JulianDay;
+constexpr double kUnixEpochJd = geo::kUnixEpochJulianDay;
 constexpr double kLightKmPerS = 299792.458;
 // WGS-84 ellipsoid and the Earth's rotation rate.
 constexpr double kEarthA_Km = 6378.137;

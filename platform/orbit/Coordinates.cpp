@@ -4,11 +4,32 @@
 
 namespace orbit {
 
+CGeodetic GeodeticFromCartesian(double x, double y, double z, double dRadiusKm, double dEccentricitySq)
+{
+    const double e2 = dEccentricitySq;
+    CGeodetic geo;
+    geo.dLonRad = std::atan2(y, x);
+    const double r = std::sqrt(x * x + y * y);
+    double dLat = std::atan2(z, r);
+    for (int i = 0; i < 20; ++i) {
+        const double dPhi = dLat;
+        const double s = std::sin(dPhi);
+        const double dN = dRadiusKm / std::sqrt(1.0 - e2 * s * s);
+        dLat = std::atan2(z + dN * e2 * s, r);
+        if (std::fabs(dLat - dPhi) < 1.0e-12)
+            break;
+    }
+    const double s = std::sin(dLat);
+    geo.dLatRad = dLat;
+    // Valid at the poles too (no division by cos(lat)).
+    geo.dAltKm = r * std::cos(dLat) + z * s - dRadiusKm * std::sqrt(1.0 - e2 * s * s);
+    return geo;
+}
+
 CGeodetic EciToGeodetic(const CEciState& state, double dJd)
 {
     const double x = state.dPosKm[0], y = state.dPosKm[1], z = state.dPosKm[2];
-    const double e2 = kFlattening * (2.0 - kFlattening);
-    CGeodetic geo;
+    CGeodetic geo = GeodeticFromCartesian(x, y, z, kEarthRadiusKm, kFlattening * (2.0 - kFlattening));
     double dLon = std::atan2(y, x) - GreenwichSiderealRad(dJd);
     dLon = std::fmod(dLon, kTwoPi);
     if (dLon > kPi)
@@ -16,23 +37,6 @@ CGeodetic EciToGeodetic(const CEciState& state, double dJd)
     else if (dLon <= -kPi)
         dLon += kTwoPi;
     geo.dLonRad = dLon;
-
-    const double r = std::sqrt(x * x + y * y);
-    double dLat = std::atan2(z, r);
-    double dN = kEarthRadiusKm;
-    for (int i = 0; i < 20; ++i) {
-        const double dPhi = dLat;
-        const double s = std::sin(dPhi);
-        dN = kEarthRadiusKm / std::sqrt(1.0 - e2 * s * s);
-        dLat = std::atan2(z + dN * e2 * s, r);
-        if (std::fabs(dLat - dPhi) < 1.0e-12)
-            break;
-    }
-    const double s = std::sin(dLat);
-    dN = kEarthRadiusKm / std::sqrt(1.0 - e2 * s * s);
-    geo.dLatRad = dLat;
-    // Valid at the poles too (no division by cos(lat)).
-    geo.dAltKm = r * std::cos(dLat) + z * s - kEarthRadiusKm * std::sqrt(1.0 - e2 * s * s);
     return geo;
 }
 

@@ -10,13 +10,10 @@ namespace orbit {
 
 inline constexpr double kFlattening = 1.0 / 298.26;          // WGS-72
 inline constexpr double kEarthRotationRadPerS = 7.29211510e-5;
-inline constexpr double kUnixEpochJd = 2440587.5;            // 1970-01-01 00:00 UTC
+using geo::kUnixEpochJulianDay;
 
 // Julian date of a UTC time in seconds since 1970.
-inline double JulianDateFromUnix(int64_t tUnixSeconds)
-{
-    return kUnixEpochJd + static_cast<double>(tUnixSeconds) / 86400.0;
-}
+inline double JulianDateFromUnix(int64_t tUnixSeconds) { return geo::JulianDayFromUnix(tUnixSeconds); }
 
 // Geodetic point below a state.
 struct CGeodetic {
@@ -26,6 +23,11 @@ struct CGeodetic {
 };
 
 CGeodetic EciToGeodetic(const CEciState& state, double dJd);
+
+// Geodetic latitude and height of an Earth-centred point (km) on an ellipsoid
+// of the given equatorial radius and first eccentricity squared, iterated to
+// 1e-12 rad (valid at the poles); the longitude is atan2(y, x), (-pi, pi].
+CGeodetic GeodeticFromCartesian(double x, double y, double z, double dRadiusKm, double dEccentricitySq);
 
 // Azimuth (from north, clockwise, [0, 2 pi)), elevation, slant range and its
 // rate (positive when the distance grows) from an observer.

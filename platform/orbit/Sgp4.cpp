@@ -132,11 +132,7 @@ const char* Sgp4ErrorText(ESgp4Error eError)
 double EpochJulianDate(int nYear, double dDayOfYear)
 {
     // Julian date of 1 January 00:00 of the year, then the day of year.
-    const int y = nYear - 1;
-    const long a = y / 100;
-    const long b = 2 - a + a / 4;
-    const double dJan0 = std::floor(365.25 * (y + 4716)) + std::floor(30.6001 * 14) + 1 + b - 1524.5;
-    return dJan0 + dDayOfYear - 1.0;
+    return geo::JulianDayFromCalendar(nYear, 1, 1) + dDayOfYear - 1.0;
 }
 
 // ---------------------------------------------------------------------------

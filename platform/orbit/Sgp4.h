@@ -13,17 +13,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/GeoMath.h"
+
 namespace orbit {
 
 // WGS-72 constants of the propagator.
-inline constexpr double kEarthRadiusKm = 6378.135;
+using geo::kEarthRadiusKm;
 inline constexpr double kMuKm3PerS2 = 398600.8;
 inline constexpr double kJ2 = 0.001082616;
 inline constexpr double kJ3 = -0.00000253881;
 inline constexpr double kJ4 = -0.00000165597;
-inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kTwoPi = 2.0 * kPi;
-inline constexpr double kDegToRad = kPi / 180.0;
+using geo::kPi;
+using geo::kTwoPi;
+using geo::kDegToRad;
 inline constexpr double kMinutesPerDay = 1440.0;
 
 enum class ESgp4Error : int {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 
 #include "astro/Locator.h"
 #include "support/TestSupport.h"
@@ -91,28 +93,32 @@ TEST(Locator, FromLatLon) {
     }
 }
 
+namespace {
+std::pair<double, double> BD(const geo::CBearingDistance& r) { return {r.dBearingDeg, r.dDistanceKm}; }
+}  // namespace
+
 TEST(Locator, GreatCircle) {
     double b = -1.0, d = -1.0;
-    GreatCircle(0.0, 0.0, 0.0, 90.0, &b, &d);
+    std::tie(b, d) = BD(GreatCircle({0.0, 0.0}, {0.0, 90.0}));
     EXPECT_NEAR(b, 90.0, 1e-12);
     EXPECT_NEAR(d, 10018.75, 0.01);
-    GreatCircle(0.0, 0.0, 90.0, 0.0, &b, &d);
+    std::tie(b, d) = BD(GreatCircle({0.0, 0.0}, {90.0, 0.0}));
     EXPECT_NEAR(b, 0.0, 1e-12);
-    GreatCircle(0.0, 0.0, 0.0, -90.0, &b, &d);
+    std::tie(b, d) = BD(GreatCircle({0.0, 0.0}, {0.0, -90.0}));
     EXPECT_NEAR(b, 270.0, 1e-12);
-    GreatCircle(10.0, 0.0, -10.0, 0.0, &b, &d);
+    std::tie(b, d) = BD(GreatCircle({10.0, 0.0}, {-10.0, 0.0}));
     EXPECT_NEAR(b, 180.0, 1e-12);
     // Across the date line, east and west.
-    GreatCircle(0.0, 179.0, 0.0, -179.0, &b, &d);
+    std::tie(b, d) = BD(GreatCircle({0.0, 179.0}, {0.0, -179.0}));
     EXPECT_NEAR(b, 90.0, 1e-9);
     EXPECT_NEAR(d, 2.0 * M_PI / 180.0 * 6378.135, 1e-6);
     // Coincident and antipodal points stay numbers.
     for (double lat : {0.0, 12.3456789, 51.5, -33.9, 89.9}) {
         for (double lon : {0.0, 0.1, -122.419416, 151.2}) {
-            GreatCircle(lat, lon, lat, lon, &b, &d);
+            std::tie(b, d) = BD(GreatCircle({lat, lon}, {lat, lon}));
             EXPECT_FALSE(std::isnan(d));
             EXPECT_NEAR(d, 0.0, 1e-3);
-            GreatCircle(lat, lon, -lat, lon + 180.0, &b, &d);
+            std::tie(b, d) = BD(GreatCircle({lat, lon}, {-lat, lon + 180.0}));
             EXPECT_NEAR(d, M_PI * 6378.135, 1e-3);
             EXPECT_GE(b, 0.0);
             EXPECT_LT(b, 360.0);

@@ -184,6 +184,45 @@ TEST(SatelliteDefn, OmmElementsGiveTheReferenceOrbit)
     EXPECT_EQ(nRows, 20);
 }
 
+// Element sets of the last century keep the four-digit year of their EPOCH
+// (tools/make_old_epoch_fixtures.py, python3-sgp4): read as 2094 or 2080 the
+// same elements would stand thousands of kilometres away.
+TEST(SatelliteDefn, ElementSetsOfTheLastCenturyKeepTheirYear)
+{
+    CSatelliteDefnList list;
+    std::string strError;
+    ASSERT_TRUE(list.ParseOmm(ReadFixture("old_epoch_omm.xml"), "Fixture", &strError)) << strError;
+    ASSERT_EQ(list.GetCount(), 2);
+    std::map<int, CSatelliteDefn*> byNumber;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CSatelliteDefn* p = list.GetAt(i);
+        ASSERT_TRUE(p->Initialise()) << p->m_strObjectName;
+        byNumber[p->m_nNoradCatId] = p;
+    }
+    EXPECT_EQ(byNumber.at(23333)->m_nEpochYear, 1994);
+    EXPECT_EQ(byNumber.at(11801)->m_nEpochYear, 1980);
+    // The epochs as Julian dates: 1994-11-01 12:00 and 1980-08-17 07:06:40.1472 UTC.
+    EXPECT_NEAR(byNumber.at(23333)->GetEpochJulianDate(), 2449658.0, 1e-6);
+    EXPECT_NEAR(byNumber.at(11801)->GetEpochJulianDate(), 2444468.7962980, 1e-6);
+    int nRows = 0;
+    for (const auto& row : ReadCsv("old_epoch_states.csv")) {
+        CSatelliteDefn& d = *byNumber.at(static_cast<int>(row[0]));
+        const int64_t t = static_cast<int64_t>(row[1]);
+        const double dJd = orbit::JulianDateFromUnix(t);
+        orbit::CEciState st;
+        ASSERT_EQ(d.GetOrbit()->Propagate((dJd - d.GetEpochJulianDate()) * 1440.0, st), orbit::ESgp4Error::None);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(st.dPosKm[k], row[2 + k], 1e-3) << row[0] << " " << row[1];  // 1 m
+            EXPECT_NEAR(st.dVelKmPerS[k], row[5 + k], 1e-6) << row[0] << " " << row[1];
+        }
+        // The map's path: a position at that instant exists.
+        CSatellitePosition pos;
+        EXPECT_EQ(d.GetPosition(dJd, 51.5, -0.1, 20.0, pos), orbit::ESgp4Error::None);
+        ++nRows;
+    }
+    EXPECT_EQ(nRows, 8);
+}
+
 // Look angles and geodetic sub-satellite points against python3-skyfield (all
 // sets) and python3-ephem (near-Earth sets, with its own propagator; its
 // sub-satellite latitude is geocentric and is not compared).

@@ -43,7 +43,7 @@ TEST(Sun, VsopAgainstErfa) {
 TEST(Sun, SolarPositionJ2000) {
     // The right ascension comes from atan2: -78.72 degrees, that is 281.28.
     CSolarPositionData sp;
-    SolarPosition(2000, 1, 1, 12, 0, 0.0, 0.0, 0.0, 101.0, 283.0, sp);
+    SolarPosition(2000, 1, 1, 12, 0, 0.0, {0.0, 0.0}, 101.0, 283.0, sp);
     EXPECT_NEAR(sp.dDeclinationDeg, -23.0, 0.05);
     EXPECT_NEAR(sp.dRightAscensionDeg, -78.72, 0.01);
     EXPECT_NEAR(std::fmod(sp.dRightAscensionDeg + 360.0, 360.0), 281.3, 0.05);
@@ -62,7 +62,7 @@ TEST(Sun, SolarPositionAgainstEphem) {
         const std::tm tm = UtcTmFromTime(t);
         const double lon = r.vdValues[1], lat = r.vdValues[2];
         CSolarPositionData sp;
-        SolarPosition(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, lon, lat, 101.0,
+        SolarPosition(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, {lat, lon}, 101.0,
                       283.15, sp);
         const double tol = r.dTolerance;
         EXPECT_NEAR(AngleDiffDeg(sp.dRightAscensionDeg, r.vdValues[3]), 0.0, tol) << r.strSource << " line " << r.nLine;

@@ -15,7 +15,6 @@ using namespace astrotest;
 namespace {
 
 
-int64_t FixedNow() { return 1718972400; }  // 2024-06-21 12:20 UTC
 
 // Relative longitude -> map longitude in -180..180.
 float MapLon(const CSunlight& s, double dRel) {
@@ -81,13 +80,12 @@ TEST(Sunlight, OffsetMovesOnlyTheRotation) {
     EXPECT_EQ(s1.m_tmUtc.tm_min, 40);
 }
 
-TEST(Sunlight, TimeZeroUsesTheInjectedClock) {
-    CSunlight s(0, 0, 0.0, 0.0, &FixedNow);
-    EXPECT_EQ(s.m_tTime, FixedNow());
-    CSunlight s2(0, 60, 0.0, 0.0, &FixedNow);
-    EXPECT_EQ(s2.m_tTime, FixedNow() + 60);
-    CSunlight sNow(0, 0);  // the system clock
-    EXPECT_GT(sNow.m_tTime, TimeOf(2020, 1, 1, 0));
+TEST(Sunlight, TakesTheTimeItIsGiven) {
+    // Time 0 is 1970-01-01 00:00 UTC like any other instant, never "now".
+    CSunlight s(0, 60);
+    EXPECT_EQ(s.m_tTime, 60);
+    EXPECT_EQ(s.m_tmUtc.tm_year, 70);
+    EXPECT_EQ(s.m_tmUtc.tm_min, 1);
 }
 
 TEST(Sunlight, CacheDoesNotChangeResults) {

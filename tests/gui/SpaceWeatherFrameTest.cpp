@@ -6,10 +6,16 @@
 
 #include <chrono>
 
+#include <wx/richmsgdlg.h>
+
 #include "astro/SatelliteDefnList.h"
+#include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/SettingsStore.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
+#include "platform/gfx/Gfx.h"
+#include "shell/SpaceWeatherFrame.h"
 #include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
 #include "support/LocalHttpServer.h"
@@ -50,6 +56,8 @@ protected:
         store.Write("Host.Celestrak", m_server.Url("/celestrak"));
         store.Write("Host.AMSAT", m_server.Url("/amsat"));
         store.Write("Host.AMSATMirror", m_server.Url("/mirror"));
+        store.Write("Host.CountryDatabase", m_server.Url("/log4om"));
+        m_outDir = tvtest::OutputDir();  // before the program changes the current folder
         m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
     }
@@ -92,8 +100,26 @@ protected:
                wxGetApp().m_satellites.GetCount() == 5;
     }
 
+    // The map window as a picture, drawn from the program folder's maps.
+    gfx::CBitmap RenderMap()
+    {
+        auto* pGui = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap()->GetWindow());
+        if (!pGui)
+            return {};
+        if (const char* pszBin = std::getenv("TV_BIN_DIR"); pszBin && !m_bImages) {
+            pGui->GetCore().SetImageFolder(pszBin);
+            pGui->GetCore().OnRecreated2DResources();
+            m_bImages = true;
+        }
+        m_pFrame->GetView()->GetMap()->RequestRecalc();
+        tvtest::PaintNow(pGui);
+        return pGui->RenderToBitmap();
+    }
+
     tvtest::CLocalHttpServer m_server;
     CMainFrame* m_pFrame = nullptr;
+    std::filesystem::path m_outDir;
+    bool m_bImages = false;
 };
 
 TEST_F(SpaceWeatherFrameTest, TheFrameHoldsTheDownloadedValues)
@@ -128,6 +154,57 @@ TEST_F(SpaceWeatherFrameTest, TheFrameHoldsTheDownloadedValues)
     EXPECT_TRUE(m_pFrame->ExecuteCommand(32852));  // Planetary
     ASSERT_TRUE(RunUntil([&] { return sw.m_dgd.nA == 7; }));
     EXPECT_EQ(sw.m_dgd.nK, 2);
+
+    // The running program draws the panel and the oval: a picture with them,
+    // which differs from one without them.
+    o.m_standard.bAurora = false;
+    o.m_space.bEnable = false;
+    const gfx::CBitmap without = RenderMap();
+    o.m_standard.bAurora = true;
+    o.m_space.bEnable = true;
+    const gfx::CBitmap with = RenderMap();
+    ASSERT_TRUE(without && with);
+    const gfx::SizeU size = with.GetPixelSize();
+    ASSERT_EQ(without.GetPixelSize().width, size.width);
+    ASSERT_EQ(without.GetPixelSize().height, size.height);
+    const std::size_t nPixels = std::size_t(size.width) * size.height;
+    int nChanged = 0;
+    for (std::size_t i = 0; i < nPixels; ++i)
+        nChanged += with.Pixels()[i] != without.Pixels()[i] ? 1 : 0;
+    EXPECT_GT(nChanged, 2000);
+    WriteFileAtomic(m_outDir / "space_weather_and_aurora_window.png", gfx::EncodePng(with));
+}
+
+TEST_F(SpaceWeatherFrameTest, TheDownloadedPrefixDatabaseReplacesTheCopyAndIsShown)
+{
+    const std::string strXml = "<?xml version=\"1.0\"?>\n<CountryList><Country><Active>true</Active>"
+                               "<CountryName>Testland</CountryName><ArrlPrefix>TL</ArrlPrefix><Latitude>10</Latitude>"
+                               "<Longitude>20</Longitude></Country></CountryList>\n";
+    m_server.AddRoute("/log4om/l4ong/resources/country.xml", SHttpReply::Text(strXml));
+    std::string strBox;
+    g_fnPrefixDatabaseChoice = [&](wxRichMessageDialog& dlg) {
+        strBox = dlg.GetCheckBoxText().utf8_string();
+        return static_cast<int>(wxID_NO);  // "Save as default"
+    };
+    std::string strMessage;
+    long nStyle = 0;
+    g_fnPrefixDatabaseMessage = [&](const std::string& strText, long n) {
+        strMessage = strText;
+        nStyle = n;
+    };
+    COptions& o = wxGetApp().m_options;
+    o.m_standard.bPrefixes = true;
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(32918));
+    EXPECT_EQ(strBox, "Open: " + CAppFolders::GetDataFolder().string());
+    EXPECT_TRUE(RunUntil([&] { return !strMessage.empty(); }, 20000));
+    g_fnPrefixDatabaseChoice = nullptr;
+    g_fnPrefixDatabaseMessage = nullptr;
+    EXPECT_EQ(nStyle, static_cast<long>(wxICON_WARNING)) << strMessage;
+    std::string strFile;
+    ASSERT_TRUE(ReadFileBytes(CAppFolders::GetDataFolder() / "country.xml", strFile));
+    EXPECT_NE(strFile.find("Testland"), std::string::npos);
+    EXPECT_TRUE(o.m_standard.bPrefixes);
+    std::filesystem::remove(CAppFolders::GetDataFolder() / "country.xml");
 }
 
 TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)

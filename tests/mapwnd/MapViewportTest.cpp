@@ -303,18 +303,18 @@ TEST(GreatCircle, BearingDistanceAndPathPoints)
 {
     double b, km, mi;
     // London to New York: about 5570 km on a 6378 km sphere, bearing about 288.
-    GetBearingAndDistance(b, km, mi, -0.1278, 51.5074, -74.006, 40.7128);
+    GetBearingAndDistance(b, km, mi, {51.5074, -0.1278}, {40.7128, -74.006});
     EXPECT_NEAR(km, 5576.0, 15.0);
     EXPECT_NEAR(b, 288.3, 0.5);
     EXPECT_NEAR(mi, km / 1.609, 1e-9);
     // Coincident points: distance 0, never NaN.
     for (double lat : {0.0, 33.3333333333, 89.9999, -45.123456789}) {
-        GetBearingAndDistance(b, km, mi, 12.345678901, lat, 12.345678901, lat);
+        GetBearingAndDistance(b, km, mi, {lat, 12.345678901}, {lat, 12.345678901});
         EXPECT_EQ(km, 0.0) << lat;
         EXPECT_FALSE(std::isnan(b));
     }
     // Due east along the equator.
-    GetBearingAndDistance(b, km, mi, 0.0, 0.0, 90.0, 0.0);
+    GetBearingAndDistance(b, km, mi, {0.0, 0.0}, {0.0, 90.0});
     EXPECT_NEAR(b, 90.0, 1e-9);
     EXPECT_NEAR(km, 6378.0 * M_PI / 2, 1e-6);
 
@@ -325,12 +325,58 @@ TEST(GreatCircle, BearingDistanceAndPathPoints)
     EXPECT_NEAR(lat[0], 51.5, 1e-4);
     EXPECT_NEAR(lon[0], -0.1, 1e-4);
     for (int i = 1; i < 4; ++i) {
-        GetBearingAndDistance(b, km, mi, -0.1, 51.5, lon[i], lat[i]);
+        GetBearingAndDistance(b, km, mi, {51.5, -0.1}, {lat[i], lon[i]});
         EXPECT_NEAR(km, dist[i], 2.0) << i;
     }
     // Half way round the globe: the antipode.
     EXPECT_NEAR(lat[4], -51.5, 0.05);
     EXPECT_FALSE(std::isnan(lon[4]));
+}
+
+#include "astro/Locator.h"
+#include "feeds/RotatorPresets.h"
+#include "mapwnd/LocatorTool.h"
+
+// Every place that reports a bearing and a distance gives the same answer for
+// the same two places, whatever its own argument order: the locator tool, the
+// rotator presets and the DX spots on the locator sphere, the cursor box on the
+// map's round 6378 km.
+TEST(GreatCircle, EveryCallerAgrees)
+{
+    const struct {
+        const char* pszTo;     // locator of the far place
+        double homeLat, homeLon;
+    } cases[] = {
+        {"JO01aa", 51.5, -0.1},     // north-east, short
+        {"FN20xr", 51.5, -0.1},     // across the Atlantic
+        {"JJ00aa", 51.5, -0.1},     // towards the equator
+        {"IO91wm", 51.479, -0.5},   // on home's parallel, almost
+        {"QF56od", 51.5, -0.1},     // the far side of the world
+        {"AA00aa", 45.0, 179.5},    // across the date line
+        {"RR99xx", -60.0, -179.0},  // corner squares
+    };
+    for (const auto& c : cases) {
+        double lat = 0, lon = 0;
+        LocatorToLatLon(std::string_view(c.pszTo), &lat, &lon);
+        const geo::CGeoPoint home{c.homeLat, c.homeLon}, to{lat, lon};
+        const geo::CBearingDistance ref = GreatCircle(home, to);
+        ASSERT_TRUE(std::isfinite(ref.dBearingDeg) && std::isfinite(ref.dDistanceKm)) << c.pszTo;
+
+        double b, km, mi;
+        GetBearingAndDistance(b, km, mi, home, to);
+        EXPECT_DOUBLE_EQ(b, ref.dBearingDeg) << c.pszTo;
+        EXPECT_NEAR(km, ref.dDistanceKm * geo::kMapEarthRadiusKm / geo::kEarthRadiusKm, 1e-6) << c.pszTo;
+        EXPECT_NEAR(mi, km / geo::kKmPerMile, 1e-9) << c.pszTo;
+
+        const CLocatorResult r = CalcLocator(c.pszTo, c.homeLat, c.homeLon, true);
+        ASSERT_TRUE(r.bValid) << c.pszTo;
+        EXPECT_DOUBLE_EQ(r.dBearingDeg, ref.dBearingDeg) << c.pszTo;
+        EXPECT_DOUBLE_EQ(r.dDistanceKm, ref.dDistanceKm) << c.pszTo;
+
+        EXPECT_EQ(PresetBearingFromLocator(c.homeLat, c.homeLon, c.pszTo),
+                  static_cast<int>(std::round(ref.dBearingDeg)))
+            << c.pszTo;
+    }
 }
 
 #include "astro/Sunlight.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "astro/FixtureTable.h"
+#include "core/AppFolders.h"
 #include "core/AtomicFile.h"
 #include "core/Options.h"
 #include "mapwnd/BodyPosition.h"
@@ -495,4 +496,26 @@ TEST(Prefixes, HostileDatabaseStaysBounded)
     EXPECT_GT(layer.GetPlaced().size(), 500u);
     for (int i : layer.GetPlacedCountries())
         EXPECT_LT(db.m_aLabels[static_cast<size_t>(i)].size(), CPrefixLayer::kMaxLabelLength);
+}
+
+TEST(Prefixes, ADownloadedDatabaseIsReadAgainAtTheNextDraw)
+{
+    // The layer's own database reads the data folder's copy first.
+    const auto path = CAppFolders::GetDataFolder() / CCountryDatabase::kFileName;
+    ASSERT_TRUE(WriteFileAtomic(path, "<CountryList>" + Country("AA", 10, 10) + "</CountryList>"));
+    CPrefixLayer layer;
+    const CLayerView view = MakeWorldView(0, 0, 1440, 720, 0);
+    DrawPrefixes(layer, view, false);
+    ASSERT_EQ(layer.GetDatabase().m_aLabels, (std::vector<std::string>{"AA"}));
+
+    // A new file alone is not read; after the download says so, it is.
+    ASSERT_TRUE(WriteFileAtomic(path, "<CountryList>" + Country("BB", 10, 10) + Country("CC", -40, -100) +
+                                          "</CountryList>"));
+    DrawPrefixes(layer, view, false);
+    EXPECT_EQ(layer.GetDatabase().m_aLabels, (std::vector<std::string>{"AA"}));
+    CCountryDatabase::NotifyFileReplaced();
+    DrawPrefixes(layer, view, false);
+    std::filesystem::remove(path);
+    EXPECT_EQ(layer.GetDatabase().m_aLabels, (std::vector<std::string>{"BB", "CC"}));
+    EXPECT_EQ(layer.GetPlaced().size(), 2u);
 }

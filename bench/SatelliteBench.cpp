@@ -1,0 +1,128 @@
+// The satellites on the map: one paint of the satellites layer at 1920 x 1080
+// with the tracked satellite and ten others, footprints, ground tracks,
+// icons, names and status (the tracks cached: the same displayed second),
+// and the sub-satellite points of a 10,000-set catalogue at one instant on
+// one core (near-Earth sets only, and the fixture's mix of near-Earth and
+// deep-space sets).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "astro/SatelliteDefnList.h"
+#include "core/Options.h"
+#include "mapwnd/SatelliteLayer.h"
+#include "mapwnd/TerravaneWnd.h"
+#include "platform/gfx/RenderTarget.h"
+
+namespace {
+
+constexpr int64_t kTime = 1151280000;  // 2006-06-26 00:00 UTC, near the fixture's epochs
+
+std::string ReadText(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// n definitions cloned from the fixture's five sets, spread over node and
+// anomaly, with their own numbers and names; bNearOnly keeps the two
+// near-Earth sets only.
+void MakeCatalogue(CSatelliteDefnList& list, int n, bool bNearOnly)
+{
+    CSatelliteDefnList fixture;
+    fixture.ParseOmm(ReadText(std::string(TV_SOURCE_DIR) + "/tests/data/satellites/fixture_omm.xml"), "Fixture");
+    std::vector<const CSatelliteDefn*> seeds;
+    for (int i = 0; i < fixture.GetCount(); ++i) {
+        CSatelliteDefn* p = fixture.GetAt(i);
+        p->Initialise();
+        if (!bNearOnly || !p->GetOrbit()->IsDeepSpace())
+            seeds.push_back(p);
+    }
+    for (int i = 0; i < n; ++i) {
+        auto p = std::make_unique<CSatelliteDefn>();
+        p->Copy(*seeds[static_cast<size_t>(i) % seeds.size()], false);
+        p->m_strNoradCatId = std::to_string(50000 + i);
+        p->m_strObjectName = "SAT " + std::to_string(i);
+        p->m_strRaOfAscNode = std::to_string(std::fmod(p->m_dRaOfAscNode + i * 7.31, 360.0));
+        p->m_strMeanAnomaly = std::to_string(std::fmod(p->m_dMeanAnomaly + i * 13.7, 360.0));
+        list.Add(std::move(p));
+    }
+}
+
+void BM_CatalogueSubPoints(benchmark::State& state)
+{
+    CSatelliteDefnList list;
+    MakeCatalogue(list, 10000, state.range(0) == 0);
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetAt(i)->Initialise();
+    int64_t t = kTime, n = 0;
+    for (auto _ : state) {
+        ++t;  // a new second: nothing comes from the per-second cache
+        for (int i = 0; i < list.GetCount(); ++i) {
+            double dLat = 0, dLon = 0;
+            benchmark::DoNotOptimize(list.GetAt(i)->GetSubPoint(t, dLat, dLon));
+            benchmark::DoNotOptimize(dLat);
+        }
+        n += list.GetCount();
+    }
+    state.SetItemsProcessed(n);
+    state.SetLabel(state.range(0) ? "fixture mix (3 of 5 deep space)" : "near Earth");
+}
+BENCHMARK(BM_CatalogueSubPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SatelliteLayerPaint(benchmark::State& state)
+{
+    CSatelliteDefnList catalogue;
+    MakeCatalogue(catalogue, 11, false);
+    CSatelliteDefn main;
+    SetTrackedSatellite(catalogue, main, 50000);
+    COptions options;
+    options.SetDefaults(true);
+    options.m_standard.bSatellites = true;
+    options.m_satellite.main.nNoradID = 50000;
+    options.m_satellite.main.nPasses = 3;
+    options.m_satellite.show.bIcon = options.m_satellite.show.bTitle = true;
+    options.m_satellite.show.bStatus = options.m_satellite.show.bTrack = true;
+    if (state.range(0) & 1)
+        options.m_satellite.show.bTrack = false;
+    if (state.range(0) & 2)
+        options.m_satellite.show.bIcon = options.m_satellite.show.bTitle = options.m_satellite.show.bStatus = false;
+    std::vector<unsigned> anCheck;
+    std::vector<std::string> astrName, astrNorad;
+    for (int i = 1; i <= 10; ++i) {
+        anCheck.push_back(1);
+        astrName.push_back("SAT " + std::to_string(i));
+        astrNorad.push_back(std::to_string(50000 + i));
+    }
+    options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+    CTerravaneWnd wnd(options);
+    wnd.m_rcMap = {2, 61, 1918, 1019};
+    wnd.m_rcView = wnd.m_rcMap;
+    wnd.m_tOffsetTime = kTime;
+    CSatelliteSource source{&catalogue, &main};
+    CSatelliteLayer layer(source);
+    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    {
+        gfx::CRenderTarget rt(surface);
+        rt.BeginDraw();
+        layer.Draw(wnd, rt);  // the tracks are computed once
+        rt.EndDraw();
+    }
+    for (auto _ : state) {
+        gfx::CRenderTarget rt(surface);
+        rt.BeginDraw();
+        layer.Draw(wnd, rt);
+        rt.EndDraw();
+    }
+    state.counters["drawn"] = static_cast<double>(layer.GetDrawn().size());
+    state.counters["track_computations"] = static_cast<double>(layer.GetTrackComputations());
+}
+BENCHMARK(BM_SatelliteLayerPaint)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,182 @@
+#pragma once
+// The satellites layer of the flat map: up to ten "other" satellites of the
+// layout's other-satellite selection and, on top of them, the tracked (main)
+// satellite. Each gets its footprint (the area that sees it above the
+// horizon), optionally its ground track with the part visible from home
+// emphasised and direction arrows, an icon and its name; the main satellite
+// can add the status lines (range, azimuth, elevation, tilt, time to the
+// next rise) and publishes its tracking text when that text changes.
+//
+// UI thread only. The layer never propagates the shared catalogue: each
+// paint copies the satellites it draws into private definitions, taking
+// g_csSatellites only inside CSatelliteDefn::Copy and
+// CSatelliteDefnList::FindNorad, so the Background worker may replace the
+// catalogue while the layer draws. A satellite whose elements are invalid or
+// have decayed is skipped (logged once per element set); nothing it does
+// ends the program and no NaN reaches the drawing.
+//
+// The geometry (projection, footprint outlines and fills, track step) is
+// pure arithmetic on values handed in, so it is tested without a window.
+#include <array>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "astro/SatelliteDefn.h"
+#include "core/TrackingText.h"
+#include "mapwnd/MapViewport.h"
+#include "platform/gfx/Gfx.h"
+
+class CSatelliteDefnList;
+class CTerravaneWnd;
+
+// Where the layer takes its satellites from: the catalogue and the tracked
+// satellite, both guarded by g_csSatellites. Null pointers draw nothing.
+struct CSatelliteSource {
+    const CSatelliteDefnList* pCatalogue = nullptr;
+    const CSatelliteDefn* pMain = nullptr;
+};
+// The application's catalogue and tracked satellite, filled at start-up;
+// the layer installed into every map window reads it at each paint.
+CSatelliteSource& TheMapSatelliteSource();
+
+// The flat map's point mapping of this layer: map rectangle and viewport.
+// Unzoomed, no centre longitude is applied (callers take it off first).
+struct CSatelliteProjection {
+    CViewport vp;
+    CMapRect rc;
+
+    // y and x of a point; zoomed, false (outputs untouched) when the point
+    // lies outside the viewport's latitudes or in none of its segments.
+    bool ToPoint(double dLatDeg, double dLonDeg, double& y, double& x) const;
+    // The same with the latitude clamped and the nearer segment taken, no
+    // inside test: true for every finite point.
+    bool ToPointWrap(double dLatDeg, double dLonDeg, double& y, double& x) const;
+    bool IsVisible(double dLatDeg, double dLonDeg) const;
+};
+
+// A footprint ready to draw: open outline runs and closed fill polygons in
+// window coordinates.
+struct CFootprintShape {
+    enum EMethod { None, General, PolarTop, PolarBottom };
+    EMethod eMethod = None;
+    std::vector<std::vector<gfx::PointF>> aOutlines;
+    std::vector<std::vector<gfx::PointF>> aFills;
+    int nBreaks = 0;  // general method: jumps of the outline across the map
+};
+
+// The outline and fill of a footprint of 1441 points (1440 samples round the
+// circle and a closing copy of sample 0). A footprint around a pole is
+// filled up to the map's edge on that side; zoomed, one that straddles the
+// 180th meridian is drawn in two parts. bFill false gives outlines only.
+CFootprintShape BuildFootprintShape(const CSatelliteProjection& proj, const double* pdLat, const double* pdLon,
+                                    bool bFill);
+
+// The ground-track step (seconds) that keeps about one point per pixel of
+// the budget over nRangeSeconds: 10, 20, 50, 100, 200, 500, 1000, ...
+int ChooseTrackStep(int64_t nRangeSeconds, int64_t nBudget);
+
+// The status texts of the main satellite.
+// The range: "1,235km" (metric) or "767mi", no blank before the unit.
+std::string FormatSatelliteRange(double dRangeM, bool bMetric);
+// The AOS text of a GetNextAOS result at time t: "Visible" for 0 or a time
+// already past, "" for no rise (negative), else "%02d:%02d:%02d" or, a day
+// or more ahead, "+%d %02d:%02d:%02d".
+std::string FormatAosText(int64_t tAos, int64_t t);
+// The lines under the icon: range, "Az  %.0f°", "El  %.0f°", with bSkew
+// "Tlt %.1f°", and "AOS %s" when the AOS text is not empty.
+std::vector<std::string> SatelliteStatusLines(const CSatelliteState& state, bool bMetric, bool bSkew,
+                                              const std::string& strAos);
+
+class CSatelliteLayer {
+public:
+    static constexpr int kOtherMax = 10;  // other satellites drawn at most
+    static constexpr int kFootprintSamples = CSatelliteDefn::kFootprintPoints;
+    static constexpr unsigned IDI_SATELLITE = 341;
+
+    explicit CSatelliteLayer(const CSatelliteSource& source);
+    CSatelliteLayer(const CSatelliteLayer&) = delete;
+    CSatelliteLayer& operator=(const CSatelliteLayer&) = delete;
+
+    // The whole layer (frame layer "Satellites").
+    void Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
+    // Installs the layer into a map window, reading TheMapSatelliteSource.
+    static void Install(CTerravaneWnd& wnd);
+
+    // ---- State of the last paint (tests, benchmarks) ----
+    struct CDrawn {
+        int nNoradId = 0;
+        bool bMain = false;
+        CSatelliteState state;
+        CFootprintShape footprint;
+        std::vector<gfx::PointF> aMarkers;  // icon positions
+        // The ground track: seconds before and after the drawing time, the
+        // step and the points drawn (0 without a track).
+        int nTrackBefore = 0, nTrackAfter = 0, nTrackStep = 0, nTrackPoints = 0;
+    };
+    const std::vector<CDrawn>& GetDrawn() const { return m_aDrawn; }
+    // The main satellite as drawn, or null when it was not.
+    const CDrawn* GetMainDrawn() const;
+    const std::vector<std::string>& GetStatusLines() const { return m_astrStatus; }
+    // Ground tracks computed (not taken from a slot's cache) so far.
+    int GetTrackComputations() const { return m_nTrackComputations; }
+    // Tracking texts handed to the tracking server so far, and the last.
+    int GetTrackingTextsPosted() const { return m_nTextsPosted; }
+    const std::string& GetLastTrackingText() const { return m_strLastText; }
+
+private:
+    struct CTrackSlot {
+        // The key.
+        std::string strName;
+        int64_t t = 0;
+        int nPoints = 0, nBefore = 0, nAfter = 0, nStep = 0;
+        double dLat = 0, dLon = 0, dAlt = 0, dCentre = 0;
+        bool bValid = false;
+        // The points.
+        int nCount = 0;
+        std::vector<double> adLat, adLon;
+        std::vector<int> anVisible;
+    };
+    struct CPaint;  // what one paint reads of the window
+
+    void MakeResources(CTerravaneWnd& wnd, bool bLight, float fTextSize, gfx::CRenderTarget& rt);
+    bool DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSatelliteDefn& defn, bool bMain, CDrawn& drawn);
+    void DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& rt, CSatelliteDefn& defn, bool bMain, int nIndex,
+                             CDrawn& drawn);
+    void DrawSatelliteStatus(const CPaint& p, gfx::CRenderTarget& rt, CSatelliteDefn& defn,
+                             const CSatelliteState& state, double dLat, double dLon);
+    void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1,
+                        double dLat2, double dLon1, double dLon2, bool bMiddle);
+    // Logs a satellite that cannot be drawn, once per element set.
+    void LogSkipped(const CSatelliteDefn& defn, const char* pszWhy);
+
+    const CSatelliteSource& m_source;
+    CSatelliteDefn m_main;
+    std::array<CSatelliteDefn, kOtherMax> m_aOther;
+    std::array<CTrackSlot, kOtherMax + 1> m_aSlots;
+    std::vector<double> m_adLat, m_adLon;  // footprint samples (1441)
+    std::vector<double> m_adX, m_adY;      // track screen positions
+    std::set<std::string> m_setLogged;
+
+    // Resources.
+    bool m_bHaveBrushes = false;
+    bool m_bLight = false;
+    gfx::CSolidColorBrush m_brMainFill, m_brMainOutline, m_brOtherFill, m_brOtherOutline, m_brText, m_brArrowEnds,
+        m_brArrowMiddle, m_brTrack, m_brTrackVisible;
+    gfx::CStrokeStyle m_trackStyle;
+    gfx::CBitmap m_icon;
+    std::unique_ptr<gfx::CTextFormat> m_pFormat;
+    float m_fTextSize = 0.f;
+    float m_fCharWidth = 0.f, m_fLineHeight = 0.f;
+
+    // The last paint.
+    std::vector<CDrawn> m_aDrawn;
+    std::vector<std::string> m_astrStatus;
+    int m_nTrackComputations = 0;
+
+    // The tracking text memory.
+    CTrackingTextMemory m_tracking;
+    int m_nTextsPosted = 0;
+    std::string m_strLastText;
+};
