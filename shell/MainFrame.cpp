@@ -22,6 +22,7 @@
 #include "core/RegisteredMessages.h"
 #include "core/ZoomSteps.h"
 #include "shell/AreaCommands.h"
+#include "shell/ProgramIcon.h"
 #include "shell/SpaceWeatherFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
@@ -85,6 +86,7 @@ CMainFrame::CMainFrame()
     const COptions& rotator = wxGetApp().m_rotatorOptions;
     m_n3dB = rotator.m_rotator.n3dB;
 
+    SetIcons(GetProgramIcons());
     Bind(wxEVT_THREAD, &CMainFrame::OnPosted, this, kPostedEventId);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     // Ending the session closes the program the same way.
