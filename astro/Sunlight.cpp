@@ -91,16 +91,7 @@ CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dO
                   tmGiven.tm_sec, {dObsLatDeg, dObsLonDeg}, 101.0, 283.0, sp);
     m_dRightAscension = sp.dRightAscensionDeg;
     m_dDeclination = sp.dDeclinationDeg;
-
-    // The Earth's rotation at the given time plus the offset.
-    m_tTime = tTime + static_cast<int64_t>(nOffsetSec);
-    m_tmUtc = UtcTmFromTime(m_tTime);
-    m_dJulianDay = JulianDayFromTm(m_tmUtc);
-
-    m_dGMST = orbit::GreenwichSiderealRad(m_dJulianDay) * 12.0 / geo::kPi;
-
-    m_dSubSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST);
-    m_dAntiSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST + 180.0);
+    SetRotation(tTime, nOffsetSec);
 
     // Half the terminator: the great circle 90 degrees from the sub-solar
     // point, parameterised by theta from its southern to its northern extreme.
@@ -140,6 +131,21 @@ CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dO
     std::fill(pLon + m_nPoints, pLon + kCapacity, 0.0);
 }
 
+void CSunlight::SetRotation(int64_t tTime, int nOffsetSec) {
+    // The Earth's rotation at the given time plus the offset.
+    m_tGiven = tTime;
+    m_tTime = tTime + static_cast<int64_t>(nOffsetSec);
+    m_tmUtc = UtcTmFromTime(m_tTime);
+    m_dJulianDay = JulianDayFromTm(m_tmUtc);
+
+    m_dGMST = orbit::GreenwichSiderealRad(m_dJulianDay) * 12.0 / geo::kPi;
+
+    m_dSubSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST);
+    m_dAntiSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST + 180.0);
+}
+
+void CSunlight::SetRotationOffset(int nOffsetSec) { SetRotation(m_tGiven, nOffsetSec); }
+
 CSunlight::~CSunlight() { BufferPool().Release(m_pdLatDeg); }
 
 CSunlight::CSunlight(CSunlight&& other) noexcept { *this = std::move(other); }
@@ -148,6 +154,7 @@ CSunlight& CSunlight::operator=(CSunlight&& other) noexcept {
     if (this != &other) {
         BufferPool().Release(m_pdLatDeg);
         m_nMirrored = other.m_nMirrored;
+        m_tGiven = other.m_tGiven;
         m_tTime = other.m_tTime;
         m_dGMST = other.m_dGMST;
         m_dJulianDay = other.m_dJulianDay;

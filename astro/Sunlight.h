@@ -23,6 +23,13 @@ public:
     CSunlight(CSunlight&& other) noexcept;
     CSunlight& operator=(CSunlight&& other) noexcept;
 
+    // Turns the Earth to the given time + nOffsetSec, keeping the Sun of the
+    // given time: the object then answers exactly as one built with this
+    // offset, without computing the Sun and the terminator curve again (the
+    // curve depends on the declination only). The greylines share one curve
+    // this way.
+    void SetRotationOffset(int nOffsetSec);
+
     // Terminator latitude (degrees) at a longitude (degrees east); 0 when the
     // longitude lies outside the curve's span.
     void GetTerminatorLatitude(float fLonDeg, float* pfLatDeg);
@@ -65,4 +72,7 @@ public:
 
 private:
     bool Lookup(double dLonDeg, double* pdLatDeg);
+    void SetRotation(int64_t tTime, int nOffsetSec);
+
+    int64_t m_tGiven = 0;  // the time of the Sun
 };

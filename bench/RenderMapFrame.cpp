@@ -79,7 +79,8 @@ int main(int argc, char** argv)
     rt.EndDraw();
     const auto t1 = std::chrono::steady_clock::now();
     std::string strError;
-    if (!WriteFileAtomic(argv[4], gfx::EncodePng(surface), &strError)) {
+    // The frame is opaque: RGB at a quick zlib level.
+    if (!WriteFileAtomic(argv[4], gfx::EncodeOpaquePng(surface, 3), &strError)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], strError.c_str());
         return 1;
     }

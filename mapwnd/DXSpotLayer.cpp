@@ -106,13 +106,42 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_aPaths.resize(nWanted);
     const std::int64_t tNow = wnd.GetHost().GetCurrentTime();
     // The same texts as last time: records and paths stand as they are.
+    // Otherwise a text seen last time takes its record and path along to its
+    // new place, and only the new texts are parsed.
     std::uint64_t nTexts = 1469598103934665603ull;
-    for (int i = 0; i < m_nSpots; ++i)
-        Mix(nTexts, m_apTexts[i], std::strlen(m_apTexts[i]));
+    m_anTextHashes.resize(static_cast<std::size_t>(m_nSpots));
+    for (int i = 0; i < m_nSpots; ++i) {
+        std::uint64_t h = 1469598103934665603ull;
+        Mix(h, m_apTexts[i], std::strlen(m_apTexts[i]));
+        m_anTextHashes[static_cast<std::size_t>(i)] = h;
+        MixValue(nTexts, h);
+    }
     if (nTexts != m_nTextsHash || m_nSpots != m_nTextsSpots) {
-        m_nLastParsed =
-            ParseSpotsParallel(m_apTexts.data(), m_nSpots, m_aRecords.data(), m_aPaths.data(), m_cache, tNow);
+        std::swap(m_aRecords, m_aRecordsPrev);
+        std::swap(m_aPaths, m_aPathsPrev);
+        m_aRecords.resize(m_aRecordsPrev.size());
+        if (m_aPaths.size() < m_aPathsPrev.size())
+            m_aPaths.resize(m_aPathsPrev.size());
+        std::vector<int> anNew;
+        int nKept = 0;
+        for (int i = 0; i < m_nSpots; ++i) {
+            const auto it = m_mapPrevSlots.find(m_anTextHashes[static_cast<std::size_t>(i)]);
+            if (it != m_mapPrevSlots.end() && it->second >= 0) {
+                const auto j = static_cast<std::size_t>(it->second);
+                it->second = -1;  // taken
+                m_aRecords[static_cast<std::size_t>(i)] = m_aRecordsPrev[j];
+                std::swap(m_aPaths[static_cast<std::size_t>(i)], m_aPathsPrev[j]);
+                nKept += m_aPaths[static_cast<std::size_t>(i)].bReady ? 1 : 0;
+            }
+            else
+                anNew.push_back(i);
+        }
+        m_nLastParsed = nKept + ParseSpotsParallel(m_apTexts.data(), static_cast<int>(anNew.size()), m_aRecords.data(),
+                                                   m_aPaths.data(), m_cache, tNow, anNew.data());
         m_cache.Expire(tNow, kCacheSeconds);
+        m_mapPrevSlots.clear();
+        for (int i = 0; i < m_nSpots; ++i)
+            m_mapPrevSlots.emplace(m_anTextHashes[static_cast<std::size_t>(i)], i);
         m_nTextsHash = nTexts;
         m_nTextsSpots = m_nSpots;
     }
@@ -191,8 +220,9 @@ gfx::CBitmap MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fi
     return bmp;
 }
 
-// Draws a premultiplied sprite over the pixels, its centre at (cx, cy).
-void BlendSprite(std::uint32_t* pPixels, int nW, int nH, const gfx::CBitmap& sprite, float cx, float cy)
+// Draws a premultiplied sprite over the pixels, its centre at (cx, cy);
+// only rows yBegin .. yEnd-1 change.
+void BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const gfx::CBitmap& sprite, float cx, float cy)
 {
     if (!sprite)
         return;
@@ -202,7 +232,7 @@ void BlendSprite(std::uint32_t* pPixels, int nW, int nH, const gfx::CBitmap& spr
     const std::uint32_t* pSrc = sprite.Pixels();
     for (int sy = 0; sy < nSide; ++sy) {
         const int y = y0 + sy;
-        if (y < 0 || y >= nH)
+        if (y < yBegin || y >= yEnd)
             continue;
         for (int sx = 0; sx < nSide; ++sx) {
             const int x = x0 + sx;
@@ -263,11 +293,11 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
             if (ix < nW && iy < nH)
                 pMask[static_cast<std::size_t>(iy) * static_cast<std::size_t>(nW) + ix] = 1;
         };
-        // The path points lie 10 km apart; neighbours closer than about a
-        // pixel add nothing, so only every nStride-th is projected (the line
-        // between two kept points fills the pixels between).
+        // The path points lie 10 km apart; over two pixels a great circle
+        // bends by far less than a pixel, so only every nStride-th point is
+        // projected and the line between two kept points fills the pixels.
         const double dKmPerPixel = 40030.0 * (vp.IsZoomed() ? vp.dLonSpan / 360.0 : 1.0) / (W * fPpd);
-        const int nStride = std::max(1, static_cast<int>(dKmPerPixel / 10.0));
+        const int nStride = std::max(1, static_cast<int>(2.0 * dKmPerPixel / 10.0));
         const double dJumpX = 0.25 * W * fPpd, dJumpY = 0.25 * H * fPpd;
         auto project = [&](const CSpotPathBuffer& path, int k, double& x, double& y) {
             const double lon = path.afLon[k], lat = path.afLat[k];
@@ -329,7 +359,18 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
         std::fill(pRow, pRow + nW, 0u);
         for (std::size_t m = 0; m < nMasks; ++m) {
             const std::uint8_t* pMaskRow = apMasks[m] + nRow;
-            for (int x = 0; x < nW; ++x)
+            int x = 0;
+            // Most of the map is off every path: eight mask bytes at a time.
+            for (; x + 8 <= nW; x += 8) {
+                std::uint64_t n8;
+                std::memcpy(&n8, pMaskRow + x, sizeof n8);
+                if (n8 == 0)
+                    continue;
+                for (int k = 0; k < 8; ++k)
+                    if (pMaskRow[x + k])
+                        pRow[x + k] = nLine;
+            }
+            for (; x < nW; ++x)
                 if (pMaskRow[x])
                     pRow[x] = nLine;
         }
@@ -344,16 +385,32 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
         m_fMarkerPpd = fPpd;
         m_bMarkerLight = bLight;
     }
+    // Where they go, in drawing order; then each thread blends every marker
+    // into its own band of rows, so the order holds where markers overlap.
+    struct SMarker {
+        const gfx::CBitmap* pSprite;
+        float x, y;
+    };
+    std::vector<SMarker> aMarkers;
+    aMarkers.reserve(m_aEndPoints.size() * 2);
     for (const CEndPoint& e : m_aEndPoints) {
         const CSpotPathBuffer& path = m_aPaths[e.nSlot];
         if (path.nPoints < 2)
             continue;
         float x, y;
         if (wnd.MapPoint(path.afLon[0], path.afLat[0], true, x, y))
-            BlendSprite(pOut, nW, nH, m_markerStart, x * fPpd, y * fPpd);
+            aMarkers.push_back({&m_markerStart, x * fPpd, y * fPpd});
         const int nLast = path.nPoints - 1;
         if (wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, x, y))
-            BlendSprite(pOut, nW, nH, m_markerEnd, x * fPpd, y * fPpd);
+            aMarkers.push_back({&m_markerEnd, x * fPpd, y * fPpd});
+    }
+    const int nBands = gfx::ParallelThreads(aMarkers.size(), 500);
+#pragma omp parallel for num_threads(nBands) schedule(static) if (nBands > 1)
+    for (int b = 0; b < nBands; ++b) {
+        const int yBegin = static_cast<int>(static_cast<long long>(nH) * b / nBands);
+        const int yEnd = static_cast<int>(static_cast<long long>(nH) * (b + 1) / nBands);
+        for (const SMarker& m : aMarkers)
+            BlendSprite(pOut, nW, yBegin, yEnd, *m.pSprite, m.x, m.y);
     }
 }
 

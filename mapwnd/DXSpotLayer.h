@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mapwnd/DXSpotRecords.h"
@@ -98,6 +99,12 @@ private:
     std::uint64_t m_nTextsHash = 0;
     int m_nTextsSpots = -1;
     int m_nLastParsed = 0;
+    // The last parse: records and paths of the texts before (by text hash,
+    // the slot each had), so a text that stays keeps them.
+    std::vector<std::uint64_t> m_anTextHashes;
+    std::unordered_map<std::uint64_t, int> m_mapPrevSlots;
+    std::vector<CDXSpotRecord> m_aRecordsPrev;
+    std::vector<CSpotPathBuffer> m_aPathsPrev;
 
     // The overlay of drawn paths and markers, and what it shows.
     gfx::CBitmap m_overlay;

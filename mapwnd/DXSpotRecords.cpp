@@ -183,7 +183,7 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer
 }
 
 int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pRecords, CSpotPathBuffer* pBuffers,
-                       CDXSpotPathCache& cache, std::int64_t tNow)
+                       CDXSpotPathCache& cache, std::int64_t tNow, const int* anIndexes)
 {
     std::mutex csCache;
     int nParsed = 0;
@@ -194,8 +194,10 @@ int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pR
     {
         const int t = omp_get_thread_num();
         const int T = omp_get_num_threads();
-        for (int i = t; i < nSpots; i += T)
+        for (int n = t; n < nSpots; n += T) {
+            const int i = anIndexes ? anIndexes[n] : n;
             ParseOneSpot(apTexts[i], pRecords[i], pBuffers[i], cache, csCache, nParsed, tNow);
+        }
     }
     return nParsed;
 }

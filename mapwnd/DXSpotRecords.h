@@ -81,7 +81,9 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& record, CSpotPathBuffer& b
                   std::mutex& csCache, int& nParsed, std::int64_t tNow);
 
 // Parses texts 0 .. nSpots-1 into records and buffers (which must hold at
-// least nSpots entries) on max(1, OpenMP's maximum) threads, thread t taking
-// spots t, t+T, ...; returns the number of spots that got a path.
+// least nSpots entries) on the program's team for that many spots, thread t
+// taking spots t, t+T, ...; returns the number of spots that got a path.
+// With anIndexes, the n-th spot parsed is text anIndexes[n] into record and
+// buffer anIndexes[n] (nSpots indexes, each at most once).
 int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pRecords, CSpotPathBuffer* pBuffers,
-                       CDXSpotPathCache& cache, std::int64_t tNow);
+                       CDXSpotPathCache& cache, std::int64_t tNow, const int* anIndexes = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The twilight lines of the flat map: the terminator now and 10, 20 and 30
 // minutes before and after it, as polylines across the viewport.
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,19 @@ struct CGreylinePoint {
 bool CalcGreylinePoints(const CViewport& vp, const CMapRect& rcViewport, double dCentreLon,
                         const std::function<float(float)>& fnTerminator, std::vector<float>& afLat,
                         std::vector<CGreylinePoint>& aPoints);
+
+// What the lines of a redraw pass depend on. While it stays the same (the
+// time of the last recalculation, the viewport, the centre shift and the
+// target), the lines of the last pass are drawn again from their layer.
+struct CGreylineKey {
+    int64_t tTime = 0;
+    bool bZoomed = false;
+    double dLonSpan = 0.0, dWest = 0.0, dNorth = 0.0, dLatSpan = 0.0;
+    CMapRect rcMap;
+    double dCentreLon = 0.0;
+    float fTargetWidth = 0.0f, fTargetHeight = 0.0f, fPixelsPerDip = 0.0f;
+    bool operator==(const CGreylineKey&) const = default;
+};
 
 // Drops points that lie within fTolerance pixels of the straight line
 // between their kept neighbours (Douglas-Peucker), so that a smooth line is

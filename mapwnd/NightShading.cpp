@@ -121,38 +121,52 @@ void CNightShading::BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* 
     }
 }
 
-void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H,
-                              uint32_t* pOut) const
+void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut)
 {
     const int B = static_cast<int>(BandColumns(static_cast<unsigned>(W)));
     if (B <= 0)
         return;  // too narrow for a band
     const float M = MaxAlpha(bNightMap, m_nLastAlpha);
     const bool bLights = bNightMap && pNight;
-    // Column order, one thread: later ramps overwrite earlier ones.
-    for (int c = 0; c < W; ++c) {
+    // The ramp factor of step n (columns from the day-side end) is n / B:
+    // its alpha and its lightness come from tables.
+    m_anRampAlpha.resize(static_cast<size_t>(B) + 1);
+    for (int n = 0; n <= B; ++n) {
+        const int nLeft = B - n;  // counts down from B to 0
+        const float f = static_cast<float>(B - nLeft) / static_cast<float>(B);
+        m_anRampAlpha[static_cast<size_t>(n)] = (static_cast<uint32_t>(f * M) & 0xFFu) << 24;
+    }
+    if (bLights)
+        m_lightness.Build(B);
+    // Later ramps overwrite earlier ones: taken in reverse column order, the
+    // first ramp to reach a pixel is the one that would have been drawn last,
+    // so each pixel is written (and its colour scaled) once.
+    const size_t nWords = (static_cast<size_t>(W) + 63) / 64;
+    m_anWritten.assign(nWords * static_cast<size_t>(H), 0);
+    for (int c = W - 1; c >= 0; --c) {
         const int a = std::clamp(m_anSouth[c], 0, H - 1);
         const int b = std::clamp(m_anSouth[c == 0 ? W - 1 : c - 1], 0, H - 1);
         const bool bRising = m_abRising[c] != 0;
-        // First column of the ramp and whether f grows with the column.
+        // First column of the ramp and the column where f = 0 (day side).
         const int c0 = bRising ? c - B : c;
-        // f = 0 (day side) at column fZero, 1 at the other end.
         const int nZeroCol = bNorthLit ? (bRising ? c - B : c + B) : c;
         const int r0 = std::min(a, b), r1 = std::max(a, b);
         for (int r = r0; r <= r1; ++r) {
             uint32_t* pRow = pOut + static_cast<size_t>(r) * W;
             const uint32_t* pSrcRow = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
+            uint64_t* pWritten = m_anWritten.data() + static_cast<size_t>(r) * nWords;
             for (int k = 0; k <= B; ++k) {
                 const int col = c0 + k;
+                const int x = ((col % W) + W) % W;  // wrap within the row
+                const uint64_t nBit = uint64_t(1) << (x & 63);
+                if (pWritten[x >> 6] & nBit)
+                    continue;
+                pWritten[x >> 6] |= nBit;
                 // Distance (in columns) from the day-side end.
                 const int nFromDay = std::abs(col - nZeroCol);
-                const int nLeft = B - nFromDay;  // counts down from B to 0
-                const float f = static_cast<float>(B - nLeft) / static_cast<float>(B);
-                const int x = ((col % W) + W) % W;  // wrap within the row
-                const uint32_t nAlpha = static_cast<uint32_t>(f * M) & 0xFFu;
-                uint32_t v = nAlpha << 24;
+                uint32_t v = m_anRampAlpha[static_cast<size_t>(nFromDay)];
                 if (bLights)
-                    v |= ScaleLightness(pSrcRow[x] & 0x00FFFFFFu, f);
+                    v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
                 pRow[x] = v;
             }
         }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "mapwnd/HLSScale.h"
+
 class CNightShading {
 public:
     // Twilight half-width in seconds: the band is 2400 s of the Earth's turn.
@@ -43,6 +45,7 @@ public:
     // southern terminator, rising flags), for tests.
     const std::vector<int>& NorthRows() const { return m_anNorth; }
     const std::vector<int>& SouthRows() const { return m_anSouth; }
+    const std::vector<uint8_t>& RisingFlags() const { return m_abRising; }
 
     // Number of times the base overlay was (re)built, for tests.
     int BaseBuilds() const { return m_nBaseBuilds; }
@@ -52,7 +55,7 @@ public:
 private:
     void BuildColumns(const TerminatorFn& fnTerminator, int W, int H);
     void BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* pNight, int W, int H);
-    void DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut) const;
+    void DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut);
 
     // Recompute keys.
     bool m_bKeys = false;
@@ -68,6 +71,12 @@ private:
     std::vector<int> m_anNorth;
     std::vector<int> m_anSouth;
     std::vector<uint8_t> m_abRising;
+
+    // Ramp state: the pixels written so far (one bit each, row by row), the
+    // alpha of each ramp step and the lightness tables.
+    std::vector<uint64_t> m_anWritten;
+    std::vector<uint32_t> m_anRampAlpha;
+    CLightnessTable m_lightness;
 
     // Base overlay and its keys.
     std::vector<uint32_t> m_base;

@@ -106,7 +106,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
             m_bRecalc = true;
     }
     PrepareBackground(rt);
-    if (!m_dayMap || !m_nightMap || !m_auroraCanvas) {
+    if (!m_dayMap || !m_nightMap) {
         m_pWindowTarget = nullptr;
         return;
     }
@@ -174,6 +174,7 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
         ResetBrushes();
     if (m_bReloadMap)
         ReloadMap();
+    PrepareAuroraCanvas();
     if (!m_dayMap) {
         // Said once until a map is loaded again, not on every paint.
         if (!m_bNoMapLogged)
@@ -284,6 +285,7 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     bt.EndDraw();
     m_composite.MarkDirty();
     m_tLastCentreRecalc = m_tOffsetTime;
+    m_tGreylineTime = m_tOffsetTime;
 }
 
 void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
@@ -304,8 +306,7 @@ void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
     call(ERedrawLayer::ITUCaption, o.m_standard.bITUZones);
     if (o.m_standard.bGreyline && o.m_standard.bGreylines) {
         CLayerTrace trace("Greylines");
-        for (int i = 0; i < 7; ++i)
-            DrawGreyline(bt, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw, kGreylineTable[i].bBold);
+        DrawGreylines(bt);
     }
     {
         CLayerTrace trace("HomeMarker");
@@ -518,30 +519,76 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     DrawWorldBitmap(bt, m_nightOverlay, true);
 }
 
-void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int nOffsetSeconds, bool bDraw, bool bBold)
+void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
+{
+    const double dCentre = m_viewport.IsZoomed() ? 0.0 : m_dCentreShift;
+    const gfx::SizeF size = bt.GetSize();
+    const CViewport& vp = m_viewport;
+    const CGreylineKey key{m_tGreylineTime, vp.IsZoomed(), vp.dLonSpan, vp.dWest,      vp.dNorth,
+                           vp.dLatSpan,     m_rcMap,       dCentre,     size.width, size.height,
+                           bt.GetPixelsPerDip()};
+    if (!m_greylineLayer || !(key == m_greylineKey)) {
+        m_greylineKey = {};
+        ++m_nGreylineBuilds;
+        // One terminator curve serves the seven lines: they differ only in
+        // the Earth's rotation.
+        CSunlight sun(m_tGreylineTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
+        float fTop = m_rcMap.bottom, fBottom = m_rcMap.top;
+        for (int i = 0; i < 7; ++i) {
+            std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[i];
+            draw.clear();
+            sun.SetRotationOffset(kGreylineTable[i].nOffsetSeconds);
+            auto fn = [&sun](float x) {
+                float v = 0.0f;
+                sun.GetTerminatorLatitude(x, &v);
+                return v;
+            };
+            std::vector<CGreylinePoint>& pts = m_aaGreylinePoints[i];
+            if (!CalcGreylinePoints(m_viewport, m_rcMap, dCentre, fn, m_aafGreylineLat[i], pts))
+                continue;
+            // One point per column; a tenth of a pixel off the exact line is
+            // invisible and makes the stroke many times cheaper.
+            SimplifyPolyline(pts, 0.1f, draw);
+            for (const CGreylinePoint& p : draw) {
+                fTop = std::min(fTop, p.y);
+                fBottom = std::max(fBottom, p.y);
+            }
+        }
+        // The part of the map the lines cover, with room for the bold stroke.
+        m_rcGreylineLayer = {m_rcMap.left, std::max(m_rcMap.top, std::floor(fTop) - 2.0f), m_rcMap.right,
+                             std::min(m_rcMap.bottom, std::ceil(fBottom) + 2.0f)};
+        std::unique_ptr<gfx::CRenderTarget> pLayer = PassTarget(bt, m_greylineLayer);
+        if (!pLayer || !pLayer->IsValid())
+            return;
+        pLayer->BeginDraw();
+        pLayer->PushAxisAlignedClip(m_rcGreylineLayer, gfx::AntialiasMode::Aliased);
+        pLayer->Clear({0.0f, 0.0f, 0.0f, 0.0f});
+        pLayer->PopAxisAlignedClip();
+        for (int i = 0; i < 7; ++i)
+            DrawGreyline(*pLayer, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw, kGreylineTable[i].bBold);
+        pLayer->EndDraw();
+        m_greylineLayer.MarkDirty();
+        m_greylineKey = key;
+    }
+    if (m_rcGreylineLayer.Height() > 0.0f && m_rcGreylineLayer.Width() > 0.0f)
+        bt.DrawBitmap(m_greylineLayer, &m_rcGreylineLayer, 1.0f, gfx::Interpolation::NearestNeighbor,
+                      &m_rcGreylineLayer);
+}
+
+void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int, bool bDraw, bool bBold)
 {
     if (nIndex < 0 || nIndex >= 7)
         return;
-    CSunlight sun(m_tOffsetTime, nOffsetSeconds, m_options.m_centre.dLat, m_options.m_centre.dLon);
-    auto fn = [&sun](float x) {
-        float v = 0.0f;
-        sun.GetTerminatorLatitude(x, &v);
-        return v;
-    };
-    const double dCentre = m_viewport.IsZoomed() ? 0.0 : m_dCentreShift;
-    std::vector<CGreylinePoint>& pts = m_aaGreylinePoints[nIndex];
-    if (!CalcGreylinePoints(m_viewport, m_rcMap, dCentre, fn, m_aafGreylineLat[nIndex], pts))
+    const std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[nIndex];
+    if (draw.empty())
         return;
-    // One point per column; a tenth of a pixel off the exact line is
-    // invisible and makes the stroke many times cheaper.
-    SimplifyPolyline(pts, 0.1f, m_aGreylineDraw);
     bt.PushAxisAlignedClip(ToRect(m_rcMap), gfx::AntialiasMode::PerPrimitive);
     static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
-    const auto* p = reinterpret_cast<const gfx::PointF*>(m_aGreylineDraw.data());
+    const auto* p = reinterpret_cast<const gfx::PointF*>(draw.data());
     if (bDraw)
-        bt.DrawPolyline(p, m_aGreylineDraw.size(), m_brGreyline, 0.5f);
+        bt.DrawPolyline(p, draw.size(), m_brGreyline, 0.5f);
     if (bBold)
-        bt.DrawPolyline(p, m_aGreylineDraw.size(), m_brGreyline, 1.5f);
+        bt.DrawPolyline(p, draw.size(), m_brGreyline, 1.5f);
     bt.PopAxisAlignedClip();
 }
 
@@ -718,6 +765,8 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightMap = {};
     m_auroraCanvas = {};
     m_composite = {};
+    m_greylineLayer = {};
+    m_greylineKey = {};
     m_frame = {};
     m_nightOverlay = {};
     m_logoBitmap = {};

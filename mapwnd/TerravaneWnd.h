@@ -264,6 +264,12 @@ public:
 
     // ---- Layers of the background built here ----
     void DrawNightShading(gfx::CRenderTarget& rtTarget);
+    // The seven lines of the greyline table from their layer, which is made
+    // again only when the time of the last recalculation, the viewport or
+    // the target changed.
+    void DrawGreylines(gfx::CRenderTarget& rtTarget);
+    int GetGreylineLayerBuilds() const { return m_nGreylineBuilds; }
+    // One line of the table, with the points its last calculation kept.
     void DrawGreyline(gfx::CRenderTarget& rtTarget, int nIndex, int nOffsetSeconds, bool bDraw, bool bBold);
     void DrawHomeMarker(gfx::CRenderTarget& rtTarget, int nSize);
 
@@ -316,6 +322,7 @@ public:
     const gfx::CBitmap& GetNightBitmap() const { return m_nightMap; }
     const gfx::CBitmap& GetCompositeBitmap() const { return m_composite; }
     const gfx::CBitmap& GetFrameBitmap() const { return m_frame; }
+    // Only while the aurora layer is on.
     const gfx::CBitmap& GetAuroraCanvas() const { return m_auroraCanvas; }
     gfx::CBitmap& GetAuroraCanvasForDrawing() { return m_auroraCanvas; }
     const gfx::CBitmap& GetMoonFace() const { return m_moonFace; }
@@ -347,6 +354,7 @@ protected:
     void LoadLogoFile();
     void ResetBrushes();
     void ReloadMap();
+    void PrepareAuroraCanvas();
     // A target drawing into the kept bitmap of a pass (made anew when the
     // window's size changed); null when no bitmap can be made.
     std::unique_ptr<gfx::CRenderTarget> PassTarget(gfx::CRenderTarget& rt, gfx::CBitmap& bitmap);
@@ -401,7 +409,12 @@ protected:
     CNightShading m_nightShading;
     std::array<std::vector<float>, 7> m_aafGreylineLat;
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
-    std::vector<CGreylinePoint> m_aGreylineDraw;
+    std::array<std::vector<CGreylinePoint>, 7> m_aaGreylineDraw;  // simplified; empty: not drawn
+    int64_t m_tGreylineTime = 0;   // the displayed time of the last recalculation
+    CGreylineKey m_greylineKey;    // of the lines in the layer
+    gfx::CBitmap m_greylineLayer;  // the lines on transparent pixels, the frame's size
+    gfx::RectF m_rcGreylineLayer;  // the part of the layer the lines cover
+    int m_nGreylineBuilds = 0;
     std::vector<float> m_afPathLat, m_afPathLon;
 
     // Shapes handed in (not owned).

@@ -67,10 +67,11 @@ gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageCho
             path = m_pathImages / path;
         if (bLog)
             AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
-        bOk = loader.LoadFromFile(path);
         // The low-resolution family defaults are not shipped as files: the
-        // built-in day map stands in for them.
-        if (!bOk && IsBuiltinDefault(choice.strFile))
+        // built-in day map stands in for them, without an error for the file.
+        const bool bBuiltin = IsBuiltinDefault(choice.strFile);
+        bOk = bBuiltin && !IsRegularFile(path) ? false : loader.LoadFromFile(path);
+        if (!bOk && bBuiltin)
             bOk = loader.LoadFromResource(RES_MAP_363);
     }
     std::string strError = loader.GetLastError();
@@ -111,20 +112,31 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     }
     if (m_bLogoWanted && !m_logoBitmap)
         LoadLogoFile();
-    // The aurora canvas: empty, the night map's size.
-    if (!m_auroraCanvas && m_nightMap) {
-        const gfx::SizeU sz = m_nightMap.GetPixelSize();
-        m_auroraCanvas = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
-    }
     if (!m_dayMap) {
         m_options.m_map.bCustom = false;
         m_options.SetModified();
     }
-    // The Moon panel's face; no log line, a missing file leaves it empty.
-    if (!m_moonFace && m_loaderMoon.LoadFromFile(m_pathImages / "MoonFace.jpg"))
+    // The Moon panel's face is optional: a missing file leaves it empty
+    // without a word; only a file that is there and fails is reported.
+    if (!m_moonFace && IsRegularFile(m_pathImages / "MoonFace.jpg") &&
+        m_loaderMoon.LoadFromFile(m_pathImages / "MoonFace.jpg"))
         m_moonFace = LoadImageBitmap(m_loaderMoon, false, 16384, nullptr);
     m_loaderMoon.ReleaseDecoder();
     m_pHost->ShowWaitCursor(false);
+}
+
+void CTerravaneWnd::PrepareAuroraCanvas()
+{
+    // The aurora canvas (empty, the night map's size: 14.6 MB for the shipped
+    // map) exists only while the aurora layer is on.
+    if (!m_options.m_standard.bAurora) {
+        m_auroraCanvas = {};
+        return;
+    }
+    if (!m_auroraCanvas && m_nightMap) {
+        const gfx::SizeU sz = m_nightMap.GetPixelSize();
+        m_auroraCanvas = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
+    }
 }
 
 void CTerravaneWnd::ResetBrushes()

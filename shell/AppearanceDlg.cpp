@@ -7,6 +7,7 @@
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/app.h>
 #include <wx/utils.h>
 
 #include "core/AppFolders.h"
@@ -275,7 +276,8 @@ void CAppearanceDlg::OnEditColour(int nEditId)
     CHLSEditorDlg editor(this, m_crBeforeEdit, pszName, [this](COLORREF cr) { OnMsgHLS(cr); });
     const int nResult = m_links.fnRunDialog ? m_links.fnRunDialog(editor) : editor.ShowModal();
     // Colours the editor posted arrive before the result is looked at.
-    wxYield();
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
     if (nResult != wxID_OK && m_pEditing) {
         m_pEditing->SetColour(m_crBeforeEdit);
         ApplyAppearance(true);

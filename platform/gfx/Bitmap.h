@@ -63,6 +63,10 @@ uint32_t PremultipliedPixel(ColorF colour);
 // PNG bytes of the bitmap (for screenshots of tests and for files that the
 // caller writes with its own atomic file helper). Empty on failure.
 std::string EncodePng(const CBitmap& bitmap);
+// PNG bytes of an opaque picture (a whole frame): RGB without alpha, written
+// with the given zlib level (0..9; 3 is quick and small enough). Alpha is
+// dropped as it stands, so only for pictures that cover every pixel.
+std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel = 3);
 // Reads a PNG file through Cairo (reference images of tests); empty bitmap on
 // failure. The image loader of the program is LoadImageFile (ImageDecode.h).
 CBitmap LoadPngFile(const std::filesystem::path& path);

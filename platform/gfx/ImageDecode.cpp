@@ -223,6 +223,20 @@ bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
         }
     }
     jpeg_start_decompress(&cinfo);
+    // When the DCT scaling already gives the target size the rows go
+    // straight into the bitmap (opaque BGRA is already premultiplied).
+    const bool bDirect = cinfo.output_width == nDstW && cinfo.output_height == nDstH;
+    if (bDirect && !bCmyk) {
+        uint32_t* pOut = pDst->Pixels();
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW pRow = reinterpret_cast<JSAMPROW>(pOut + size_t(cinfo.output_scanline) * nDstW);
+            jpeg_read_scanlines(&cinfo, &pRow, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        pDst->MarkDirty();
+        return true;
+    }
     pScaler = new CRowScaler(int(cinfo.output_width), int(cinfo.output_height), *pDst, interpolation);
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 cinfo.output_width * 4, 1);

@@ -194,3 +194,27 @@ TEST(Sunlight, HostileLongitudes) {
     s.GetTerminatorLatitude(730.0f, &b);
     EXPECT_NEAR(a, b, 1e-3);
 }
+
+// One curve serves every offset: an object turned to another offset answers
+// exactly as one built with it.
+TEST(Sunlight, TurnedObjectAnswersLikeOneBuiltWithTheOffset) {
+    for (const int64_t t : {TimeOf(2026, 6, 21, 12, 0), TimeOf(2026, 12, 21, 17, 30), TimeOf(2026, 3, 20, 6, 0)}) {
+        CSunlight shared(t, 0, 51.5, -0.1);
+        for (const int nOffset : {-1800, -600, 0, 1200, 1800, 86400}) {
+            shared.SetRotationOffset(nOffset);
+            CSunlight own(t, nOffset, 51.5, -0.1);
+            EXPECT_EQ(shared.m_tTime, own.m_tTime);
+            EXPECT_EQ(shared.m_dGMST, own.m_dGMST);
+            EXPECT_EQ(shared.m_dSubSolarLon, own.m_dSubSolarLon);
+            EXPECT_EQ(shared.m_dAntiSolarLon, own.m_dAntiSolarLon);
+            EXPECT_EQ(shared.m_dDeclination, own.m_dDeclination);
+            EXPECT_EQ(shared.m_nMirrored, own.m_nMirrored);
+            for (float fLon = -180.0f; fLon <= 180.0f; fLon += 7.25f) {
+                float a = 0.0f, b = 0.0f;
+                shared.GetTerminatorLatitude(fLon, &a);
+                own.GetTerminatorLatitude(fLon, &b);
+                EXPECT_EQ(a, b) << t << " " << nOffset << " " << fLon;
+            }
+        }
+    }
+}

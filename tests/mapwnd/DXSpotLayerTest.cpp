@@ -351,3 +351,35 @@ TEST_F(DXSpotLayerTest, ManySpotsDrawTheSameOnOneThreadAndOnSeveral)
     const std::size_t nFrom = static_cast<std::size_t>(H / 10) * W;
     EXPECT_TRUE(std::equal(one.Pixels() + nFrom, one.Pixels() + std::size_t(W) * H, several.Pixels() + nFrom));
 }
+
+TEST_F(DXSpotLayerTest, SpotsThatStayKeepTheirRecordsInTheirNewPlaces)
+{
+    const char* apszSquares[] = {"FN42", "JO31", "PM95", "QF22", "GG66", "KP20"};
+    for (int i = 0; i < 30; ++i)
+        m_source.m_astrSpots.push_back(
+            Spot("R" + std::to_string(i), apszSquares[i % 6], "T" + std::to_string(i), apszSquares[(i + 2) % 6]));
+    Paint();
+    // A new spot in front, the oldest gone, one in the middle gone.
+    m_source.m_astrSpots.pop_back();
+    m_source.m_astrSpots.erase(m_source.m_astrSpots.begin() + 10);
+    m_source.m_astrSpots.insert(m_source.m_astrSpots.begin(), Spot("NEW", "RE78", "T99", "FN42"));
+    Paint();
+    CDXSpotLayer fresh(m_source);
+    gfx::CBitmap bmp = gfx::CBitmap::Create(W, H);
+    {
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        fresh.DrawSpots(*m_pWnd, rt);
+        rt.EndDraw();
+    }
+    ASSERT_EQ(m_layer.GetSpotCount(), 29);
+    EXPECT_EQ(m_layer.GetParsedCount(), fresh.GetParsedCount());
+    for (int i = 0; i < 29; ++i) {
+        EXPECT_STREQ(m_layer.GetRecord(i).szRxCall, fresh.GetRecord(i).szRxCall) << i;
+        EXPECT_EQ(m_layer.GetRecord(i).dDistance, fresh.GetRecord(i).dDistance) << i;
+        ASSERT_EQ(m_layer.GetPath(i).nPoints, fresh.GetPath(i).nPoints) << i;
+        EXPECT_EQ(m_layer.GetPath(i).afLat[m_layer.GetPath(i).nPoints - 1],
+                  fresh.GetPath(i).afLat[fresh.GetPath(i).nPoints - 1])
+            << i;
+    }
+}

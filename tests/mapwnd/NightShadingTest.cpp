@@ -213,3 +213,75 @@ TEST(HLSScale, LightnessScaling)
     // f = 0 gives black for a colour.
     EXPECT_EQ(ScaleLightness(0xC86432u, 0.0f), 0x000000u);
 }
+
+TEST(HLSScale, TableAgreesWithTheRoundTrip)
+{
+    // Dark, bright, grey and saturated colours, every step of two bands.
+    for (int nBand : {53, 227}) {
+        CLightnessTable table;
+        table.Build(nBand);
+        ASSERT_EQ(table.GetBand(), nBand);
+        int nChecked = 0;
+        for (uint32_t r = 0; r < 256; r += 5) {
+            for (uint32_t g = 0; g < 256; g += 7) {
+                for (uint32_t b = 0; b < 256; b += 11) {
+                    const uint32_t c = (r << 16) | (g << 8) | b;
+                    for (int k = 0; k <= nBand; k += 13) {
+                        const float f = static_cast<float>(k) / static_cast<float>(nBand);
+                        const uint32_t u = table.Scale(c, k), v = ScaleLightness(c, f);
+                        for (int s = 0; s < 24; s += 8) {
+                            const int d = static_cast<int>((u >> s) & 0xFF) - static_cast<int>((v >> s) & 0xFF);
+                            ASSERT_LE(std::abs(d), 1) << std::hex << c << std::dec << " k " << k << " of " << nBand;
+                        }
+                        ++nChecked;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(nChecked, 10000);
+    }
+}
+
+// The ramps written once each (reverse column order, lightness from the
+// tables) give the overlay that drawing every ramp in column order, each
+// over the earlier ones, gives.
+TEST(NightShading, RampsWrittenOnceMatchRampsDrawnInOrder)
+{
+    for (const double dDecl : {23.4, -23.4, 0.5, -8.0}) {
+        COverlay o(1440, 720);
+        for (size_t i = 0; i < o.night.size(); ++i)
+            o.night[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFFu);
+        o.Build(dDecl, 30.0, true, 20);
+        // The same overlay drawn the plain way from the shading's own rows.
+        const int W = o.W, H = o.H;
+        const int B = static_cast<int>(CNightShading::BandColumns(static_cast<unsigned>(W)));
+        const float M = CNightShading::MaxAlpha(true, 20);
+        const bool bNorthLit = dDecl >= 0;
+        std::vector<uint32_t> expected(o.out.size());
+        for (int r = 0; r < H; ++r)
+            for (int c = 0; c < W; ++c) {
+                const bool bDay = bNorthLit ? r <= o.shading.NorthRows()[c] : r > o.shading.SouthRows()[c];
+                expected[size_t(r) * W + c] = bDay ? 0u : (o.night[size_t(r) * W + c] & 0xFFFFFFu) |
+                                                            (static_cast<uint32_t>(M) << 24);
+            }
+        const std::vector<int>& S = o.shading.SouthRows();
+        for (int c = 0; c < W; ++c) {
+            const int a = S[c], b = S[c == 0 ? W - 1 : c - 1];
+            const bool bRising = o.shading.RisingFlags()[c] != 0;
+            const int c0 = bRising ? c - B : c;
+            const int nZero = bNorthLit ? (bRising ? c - B : c + B) : c;
+            for (int r = std::min(a, b); r <= std::max(a, b); ++r)
+                for (int k = 0; k <= B; ++k) {
+                    const int col = c0 + k, x = ((col % W) + W) % W;
+                    const float f = static_cast<float>(std::abs(col - nZero)) / static_cast<float>(B);
+                    expected[size_t(r) * W + x] = ((static_cast<uint32_t>(f * M) & 0xFF) << 24) |
+                                                  ScaleLightness(o.night[size_t(r) * W + x] & 0xFFFFFFu, f);
+                }
+        }
+        int nDiff = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            for (int s = 0; s < 32; s += 8)
+                nDiff += std::abs(static_cast<int>((expected[i] >> s) & 0xFF) - static_cast<int>((o.out[i] >> s) & 0xFF)) > 1;
+        EXPECT_EQ(nDiff, 0) << "declination " << dDecl;
+    }
+}

@@ -283,6 +283,53 @@ TEST_F(MapWnd, GreylinesAndHomeMarkerOnTheRender)
     EXPECT_NEAR(x - 2.0f, 720.0f, 0.01f);
 }
 
+// The lines are calculated and stroked once per recalculation: a redraw
+// pass alone draws them again from their layer, unchanged.
+TEST_F(MapWnd, GreylinesAreKeptUntilTheTimeOrTheViewChanges)
+{
+    m_options.m_standard.bGreylines = true;
+    m_host.m_tNow = Utc(2026, 3, 20, 12, 0);
+    const gfx::CBitmap first = Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 1);
+    m_pWnd->m_bRedraw = true;
+    const gfx::CBitmap again = Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 1);
+    const gfx::BitmapDifference d = gfx::CompareBitmaps(first, again, 0);
+    EXPECT_EQ(d.nPixelsOverTolerance, 0u);
+    // A recalculation at a later time, and one with another zoom, make them again.
+    m_host.m_tNow += 60;
+    m_pWnd->m_bRecalc = true;
+    Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 2);
+    m_options.m_standard.nZoom = 200;
+    m_pWnd->m_bRecalc = true;
+    Render(1444, 724);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 3);
+}
+
+// Optional images that are absent (the Moon's face, the low-resolution
+// family default, which the built-in map stands in for) say nothing, and the
+// aurora canvas exists only while the aurora layer is on.
+TEST_F(MapWnd, QuietAboutOptionalFilesAndNoCanvasForALayerThatIsOff)
+{
+    std::vector<std::string> astrTrace;
+    CAppLog::Get().SetTraceSink([&](const std::string& s) { astrTrace.push_back(s); });
+    m_options.m_map.bCustom = false;
+    m_options.m_map.nDefault = 1;  // "DefaultTerravaneNE2.jpg", not shipped as a file
+    m_options.m_standard.bAurora = false;
+    Render(800, 400);
+    CAppLog::Get().SetTraceSink(nullptr);
+    EXPECT_TRUE(m_pWnd->GetDayBitmap());
+    EXPECT_TRUE(astrTrace.empty()) << astrTrace.front();
+    EXPECT_FALSE(m_pWnd->GetAuroraCanvas());
+    m_options.m_standard.bAurora = true;
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetAuroraCanvas());
+    m_options.m_standard.bAurora = false;
+    Render(800, 400);
+    EXPECT_FALSE(m_pWnd->GetAuroraCanvas());
+}
+
 TEST_F(MapWnd, SmallWindowsAndMissingImages)
 {
     // Too small: the background colour and nothing else.
@@ -747,5 +794,62 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
         ASSERT_TRUE(wnd.GetDayBitmap()) << c.pszName;
         ASSERT_TRUE(wnd.GetNightBitmap()) << c.pszName;
         WriteFileAtomic(tvtest::OutputDir() / c.pszName, gfx::EncodePng(bmp));
+    }
+}
+
+// Whole frames of the window (night lights or shadow, the greylines, centred
+// on the Sun or zoomed across the date line) stay as the committed
+// references show them, within the test card's tolerance: the speed work on
+// the passes must not change what the map shows. TV_UPDATE_REFERENCE=1
+// rewrites the references.
+TEST_F(MapWnd, FramesMatchTheReferencePictures)
+{
+    // Colourful maps, so that the twilight ramps scale real colours (dark and
+    // light, grey and saturated) and the lines cross both.
+    WriteJpeg(m_dir / "day.jpg", 1440, 720, [](int x, int y) {
+        return (static_cast<uint32_t>(40 + x * 180 / 1440) << 16) | (static_cast<uint32_t>(60 + y * 160 / 720) << 8) |
+               0x80u;
+    });
+    WriteJpeg(m_dir / "BlackMarble.jpg", 1440, 720, [](int x, int y) {
+        const uint32_t nTile = static_cast<uint32_t>((x / 60) * 31 + (y / 60) * 17);
+        const uint32_t v = (nTile * 53) % 256;
+        if (nTile % 3 == 0)
+            return v * 0x010101u;  // greys
+        return (v << 16) | ((255 - v) << 8) | ((nTile * 97) % 256);
+    });
+    m_options.m_standard.bGreylines = true;
+    m_options.m_home.nHomeMarker = 0;
+    struct Case {
+        const char* pszName;
+        int64_t t;
+        bool bLights;
+        int nCentre, nZoom;
+    } cases[] = {
+        {"frame_lights_june_suncentre.png", Utc(2026, 6, 21, 12, 0), true, COptions::kCentreSubSolar, 100},
+        {"frame_shadow_march_zoom300_dateline.png", Utc(2026, 3, 20, 6, 0), false, 175, 300},
+        {"frame_lights_dec_centre_-120.png", Utc(2026, 12, 21, 17, 30), true, -120, 100},
+    };
+    for (const Case& c : cases) {
+        m_host.m_tNow = c.t;
+        m_options.m_standard.bNightLights = c.bLights;
+        m_options.m_standard.nCentreLong = c.nCentre;
+        m_options.m_standard.nZoom = c.nZoom;
+        m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+        m_pWnd->SetImageFolder(m_dir);
+        const gfx::CBitmap frame = Render(960, 540);
+        const auto reference = tvtest::DataDir() / "mapwnd" / c.pszName;
+        if (const char* p = std::getenv("TV_UPDATE_REFERENCE"); p && *p == '1') {
+            WriteFileAtomic(reference, gfx::EncodePng(frame));
+            continue;
+        }
+        const gfx::CBitmap expected = gfx::LoadPngFile(reference);
+        ASSERT_TRUE(expected) << "missing reference " << reference;
+        const gfx::BitmapDifference d = gfx::CompareBitmaps(frame, expected, 24);
+        const bool bOk = d.bSameSize && d.nPixelsOverTolerance <= 200;
+        if (!bOk)
+            SavePng(frame, c.pszName);
+        EXPECT_TRUE(bOk) << c.pszName << ": max channel difference " << d.nMaxChannelDiff << ", "
+                         << d.nPixelsOverTolerance << " pixels over tolerance; picture written to "
+                         << (tvtest::OutputDir() / c.pszName);
     }
 }
