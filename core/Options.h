@@ -20,6 +20,10 @@
 
 class IMessageTarget;
 
+// The map's projection. The layout file stores it as a number (0, 1); a
+// number that is neither shows the rectangular map.
+enum class EProjection { Rectangular, Azimuthal };
+
 using COLORREF = std::uint32_t;  // 0x00BBGGRR, red in the low byte
 
 // A point of the options: the home point, the map centre and the centre of
@@ -75,6 +79,11 @@ public:
     bool IsStationsEnabled() const { return m_stations.bEnable; }
     bool IsStationsOverlayEnabled() const { return m_stations.overlay.bEnable; }
     int GetCentreLong() const { return m_standard.nCentreLong; }
+    // The one place the projection is kept (m_map.nProjection).
+    EProjection GetProjection() const
+    {
+        return m_map.nProjection == 1 ? EProjection::Azimuthal : EProjection::Rectangular;
+    }
 
     // Registers the frame once its window exists (nullptr removes it before
     // the window goes). Process-wide: every COptions posts to it.

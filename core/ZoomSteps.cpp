@@ -1,6 +1,8 @@
 #include "core/ZoomSteps.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -37,6 +39,25 @@ std::span<const int> GetRangePercentSteps()
     static constexpr int an[] = {100, 120, 140, 160, 180, 200, 250, 300, 350, 400, 450,
                                  500, 550, 600, 650, 700, 750, 800, 850, 900, 950, 1000};
     return an;
+}
+
+int NearestZoomStep(std::span<const int> anSteps, int nPercent)
+{
+    int nBest = 0;
+    for (size_t i = 1; i < anSteps.size(); ++i)
+        if (std::abs(anSteps[i] - nPercent) < std::abs(anSteps[static_cast<size_t>(nBest)] - nPercent))
+            nBest = static_cast<int>(i);
+    return nBest;
+}
+
+int StepZoomPercent(std::span<const int> anSteps, int nPercent, int nSteps)
+{
+    if (anSteps.empty())
+        return nPercent;
+    const int nLast = static_cast<int>(anSteps.size()) - 1;
+    const int nPos = NearestZoomStep(anSteps, nPercent);
+    const long nNew = std::clamp(static_cast<long>(nPos) + nSteps, 0L, static_cast<long>(nLast));
+    return anSteps[static_cast<size_t>(nNew)];
 }
 
 int FindZoomStep(std::span<const int> anSteps, int nPercent)

@@ -9,3 +9,8 @@ std::span<const int> GetRangePercentSteps();
 
 // The index of the step equal to nPercent; 0 when none is equal.
 int FindZoomStep(std::span<const int> anSteps, int nPercent);
+// The index of the step nearest to nPercent (the lower one of two as near).
+int NearestZoomStep(std::span<const int> anSteps, int nPercent);
+// The percentage nSteps steps away from nPercent's nearest step, kept in the
+// table.
+int StepZoomPercent(std::span<const int> anSteps, int nPercent, int nSteps);

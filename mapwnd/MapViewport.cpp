@@ -61,8 +61,10 @@ double CalcCentreLongitude(const CCentreInputs& in)
 
 double CalcCentreLatitude(const CCentreInputs& in)
 {
-    if (in.dScrollLon != 0.0 || in.dDragLon != 0.0)
-        return in.nCentreLong == COptions::kCentreZero ? 0.0 : in.dCentreLat;
+    // A pan moves the view from where it is: a centre on a body keeps the
+    // body's latitude as its base when the map is panned (taking the centre
+    // point's latitude instead would jump the view north or south by the
+    // distance between the two at the first pan).
     switch (in.nCentreLong) {
     case COptions::kCentreSatellite:
         return in.bSatellite ? in.dSatLat : 0.0;
@@ -139,12 +141,9 @@ void CalcViewport(CViewport& vp, CMapRect& rc, const CViewportInputs& in)
     vp.dLatSpan = sLat;
     vp.dLonSpan = sLon;
 
-    double dScrollLat = in.pScrollLat ? *in.pScrollLat : 0.0;
-    if (!std::isfinite(dScrollLat))
-        dScrollLat = 0.0;
-    dScrollLat = std::clamp(dScrollLat, -90.0, 90.0);
-    if (in.pScrollLat)
-        *in.pScrollLat = dScrollLat;
+    // The stored pan is limited where it is set; a stray value is only
+    // limited here, never written back (drawing reads the options).
+    double dScrollLat = std::isfinite(in.dScrollLat) ? std::clamp(in.dScrollLat, -90.0, 90.0) : 0.0;
 
     double cLat = in.bSatelliteMode ? in.dCentreLat : in.dCentreLat + dScrollLat + in.dDragLat;
     if (!std::isfinite(cLat))
@@ -301,6 +300,8 @@ void FoldDragPan(double& dScrollLat, double& dScrollLon, double& dDragLat, doubl
             lat = upper;
         else if (lat < lower)
             lat = lower;
+    } else {
+        lat = std::clamp(lat, -90.0, 90.0);
     }
     dScrollLat = std::isfinite(lat) ? lat : 0.0;
     dScrollLon = WrapLongitude180(dScrollLon + dDragLon);

@@ -99,7 +99,7 @@ CMapArea CalcMapArea(float fWidth, float fHeight, bool bFullScreen, int nZoomOpt
 // Inputs of CalcViewport besides the source rectangle.
 struct CViewportInputs {
     int nZoomOption = MAP_ZOOM_MIN;  // m_standard.nZoom
-    double* pScrollLat = nullptr;    // m_scroll.dLat: clamped to -90..90 and written back
+    double dScrollLat = 0.0;         // m_scroll.dLat (limited to -90..90 here, not written back)
     double dDragLat = 0.0;           // m_drag.dLat
     bool bSatelliteMode = false;     // centre mode 9994: no latitude pan
     double dCentreLat = 0.0;         // CalcCentreLatitude
@@ -128,7 +128,8 @@ void WindowToMapPoint(const CViewport& vp, const CMapRect& rcMap, double dCentre
 void CalcDragPan(float dx, float dy, const CMapRect& rcMap, int nZoomOption, double& dDragLon, double& dDragLat);
 
 // Folds a finished drag into the saved pan. bClampLat: on button release the
-// latitude pan is limited by the centre latitude; on leaving the window not.
+// latitude pan is limited by the centre latitude; on leaving the window only
+// to -90..90.
 void FoldDragPan(double& dScrollLat, double& dScrollLon, double& dDragLat, double& dDragLon, double dCentreLat,
                  bool bClampLat);
 

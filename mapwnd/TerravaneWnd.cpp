@@ -62,7 +62,6 @@ CTerravaneWnd::CTerravaneWnd(COptions& options, IMapWndHost* pHost)
     m_tLastRecalc = 0;
     m_tOffsetTime = Now();
     m_bLogoWanted = true;
-    m_nShadeAlpha = 10;
     m_pathImages = CAppFolders::GetProgramFolder();
     m_brBackground.SetColor(gfx::ColorFromRGB(32, 32, 80));
     m_brBlack.SetColor(gfx::ColorFromRGB(0, 0, 0));
@@ -102,7 +101,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
     if (w != m_sizeLastRecalc.width || h != m_sizeLastRecalc.height)
         m_bRecalc = true;
     if (HasTimeDependentLayer()) {
-        const int64_t nPeriod = m_nProjection == 1 ? 40 : 20;
+        const int64_t nPeriod = IsAzimuthal() ? 40 : 20;
         if (Now() >= m_tLastRecalc + nPeriod)
             m_bRecalc = true;
     }
@@ -115,7 +114,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
     const gfx::RectF rcAll{0, 0, w, h};
     auto call = [&](EFrameLayer e, bool bOn) { CallLayer(*this, m_afnFrame, kFrameNames, e, bOn, rt, rt); };
     const bool bRotator = m_pHost->HasMainFrame() && m_pHost->IsRotatorConnected();
-    if (m_nProjection == 0) {
+    if (!IsAzimuthal()) {
         m_bLegendDrawn = false;
         if (m_frame) {
             CLayerTrace trace("Frame");
@@ -189,7 +188,7 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
 
     // Moving centres: the Moon on every paint, the satellite and the Sun
     // every 10 s of displayed time.
-    if (!m_bRecalc && m_options.m_map.nProjection == 0) {
+    if (!m_bRecalc && !IsAzimuthal()) {
         const int nMode = m_options.m_standard.nCentreLong;
         if (nMode == COptions::kCentreMoon)
             m_bRecalc = true;
@@ -200,11 +199,11 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     if (m_options.m_scrollText.bEnable)
         m_pHost->StartTextScrollerIfIdle();
 
-    if (m_bRecalc && m_options.m_map.nProjection == 0)
+    if (m_bRecalc && !IsAzimuthal())
         RecalculationPass(rt);
-    if (m_bRedraw && m_options.m_map.nProjection == 0)
+    if (m_bRedraw && !IsAzimuthal())
         RedrawPass(rt);
-    if ((m_bRecalc || m_bRedraw) && m_nProjection == 1)
+    if ((m_bRecalc || m_bRedraw) && IsAzimuthal())
         AzimuthalPass(rt);
     m_bRecalc = false;
 }
@@ -248,7 +247,7 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     m_rcSource = {0, 0, m_sizeDayImage.width, m_sizeDayImage.height};
     CViewportInputs in;
     in.nZoomOption = m_options.m_standard.nZoom;
-    in.pScrollLat = &m_options.m_scroll.dLat;
+    in.dScrollLat = m_options.m_scroll.dLat;
     in.dDragLat = m_options.m_drag.dLat;
     in.bSatelliteMode = m_options.m_standard.nCentreLong == COptions::kCentreSatellite;
     const CCentreInputs ci = GatherCentreInputs(true);
@@ -771,7 +770,7 @@ void CTerravaneWnd::UpdateDisplayTime()
         return;
     const int64_t tPrevious = m_tDisplay;
     m_tDisplay = t;
-    if (m_nProjection != 0)
+    if (IsAzimuthal())
         return;
     switch (TickRepaint(tPrevious, t)) {
     case ETickRepaint::Whole:
@@ -783,6 +782,11 @@ void CTerravaneWnd::UpdateDisplayTime()
     case ETickRepaint::Nothing:
         break;
     }
+}
+
+bool CTerravaneWnd::IsAzimuthal() const
+{
+    return m_options.GetProjection() == EProjection::Azimuthal;
 }
 
 void CTerravaneWnd::OnRecreated2DResources()

@@ -55,13 +55,14 @@ public:
     virtual int GetBeamWidth() const { return 0; }        // degrees
     virtual void RotateToBearing(double /*dBearingDeg*/) {}
     virtual void SetRibbonButtonText(int /*nId*/, const std::string& /*strText*/) {}
-    // Commands: posted to the main frame or to the view (the parent window).
+    // Commands: posted to the main frame.
     virtual void PostFrameCommand(int /*nId*/) {}
-    virtual void PostViewCommand(int /*nId*/) {}
-    // The ribbon sliders ID_SLIDER_ZOOM (32872) and ID_SLIDER_GC (32871).
-    virtual int GetSliderPosition(int /*nId*/) const { return 0; }
-    virtual int GetSliderCount(int /*nId*/) const { return 1; }
-    virtual void SetSliderPosition(int /*nId*/, int /*nPos*/) {}
+    // Whether a command can run now, and its tick (-1 never ticked, else
+    // 0 or 1); false when there is no frame to ask.
+    virtual bool GetCommandState(int /*nId*/, bool& /*bEnabled*/, int& /*nCheck*/) const { return false; }
+    // The zoom (m_standard.nZoom) or the azimuthal range (m_gc.nZoom) was
+    // changed by a map gesture: the frame shows the new value on its sliders.
+    virtual void OnZoomChanged() {}
     // The tracked satellite's sub-point (degrees) at a time, for centre mode
     // 9994; false without a tracked satellite.
     virtual bool GetTrackedSatellitePoint(int64_t /*tUtc*/, double& /*dLat*/, double& /*dLon*/) { return false; }
@@ -171,7 +172,8 @@ public:
     int64_t m_tLastCentreRecalc = 0;
 
     // ---- Projection and geometry ----
-    int m_nProjection = 0;  // 0 flat, 1 azimuthal equidistant
+    // The projection is the options' (m_map.nProjection); the window keeps no copy.
+    bool IsAzimuthal() const;
     CViewport m_viewport;
     CMapRect m_rcMap;
     CMapRect m_rcView;
@@ -209,14 +211,12 @@ public:
     // appearance record makes them again when this changed since it made them.
     int m_nBrushGeneration = 0;
 
-    // ---- Shading ----
-    int m_nShadeAlpha = 10;
-
     // ---- Mouse and full screen ----
     bool m_bMouseInside = false;
     int m_nLastMouseX = -1, m_nLastMouseY = -1;
     bool m_bDragging = false;
     int m_nDragStartX = 0, m_nDragStartY = 0;
+    int m_nWheelRest = 0;  // wheel units short of a whole notch
     int m_nCursorX = 0, m_nCursorY = 0;  // where the last mouse message was
     bool m_bCursorActive = false;
     bool m_bCursorFaded = false;
@@ -246,7 +246,6 @@ public:
     void UpdateDisplayTime();
     enum class ETickRepaint { Nothing, Clock, Whole };
     ETickRepaint TickRepaint(int64_t tPrevious, int64_t tNow) const;
-    void SetShadeAlpha(int nAlpha) { m_nShadeAlpha = nAlpha; }
     void LoadLogo();
 
     // ---- Time-zone index (filled when the window is created) ----
@@ -326,10 +325,14 @@ public:
     bool OnLButtonDown(int x, int y, bool bShift);
     void OnLButtonUp(int x, int y, bool bShift);
     void OnLButtonDblClk();
+    // nDelta in wheel units (120 a notch); bits of a notch add up.
     void OnMouseWheel(int nDelta, bool bShift);
     // Returns true when the context menu is to be shown.
     bool OnRButtonUp(int x, int y, bool bShift);
     void OnTimer(int nId);
+    // The zoom command of the map's gestures (wheel, "+" and "-"): moves the
+    // zoom, or on the azimuthal map the range, by steps of the zoom tables and
+    // writes it to the options.
     void StepZoom(int nSteps);
     void RotateToCursor(bool bLongPath);
 

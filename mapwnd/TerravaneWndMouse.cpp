@@ -6,6 +6,7 @@
 
 #include "core/GeoMath.h"
 #include "core/Options.h"
+#include "core/ZoomSteps.h"
 #include "mapwnd/TerravaneWnd.h"
 
 void CTerravaneWnd::OnMouseMove(int x, int y, bool bLeftDown, bool bShift)
@@ -30,11 +31,11 @@ void CTerravaneWnd::OnMouseMove(int x, int y, bool bLeftDown, bool bShift)
         m_pHost->Invalidate(false);
     }
     const float px = static_cast<float>(x) * m_fDipsPerPixel, py = static_cast<float>(y) * m_fDipsPerPixel;
-    if (m_bDragging && m_nProjection == 0 && !bShift && m_rcMap.Contains(px, py)) {
+    if (m_bDragging && !IsAzimuthal() && !bShift && m_rcMap.Contains(px, py)) {
+        // The pan in progress (not saved); the drag's end writes the result.
         const float dx = static_cast<float>(x - m_nDragStartX) * m_fDipsPerPixel;
         const float dy = static_cast<float>(y - m_nDragStartY) * m_fDipsPerPixel;
         CalcDragPan(dx, dy, m_rcMap, m_options.m_standard.nZoom, m_options.m_drag.dLon, m_options.m_drag.dLat);
-        m_options.SetModified();
         m_bRecalc = true;
         m_pHost->UpdateNow();
     }
@@ -50,7 +51,7 @@ void CTerravaneWnd::OnMouseLeave()
     m_bMouseInside = false;
     m_bCursorActive = false;
     if (m_bDragging) {
-        // Kept as it is; the next recalculation clamps the latitude pan.
+        // Kept, with the latitude pan limited to -90..90.
         FoldDragPan(m_options.m_scroll.dLat, m_options.m_scroll.dLon, m_options.m_drag.dLat, m_options.m_drag.dLon,
                     m_options.m_centre.dLat, false);
         m_options.SetModified();
@@ -97,35 +98,42 @@ void CTerravaneWnd::OnLButtonUp(int x, int y, bool bShift)
 
 void CTerravaneWnd::OnLButtonDblClk()
 {
-    m_pHost->PostFrameCommand(m_nProjection == 0 ? ID_GREAT_CIRCLE : ID_STANDARD);
+    m_pHost->PostFrameCommand(IsAzimuthal() ? ID_STANDARD : ID_GREAT_CIRCLE);
 }
 
 void CTerravaneWnd::OnMouseWheel(int nDelta, bool bShift)
 {
-    StepZoom(nDelta / 120 * (bShift ? 5 : 1));
+    // One step per notch (120 units). Wheels and touch pads that report
+    // parts of a notch add up to whole steps; a turn back starts afresh.
+    if ((nDelta > 0) != (m_nWheelRest > 0))
+        m_nWheelRest = 0;
+    m_nWheelRest += nDelta;
+    const int nNotches = m_nWheelRest / 120;
+    m_nWheelRest -= nNotches * 120;
+    if (nNotches != 0)
+        StepZoom(nNotches * (bShift ? 5 : 1));
 }
 
 void CTerravaneWnd::StepZoom(int nSteps)
 {
-    if (m_nProjection == 1) {
-        const int nPos = m_pHost->GetSliderPosition(ID_SLIDER_GC);
-        const int nNew = std::clamp(nPos + nSteps, 0, 21);
-        if (nNew == nPos)
+    if (IsAzimuthal()) {
+        const int nRange = StepZoomPercent(GetRangePercentSteps(), m_options.m_gc.nZoom, nSteps);
+        if (nRange == m_options.m_gc.nZoom)
             return;
-        m_pHost->SetSliderPosition(ID_SLIDER_GC, nNew);
-        m_pHost->PostViewCommand(ID_SLIDER_GC);
-        return;
+        m_options.m_gc.nZoom = nRange;
+    } else {
+        if (m_options.m_mouse.bEnable) {
+            m_pHost->KillTimer(TIMER_CURSOR_ACTIVE);
+            m_pHost->KillTimer(TIMER_CURSOR_FADE);
+            m_pHost->SetTimer(TIMER_CURSOR_ACTIVE, 5);
+        }
+        // Also at either end of the table: the map is drawn again.
+        m_options.m_standard.nZoom = StepZoomPercent(GetZoomPercentSteps(), m_options.m_standard.nZoom, nSteps);
     }
-    if (m_options.m_mouse.bEnable) {
-        m_pHost->KillTimer(TIMER_CURSOR_ACTIVE);
-        m_pHost->KillTimer(TIMER_CURSOR_FADE);
-        m_pHost->SetTimer(TIMER_CURSOR_ACTIVE, 5);
-        m_pHost->Invalidate(false);
-    }
-    const int nPos = m_pHost->GetSliderPosition(ID_SLIDER_ZOOM);
-    const int nCount = std::max(1, m_pHost->GetSliderCount(ID_SLIDER_ZOOM));
-    m_pHost->SetSliderPosition(ID_SLIDER_ZOOM, std::min(std::max(nPos + nSteps, 0), nCount - 1));
-    m_pHost->PostViewCommand(ID_SLIDER_ZOOM);
+    m_options.SetModified();
+    m_bRecalc = true;
+    m_pHost->Invalidate(false);
+    m_pHost->OnZoomChanged();
 }
 
 bool CTerravaneWnd::OnRButtonUp(int x, int y, bool bShift)
@@ -145,7 +153,7 @@ void CTerravaneWnd::RotateToCursor(bool bLongPath)
     const float px = static_cast<float>(m_nCursorX) * m_fDipsPerPixel;
     const float py = static_cast<float>(m_nCursorY) * m_fDipsPerPixel;
     double dBearing;
-    if (m_nProjection == 0) {
+    if (!IsAzimuthal()) {
         if (!m_rcMap.Contains(px, py))
             return;
         double dLon, dLat;
@@ -162,7 +170,7 @@ void CTerravaneWnd::RotateToCursor(bool bLongPath)
     }
     if (bLongPath)
         dBearing += 180.0;
-    if (m_nProjection != 0 && dBearing < 0.0)
+    if (IsAzimuthal() && dBearing < 0.0)
         dBearing += 360.0;
     if (dBearing > 360.0)
         dBearing -= 360.0;

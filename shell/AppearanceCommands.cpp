@@ -102,11 +102,9 @@ void SelectLayout(CMainFrame& frame, int nLayout)
     pMap->RequestRedraw();
     pMap->RequestReloadMap();
     frame.RefreshRibbonSliders();
-    if (options.m_map.nProjection == 0 || options.m_map.nProjection == 1) {
-        pMap->SetProjection(options.m_map.nProjection);
-        pMap->RequestRedraw();
-        pMap->RequestRecalc();
-    }
+    // The map takes the new layout's projection from the options.
+    pMap->RequestRecalc();
+    frame.RebuildProjectionPanel();
     pView->LayoutChildren();
     pView->GetScroller()->Update(true);
     frame.PostMessage(CPostedMessage{tvmsg::CMainFrame::nMsgStations, 0, 1, {}, {}, {}});

@@ -44,16 +44,21 @@ public:
         if (CMainFrame* pFrame = Frame())
             pFrame->CallAfter([pFrame, nId] { pFrame->SendCommand(nId); });
     }
-    void PostViewCommand(int nId) override { PostFrameCommand(nId); }
-    int GetSliderPosition(int nId) const override { return Frame() ? Frame()->GetSliderPos(nId) : 0; }
-    int GetSliderCount(int nId) const override
+    bool GetCommandState(int nId, bool& bEnabled, int& nCheck) const override
     {
-        return static_cast<int>(nId == ID_SLIDER_GC ? GetRangePercentSteps().size() : GetZoomPercentSteps().size());
+        CMainFrame* pFrame = Frame();
+        if (!pFrame)
+            return false;
+        bEnabled = pFrame->GetCommands().IsEnabled(nId);
+        const SCommand* pCommand = pFrame->GetCommands().Find(nId);
+        nCheck = pCommand && pCommand->fnCheck ? pCommand->fnCheck() : -1;
+        return true;
     }
-    void SetSliderPosition(int nId, int nPos) override
+    // The sliders show the zoom and the range the options now hold.
+    void OnZoomChanged() override
     {
         if (CMainFrame* pFrame = Frame())
-            pFrame->SetSliderPos(nId, nPos);
+            pFrame->RefreshRibbonSliders();
     }
     // The tracked satellite's sub-point for the satellite centre mode.
     bool GetTrackedSatellitePoint(int64_t tUtc, double& dLat, double& dLon) override
@@ -74,7 +79,6 @@ public:
     }
 
 private:
-    static constexpr int ID_SLIDER_GC = CTerravaneWnd::ID_SLIDER_GC;
     static CMainFrame* Frame() { return wxTheApp ? wxGetApp().GetMainFrame() : nullptr; }
 };
 

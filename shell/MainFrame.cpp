@@ -22,6 +22,7 @@
 #include "core/RegisteredMessages.h"
 #include "core/ZoomSteps.h"
 #include "shell/AreaCommands.h"
+#include "shell/ProgramIcon.h"
 #include "shell/SpaceWeatherFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
@@ -85,6 +86,7 @@ CMainFrame::CMainFrame()
     const COptions& rotator = wxGetApp().m_rotatorOptions;
     m_n3dB = rotator.m_rotator.n3dB;
 
+    SetIcons(GetProgramIcons());
     Bind(wxEVT_THREAD, &CMainFrame::OnPosted, this, kPostedEventId);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     // Ending the session closes the program the same way.
@@ -520,10 +522,10 @@ void CMainFrame::OnClose(wxCloseEvent&)
 void CMainFrame::AttachOwnCommands()
 {
     m_commands.Attach(ID_STANDARD, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
-                      [this] { return m_pView->GetMap()->GetProjection() == 0 ? 1 : 0; });
+                      [] { return wxGetApp().m_options.GetProjection() == EProjection::Rectangular ? 1 : 0; });
     m_commands.Attach(ID_GREAT_CIRCLE, [this] { m_pView->OnProjectionToggle(); },
                       [this] { return !m_fullscreen.bEnabled; },
-                      [this] { return m_pView->GetMap()->GetProjection() == 1 ? 1 : 0; });
+                      [] { return wxGetApp().m_options.GetProjection() == EProjection::Azimuthal ? 1 : 0; });
     m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
     m_commands.Attach(ID_APP_ABOUT, [] { wxGetApp().OnAppAbout(); });
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });

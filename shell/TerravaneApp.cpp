@@ -1,6 +1,7 @@
 #include "shell/TerravaneApp.h"
 
 #include <wx/aboutdlg.h>
+#include <wx/generic/aboutdlgg.h>
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/settings.h>
@@ -19,6 +20,7 @@
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
+#include "core/Credits.h"
 #include "core/TrackingText.h"
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/SatelliteLayer.h"
@@ -28,6 +30,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/LayoutSave.h"
 #include "shell/MainFrame.h"
+#include "shell/ProgramIcon.h"
 #include "shell/TerravaneView.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CTerravaneApp);
@@ -417,12 +420,23 @@ void CTerravaneApp::OnAppAbout()
     const int nYear = localtime_r(&t, &tmLocal) ? tmLocal.tm_year + 1900 : 0;
     wxAboutDialogInfo info;
     info.SetName("Terravane");
-    info.SetVersion(GetProgramVersion());
-    info.SetDescription(wxString::Format("%s, v%s\nBuild date: %s at %s", "Terravane", GetProgramVersion(),
-                                         GetBuildDate(), __TIME__));
+    info.SetVersion(GetProgramVersion());  // shown once, after the name
+    wxString strText = wxString::Format("Build date: %s at %s\n\nMade with:", GetBuildDate(), __TIME__);
+    for (const SCredit& credit : GetShippedCredits())
+        strText += wxString::Format("\n%s: %s (%s)", wxString::FromUTF8(credit.pszWhat),
+                                    wxString::FromUTF8(credit.pszSource), wxString::FromUTF8(credit.pszLicence));
+    strText += "\n\nThe licence texts are in the program folder's Licences folder.";
+    info.SetDescription(strText);
     info.SetCopyright(wxString::Format("Copyright (c) Orrin QX0ZZ %d", nYear));
-    info.AddArtist("Icons: the Tango Desktop Project (public domain)");
-    wxAboutBox(info, m_pMainFrame);
+    const wxBitmap bmpIcon = GetProgramIconBitmap(64);
+    if (bmpIcon.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(bmpIcon);
+        info.SetIcon(icon);
+    }
+    // The program's own dialog (the desktop's shows a missing picture for an
+    // icon it cannot find, and hides the credits behind a button).
+    wxGenericAboutBox(info, m_pMainFrame);
 }
 
 int CTerravaneApp::OnExit()

@@ -36,13 +36,9 @@ CTerravaneView::CTerravaneView(wxWindow* pParent)
     // The strip, the map window and the 40 tiles.
     m_pScroller = CreateTextScroller(this);
     m_pMap = CreateMapWindow(this);
-    m_pMap->SetShadeAlpha(options.m_nShadowAlpha);
     m_pMap->GetWindow()->SetSize(GetClientSize());
-    if (options.m_map.nProjection == 0 || options.m_map.nProjection == 1) {
-        m_pMap->SetProjection(options.m_map.nProjection);
-        m_pMap->RequestRedraw();
-        m_pMap->RequestRecalc();
-    }
+    m_pMap->RequestRedraw();
+    m_pMap->RequestRecalc();
     m_pMap->SetTextScroller(m_pScroller->GetWindow());
     m_timerTick.Start(100);
     for (auto& pTile : m_apTiles) {
@@ -225,7 +221,6 @@ void CTerravaneView::OnProjectionToggle()
     COptions& options = wxGetApp().m_options;
     if (options.m_map.nProjection == 0 || options.m_map.nProjection == 1) {
         options.m_map.nProjection = 1 - options.m_map.nProjection;
-        m_pMap->SetProjection(options.m_map.nProjection);
         m_pMap->RequestRedraw();
         m_pMap->RequestRecalc();
     }

@@ -170,8 +170,7 @@ std::vector<SViewCommand> BuildTable()
             RULE(!o.m_standard.bNightLights)),
         Toggle(371, "ID_GREYLINE_LINES", OPTION(m_standard.bGreylines), R, RULE(o.m_standard.bGreyline),
                RULE(o.m_standard.bGreylines)),
-        Slider(32818, "ID_SLIDER_GREYLINE", OPTION(m_nShadowAlpha), kPosition, R, RULE(o.m_standard.bGreyline),
-               After::ShadeAlpha),
+        Slider(32818, "ID_SLIDER_GREYLINE", OPTION(m_nShadowAlpha), kPosition, R, RULE(o.m_standard.bGreyline)),
         Toggle(364, "ID_MAIDENHEAD_SHOW", OPTION(m_standard.bMaidenhead), R, RULE(FLAT),
                RULE(FLAT && o.m_standard.bMaidenhead)),
         Slider(365, "ID_MAIDENHEAD_SHADE", OPTION(m_maidenhead.nShade), kPosition, R, RULE(FLAT)),
@@ -465,9 +464,6 @@ void CViewCommands::RunAfter(EViewAfter eAfter)
     const COptions& o = m_host.GetOptions();
     switch (eAfter) {
     case EViewAfter::None:
-        break;
-    case EViewAfter::ShadeAlpha:
-        m_host.SetShadeAlpha(o.m_nShadowAlpha);
         break;
     case EViewAfter::Layout:
         m_host.LayoutChildren();

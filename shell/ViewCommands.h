@@ -52,8 +52,6 @@ public:
     // (bRange false) or of the azimuthal range slider (bRange true).
     virtual int GetZoomStepPercent(bool bRange, int nPos) const = 0;
 
-    // The map window's night-shadow opacity (0..255).
-    virtual void SetShadeAlpha(int nAlpha) = 0;
     // The view's re-layout of the strip, the tiles and the map.
     virtual void LayoutChildren() = 0;
     // The scrolling text was switched: start the space-weather cycle when it
@@ -96,7 +94,6 @@ enum class EViewAction {
 // What runs after the protocol, before the flag is raised.
 enum class EViewAfter {
     None,
-    ShadeAlpha,     // the map's shadow opacity from m_nShadowAlpha
     Layout,         // the view's re-layout
     AuroraCycle,    // starts the aurora cycle when it is not running
     ScrollingText,  // space-weather start, strip shown or hidden, re-layout

@@ -87,13 +87,6 @@ int CViewCommandHostGui::GetZoomStepPercent(bool bRange, int nPos) const
     return anSteps[static_cast<size_t>(std::clamp(nPos, 0, static_cast<int>(anSteps.size()) - 1))];
 }
 
-void CViewCommandHostGui::SetShadeAlpha(int nAlpha)
-{
-    if (CTerravaneView* pView = m_frame.GetView())
-        if (IMapWindow* pMap = pView->GetMap())
-            pMap->SetShadeAlpha(nAlpha);
-}
-
 void CViewCommandHostGui::LayoutChildren()
 {
     if (CTerravaneView* pView = m_frame.GetView())

@@ -19,7 +19,6 @@ public:
     void RaiseMapFlag(EMapFlag eFlag) override;
     int GetSliderPos(int nId) const override;
     int GetZoomStepPercent(bool bRange, int nPos) const override;
-    void SetShadeAlpha(int nAlpha) override;
     void LayoutChildren() override;
     void UpdateScrollingText() override;
     void SetScrollSpeed(int nSpeed) override;

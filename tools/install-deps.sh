@@ -15,6 +15,8 @@ PACKAGES=(
   libxlsxwriter-dev libminizip-dev zlib1g-dev libpaho-mqtt-dev libhowardhinnant-date-dev tzdata
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev mosquitto mosquitto-clients socat xvfb xauth locales openssl chrony
+  # a window manager and real input for the desktop tests
+  openbox xdotool
   # fonts, icons, desktop
   fonts-dseg fonts-dejavu-core fonts-freefont-ttf tango-icon-theme xdg-utils
 )

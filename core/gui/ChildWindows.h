@@ -22,8 +22,8 @@ public:
     virtual void RequestResetBrushes() = 0;  // appearance changed
     virtual void RequestReloadMap() = 0;     // reload the day-map image
 
-    // 0 rectangular, 1 azimuthal equidistant.
-    virtual void SetProjection(int nProjection) = 0;
+    // The projection shown: 0 rectangular, 1 azimuthal equidistant (read
+    // from the options, which alone keep it).
     virtual int GetProjection() const = 0;
 
     // The display-time tick (every 100 ms): a new second redraws the clock.
@@ -34,7 +34,6 @@ public:
     virtual void SetOffsetTime(std::int64_t tTime) = 0;
     virtual std::int64_t GetOffsetTime() const = 0;
 
-    virtual void SetShadeAlpha(int nAlpha) = 0;  // 0..255
     virtual void StepZoom(int nSteps) = 0;       // +1 in, -1 out
     virtual void SetTextScroller(wxWindow* pScroller) = 0;
     // "Terravane::nMsgRedraw": a non-zero lParam recalculates, 0 does nothing.

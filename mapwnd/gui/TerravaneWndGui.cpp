@@ -47,14 +47,23 @@ const std::vector<CMenuGroup>& ContextMenu()
 // command ids are larger); the item's command is found again by its id.
 constexpr int kMenuIdBase = 20000;
 
-void AddItems(wxMenu* pMenu, const std::vector<CMenuItem>& items, std::vector<int>& anCommands)
+// Items whose command is ticked in some state can show the tick.
+void AddItems(wxMenu* pMenu, const std::vector<CMenuItem>& items, std::vector<int>& anCommands,
+              const IMapWndHost& host)
 {
     for (const CMenuItem& item : items) {
         if (!item.pszLabel) {
             pMenu->AppendSeparator();
             continue;
         }
-        pMenu->Append(kMenuIdBase + static_cast<int>(anCommands.size()), wxString::FromUTF8(item.pszLabel));
+        const int nMenuId = kMenuIdBase + static_cast<int>(anCommands.size());
+        bool bEnabled = true;
+        int nCheck = -1;
+        host.GetCommandState(item.nId, bEnabled, nCheck);
+        if (nCheck >= 0)
+            pMenu->AppendCheckItem(nMenuId, wxString::FromUTF8(item.pszLabel));
+        else
+            pMenu->Append(nMenuId, wxString::FromUTF8(item.pszLabel));
         anCommands.push_back(item.nId);
     }
 }
@@ -74,6 +83,13 @@ CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWnd
     Bind(wxEVT_MOUSEWHEEL, &CTerravaneWndGui::OnMouse, this);
     Bind(wxEVT_TIMER, &CTerravaneWndGui::OnTimerEvent, this);
     Bind(wxEVT_MENU, &CTerravaneWndGui::OnMenu, this);
+    Bind(wxEVT_UPDATE_UI, &CTerravaneWndGui::OnMenuUpdate, this);
+    // The desktop asks for a context menu on the right button's press: the
+    // map shows its own menu on the release, and the request goes no
+    // further (the view's edit menu is not the map's).
+    Bind(wxEVT_CONTEXT_MENU, &CTerravaneWndGui::OnContextMenu, this);
+    // "+" and "-" zoom also while the map has the keyboard.
+    Bind(wxEVT_CHAR, &CTerravaneWndGui::OnChar, this);
     // The creation handler's work: the time-zone index of the stations and
     // the layers of the other parts of the program.
     m_core.BuildTimeZoneIndex();
@@ -156,11 +172,11 @@ wxMenu* CTerravaneWndGui::GetContextMenu()
         m_pMenu = std::make_unique<wxMenu>();
         for (const CMenuGroup& group : ContextMenu()) {
             if (!group.pszLabel) {
-                AddItems(m_pMenu.get(), group.items, m_anMenuCommands);
+                AddItems(m_pMenu.get(), group.items, m_anMenuCommands, *this);
                 continue;
             }
             wxMenu* pSub = new wxMenu;
-            AddItems(pSub, group.items, m_anMenuCommands);
+            AddItems(pSub, group.items, m_anMenuCommands, *this);
             m_pMenu->AppendSubMenu(pSub, wxString::FromUTF8(group.pszLabel));
         }
     }
@@ -173,6 +189,41 @@ void CTerravaneWndGui::OnMenu(wxCommandEvent& event)
     const int nCommand = MenuCommand(event.GetId());
     if (nCommand)
         PostFrameCommand(nCommand);
+}
+
+void CTerravaneWndGui::OnMenuUpdate(wxUpdateUIEvent& event)
+{
+    const int nCommand = MenuCommand(event.GetId());
+    bool bEnabled = true;
+    int nCheck = -1;
+    if (!nCommand || !GetCommandState(nCommand, bEnabled, nCheck)) {
+        event.Skip();
+        return;
+    }
+    event.Enable(bEnabled);
+    if (nCheck >= 0)
+        event.Check(nCheck != 0);
+}
+
+void CTerravaneWndGui::OnContextMenu(wxContextMenuEvent& event)
+{
+    // From the keyboard (no position): the menu at the mouse, as a release
+    // there would show it.
+    if (event.GetPosition() == wxDefaultPosition) {
+        const wxPoint pt = ScreenToClient(wxGetMousePosition());
+        PopupMenu(GetContextMenu(), pt.x + 5, pt.y);
+    }
+}
+
+void CTerravaneWndGui::OnChar(wxKeyEvent& event)
+{
+    const int nKey = event.GetKeyCode();
+    if (nKey == '+' || nKey == WXK_NUMPAD_ADD)
+        m_core.StepZoom(+1);
+    else if (nKey == '-' || nKey == WXK_NUMPAD_SUBTRACT)
+        m_core.StepZoom(-1);
+    else
+        event.Skip();
 }
 
 int CTerravaneWndGui::MenuCommand(int nMenuId) const
@@ -273,26 +324,15 @@ void CTerravaneWndGui::PostFrameCommand(int nId)
         m_pFrameHost->PostFrameCommand(nId);
 }
 
-void CTerravaneWndGui::PostViewCommand(int nId)
+bool CTerravaneWndGui::GetCommandState(int nId, bool& bEnabled, int& nCheck) const
+{
+    return m_pFrameHost && m_pFrameHost->GetCommandState(nId, bEnabled, nCheck);
+}
+
+void CTerravaneWndGui::OnZoomChanged()
 {
     if (m_pFrameHost)
-        m_pFrameHost->PostViewCommand(nId);
-}
-
-int CTerravaneWndGui::GetSliderPosition(int nId) const
-{
-    return m_pFrameHost ? m_pFrameHost->GetSliderPosition(nId) : 0;
-}
-
-int CTerravaneWndGui::GetSliderCount(int nId) const
-{
-    return m_pFrameHost ? m_pFrameHost->GetSliderCount(nId) : 1;
-}
-
-void CTerravaneWndGui::SetSliderPosition(int nId, int nPos)
-{
-    if (m_pFrameHost)
-        m_pFrameHost->SetSliderPosition(nId, nPos);
+        m_pFrameHost->OnZoomChanged();
 }
 
 bool CTerravaneWndGui::GetTrackedSatellitePoint(int64_t tUtc, double& dLat, double& dLon)

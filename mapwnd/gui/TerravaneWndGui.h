@@ -30,14 +30,12 @@ public:
     void RequestRedraw() override;
     void RequestResetBrushes() override;
     void RequestReloadMap() override;
-    void SetProjection(int nProjection) override { m_core.m_nProjection = nProjection; }
-    int GetProjection() const override { return m_core.m_nProjection; }
+    int GetProjection() const override { return m_core.IsAzimuthal() ? 1 : 0; }
     void UpdateDisplayTime() override { m_core.UpdateDisplayTime(); }
     void SetUseOffsetTime(bool bUse) override { m_core.m_bUseOffsetTime = bUse; }
     bool IsUsingOffsetTime() const override { return m_core.m_bUseOffsetTime; }
     void SetOffsetTime(std::int64_t tTime) override { m_core.m_tOffsetTime = tTime; }
     std::int64_t GetOffsetTime() const override { return m_core.m_tOffsetTime; }
-    void SetShadeAlpha(int nAlpha) override { m_core.SetShadeAlpha(nAlpha); }
     void StepZoom(int nSteps) override { m_core.StepZoom(nSteps); }
     void SetTextScroller(wxWindow* pScroller) override { m_pScroller = pScroller; }
     void OnRedrawMessage(std::int64_t lParam) override { m_core.OnRedraw(lParam); }
@@ -64,10 +62,8 @@ private:
     void RotateToBearing(double dBearingDeg) override;
     void SetRibbonButtonText(int nId, const std::string& strText) override;
     void PostFrameCommand(int nId) override;
-    void PostViewCommand(int nId) override;
-    int GetSliderPosition(int nId) const override;
-    int GetSliderCount(int nId) const override;
-    void SetSliderPosition(int nId, int nPos) override;
+    bool GetCommandState(int nId, bool& bEnabled, int& nCheck) const override;
+    void OnZoomChanged() override;
     bool GetTrackedSatellitePoint(int64_t tUtc, double& dLat, double& dLon) override;
     void StartTextScrollerIfIdle() override;
 
@@ -76,6 +72,9 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnTimerEvent(wxTimerEvent& event);
     void OnMenu(wxCommandEvent& event);
+    void OnMenuUpdate(wxUpdateUIEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnChar(wxKeyEvent& event);
 
     IMapWndHost* m_pFrameHost;  // before m_core, which asks for the time at once
     CTerravaneWnd m_core;

@@ -22,6 +22,7 @@
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/gui/WxCairo.h"
+#include "core/ZoomSteps.h"
 #include "support/TestSupport.h"
 #include "tests/gui/WxTestApp.h"
 
@@ -32,15 +33,12 @@ namespace {
 class CFakeFrame : public IMapWndHost {
 public:
     int64_t m_tNow = 1781870400;  // 2026-06-19 12:00 UTC
-    int m_nZoomPos = 10;
-    std::vector<int> m_anFrameCommands, m_anViewCommands;
+    int m_nZoomChanges = 0;
+    std::vector<int> m_anFrameCommands;
     int64_t GetCurrentTime() const override { return m_tNow; }
     bool HasMainFrame() const override { return true; }
     void PostFrameCommand(int nId) override { m_anFrameCommands.push_back(nId); }
-    void PostViewCommand(int nId) override { m_anViewCommands.push_back(nId); }
-    int GetSliderPosition(int) const override { return m_nZoomPos; }
-    int GetSliderCount(int) const override { return 104; }
-    void SetSliderPosition(int, int nPos) override { m_nZoomPos = nPos; }
+    void OnZoomChanged() override { ++m_nZoomChanges; }
 };
 
 class MapWindowTest : public ::testing::Test {
@@ -205,7 +203,6 @@ TEST_F(MapWindowTest, GreatCircleViewOnTheScreen)
     m_options.m_gc.nZoom = 100;
     m_options.m_standard.bGreyline = true;
     m_options.m_map.nProjection = 1;
-    m_pWnd->SetProjection(1);
     m_pWnd->RequestRecalc();
     m_pFrame->SetTitle("Terravane great circle test");
     // Near the bottom-left corner the flat map shows the Antarctic ice, the
@@ -334,10 +331,10 @@ TEST_F(MapWindowTest, MouseEventsPanZoomAndToggle)
     EXPECT_FALSE(core.m_bDragging);
     EXPECT_EQ(m_options.m_drag.dLon, 0.0);
     EXPECT_LT(m_options.m_scroll.dLon, 0.0);
-    // The wheel moves the zoom slider and posts its command to the view.
+    // The wheel zooms one step of the zoom table and tells the frame.
     Send(m_pWnd, wxEVT_MOUSEWHEEL, 120, 0);
-    EXPECT_EQ(m_frame.m_nZoomPos, 11);
-    EXPECT_EQ(m_frame.m_anViewCommands, std::vector<int>{CTerravaneWnd::ID_SLIDER_ZOOM});
+    EXPECT_EQ(m_options.m_standard.nZoom, GetZoomPercentSteps()[NearestZoomStep(GetZoomPercentSteps(), 400) + 1]);
+    EXPECT_EQ(m_frame.m_nZoomChanges, 1);
     // A double click asks the frame for the other projection.
     Send(m_pWnd, wxEVT_LEFT_DCLICK, x0, y0);
     EXPECT_EQ(m_frame.m_anFrameCommands, std::vector<int>{CTerravaneWnd::ID_GREAT_CIRCLE});

@@ -14,6 +14,8 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/slider.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,8 +29,10 @@
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
+#include "core/Credits.h"
 #include "core/Options.h"
 #include "shell/MainFrame.h"
+#include "shell/ProgramIcon.h"
 #include "shell/RibbonTable.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
@@ -46,12 +50,15 @@ class CCountingModalHook : public wxModalDialogHook {
 public:
     int m_nEntered = 0;
     std::vector<wxString> m_astrTitles;
+    std::function<void(wxDialog&)> m_fnInspect;  // looks at a dialog before it is answered
 
 protected:
     int Enter(wxDialog* pDlg) override
     {
         ++m_nEntered;
         m_astrTitles.push_back(pDlg ? pDlg->GetTitle() : wxString());
+        if (pDlg && m_fnInspect)
+            m_fnInspect(*pDlg);
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
@@ -203,7 +210,7 @@ protected:
         options = m_baseline;
         options.m_nChanges = nChanges;
         options.m_nLayout = nLayout;
-        m_pFrame->GetView()->GetMap()->SetProjection(options.m_map.nProjection);
+        m_pFrame->RebuildProjectionPanel();
     }
 
     // Every layer on, on the flat map: the state in which the most commands
@@ -215,7 +222,6 @@ protected:
         o.m_standard.bClock = o.m_standard.bGreyline = o.m_standard.bLocator = o.m_standard.bMoon = true;
         o.m_standard.bPrefixes = o.m_standard.bAurora = o.m_standard.bSatellites = true;
         o.m_stations.bEnable = o.m_mouse.bEnable = o.m_space.bEnable = o.m_locator.bShowTrack = true;
-        m_pFrame->GetView()->GetMap()->SetProjection(0);
         m_pFrame->RebuildProjectionPanel();
         m_baseline = o;
     }
@@ -357,4 +363,52 @@ TEST_F(RibbonWalkTest, ACommandWithNothingBehindItIsDisabledAndSaysWhy)
     m_pFrame->GetCommands().Attach(nDonate, [] {});
     EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(nDonate));
     EXPECT_TRUE(m_pFrame->GetUnavailableText(nDonate).empty());
+}
+
+// The About box: the program's icon, its version once, and a credit for
+// every shipped source whose licence asks for one. The frame has the icon.
+TEST_F(RibbonWalkTest, TheAboutBoxShowsTheIconTheVersionOnceAndTheCredits)
+{
+    const char* pszSource = std::getenv("TV_SOURCE_DIR");
+    ASSERT_NE(pszSource, nullptr);
+    // The program folder of a test holds what the build puts there: the icon too.
+    const fs::path icon = CAppFolders::GetProgramFolder() / "Icons" / "terravane.svg";
+    std::error_code ec;
+    fs::create_directories(icon.parent_path(), ec);
+    fs::copy_file(fs::path(pszSource) / "res" / "terravane.svg", icon, fs::copy_options::skip_existing, ec);
+    EXPECT_GE(GetProgramIcons().GetIconCount(), 4u) << "the window has no icons";
+
+    std::set<wxWindow*> setBefore(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_APP_ABOUT));
+    wxDialog* pAbout = nullptr;
+    for (wxWindow* pWnd : wxTopLevelWindows)
+        if (!setBefore.count(pWnd))
+            pAbout = dynamic_cast<wxDialog*>(pWnd);
+    ASSERT_NE(pAbout, nullptr) << "no About box";
+    wxString strTexts = pAbout->GetTitle() + "\n";
+    bool bIcon = false;
+    ForEachDescendant(pAbout, [&](wxWindow* pWnd) {
+        if (auto* pText = dynamic_cast<wxStaticText*>(pWnd))
+            strTexts += pText->GetLabel() + "\n";
+        if (auto* pBitmap = dynamic_cast<wxStaticBitmap*>(pWnd))
+            bIcon |= pBitmap->GetBitmap().IsOk() && pBitmap->GetBitmap().GetWidth() >= 32;
+    });
+    pAbout->Destroy();
+    EXPECT_TRUE(bIcon) << "the About box shows no icon";
+    const wxString strVersion = GetProgramVersion();
+    size_t nVersions = 0;
+    for (size_t n = strTexts.find(strVersion); n != wxString::npos; n = strTexts.find(strVersion, n + 1))
+        ++nVersions;
+    EXPECT_EQ(nVersions, 1u) << strTexts;
+    for (const char* psz : {"NASA", "Natural Earth", "GeoNames", "CC BY 4.0", "ODbL", "OpenStreetMap", "MIT", "OFL",
+                            "Tango"})
+        EXPECT_TRUE(strTexts.Contains(psz)) << psz << " is not credited:\n" << strTexts;
+    for (const SCredit& credit : GetShippedCredits())
+        EXPECT_TRUE(strTexts.Contains(wxString::FromUTF8(credit.pszSource))) << credit.pszSource;
+
+    // The desktop entry that the install step puts in place names the
+    // program and its icon.
+    const std::string strDesktop = guitest::ReadFile(fs::path(pszSource) / "res" / "terravane.desktop");
+    EXPECT_NE(strDesktop.find("\nExec=terravane\n"), std::string::npos);
+    EXPECT_NE(strDesktop.find("\nIcon=terravane\n"), std::string::npos);
 }

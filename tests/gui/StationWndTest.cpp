@@ -23,14 +23,12 @@ public:
     void RequestRedraw() override {}
     void RequestResetBrushes() override {}
     void RequestReloadMap() override {}
-    void SetProjection(int) override {}
     int GetProjection() const override { return 0; }
     void UpdateDisplayTime() override {}
     void SetUseOffsetTime(bool bUse) override { m_bUse = bUse; }
     bool IsUsingOffsetTime() const override { return m_bUse; }
     void SetOffsetTime(std::int64_t t) override { m_t = t; }
     std::int64_t GetOffsetTime() const override { return m_t; }
-    void SetShadeAlpha(int) override {}
     void StepZoom(int) override {}
     void SetTextScroller(wxWindow*) override {}
     void OnRedrawMessage(std::int64_t) override {}

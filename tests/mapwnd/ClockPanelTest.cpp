@@ -285,7 +285,7 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     wnd.UpdateDisplayTime();
     EXPECT_EQ(host.m_nWhole, 2);
     // The azimuthal map is never repainted by the tick.
-    wnd.m_nProjection = 1;
+    o.m_map.nProjection = 1;
     ++host.m_tNow;
     wnd.UpdateDisplayTime();
     EXPECT_EQ(host.m_nWhole, 2);

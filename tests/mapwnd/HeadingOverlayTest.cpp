@@ -165,7 +165,6 @@ TEST_F(HeadingMap, HeadingBoxStandsRightOfTheMoonPanel)
 TEST_F(HeadingMap, AzimuthalBeamIsDrawn)
 {
     m_options.m_map.nProjection = 1;
-    m_pWnd->m_nProjection = 1;
     Render("heading_azimuthal.png");
 }
 

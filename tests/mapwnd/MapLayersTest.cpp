@@ -71,10 +71,8 @@ CLayerView DatelineView(float w, float h)
     v.rcMap = area.rcMap;
     v.rcDraw = area.rcView;
     CMapRect rcSource{0, 0, 3600, 1800};
-    double dScrollLat = 0.0;
     CViewportInputs in;
     in.nZoomOption = 200;
-    in.pScrollLat = &dScrollLat;
     in.dCentreLon = 170.0;
     in.rcView = area.rcView;
     CalcViewport(v.vp, rcSource, in);

@@ -27,7 +27,7 @@ CZoomed MakeViewport(float w, float h, int nZoom, double dCentreLon, double dCen
     z.rcSource = {0, 0, fImageW, fImageH};
     CViewportInputs in;
     in.nZoomOption = nZoom;
-    in.pScrollLat = &dScrollLat;
+    in.dScrollLat = dScrollLat;
     in.dCentreLat = dCentreLat;
     in.dCentreLon = dCentreLon;
     in.rcView = z.area.rcView;
@@ -87,18 +87,20 @@ TEST(CentreModes, LongitudeAndLatitudeTable)
     in.dSunLat = 23.4;
     in.dMoonLat = -10.0;
     in.dMoonLon = -170.0;
-    in.dScrollLon = 20.0;  // a pan: latitude becomes m_centre.dLat (0 in mode 9996)
+    // A pan keeps each mode's own latitude as its base: a body's stays the
+    // body's, so the first pan does not jump to the centre point's latitude.
+    in.dScrollLon = 20.0;
     struct Case {
         int nMode;
         double dLon;
         double dLatPanned;
     } cases[] = {
-        {9994, 0.0, 51.5},           // no satellite: 0; pan never added
-        {9995, -150.0, 51.5},        // Moon + pan
+        {9994, 0.0, 0.0},            // no satellite: 0; pan never added
+        {9995, -150.0, -10.0},       // Moon + pan
         {9996, 0.0, 0.0},            // 0, no pan
         {9997, 19.9, 51.5},          // home centre + pan, not wrapped
-        {9998, -60.0, 51.5},         // 100 + 180 + 20 = 300 -> -60
-        {9999, 120.0, 51.5},         // sub-solar + pan
+        {9998, -60.0, 23.4},         // 100 + 180 + 20 = 300 -> -60
+        {9999, 120.0, 23.4},         // sub-solar + pan
         {170, -170.0, 51.5},         // a longitude + pan, wrapped
         {-175, -155.0, 51.5},
     };
@@ -212,16 +214,16 @@ TEST(Viewport, CentreAndLatitudeClamps)
     z = MakeViewport(2000, 1000, 200, 0.0, -80.0);
     EXPECT_DOUBLE_EQ(z.vp.dSouth, -90.0);
     EXPECT_DOUBLE_EQ(z.vp.dNorth, 0.0);
-    // A latitude pan outside -90..90 is clamped and written back.
-    double dScroll = 120.0;
+    // A latitude pan outside -90..90 is taken as 90 (and not written back:
+    // the viewport only reads the options).
     CViewport vp;
     CMapRect rc{0, 0, 3600, 1800};
     CViewportInputs in;
     in.nZoomOption = 300;
-    in.pScrollLat = &dScroll;
+    in.dScrollLat = 120.0;
     in.rcView = {0, 0, 2000, 1000};
     CalcViewport(vp, rc, in);
-    EXPECT_EQ(dScroll, 90.0);
+    EXPECT_DOUBLE_EQ(vp.dNorth, 90.0);
     // A window narrower than 2:1 moves the centre east by s_lon (1 - w/2h) / 2.
     z = MakeViewport(1000, 1000, 200, 0.0);
     EXPECT_NEAR(z.vp.dCentreLon, 180.0 * (1.0 - 0.5) / 2.0, 1e-9);
@@ -282,7 +284,7 @@ TEST(DragPan, OffsetsAndFolding)
         EXPECT_EQ(dgLon, 0.0);
     }
     // On release the latitude pan is limited by the centre latitude; on
-    // leaving the window it is kept as it is (clamped at the next recalculation).
+    // leaving the window only to -90..90, where it is set.
     double sLat = 30.0, sLon = 0, dgLat = 50.0, dgLon = 0;
     FoldDragPan(sLat, sLon, dgLat, dgLon, 20.0, true);
     EXPECT_DOUBLE_EQ(sLat, 70.0);
@@ -294,7 +296,7 @@ TEST(DragPan, OffsetsAndFolding)
     sLat = 80.0;
     dgLat = 50.0;
     FoldDragPan(sLat, sLon, dgLat, dgLon, 20.0, false);
-    EXPECT_DOUBLE_EQ(sLat, 130.0);
+    EXPECT_DOUBLE_EQ(sLat, 90.0);
 }
 
 TEST(GreatCircle, BearingDistanceAndPathPoints)

@@ -60,10 +60,8 @@ CSatelliteProjection Zoomed(int nZoom, double dCentreLon, double dCentreLat = 0.
     const CMapArea area = CalcMapArea(W, H, true, nZoom);
     CSatelliteProjection p;
     CMapRect rcSource{0, 0, 3600, 1800};
-    double dScroll = 0;
     CViewportInputs in;
     in.nZoomOption = nZoom;
-    in.pScrollLat = &dScroll;
     in.dCentreLon = dCentreLon;
     in.dCentreLat = dCentreLat;
     in.rcView = area.rcView;

@@ -256,7 +256,6 @@ TEST_F(Layers, GreatCircleViewAndItsCaches)
     m_options.m_gc.nZoom = 100;
     m_options.m_standard.bGreyline = true;
     m_options.m_map.nProjection = 1;
-    m_pWnd->m_nProjection = 1;
     const gfx::CBitmap bmp = Render(1000, 600);
     Save(bmp, "azimuthal_subsolar.png");
     const CAzimuthalMap& az = m_layers.m_azimuthal;

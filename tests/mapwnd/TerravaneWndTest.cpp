@@ -17,6 +17,7 @@
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/Options.h"
+#include "core/ZoomSteps.h"
 #include "mapwnd/LayerTrace.h"
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
@@ -87,10 +88,9 @@ class CTestHost : public IMapWndHost {
 public:
     int64_t m_tNow = 0;
     int m_nInvalidates = 0;
-    std::vector<int> m_anFrameCommands, m_anViewCommands;
+    std::vector<int> m_anFrameCommands;
     std::vector<std::pair<int, int>> m_aTimers;
-    int m_anSlider[2] = {0, 0};
-    int m_nSliderCount = 104;
+    int m_nZoomChanges = 0;
     bool m_bRotator = false;
     std::vector<double> m_adBearings;
 
@@ -98,10 +98,7 @@ public:
     void Invalidate(bool) override { ++m_nInvalidates; }
     void SetTimer(int nId, int nMs) override { m_aTimers.push_back({nId, nMs}); }
     void PostFrameCommand(int nId) override { m_anFrameCommands.push_back(nId); }
-    void PostViewCommand(int nId) override { m_anViewCommands.push_back(nId); }
-    int GetSliderPosition(int nId) const override { return m_anSlider[nId == CTerravaneWnd::ID_SLIDER_GC]; }
-    int GetSliderCount(int) const override { return m_nSliderCount; }
-    void SetSliderPosition(int nId, int nPos) override { m_anSlider[nId == CTerravaneWnd::ID_SLIDER_GC] = nPos; }
+    void OnZoomChanged() override { ++m_nZoomChanges; }
     bool HasMainFrame() const override { return true; }
     bool IsRotatorConnected() const override { return m_bRotator; }
     void RotateToBearing(double d) override { m_adBearings.push_back(d); }
@@ -223,6 +220,28 @@ TEST_F(MapWnd, ShadingFollowsTheSunAtSolsticesAndEquinox)
             EXPECT_GT(nBand, 10) << strCase;  // the twilight ramp is there
         }
     }
+}
+
+// The shadow strength is read from the options at each recalculation: a
+// stronger shadow darkens the night side, the day side stays as it is.
+TEST_F(MapWnd, AStrongerShadowDarkensTheNightSide)
+{
+    CSunlight sun(m_host.m_tNow, 0);
+    auto render = [&](int nShadow, int& nDay, int& nNight) {
+        m_options.m_nShadowAlpha = nShadow;
+        m_pWnd->m_bRecalc = true;
+        const gfx::CBitmap bmp = Render(1444, 724);
+        float x, y;
+        ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180(), sun.GetSubSolarLat(), true, x, y));
+        nDay = Green(Pixel(bmp, x, y));
+        ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180() + 179.5, -sun.GetSubSolarLat(), true, x, y));
+        nNight = Green(Pixel(bmp, x, y));
+    };
+    int nDayWeak = 0, nNightWeak = 0, nDayStrong = 0, nNightStrong = 0;
+    render(5, nDayWeak, nNightWeak);
+    render(25, nDayStrong, nNightStrong);
+    EXPECT_LT(nNightStrong, nNightWeak - 10);
+    EXPECT_NEAR(nDayStrong, nDayWeak, 2);
 }
 
 TEST_F(MapWnd, GreylinesAndHomeMarkerOnTheRender)
@@ -533,7 +552,13 @@ TEST_F(MapWnd, MouseDragWheelAndTimers)
     w.OnMouseMove(600, 250, true, false);
     EXPECT_TRUE(w.m_bRecalc);
     EXPECT_NEAR(m_options.m_drag.dLon, -100.0 / w.m_rcMap.Width() * 360.0 * 0.25, 1e-9);
+    // The pan in progress is not a change of the layout; its end is.
+    const int nChangesInDrag = m_options.m_nChanges;
+    w.OnMouseMove(620, 250, true, false);
+    EXPECT_EQ(m_options.m_nChanges, nChangesInDrag);
+    w.OnMouseMove(600, 250, true, false);
     w.OnLButtonUp(600, 250, false);
+    EXPECT_GT(m_options.m_nChanges, nChangesInDrag);
     EXPECT_EQ(m_options.m_drag.dLon, 0.0);
     EXPECT_NEAR(m_options.m_scroll.dLon, -100.0 / w.m_rcMap.Width() * 90.0, 1e-9);
     // Timer 100 is armed at 5 ms by a move; its stages follow.
@@ -547,37 +572,54 @@ TEST_F(MapWnd, MouseDragWheelAndTimers)
     EXPECT_FALSE(w.m_bCursorHidden);
     w.OnTimer(102);
     EXPECT_TRUE(w.m_bCursorHidden);
-    // Wheel: one notch one step, Shift five, half a notch none; step 0 stays
-    // 0 and still posts the slider command.
-    m_host.m_anSlider[0] = 10;
+    // Wheel: one notch one step of the zoom table, written to the options
+    // (and the sliders told); Shift five; half a notch none, two halves one;
+    // step 0 stays 0 and still redraws.
+    const auto steps = GetZoomPercentSteps();
+    m_options.m_standard.nZoom = steps[10];
     w.OnMouseWheel(120, false);
-    EXPECT_EQ(m_host.m_anSlider[0], 11);
+    EXPECT_EQ(m_options.m_standard.nZoom, steps[11]);
+    EXPECT_EQ(m_host.m_nZoomChanges, 1);
     w.OnMouseWheel(-120, true);
-    EXPECT_EQ(m_host.m_anSlider[0], 6);
+    EXPECT_EQ(m_options.m_standard.nZoom, steps[6]);
     w.OnMouseWheel(60, false);
-    EXPECT_EQ(m_host.m_anSlider[0], 6);
-    m_host.m_anSlider[0] = 0;
-    m_host.m_anViewCommands.clear();
+    EXPECT_EQ(m_options.m_standard.nZoom, steps[6]);
+    w.OnMouseWheel(60, false);
+    EXPECT_EQ(m_options.m_standard.nZoom, steps[7]);
+    m_options.m_standard.nZoom = steps[0];
+    w.m_bRecalc = false;
+    const int nChanges = m_host.m_nZoomChanges;
     w.OnMouseWheel(-120, false);
-    EXPECT_EQ(m_host.m_anSlider[0], 0);
-    EXPECT_EQ(m_host.m_anViewCommands, std::vector<int>{CTerravaneWnd::ID_SLIDER_ZOOM});
-    // Azimuthal: the range slider; at 21 a step up posts nothing.
-    w.m_nProjection = 1;
-    m_host.m_anSlider[1] = 21;
-    m_host.m_anViewCommands.clear();
+    EXPECT_EQ(m_options.m_standard.nZoom, steps[0]);
+    EXPECT_TRUE(w.m_bRecalc);
+    EXPECT_EQ(m_host.m_nZoomChanges, nChanges + 1);
+    // "+" and "-" run the same command: a zoom between two steps goes from
+    // the nearest one.
+    ASSERT_GT(steps[61] - steps[60], 4);
+    m_options.m_standard.nZoom = steps[60] + 1;
+    w.StepZoom(+1);
+    EXPECT_EQ(m_options.m_standard.nZoom, steps[61]);
+    // Azimuthal: the range; at its last step a step up changes nothing.
+    m_options.m_map.nProjection = 1;
+    m_options.m_gc.nZoom = GetRangePercentSteps().back();
+    const int nAtEnd = m_host.m_nZoomChanges;
     w.OnMouseWheel(120, false);
-    EXPECT_TRUE(m_host.m_anViewCommands.empty());
+    EXPECT_EQ(m_options.m_gc.nZoom, 1000);
+    EXPECT_EQ(m_host.m_nZoomChanges, nAtEnd);
+    w.OnMouseWheel(-120, false);
+    EXPECT_EQ(m_options.m_gc.nZoom, 950);
     w.OnLButtonDblClk();
-    w.m_nProjection = 0;
+    m_options.m_map.nProjection = 0;
     w.OnLButtonDblClk();
     EXPECT_EQ(m_host.m_anFrameCommands,
               (std::vector<int>{CTerravaneWnd::ID_STANDARD, CTerravaneWnd::ID_GREAT_CIRCLE}));
-    // A drag that leaves the window keeps an unclamped latitude pan.
+    // A drag that leaves the window keeps its latitude pan, limited to 90.
+    m_options.m_standard.nZoom = 400;
     m_options.m_scroll.dLat = 80.0;
     w.OnLButtonDown(500, 100, false);
     w.OnMouseMove(500, 400, true, false);
     w.OnMouseLeave();
-    EXPECT_GT(m_options.m_scroll.dLat, 90.0);
+    EXPECT_EQ(m_options.m_scroll.dLat, 90.0);
     EXPECT_FALSE(w.m_bDragging);
     // "Terravane::nMsgRedraw" with 0 changes nothing.
     w.m_bRecalc = false;
@@ -587,6 +629,31 @@ TEST_F(MapWnd, MouseDragWheelAndTimers)
     EXPECT_EQ(m_host.m_nInvalidates, nInv);
     w.OnRedraw(1);
     EXPECT_TRUE(w.m_bRecalc);
+}
+
+// A fresh layout centred on the Sun in December (the Sun far south of the
+// home point's latitude), zoomed to the middle of the table: the first drag
+// pans by the dragged pixels, the view does not jump to home's latitude.
+TEST_F(MapWnd, TheFirstDragAfterAZoomPansByTheDraggedPixels)
+{
+    m_host.m_tNow = Utc(2026, 12, 13, 12, 0);
+    m_options.m_standard.nCentreLong = COptions::kCentreSubSolar;
+    m_options.m_standard.nZoom = GetZoomPercentSteps()[GetZoomPercentSteps().size() / 2];
+    Render(1444, 724);
+    CTerravaneWnd& w = *m_pWnd;
+    const double dLatBefore = w.m_viewport.dCentreLat;
+    const double dLonBefore = w.m_viewport.dCentreLon;
+    const double dDegPerPixel = w.m_viewport.dLonSpan / w.m_rcView.Width();
+    ASSERT_LT(dLatBefore, 0.0) << "the December Sun is south";
+    ASSERT_TRUE(w.OnLButtonDown(600, 360, false));
+    w.OnMouseMove(700, 360, true, false);
+    w.OnMouseMove(800, 360, true, false);
+    Render(1444, 724);
+    EXPECT_NEAR(w.m_viewport.dCentreLat, dLatBefore, 0.5) << "no jump north during the drag";
+    w.OnLButtonUp(800, 360, false);
+    Render(1444, 724);
+    EXPECT_NEAR(w.m_viewport.dCentreLat, dLatBefore, 0.5) << "no jump north after the drag";
+    EXPECT_NEAR(WrapLongitude180(dLonBefore - w.m_viewport.dCentreLon), 200 * dDegPerPixel, 0.05);
 }
 
 TEST_F(MapWnd, RotatorFromTheCursorUsesHome)

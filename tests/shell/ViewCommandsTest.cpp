@@ -284,10 +284,6 @@ TEST_F(ViewCommandsTest, EachOptionCommandChangesExactlyItsOptionAndRaisesItsFla
 
 TEST_F(ViewCommandsTest, CommandsWithFollowUpSteps)
 {
-    // The greyline shadow also goes to the map window.
-    m_host.m_mapSliderPos[32818] = 12;
-    ASSERT_TRUE(m_commands.Execute(32818));
-    EXPECT_EQ(m_host.m_anShadeAlpha, std::vector<int>{12});
     // Stations re-lay the view.
     ASSERT_TRUE(m_commands.Execute(32794));
     EXPECT_EQ(m_host.m_nLayouts, 1);

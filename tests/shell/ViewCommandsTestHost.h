@@ -28,7 +28,6 @@ public:
                                       500, 550, 600, 650, 700, 750, 800, 850, 900, 950, 1000};
         return bRange ? anRange[nPos] : anZoom[nPos];
     }
-    void SetShadeAlpha(int nAlpha) override { m_anShadeAlpha.push_back(nAlpha); }
     void LayoutChildren() override { ++m_nLayouts; }
     void UpdateScrollingText() override { ++m_nScrollUpdates; }
     void SetScrollSpeed(int nSpeed) override { m_anScrollSpeed.push_back(nSpeed); }
@@ -59,7 +58,7 @@ public:
     // Everything the commands did besides the options.
     bool NothingElseHappened() const
     {
-        return m_aFlags.empty() && m_anShadeAlpha.empty() && m_nLayouts == 0 && m_nScrollUpdates == 0 &&
+        return m_aFlags.empty() && m_nLayouts == 0 && m_nScrollUpdates == 0 &&
                m_anScrollSpeed.empty() && m_nAuroraRequests == 0 && m_aLinks.empty() && m_astrErrors.empty() &&
                m_anHandlersRun.empty();
     }
@@ -75,7 +74,6 @@ public:
     std::string m_strChosenFile;
 
     std::vector<EMapFlag> m_aFlags;
-    std::vector<int> m_anShadeAlpha;
     int m_nLayouts = 0;
     int m_nScrollUpdates = 0;
     std::vector<int> m_anScrollSpeed;

@@ -1,0 +1,246 @@
+// The program as a user meets it on a desktop with a window manager: real
+// clicks, wheel turns and keys through the X server's test extension, on a
+// private X server with openbox (each test runs again there in a child
+// process, see PrivateDesktop.h).
+#include <gtest/gtest.h>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "core/Options.h"
+#include "core/ZoomSteps.h"
+#include "core/gui/MyRibbonBar.h"
+#include "mapwnd/MapViewport.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
+#include "shell/MainFrame.h"
+#include "shell/RibbonTable.h"
+#include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+#include "support/ChildProcess.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
+
+namespace {
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!guitest::IsOnPrivateDesktop())
+            return;
+        m_pFrame = guitest::StartProgram();
+        ASSERT_NE(m_pFrame, nullptr);
+        // Maximised by the window manager, laid out and painted once.
+        guitest::RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }, 5000);
+        guitest::RunFor(300);
+        m_pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
+        ASSERT_NE(m_pMap, nullptr);
+        tvtest::PaintNow(m_pMap);
+        guitest::RunFor(200);
+    }
+    void TearDown() override
+    {
+        if (m_pFrame)
+            guitest::StopProgram();
+    }
+
+    // A point of the map window on the screen.
+    wxPoint OnMap(int x, int y) const { return m_pMap->ClientToScreen(wxPoint(x, y)); }
+
+    CMainFrame* m_pFrame = nullptr;
+    CTerravaneWndGui* m_pMap = nullptr;
+    wxUIActionSimulator m_sim;
+};
+
+std::set<wxString> TopLevelLabels(wxMenu& menu)
+{
+    std::set<wxString> set;
+    for (wxMenuItem* pItem : menu.GetMenuItems())
+        if (!pItem->IsSeparator())
+            set.insert(pItem->GetItemLabelText());
+    return set;
+}
+
+}  // namespace
+
+// A real right-click on the map opens the map's own menu (centre, layouts,
+// layers, close), with its commands' ticks and enabled states.
+TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
+{
+    if (!guitest::IsOnPrivateDesktop())
+        return guitest::RunOnPrivateDesktop();
+    wxMenu* pOpened = nullptr;
+    std::set<wxString> setLabels;
+    bool bBordersChecked = false, bBordersCheckable = false;
+    // While the menu is up: its items as the user sees them, then Escape.
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        setLabels = TopLevelLabels(*pOpened);
+        for (wxMenuItem* pItem : pOpened->GetMenuItems())
+            if (pItem->GetItemLabelText() == "Borders") {
+                bBordersCheckable = pItem->IsCheckable();
+                bBordersChecked = pItem->IsChecked();
+            }
+        m_sim.Char(WXK_ESCAPE);
+    });
+    auto onOpen = [&](wxMenuEvent& e) {
+        if (!pOpened && e.GetMenu()) {
+            pOpened = e.GetMenu();
+            closer.StartOnce(300);
+        }
+        e.Skip();
+    };
+    m_pMap->Bind(wxEVT_MENU_OPEN, onOpen);
+    m_pFrame->GetView()->Bind(wxEVT_MENU_OPEN, onOpen);
+    const bool bBorders = wxGetApp().m_options.m_standard.bBorders;
+
+    m_sim.MouseMove(OnMap(400, 300));
+    guitest::RunFor(100);
+    m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(guitest::RunUntil([&] { return !setLabels.empty(); }, 10000)) << "no menu opened";
+    EXPECT_EQ(pOpened, m_pMap->GetContextMenu());
+    for (const char* psz : {"Appearance", "Show Cursor", "Centre", "Full screen", "Layout", "Borders", "Clock",
+                            "Zones", "Reset", "Close program"})
+        EXPECT_TRUE(setLabels.count(psz)) << psz;
+    EXPECT_FALSE(setLabels.count("Cut"));
+    EXPECT_TRUE(bBordersCheckable);
+    EXPECT_EQ(bBordersChecked, bBorders);
+    guitest::RunFor(500);
+}
+
+// One notch of a real wheel zooms one step of the zoom table; after a click
+// on the map "+" and "-" zoom a step each; the ribbon's slider follows.
+TEST_F(DesktopTest, TheWheelAndTheKeysZoomInTheTableSteps)
+{
+    if (!guitest::IsOnPrivateDesktop())
+        return guitest::RunOnPrivateDesktop();
+    const std::string strXdotool = "/usr/bin/xdotool";
+    if (access(strXdotool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "xdotool is needed for a wheel turn";
+    COptions& options = wxGetApp().m_options;
+    const auto steps = GetZoomPercentSteps();
+    auto step = [&] { return NearestZoomStep(steps, options.m_standard.nZoom); };
+    const int nStart = step();
+    m_sim.MouseMove(OnMap(500, 300));
+    guitest::RunFor(100);
+    tvtest::CChildProcess wheel;
+    ASSERT_TRUE(wheel.Start({strXdotool, "click", "4"}));
+    ASSERT_TRUE(guitest::RunUntil([&] { return step() != nStart; }, 5000)) << "the wheel did not zoom";
+    guitest::RunFor(300);
+    EXPECT_EQ(step(), nStart + 1) << "one notch, one step";
+    EXPECT_EQ(m_pFrame->GetSliderPos(ID_SLIDER_ZOOM), nStart + 1);
+
+    m_sim.MouseClick();
+    guitest::RunFor(200);
+    m_sim.Char('+', wxMOD_SHIFT);
+    EXPECT_TRUE(guitest::RunUntil([&] { return step() == nStart + 2; }, 5000)) << "'+' did not zoom in";
+    m_sim.Char('-');
+    EXPECT_TRUE(guitest::RunUntil([&] { return step() == nStart + 1; }, 5000)) << "'-' did not zoom out";
+    EXPECT_EQ(m_pFrame->GetSliderPos(ID_SLIDER_ZOOM), nStart + 1);
+}
+
+// Zoomed to the middle of the table on a fresh profile, a real drag of 200
+// pixels pans the map by 200 pixels' worth and does not jump north.
+TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
+{
+    if (!guitest::IsOnPrivateDesktop())
+        return guitest::RunOnPrivateDesktop();
+    COptions& options = wxGetApp().m_options;
+    const auto steps = GetZoomPercentSteps();
+    m_pFrame->SetSliderPos(ID_SLIDER_ZOOM, static_cast<int>(steps.size() / 2));
+    m_pFrame->SendCommand(ID_SLIDER_ZOOM);
+    ASSERT_EQ(options.m_standard.nZoom, steps[steps.size() / 2]);
+    tvtest::PaintNow(m_pMap);
+    guitest::RunFor(200);
+    const CTerravaneWnd& core = m_pMap->GetCore();
+    const double dLat0 = core.m_viewport.dCentreLat, dLon0 = core.m_viewport.dCentreLon;
+    const double dDegPerPixel = core.m_viewport.dLonSpan / core.m_rcView.Width();
+
+    m_sim.MouseMove(OnMap(500, 300));
+    guitest::RunFor(100);
+    m_sim.MouseDown();
+    for (int dx = 20; dx <= 200; dx += 20) {
+        m_sim.MouseMove(OnMap(500 + dx, 300));
+        guitest::RunFor(30);
+    }
+    m_sim.MouseUp();
+    ASSERT_TRUE(guitest::RunUntil([&] { return !core.m_bDragging && options.m_scroll.dLon != 0.0; }, 5000));
+    tvtest::PaintNow(m_pMap);
+    guitest::RunFor(200);
+    EXPECT_NEAR(core.m_viewport.dCentreLat, dLat0, 0.5) << "the view jumped north or south";
+    EXPECT_NEAR(WrapLongitude180(dLon0 - core.m_viewport.dCentreLon), 200 * dDegPerPixel, 3 * dDegPerPixel);
+}
+
+// Every small button and link of the ribbon is painted with its label, a ticked
+// layer shows pressed, and a disabled button is drawn disabled.
+TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
+{
+    if (!guitest::IsOnPrivateDesktop())
+        return guitest::RunOnPrivateDesktop();
+    CMyMFCRibbonBar* pBar = m_pFrame->GetRibbonBar();
+    auto* pArt = dynamic_cast<CMyRibbonArtProvider*>(pBar->GetArtProvider());
+    ASSERT_NE(pArt, nullptr);
+    auto showPageOf = [&](wxWindow* pWnd) {
+        for (wxWindow* p = pWnd; p; p = p->GetParent())
+            if (auto* pPage = dynamic_cast<wxRibbonPage*>(p)) {
+                pBar->SetActivePage(pPage);
+                break;
+            }
+        guitest::RunFor(150);
+        pWnd->Refresh();
+        pWnd->Update();
+        guitest::RunFor(50);
+    };
+    wxClientDC dcMeasure(m_pFrame);
+    for (const SRibbonRow& row : GetRibbonTable()) {
+        if (row.eKind != ERibbonKind::SmallButton && row.eKind != ERibbonKind::Link)
+            continue;
+        for (const CMainFrame::SElement& e : m_pFrame->FindElements(row.nId)) {
+            if (!e.pButtonBar || e.pButtonBar->GetItemById(row.nId) == nullptr)
+                continue;
+            showPageOf(e.pButtonBar);
+            const wxRect rc = e.pButtonBar->GetItemRect(row.nId);
+            const wxString strLabel = wxString::FromUTF8(row.pszLabel);
+            EXPECT_GE(rc.width, dcMeasure.GetTextExtent(strLabel).x) << row.pszLabel << " is cut";
+            EXPECT_TRUE(guitest::RunUntil([&] { return pArt->GetDrawnState(strLabel) >= 0; }, 3000))
+                << row.pszLabel << " was not painted";
+            // Not cut by its panel: the whole button lies in its bar.
+            const wxSize sizeBar = e.pButtonBar->GetClientSize();
+            EXPECT_TRUE(rc.x >= 0 && rc.y >= 0 && rc.GetRight() < sizeBar.x && rc.GetBottom() < sizeBar.y)
+                << row.pszLabel << " lies outside its panel";
+        }
+    }
+
+    // "Borders" on the Home tab: ticked while the borders are shown.
+    COptions& options = wxGetApp().m_options;
+    const auto borders = m_pFrame->FindElements(32780);
+    ASSERT_FALSE(borders.empty());
+    wxRibbonButtonBar* pBorders = borders.front().pButtonBar;
+    ASSERT_NE(pBorders, nullptr);
+    auto drawn = [&] {
+        showPageOf(pBorders);
+        wxTheApp->ProcessIdle();  // the ribbon takes its states from the commands
+        pBorders->Refresh();
+        pBorders->Update();
+        return pArt->GetDrawnState("Borders");
+    };
+    for (int i = 0; i < 2; ++i) {
+        m_pFrame->SendCommand(32780);
+        const bool bOn = options.m_standard.bBorders;
+        EXPECT_TRUE(guitest::RunUntil([&] {
+            const long n = drawn();
+            return n >= 0 && ((n & wxRIBBON_BUTTONBAR_BUTTON_TOGGLED) != 0) == bOn;
+        }, 5000)) << "Borders " << (bOn ? "on" : "off");
+        EXPECT_EQ((drawn() & wxRIBBON_BUTTONBAR_BUTTON_NORMAL_ACTIVE) != 0, bOn) << "pressed while on";
+    }
+    // On the azimuthal map the flat-map layers are disabled.
+    m_pFrame->SendCommand(ID_GREAT_CIRCLE);
+    EXPECT_TRUE(guitest::RunUntil([&] { return (drawn() & wxRIBBON_BUTTONBAR_BUTTON_DISABLED) != 0; }, 5000));
+}

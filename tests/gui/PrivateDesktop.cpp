@@ -1,0 +1,156 @@
+#include "tests/gui/PrivateDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "support/ChildProcess.h"
+
+namespace guitest {
+
+namespace {
+
+constexpr const char* kMarker = "TV_PRIVATE_DESKTOP";
+
+std::string FindProgram(const char* pszName)
+{
+    const char* pszPath = std::getenv("PATH");
+    std::string strPath = pszPath ? pszPath : "/usr/bin:/bin";
+    size_t nStart = 0;
+    while (nStart <= strPath.size()) {
+        const size_t nEnd = std::min(strPath.find(':', nStart), strPath.size());
+        const std::filesystem::path candidate = std::filesystem::path(strPath.substr(nStart, nEnd - nStart)) / pszName;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        nStart = nEnd + 1;
+    }
+    return {};
+}
+
+// Polls fnDone every 20 ms until it holds or nTimeoutMs have passed.
+template <class Fn>
+bool WaitFor(Fn fnDone, int nTimeoutMs)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (!fnDone()) {
+        if (std::chrono::steady_clock::now() >= tEnd)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The window manager announces itself on the root window.
+bool WindowManagerRunning(const std::string& strDisplay)
+{
+    Display* pDisplay = XOpenDisplay(strDisplay.c_str());
+    if (!pDisplay)
+        return false;
+    const Atom atom = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+    bool bRunning = false;
+    if (atom != None) {
+        Atom type = None;
+        int nFormat = 0;
+        unsigned long nItems = 0, nAfter = 0;
+        unsigned char* pData = nullptr;
+        if (XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), atom, 0, 1, False, XA_WINDOW, &type, &nFormat,
+                               &nItems, &nAfter, &pData) == Success) {
+            bRunning = type == XA_WINDOW && nItems == 1;
+            if (pData)
+                XFree(pData);
+        }
+    }
+    XCloseDisplay(pDisplay);
+    return bRunning;
+}
+
+}  // namespace
+
+bool IsOnPrivateDesktop()
+{
+    return std::getenv(kMarker) != nullptr;
+}
+
+void RunOnPrivateDesktop()
+{
+    const std::string strXvfb = FindProgram("Xvfb");
+    const std::string strOpenbox = FindProgram("openbox");
+    if (strXvfb.empty() || strOpenbox.empty())
+        GTEST_SKIP() << "Xvfb and openbox are needed for a private desktop";
+
+    // The server picks a free display and tells its number on its output.
+    tvtest::CChildProcess xvfb;
+    ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            xvfb.ReadAvailable();
+            return !xvfb.Lines().empty() || xvfb.AtEnd();
+        },
+        20000))
+        << "the private X server did not start";
+    ASSERT_FALSE(xvfb.Lines().empty()) << "the private X server did not start";
+    const std::string strDisplay = ":" + xvfb.Lines().front();
+
+    const char* pszOldDisplay = std::getenv("DISPLAY");
+    const std::optional<std::string> oldDisplay =
+        pszOldDisplay ? std::optional<std::string>(pszOldDisplay) : std::nullopt;
+    setenv("DISPLAY", strDisplay.c_str(), 1);
+    // The window manager; started again should it end before it is up.
+    tvtest::CChildProcess openbox;
+    ASSERT_TRUE(openbox.Start({strOpenbox, "--sm-disable"}));
+    int nStarts = 1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            openbox.ReadAvailable();
+            if (openbox.AtEnd() && nStarts < 3) {
+                ++nStarts;
+                openbox.Start({strOpenbox, "--sm-disable"});
+            }
+            return WindowManagerRunning(strDisplay);
+        },
+        40000))
+        << "openbox did not start";
+
+    // The same test again, in a child process on that desktop.
+    const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string strFilter = std::string(pInfo->test_suite_name()) + "." + pInfo->name();
+    setenv(kMarker, "1", 1);
+    tvtest::CChildProcess test;
+    const bool bStarted = test.Start({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                      "--gtest_filter=" + strFilter});
+    unsetenv(kMarker);
+    if (oldDisplay)
+        setenv("DISPLAY", oldDisplay->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    ASSERT_TRUE(bStarted);
+    const bool bEnded = WaitFor(
+        [&] {
+            test.ReadAvailable();
+            return test.AtEnd();
+        },
+        240000);
+    std::string strOutput;
+    bool bPassed = false, bSkipped = false;
+    for (const std::string& str : test.Lines()) {
+        strOutput += str + "\n";
+        bPassed |= str.rfind("[  PASSED  ] 1 test", 0) == 0;
+        bSkipped |= str.rfind("[  SKIPPED ]", 0) == 0;
+    }
+    std::cout << "---- on the private desktop " << strDisplay << " ----\n" << strOutput << "----\n";
+    ASSERT_TRUE(bEnded) << "the test on the private desktop did not end";
+    if (bSkipped && !bPassed)
+        GTEST_SKIP() << "skipped on the private desktop";
+    EXPECT_TRUE(bPassed) << "the test failed on the private desktop:\n" << strOutput;
+}
+
+}  // namespace guitest

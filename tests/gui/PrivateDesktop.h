@@ -1,0 +1,26 @@
+#pragma once
+// A desktop of the test's own: a private X server (Xvfb) with a window
+// manager (openbox), on which one test runs again in a child process. Real
+// clicks, wheel turns and keys (the X server's test extension) then reach
+// the program as they would on a user's desktop, without another test's
+// window in the way and without disturbing the tests on the shared screen.
+//
+//   TEST_F(Suite, Name)
+//   {
+//       if (!guitest::IsOnPrivateDesktop())
+//           return guitest::RunOnPrivateDesktop();
+//       ... the test itself ...
+//   }
+#include <string>
+
+namespace guitest {
+
+// True in the child process that runs on the private desktop.
+bool IsOnPrivateDesktop();
+
+// Starts the private desktop, runs the current test there and reports its
+// result as this test's: its failures fail this test, a skip there skips it.
+// Skips when Xvfb or openbox is not installed.
+void RunOnPrivateDesktop();
+
+}  // namespace guitest
