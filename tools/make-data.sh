@@ -4,14 +4,15 @@
 #   Debian packages: fetched with "apt-get download" and unpacked with
 #   "dpkg-deb -x" (their dependencies are not installed);
 #   npm packages: fetched with "npm pack" and unpacked with tar;
-#   conversions: ogr2ogr (gdal-bin) and Debian's Python 3 with shapely.
+#   conversions: ogr2ogr (gdal-bin), djpeg/cjpeg (libjpeg-turbo-progs) and
+#   Debian's Python 3 with shapely.
 # Run from anywhere: tools/make-data.sh [--keep] [--check]. The unpacked
 # sources go to build/make-data (or $MAKE_DATA_WORK) and are removed unless
 # --keep is given. The same packages give byte-identical files on every run:
 # --check builds into the work folder instead and compares the result with the
 # committed files (exit status 1 when any differs).
 #
-# Tools it needs: apt-get install gdal-bin python3-shapely npm
+# Tools it needs: apt-get install gdal-bin python3-shapely npm libjpeg-turbo-progs
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -57,8 +58,8 @@ DBF_DATE=2024-01-01
 log() { echo "make-data: $*" >&2; }
 die() { log "$*"; exit 1; }
 
-for t in apt-get dpkg-deb npm node ogr2ogr tar; do
-  command -v "$t" >/dev/null 2>&1 || die "needs $t (apt-get install gdal-bin npm)"
+for t in apt-get dpkg-deb npm node ogr2ogr tar djpeg cjpeg; do
+  command -v "$t" >/dev/null 2>&1 || die "needs $t (apt-get install gdal-bin npm libjpeg-turbo-progs)"
 done
 "$PY" -c 'import shapely' 2>/dev/null || die "needs Debian's python3-shapely"
 
@@ -107,6 +108,7 @@ mkdir -p "$OUT/Fonts" "$OUT/NE" "$OUT/TZ" "$OUT/Licences" "$RES"
 # --- Day and night maps -------------------------------------------------------
 XP=$(fetch_deb "$DEB_XPLANET") || die "cannot fetch $DEB_XPLANET"
 XPI=$XP/usr/share/xplanet/images
+MARBLE=
 if MARBLE=$(fetch_deb "$DEB_MARBLE"); then
   M=$MARBLE/usr/share/marble/data/maps/earth
   DAY=$M/bluemarble/bluemarble.jpg
@@ -115,6 +117,14 @@ else
   log "$DEB_MARBLE not available: day and night maps from $DEB_XPLANET (2048 x 1024)"
   DAY=$XPI/earth.jpg
   NIGHT=$XPI/night.jpg
+fi
+if [ -n "${MARBLE:-}" ]; then
+  # The mosaic's black band along the Antarctic coast becomes open water; the
+  # image is compressed again at the quality it came with (85).
+  djpeg -ppm "$DAY" >"$WORK/tmp/day.ppm"
+  "$PY" "$TOOLS/make-data-daymap.py" "$WORK/tmp/day.ppm" "$WORK/tmp/day-mended.ppm"
+  cjpeg -quality 85 -optimize "$WORK/tmp/day-mended.ppm" >"$WORK/tmp/day.jpg"
+  DAY=$WORK/tmp/day.jpg
 fi
 cp "$DAY" "$RES/BlueMarble.jpg"            # the built-in day map, embedded in the program
 cp "$DAY" "$OUT/NASA Blue Marble.jpg"
