@@ -163,7 +163,12 @@ void CTerravaneWnd::LoadLogoFile()
 {
     m_bLogoLoaded = false;
     const std::string& strLogo = m_options.m_logo.strFilename;
-    if (strLogo.empty() || ::access(strLogo.c_str(), R_OK) != 0)
+    // Only a readable regular file of sensible size: a name typed into the
+    // logo dialog may for a moment be a folder, a device or a pipe.
+    constexpr std::uintmax_t kMaxLogoBytes = 64u << 20;
+    std::error_code ec;
+    if (strLogo.empty() || !std::filesystem::is_regular_file(strLogo, ec) ||
+        std::filesystem::file_size(strLogo, ec) > kMaxLogoBytes || ec || ::access(strLogo.c_str(), R_OK) != 0)
         return;
     std::string strError;
     if (m_loaderLogo.LoadFromFile(strLogo))

@@ -31,26 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 fs::path ProgramFolder() { return fs::path(std::getenv("TV_BIN_DIR")); }
 fs::path ShippedRecords() { return ProgramFolder() / "JPLEPH_Records.xml"; }
 
-// Runs the scope under another TZ and puts the old one back.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* tz) {
-        if (const char* old = std::getenv("TZ")) m_strOld = old, m_bHad = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz() {
-        if (m_bHad)
-            setenv("TZ", m_strOld.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_strOld;
-    bool m_bHad = false;
-};
+using tvtest::ScopedTz;
 
 CQuorandApp& Shipped() {
     static CQuorandApp app;

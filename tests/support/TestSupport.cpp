@@ -3,6 +3,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -53,6 +54,25 @@ ScopedLocale::ScopedLocale(const char* name)
 ScopedLocale::~ScopedLocale()
 {
     std::setlocale(LC_ALL, m_strOld.c_str());
+}
+
+ScopedTz::ScopedTz(const char* pszZone)
+{
+    if (const char* pszOld = std::getenv("TZ")) {
+        m_strOld = pszOld;
+        m_bHad = true;
+    }
+    setenv("TZ", pszZone, 1);
+    tzset();
+}
+
+ScopedTz::~ScopedTz()
+{
+    if (m_bHad)
+        setenv("TZ", m_strOld.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace tvtest

@@ -34,4 +34,18 @@ private:
     bool m_bOk = false;
 };
 
+// Runs the calling scope under another TZ (a zone name such as
+// "Asia/Kolkata"); puts the previous one back on exit.
+class ScopedTz {
+public:
+    explicit ScopedTz(const char* pszZone);
+    ~ScopedTz();
+    ScopedTz(const ScopedTz&) = delete;
+    ScopedTz& operator=(const ScopedTz&) = delete;
+
+private:
+    std::string m_strOld;
+    bool m_bHad = false;
+};
+
 }  // namespace tvtest
