@@ -43,6 +43,7 @@ DEB_GDL=libgnudatalanguage0=1.0.1-4+b5
 DEB_HAM=hamradio-files=20230502
 DEB_TZMAP=libtimezonemap-data=0.4.6-3
 DEB_DE405=casacore-data-jpl-de405=2007.07.05+ds.1-1
+DEB_STELLARIUM=stellarium-data=0.22.2-1
 NPM_ATLAS=world-atlas@2.0.2
 NPM_GEOTZ=geo-tz@8.1.10
 NPM_GEOBUF=geobuf@3.0.2
@@ -193,6 +194,21 @@ cp "$WORK/JPLEPH_Records.xml" "$OUT/JPLEPH_Records.xml"
 cp "$DE405/usr/share/doc/casacore-data-jpl-de405/copyright" "$OUT/Licences/casacore-data-jpl-de405.txt"
 log "JPLEPH_Records.xml: $(du -k "$OUT/JPLEPH_Records.xml" | cut -f1) KB"
 
+# --- The Moon's near side -----------------------------------------------------
+# stellarium-data's lunar map (its copyright file, section 4.4: combined from
+# USGS Astrogeology and Clementine-based Celestia maps, public domain),
+# projected orthographically to the near side for the Moon panel. Only the
+# map and the copyright file are unpacked (the package holds 380 MB).
+(cd "$WORK/deb" && apt-get download -q "$DEB_STELLARIUM" >/dev/null 2>&1) || die "cannot fetch $DEB_STELLARIUM"
+ST=$WORK/x/stellarium-data
+mkdir -p "$ST"
+dpkg-deb --fsys-tarfile "$WORK"/deb/stellarium-data_*.deb |
+  tar -x -C "$ST" ./usr/share/stellarium/textures/moon_4k.jpg ./usr/share/doc/stellarium-data/copyright
+djpeg -ppm "$ST/usr/share/stellarium/textures/moon_4k.jpg" >"$WORK/tmp/moon.ppm"
+"$PY" "$TOOLS/make-data-moonface.py" "$WORK/tmp/moon.ppm" 512 "$WORK/tmp/moonface.ppm"
+cjpeg -quality 90 -optimize "$WORK/tmp/moonface.ppm" >"$OUT/MoonFace.jpg"
+cp "$ST/usr/share/doc/stellarium-data/copyright" "$OUT/Licences/stellarium-data.txt"
+
 # --- Attributions shipped with the data --------------------------------------
 cat > "$OUT/Licences/NOTICE.txt" <<'NOTICE'
 Terravane ships these data files. Sources and licences:
@@ -224,6 +240,12 @@ TZ/ne_10m_time_zones.*
   https://opendatacommons.org/licenses/odbl/1-0/). This file is a derived
   database (pieces merged, outlines simplified, sea zones added) and is
   offered under the same licence.
+
+MoonFace.jpg
+  The Moon texture map of Stellarium (combined from maps by the USGS
+  Astrogeology Research Program and Celestia's lunar surface textures based
+  on Clementine data; public domain, see stellarium-data.txt section 4.4),
+  via Debian's stellarium-data, projected to the near side.
 
 country.xml
   cty.dat by Jim Reisert AD1C (country-files.com), via Debian's
