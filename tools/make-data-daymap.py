@@ -13,35 +13,12 @@ Binary PPM (P6) files as djpeg reads and cjpeg writes them. Deterministic.
 """
 import sys
 
+from ppm import read_ppm, write_ppm
+
 # Only the far south is touched (latitudes south of 50 degrees S).
 SOUTH_OF_LAT = -50.0
 # Deep Southern Ocean, for a column with no open water near it.
 DEFAULT_WATER = bytes((2, 12, 58))
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            while data[pos:pos + 1] not in (b"\n", b""):
-                pos += 1
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        sys.exit(f"{path}: not an 8-bit binary PPM")
-    width, height = int(fields[1]), int(fields[2])
-    pixels = bytearray(data[pos + 1:pos + 1 + width * height * 3])
-    if len(pixels) != width * height * 3:
-        sys.exit(f"{path}: truncated")
-    return width, height, pixels
 
 
 def is_gap(r, g, b):
@@ -103,9 +80,7 @@ def main():
                 i = (y * w + x) * 3
                 day[i:i + 3] = fill[x]
                 mended += 1
-    with open(sys.argv[2], "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (w, h))
-        f.write(day)
+    write_ppm(sys.argv[2], w, h, day)
     print(f"make-data-daymap: {mended} pixels of the Antarctic gap filled", file=sys.stderr)
 
 

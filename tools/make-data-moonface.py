@@ -15,33 +15,10 @@ MAP.ppm is a binary PPM (P6) as djpeg writes it. Deterministic.
 import math
 import sys
 
+from ppm import read_ppm, write_ppm
+
 RADIUS = 0.4875
 SUB = 3
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            while data[pos:pos + 1] not in (b"\n", b""):
-                pos += 1
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        sys.exit(f"{path}: not an 8-bit binary PPM")
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos + 1:pos + 1 + width * height * 3]
-    if len(pixels) != width * height * 3:
-        sys.exit(f"{path}: truncated")
-    return width, height, pixels
 
 
 def main():
@@ -86,9 +63,7 @@ def main():
                     acc[2] += s[2]
             k = (j * size + i) * 3
             out[k:k + 3] = bytes(min(255, int(round(a / (SUB * SUB)))) for a in acc)
-    with open(sys.argv[3], "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (size, size))
-        f.write(out)
+    write_ppm(sys.argv[3], size, size, out)
 
 
 if __name__ == "__main__":
