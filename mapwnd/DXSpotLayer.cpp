@@ -6,6 +6,8 @@
 #include <ctime>
 #include <mutex>
 
+#include <omp.h>
+
 #include "core/AppLog.h"
 #include "core/GeoMath.h"
 #include "core/MyString.h"
@@ -15,6 +17,7 @@
 #include "feeds/DXSpotsWorker.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
+#include "platform/gfx/Parallel.h"
 
 namespace {
 
@@ -102,8 +105,18 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     if (m_aPaths.size() < nWanted)
         m_aPaths.resize(nWanted);
     const std::int64_t tNow = wnd.GetHost().GetCurrentTime();
-    m_nParsed = ParseSpotsParallel(m_apTexts.data(), m_nSpots, m_aRecords.data(), m_aPaths.data(), m_cache, tNow);
-    m_cache.Expire(tNow, kCacheSeconds);
+    // The same texts as last time: records and paths stand as they are.
+    std::uint64_t nTexts = 1469598103934665603ull;
+    for (int i = 0; i < m_nSpots; ++i)
+        Mix(nTexts, m_apTexts[i], std::strlen(m_apTexts[i]));
+    if (nTexts != m_nTextsHash || m_nSpots != m_nTextsSpots) {
+        m_nLastParsed =
+            ParseSpotsParallel(m_apTexts.data(), m_nSpots, m_aRecords.data(), m_aPaths.data(), m_cache, tNow);
+        m_cache.Expire(tNow, kCacheSeconds);
+        m_nTextsHash = nTexts;
+        m_nTextsSpots = m_nSpots;
+    }
+    m_nParsed = m_nLastParsed;
 
     // End points of every drawn spot, for the nearest-spot search.
     for (int i = 0; i < m_nSpots; ++i) {
@@ -121,18 +134,17 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 
     const std::uint64_t nSignature = Signature(wnd, rt);
     const gfx::SizeF size = rt.GetSize();
-    if (!m_overlay || nSignature != m_nOverlaySignature || m_overlay.GetSize().width != size.width ||
-        m_overlay.GetSize().height != size.height) {
-        std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
-        if (!pTarget || !pTarget->IsValid()) {
-            DrawPaths(wnd, rt);  // no bitmap to spare: draw straight onto the frame
-            return;
-        }
-        pTarget->BeginDraw();
-        pTarget->Clear({0, 0, 0, 0});
-        DrawPaths(wnd, *pTarget);
-        pTarget->EndDraw();
-        m_overlay = pTarget->GetBitmap();
+    const float fPpd = std::max(rt.GetPixelsPerDip(), 0.01f);
+    const auto nW = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.width * fPpd)));
+    const auto nH = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.height * fPpd)));
+    if (!m_overlay || nSignature != m_nOverlaySignature || m_overlay.GetPixelSize().width != nW ||
+        m_overlay.GetPixelSize().height != nH) {
+        if (!m_overlay || m_overlay.GetPixelSize().width != nW || m_overlay.GetPixelSize().height != nH)
+            m_overlay = gfx::CBitmap::Create(nW, nH, fPpd);
+        if (!m_overlay)
+            return;  // no bitmap to spare
+        DrawPaths(wnd, fPpd, static_cast<int>(nW), static_cast<int>(nH));
+        m_overlay.MarkDirty();
         m_nOverlaySignature = nSignature;
         ++m_nOverlayBuilds;
     }
@@ -144,8 +156,7 @@ std::uint64_t CDXSpotLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarg
 {
     std::uint64_t h = 1469598103934665603ull;
     MixValue(h, m_nSpots);
-    for (int i = 0; i < m_nSpots; ++i)
-        Mix(h, m_apTexts[i], std::strlen(m_apTexts[i]));
+    MixValue(h, m_nTextsHash);
     MixValue(h, wnd.m_rcMap);
     MixValue(h, wnd.m_viewport.m_nZoom);
     MixValue(h, wnd.m_viewport.dWest);
@@ -159,37 +170,111 @@ std::uint64_t CDXSpotLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarg
     return h;
 }
 
-void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
+namespace {
+
+// One marker: a filled circle with a 1-pixel outline, centred in a square
+// bitmap of even side (the centre on a pixel corner).
+gfx::CBitmap MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fill, const gfx::ColorF& outline)
+{
+    const int nSide = 2 * static_cast<int>(std::ceil(fRadiusPx + fOutlinePx + 1.0f));
+    gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<std::uint32_t>(nSide), static_cast<std::uint32_t>(nSide));
+    if (!bmp)
+        return bmp;
+    bmp.Fill(0);
+    gfx::CRenderTarget rt(bmp);
+    rt.BeginDraw();
+    const float c = static_cast<float>(nSide) / 2.0f;
+    const gfx::EllipseF el{{c, c}, fRadiusPx, fRadiusPx};
+    rt.FillEllipse(el, gfx::CSolidColorBrush(fill));
+    rt.DrawEllipse(el, gfx::CSolidColorBrush(outline), fOutlinePx);
+    rt.EndDraw();
+    return bmp;
+}
+
+// Draws a premultiplied sprite over the pixels, its centre at (cx, cy).
+void BlendSprite(std::uint32_t* pPixels, int nW, int nH, const gfx::CBitmap& sprite, float cx, float cy)
+{
+    if (!sprite)
+        return;
+    const int nSide = static_cast<int>(sprite.GetPixelSize().width);
+    const int x0 = static_cast<int>(std::lround(cx)) - nSide / 2;
+    const int y0 = static_cast<int>(std::lround(cy)) - nSide / 2;
+    const std::uint32_t* pSrc = sprite.Pixels();
+    for (int sy = 0; sy < nSide; ++sy) {
+        const int y = y0 + sy;
+        if (y < 0 || y >= nH)
+            continue;
+        for (int sx = 0; sx < nSide; ++sx) {
+            const int x = x0 + sx;
+            const std::uint32_t s = pSrc[sy * nSide + sx];
+            if (x < 0 || x >= nW || s == 0)
+                continue;
+            std::uint32_t& d = pPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(nW) + x];
+            const std::uint32_t nInv = 255 - (s >> 24);
+            if (nInv == 0) {
+                d = s;  // opaque
+                continue;
+            }
+            std::uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t p = ((d >> shift) & 0xFF) * nInv + 128;
+                const std::uint32_t v = ((s >> shift) & 0xFF) + ((p + (p >> 8)) >> 8);  // p / 255
+                out |= std::min<std::uint32_t>(v, 255) << shift;
+            }
+            d = out;
+        }
+    }
+}
+
+}  // namespace
+
+void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
 {
     const bool bLight = wnd.GetOptions().m_dxSpots.bLight;
-    const gfx::CSolidColorBrush& brLine = bLight ? m_brLight : m_brPath;
-    const gfx::CSolidColorBrush& brOutline = bLight ? m_brLight : m_brOutline;
+    const gfx::ColorF crLine = bLight ? gfx::ColorF{225 / 255.f, 225 / 255.f, 225 / 255.f, 1}
+                                      : gfx::ColorF{96 / 255.f, 96 / 255.f, 96 / 255.f, 1};
+    const gfx::ColorF crOutline = bLight ? crLine : gfx::ColorF{0, 0, 0, 1};
+    const std::uint32_t nLine = gfx::PremultipliedPixel(crLine);
     const CMapRect& rc = wnd.m_rcMap;
     const double W = rc.Width(), H = rc.Height();
     const CViewport& vp = wnd.m_viewport;
     const double dCentre = wnd.m_dCentreShift;
-    // Points closer than this (DIPs) to the last kept point are dropped.
-    const float fStep = 0.75f / std::max(rt.GetPixelsPerDip(), 0.01f);
-    std::vector<gfx::PointF> aRun;
-    aRun.reserve(4096);
-    auto flush = [&](gfx::PointF ptLast, bool bHaveLast) {
-        if (bHaveLast && !aRun.empty() && (aRun.back().x != ptLast.x || aRun.back().y != ptLast.y))
-            aRun.push_back(ptLast);
-        if (aRun.size() > 1)
-            rt.DrawPolyline(aRun.data(), aRun.size(), brLine, 1.0f);
-        aRun.clear();
-    };
-    for (int i = 0; i < m_nSpots; ++i) {
-        const CSpotPathBuffer& path = m_aPaths[i];
-        if (!path.bReady)
-            continue;
-        gfx::PointF ptPrev{}, ptLastSeen{};
-        for (int k = 0; k < path.nPoints; ++k) {
-            double x, y;
+    const std::size_t nPixels = static_cast<std::size_t>(nW) * static_cast<std::size_t>(nH);
+
+    // Each thread marks the pixels its paths cover in its own mask (a path
+    // is at most one pixel wide, so a pixel is either on a path or not);
+    // the masks are then merged row by row into the overlay.
+    const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(std::max(m_nSpots, 0)), 32);
+    m_aaMasks.resize(static_cast<std::size_t>(nThreads));
+    int nTeam = 1;  // the runtime may give fewer threads than asked for
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
+    {
+        const int t = omp_get_thread_num();
+        const int T = omp_get_num_threads();
+        if (t == 0)
+            nTeam = T;
+        std::vector<std::uint8_t>& mask = m_aaMasks[static_cast<std::size_t>(t)];
+        mask.assign(nPixels, 0);
+        std::uint8_t* pMask = mask.data();
+        auto plot = [&](double px, double py) {
+            if (px < 0 || py < 0)
+                return;
+            const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+            if (ix < nW && iy < nH)
+                pMask[static_cast<std::size_t>(iy) * static_cast<std::size_t>(nW) + ix] = 1;
+        };
+        // The path points lie 10 km apart; neighbours closer than about a
+        // pixel add nothing, so only every nStride-th is projected (the line
+        // between two kept points fills the pixels between).
+        const double dKmPerPixel = 40030.0 * (vp.IsZoomed() ? vp.dLonSpan / 360.0 : 1.0) / (W * fPpd);
+        const int nStride = std::max(1, static_cast<int>(dKmPerPixel / 10.0));
+        const double dJumpX = 0.25 * W * fPpd, dJumpY = 0.25 * H * fPpd;
+        auto project = [&](const CSpotPathBuffer& path, int k, double& x, double& y) {
             const double lon = path.afLon[k], lat = path.afLat[k];
             if (!vp.IsZoomed()) {
                 double v = lon + 180.0 - dCentre;
-                v = v - 360.0 * std::floor(v / 360.0);
+                if (v < 0 || v >= 360.0)
+                    v = v - 360.0 * std::floor(v / 360.0);
                 x = rc.left + v * W / 360.0;
                 y = rc.top + (90.0 - lat) * H / 180.0;
             }
@@ -202,35 +287,73 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
                     x = rc.left + (u + 360.0) * W / vp.dLonSpan;
                 y = rc.top + ((90.0 - lat) - (90.0 - vp.dNorth)) * H / vp.dLatSpan;
             }
-            const gfx::PointF pt{static_cast<float>(x), static_cast<float>(y)};
-            if (k > 0 && (std::fabs(pt.x - ptPrev.x) > 0.25 * W || std::fabs(pt.y - ptPrev.y) > 0.25 * H))
-                flush(ptLastSeen, true);  // the path crossed the map's edge
-            if (aRun.empty() || std::fabs(pt.x - aRun.back().x) >= fStep || std::fabs(pt.y - aRun.back().y) >= fStep)
-                aRun.push_back(pt);
-            ptPrev = pt;
-            ptLastSeen = pt;
+            x *= fPpd;
+            y *= fPpd;
+        };
+        for (int i = t; i < m_nSpots; i += T) {
+            const CSpotPathBuffer& path = m_aPaths[i];
+            if (!path.bReady || path.nPoints < 1)
+                continue;
+            double xPrev = 0, yPrev = 0;
+            const int nLast = path.nPoints - 1;
+            for (int k = 0;; k = std::min(k + nStride, nLast)) {
+                double x, y;
+                project(path, k, x, y);
+                // A jump of a quarter of the map is the path crossing its
+                // edge: no line across.
+                if (k > 0 && std::fabs(x - xPrev) <= dJumpX && std::fabs(y - yPrev) <= dJumpY) {
+                    const double dx = x - xPrev, dy = y - yPrev;
+                    const int nSteps = static_cast<int>(std::max(std::fabs(dx), std::fabs(dy))) + 1;
+                    const double sx = dx / nSteps, sy = dy / nSteps;
+                    for (int s = 1; s < nSteps; ++s)
+                        plot(xPrev + sx * s, yPrev + sy * s);
+                }
+                plot(x, y);
+                xPrev = x;
+                yPrev = y;
+                if (k == nLast)
+                    break;
+            }
         }
-        flush(ptLastSeen, true);
     }
+    std::uint32_t* pOut = m_overlay.Pixels();
+    std::vector<const std::uint8_t*> apMasks;
+    for (int m = 0; m < nTeam && m < static_cast<int>(m_aaMasks.size()); ++m)
+        apMasks.push_back(m_aaMasks[static_cast<std::size_t>(m)].data());
+    const std::size_t nMasks = apMasks.size();
+    const int nMergeThreads = gfx::ParallelThreads(nPixels * nMasks);
+#pragma omp parallel for num_threads(nMergeThreads) schedule(static) if (nMergeThreads > 1)
+    for (int y = 0; y < nH; ++y) {
+        const std::size_t nRow = static_cast<std::size_t>(y) * static_cast<std::size_t>(nW);
+        std::uint32_t* pRow = pOut + nRow;
+        std::fill(pRow, pRow + nW, 0u);
+        for (std::size_t m = 0; m < nMasks; ++m) {
+            const std::uint8_t* pMaskRow = apMasks[m] + nRow;
+            for (int x = 0; x < nW; ++x)
+                if (pMaskRow[x])
+                    pRow[x] = nLine;
+        }
+    }
+
     // Markers after every path: white at the receiver, yellow at the sender.
-    const float r = rt.GetSize().height / 200.0f;
-    const float rEnd = 0.9f * r;
+    const float r = static_cast<float>(nH) / fPpd / 200.0f;
+    if (!m_markerStart || r != m_fMarkerRadius || fPpd != m_fMarkerPpd || bLight != m_bMarkerLight) {
+        m_markerStart = MakeMarker(r * fPpd, fPpd, gfx::ColorF{1, 1, 1, 1}, crOutline);
+        m_markerEnd = MakeMarker(0.9f * r * fPpd, fPpd, gfx::ColorF{1, 1, 64 / 255.f, 1}, crOutline);
+        m_fMarkerRadius = r;
+        m_fMarkerPpd = fPpd;
+        m_bMarkerLight = bLight;
+    }
     for (const CEndPoint& e : m_aEndPoints) {
         const CSpotPathBuffer& path = m_aPaths[e.nSlot];
         if (path.nPoints < 2)
             continue;
         float x, y;
-        if (wnd.MapPoint(path.afLon[0], path.afLat[0], true, x, y)) {
-            const gfx::EllipseF el{{x, y}, r, r};
-            rt.FillEllipse(el, m_brStart);
-            rt.DrawEllipse(el, brOutline, 1.0f);
-        }
+        if (wnd.MapPoint(path.afLon[0], path.afLat[0], true, x, y))
+            BlendSprite(pOut, nW, nH, m_markerStart, x * fPpd, y * fPpd);
         const int nLast = path.nPoints - 1;
-        if (wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, x, y)) {
-            const gfx::EllipseF el{{x, y}, rEnd, rEnd};
-            rt.FillEllipse(el, m_brEnd);
-            rt.DrawEllipse(el, brOutline, 1.0f);
-        }
+        if (wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, x, y))
+            BlendSprite(pOut, nW, nH, m_markerEnd, x * fPpd, y * fPpd);
     }
 }
 

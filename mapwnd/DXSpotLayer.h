@@ -79,7 +79,8 @@ public:
     static std::string MakeTooltipText(const CDXSpotRecord& r, bool bMetric);
 
 private:
-    void DrawPaths(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
+    // The paths and markers into m_overlay (nW x nH pixels).
+    void DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH);
     void DrawNearestSpot(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
     void DrawLabel(gfx::CRenderTarget& rt, const std::string& strCall, float x, float y, bool bAbove);
     std::uint64_t Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const;
@@ -93,11 +94,19 @@ private:
     std::vector<CEndPoint> m_aEndPoints;
     int m_nSpots = 0;
     int m_nParsed = 0;
+    // The texts the records and paths were parsed from.
+    std::uint64_t m_nTextsHash = 0;
+    int m_nTextsSpots = -1;
+    int m_nLastParsed = 0;
 
     // The overlay of drawn paths and markers, and what it shows.
     gfx::CBitmap m_overlay;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nOverlayBuilds = 0;
+    std::vector<std::vector<std::uint8_t>> m_aaMasks;  // per thread: pixels on a path
+    gfx::CBitmap m_markerStart, m_markerEnd;
+    float m_fMarkerRadius = 0, m_fMarkerPpd = 0;
+    bool m_bMarkerLight = false;
 
     // Status box and tooltip.
     std::unique_ptr<gfx::CTextFormat> m_pFormat;
@@ -114,11 +123,6 @@ private:
     int m_nLoggedNearest = -1;
     std::string m_strLoggedEnd;
 
-    gfx::CSolidColorBrush m_brOutline{gfx::ColorF{0, 0, 0, 1}};
-    gfx::CSolidColorBrush m_brStart{gfx::ColorF{1, 1, 1, 1}};
-    gfx::CSolidColorBrush m_brEnd{gfx::ColorF{1, 1, 64 / 255.f, 1}};
-    gfx::CSolidColorBrush m_brPath{gfx::ColorF{96 / 255.f, 96 / 255.f, 96 / 255.f, 1}};
-    gfx::CSolidColorBrush m_brLight{gfx::ColorF{225 / 255.f, 225 / 255.f, 225 / 255.f, 1}};
     gfx::CSolidColorBrush m_brPanel{gfx::ColorF{0.1f, 0.1f, 0.15f, 0.75f}};
     gfx::CSolidColorBrush m_brPanelText{gfx::ColorF{1, 1, 1, 1}};
     gfx::CSolidColorBrush m_brBox{gfx::ColorF{1, 1, 225 / 255.f, 0.92f}};

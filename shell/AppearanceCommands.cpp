@@ -5,7 +5,10 @@
 
 #include <wx/msgdlg.h>
 
+#include "core/FontFamilies.h"
 #include "core/RegisteredMessages.h"
+#include "platform/gfx/Text.h"
+#include "shell/AppearanceDlg.h"
 #include "shell/AreaCommands.h"
 #include "shell/LayoutDialogs.h"
 #include "shell/LayoutSwitch.h"
@@ -17,6 +20,7 @@
 namespace {
 
 enum : int {
+    ID_TEXT_COLOUR = 334,
     ID_LAYOUT_RESET = 427,
     ID_LOGO_CONFIGURATION = 433,
     ID_LAYOUT_CONFIGURATION = 434,
@@ -123,6 +127,16 @@ void AttachAppearanceCommands(CMainFrame& frame)
     });
     commands.Attach(ID_LOGO_CONFIGURATION, [&frame] {
         CLogoConfigurationDlg dlg(&frame, wxGetApp().m_options, frame.GetView() ? frame.GetView()->GetMap() : nullptr);
+        RunDialog(dlg);
+    });
+    commands.Attach(ID_TEXT_COLOUR, [&frame] {
+        CTerravaneApp& app = wxGetApp();
+        CAppearanceDlg::SLinks links;
+        links.pMap = frame.GetView() ? frame.GetView()->GetMap() : nullptr;
+        links.fnRefreshSliders = [&frame] { frame.RefreshRibbonSliders(); };
+        links.fnRunDialog = DialogRunner();
+        links.astrFontFamilies = MakeFontFamilyList(gfx::GetFontFamilies(), app.m_aPrivateFontFamilies);
+        CAppearanceDlg dlg(&frame, app.m_options, app.m_appearance, std::move(links));
         RunDialog(dlg);
     });
     commands.Attach(ID_SUNRISE_CALENDAR, [&frame] {

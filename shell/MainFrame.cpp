@@ -533,6 +533,8 @@ void CMainFrame::AttachOwnCommands()
 
 std::string CMainFrame::GetUnavailableText(int nId) const
 {
+    if (auto it = m_mapUnavailable.find(nId); it != m_mapUnavailable.end())
+        return it->second;
     if (FindViewCommand(nId))
         return GetViewCommandUnavailableText(nId);
     const SCommand* pCommand = m_commands.Find(nId);
@@ -926,7 +928,7 @@ void CMainFrame::AddMonitorButtons()
     m_pQuickAccess->Realize();
 }
 
-void CMainFrame::ShowUpdateButton(const std::string& strText)
+void CMainFrame::ShowUpdateButton(const std::string& strText, const std::string& strTooltip)
 {
     for (const SElement& e : FindElements(ID_UPDATE_NOW)) {
         if (!e.pButtonBar)
@@ -936,13 +938,36 @@ void CMainFrame::ShowUpdateButton(const std::string& strText)
         } else {
             e.pButtonBar->AddButton(ID_UPDATE_NOW, wxString::FromUTF8(strText), LoadIcon(e.pRow->pszIcon, 32),
                                     LoadIcon(e.pRow->pszIcon, 16), wxNullBitmap, wxNullBitmap,
-                                    wxRIBBON_BUTTON_NORMAL, wxString::FromUTF8(e.pRow->pszTooltip));
+                                    wxRIBBON_BUTTON_NORMAL,
+                                    wxString::FromUTF8(strTooltip.empty() ? e.pRow->pszTooltip : strTooltip.c_str()));
             m_bUpdateButtonShown = true;
         }
         e.pButtonBar->Realize();
     }
     m_pRibbon->Realize();
     Layout();
+}
+
+wxString CMainFrame::GetButtonLabel(int nId) const
+{
+    auto it = m_mapButtonLabels.find(nId);
+    return it == m_mapButtonLabels.end() ? wxString() : it->second;
+}
+
+void CMainFrame::SetButtonLabel(int nId, const wxString& strLabel, const char* pszIcon)
+{
+    m_mapButtonLabels[nId] = strLabel;
+    for (const SElement& e : FindElements(nId)) {
+        if (!e.pButtonBar)
+            continue;
+        e.pButtonBar->SetButtonText(nId, strLabel);
+        if (pszIcon)
+            e.pButtonBar->SetButtonIcon(nId, LoadIcon(pszIcon, 32), LoadIcon(pszIcon, 16));
+        e.pButtonBar->Realize();
+        if (wxWindow* pPanel = e.pButtonBar->GetParent())
+            pPanel->Layout();
+    }
+    m_pRibbon->Realize();
 }
 
 void CMainFrame::RebuildProjectionPanel()

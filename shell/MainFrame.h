@@ -102,8 +102,17 @@ public:
 
     // Puts the update button (396) back in the Home/"Online" panel with the
     // text given, once an update has been announced; hidden until then.
-    void ShowUpdateButton(const std::string& strText);
+    void ShowUpdateButton(const std::string& strText, const std::string& strTooltip = {});
     bool IsUpdateButtonShown() const { return m_bUpdateButtonShown; }
+
+    // A command that cannot run in this installation: its elements are
+    // built with this text as their tooltip (set before the ribbon is built).
+    void SetUnavailableText(int nId, std::string strText) { m_mapUnavailable[nId] = std::move(strText); }
+    // A new text and image for the buttons of a command (the image from the
+    // icon set; none keeps the image).
+    void SetButtonLabel(int nId, const wxString& strLabel, const char* pszIcon = nullptr);
+    // The last text SetButtonLabel gave the command's buttons (empty: none).
+    wxString GetButtonLabel(int nId) const;
 
     // Shows the zoom slider on the flat map and the range slider on the
     // azimuthal one, in the Home/"Projection" panel.
@@ -142,6 +151,7 @@ public:
     int GetTimerPeriod(int nId) const;
     // (Re)starts a frame timer with a new period.
     void RestartTimer(int nId, int nPeriodMs) { StartTimer(nId, nPeriodMs); }
+    void StopTimer(int nId) { KillTimer(nId); }
 
     // Caption without the unsaved-changes mark.
     static wxString GetBaseTitle();
@@ -219,6 +229,8 @@ private:
     std::unique_ptr<SViewCommandRouting> m_pViewCommands;  // the view's command table
     std::multimap<int, SElement> m_mapElements;
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
+    std::map<int, std::string> m_mapUnavailable;
+    std::map<int, wxString> m_mapButtonLabels;
     std::map<unsigned, std::function<void(CPostedMessage&)>> m_mapHandlers;
     std::map<int, std::unique_ptr<wxTimer>> m_mapTimers;
     std::map<int, int> m_mapMenuIds;     // command id -> menu id

@@ -134,13 +134,7 @@ bool CViewCommandHostGui::IsAuroraValid() const
 
 void CViewCommandHostGui::OpenLink(const std::string& strUrl, bool bErrorBox)
 {
-    if (bErrorBox) {
-        ShellExecuteWithErrorBox(&m_frame, strUrl, "Open File", "open");
-        return;
-    }
-    std::string strError;
-    if (!ShellOpen(strUrl, &strError))
-        AppLog("Cannot open %s: %s", strUrl.c_str(), strError.c_str());
+    OpenWebPage(&m_frame, strUrl, bErrorBox);
 }
 
 void CViewCommandHostGui::ShowError(const std::string& strText, const std::string& strCaption)

@@ -4,6 +4,7 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "core/AppLog.h"
 #include "core/ShellOpen.h"
 
 bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const std::string& strCaption,
@@ -18,4 +19,15 @@ bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const 
     const std::string strText = "Error processing \"" + strFile + "\" -\n \n" + strError;
     wxMessageBox(wxString::FromUTF8(strText), wxString::FromUTF8(strCaption), wxOK | wxICON_ERROR, pWnd);
     return false;
+}
+
+void OpenWebPage(wxWindow* pWnd, const std::string& strUrl, bool bErrorBox)
+{
+    if (bErrorBox) {
+        ShellExecuteWithErrorBox(pWnd, strUrl, "Open File", "open");
+        return;
+    }
+    std::string strError;
+    if (!ShellOpen(strUrl, &strError))
+        AppLog("Cannot open %s: %s", strUrl.c_str(), strError.c_str());
 }

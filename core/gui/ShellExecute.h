@@ -9,3 +9,7 @@ class wxWindow;
 // default application too). Returns true when the target was handed on.
 bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const std::string& strCaption = "Open File",
                               const std::string& strVerb = "open");
+
+// A web page for a link command: with bErrorBox a failure is shown as above,
+// otherwise it is only logged.
+void OpenWebPage(wxWindow* pWnd, const std::string& strUrl, bool bErrorBox);

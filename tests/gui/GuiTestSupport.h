@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/timer.h>
@@ -99,6 +101,22 @@ protected:
 
     CMainFrame* m_pFrame = nullptr;
 };
+
+// Saves a window as a person sees it on the shared screen (raised first) as
+// a PNG file; true when the file was written.
+inline bool SaveWindowPicture(wxWindow* pWnd, const std::filesystem::path& path)
+{
+    pWnd->Raise();
+    RunFor(300);
+    wxScreenDC screen;
+    const wxRect rc(pWnd->ClientToScreen(wxPoint(0, 0)), pWnd->GetClientSize());
+    wxBitmap shot(rc.width, rc.height, 24);
+    {
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
+    }
+    return shot.ConvertToImage().SaveFile(wxString(path.string()), wxBITMAP_TYPE_PNG);
+}
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {

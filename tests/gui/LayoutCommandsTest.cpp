@@ -6,8 +6,6 @@
 
 #include <wx/calctrl.h>
 #include <wx/checkbox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -43,19 +41,9 @@ protected:
         return p && p->fnCheck && p->fnCheck() != 0;
     }
 
-    // A picture of a dialog as a person sees it.
     void SavePicture(wxWindow* pWnd, const char* pszName)
     {
-        pWnd->Raise();
-        guitest::RunFor(300);
-        wxScreenDC screen;
-        const wxRect rc(pWnd->ClientToScreen(wxPoint(0, 0)), pWnd->GetClientSize());
-        wxBitmap shot(rc.width, rc.height, 24);
-        {
-            wxMemoryDC mem(shot);
-            mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-        }
-        EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((m_outDir / pszName).string()), wxBITMAP_TYPE_PNG));
+        EXPECT_TRUE(guitest::SaveWindowPicture(pWnd, m_outDir / pszName));
     }
 
     COptions& Options() { return wxGetApp().m_options; }
@@ -235,8 +223,9 @@ TEST_F(LayoutCommandsTest, SunriseTableShowsFifteenMonthsWithTodayHighlighted)
         EXPECT_EQ(d.m_pList->GetItemText(4 * 32, 8), "01 Jan, 2027");
         const CStringArray lines = d.m_pList->GetTextLines();
         EXPECT_GT(lines.size(), 3u);
-        if (!lines.empty())
+        if (!lines.empty()) {
             EXPECT_NE(lines[0].find("Sunrise"), std::string::npos);
+        }
 
         d.m_pCalendar->SetDate(wxDateTime::Today());
         d.FillTable();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -322,4 +324,30 @@ TEST(DXSpotTooltip, MilesAndAMissingReport)
     EXPECT_NE(strKm.find("km\nRX"), std::string::npos) << strKm;
     EXPECT_NE(strMi.find("mi\nRX"), std::string::npos) << strMi;
     EXPECT_EQ(strKm.find("dB"), std::string::npos);
+}
+
+TEST_F(DXSpotLayerTest, ManySpotsDrawTheSameOnOneThreadAndOnSeveral)
+{
+    const char* apszSquares[] = {"FN42", "JO31", "PM95", "QF22", "GG66", "KP20", "RE78", "BP51", "RB32"};
+    for (int i = 0; i < 400; ++i)
+        m_source.m_astrSpots.push_back(
+            Spot("R" + std::to_string(i), apszSquares[i % 9], "T" + std::to_string(i), apszSquares[(i * 4 + 1) % 9]));
+    const int nThreads = omp_get_max_threads();
+    omp_set_num_threads(std::max(nThreads, 4));
+    const gfx::CBitmap several = Paint();
+    EXPECT_EQ(m_layer.GetSpotCount(), 400);
+    omp_set_num_threads(1);
+    CDXSpotLayer single(m_source);
+    gfx::CBitmap one = gfx::CBitmap::Create(W, H);
+    {
+        gfx::CRenderTarget rt(one);
+        rt.BeginDraw();
+        rt.Clear(gfx::ColorFromRGB(0, 0, 128));
+        single.DrawSpots(*m_pWnd, rt);
+        rt.EndDraw();
+    }
+    omp_set_num_threads(nThreads);
+    // The status box is drawn only on the first; compare below it.
+    const std::size_t nFrom = static_cast<std::size_t>(H / 10) * W;
+    EXPECT_TRUE(std::equal(one.Pixels() + nFrom, one.Pixels() + std::size_t(W) * H, several.Pixels() + nFrom));
 }

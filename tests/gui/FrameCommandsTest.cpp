@@ -1,0 +1,190 @@
+// The frame's own commands with the program running: centre longitudes and
+// the Centre button's label, the switches and styles, the log file and the
+// data folder handed to the desktop, the link commands, the update notice
+// and "Close".
+#include <gtest/gtest.h>
+
+#include <wx/toplevel.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/AppFolders.h"
+#include "core/AppLog.h"
+#include "core/Options.h"
+#include "core/RegisteredMessages.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
+#include "shell/RibbonTable.h"
+#include "support/TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An "xdg-open" ahead of the real one on the PATH: it notes what it was
+// given, so no test starts a desktop application.
+class CFakeDesktop {
+public:
+    CFakeDesktop()
+    {
+        m_dir = tvtest::MakeTempDir("desktop");
+        m_opened = m_dir / "opened.txt";
+        const fs::path script = m_dir / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_opened.string() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        m_strOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (m_dir.string() + ":" + m_strOldPath).c_str(), 1);
+    }
+    ~CFakeDesktop() { setenv("PATH", m_strOldPath.c_str(), 1); }
+    // The targets handed over so far, one per line.
+    std::string Opened() const { return guitest::ReadFile(m_opened); }
+
+private:
+    fs::path m_dir, m_opened;
+    std::string m_strOldPath;
+};
+
+class FrameCommandsTest : public guitest::CProgramTest {
+protected:
+    COptions& Options() { return wxGetApp().m_options; }
+    bool IsTicked(int nId)
+    {
+        const SCommand* p = m_pFrame->GetCommands().Find(nId);
+        return p && p->fnCheck && p->fnCheck() != 0;
+    }
+    bool IsEnabled(int nId) { return m_pFrame->GetCommands().IsEnabled(nId); }
+};
+
+TEST_F(FrameCommandsTest, EachCentreLongitudeMovesTheCentreAndTheSelectButtonNamesIt)
+{
+    EXPECT_TRUE(IsEnabled(ID_CENTRE_SELECT));
+    EXPECT_TRUE(IsEnabled(425)) << "Configure";
+    auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
+    ASSERT_NE(pMap, nullptr);
+    for (int nLon = 180; nLon >= -180; nLon -= 15) {
+        const int nId = CentreLongitudeId(nLon);
+        ASSERT_TRUE(IsEnabled(nId)) << nLon;
+        m_pFrame->SendCommand(nId);  // as the menu item sends it
+        EXPECT_EQ(Options().m_standard.nCentreLong, nLon);
+        EXPECT_TRUE(IsTicked(nId)) << nLon;
+        EXPECT_FALSE(IsTicked(CentreLongitudeId(nLon == 0 ? 15 : 0))) << nLon;
+        EXPECT_TRUE(pMap->GetCore().m_bRecalc) << nLon;
+        // -180 and 180 are one meridian.
+        EXPECT_FLOAT_EQ(std::remainder(pMap->GetCore().GetCentreLongitude() - static_cast<float>(nLon), 360.0f), 0.0f)
+            << nLon;
+    }
+    // Painted: the map is shifted to the centre.
+    m_pFrame->SendCommand(CentreLongitudeId(-75));
+    tvtest::PaintNow(pMap->GetWindow());
+    EXPECT_DOUBLE_EQ(pMap->GetCore().m_dCentreShift, -75.0);
+
+    // The button follows the mode once the ribbon's update pass has seen it.
+    auto label = [&] {
+        m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return m_pFrame->GetButtonLabel(ID_CENTRE_SELECT);
+    };
+    m_pFrame->SendCommand(CentreLongitudeId(-45));
+    EXPECT_TRUE(guitest::RunUntil([&] { return label() == wxString::FromUTF8("Lon.\xC2\xA0-45\xC2\xB0"); }))
+        << label();
+    m_pFrame->SendCommand(32909);  // "Sun"
+    EXPECT_TRUE(guitest::RunUntil([&] { return label() == "Sun"; })) << label();
+}
+
+TEST_F(FrameCommandsTest, SwitchesAndStylesKeepTheirOptionsAndTicks)
+{
+    const bool bOnTop = Options().m_bAlwaysOnTop;
+    m_pFrame->SendCommand(33029);
+    EXPECT_EQ(Options().m_bAlwaysOnTop, !bOnTop);
+    EXPECT_EQ((m_pFrame->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0, !bOnTop);
+    EXPECT_EQ(IsTicked(33029), !bOnTop);
+    m_pFrame->SendCommand(33029);
+    EXPECT_EQ(Options().m_bAlwaysOnTop, bOnTop);
+    EXPECT_EQ((m_pFrame->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0, bOnTop);
+
+    m_pFrame->SendCommand(32834);
+    EXPECT_TRUE(Options().m_bMetric);
+    EXPECT_TRUE(IsTicked(32834));
+    EXPECT_FALSE(IsTicked(32835));
+    m_pFrame->SendCommand(32835);
+    EXPECT_FALSE(Options().m_bMetric);
+    EXPECT_TRUE(IsTicked(32835));
+
+    const std::pair<int, int> aStyles[] = {{32955, 0}, {32956, 1}, {32957, 2}, {32959, 3}, {32958, 4}};
+    for (const auto& [nId, nStyle] : aStyles) {
+        m_pFrame->SendCommand(nId);
+        EXPECT_EQ(Options().m_nVisualStyle, nStyle) << nId;
+        for (const auto& [nOther, n] : aStyles)
+            EXPECT_EQ(IsTicked(nOther), nOther == nId) << nId << " " << nOther;
+    }
+    // Saved with the layout.
+    const fs::path layout = COptions::GetLayoutPath(Options().m_nLayout);
+    EXPECT_TRUE(guitest::RunUntil(
+        [&] { return guitest::ReadFile(layout).find("m_nVisualStyle=\"4\"") != std::string::npos; }));
+}
+
+TEST_F(FrameCommandsTest, LogFileIsWrittenAndHandedToTheDesktopAsIsTheDataFolder)
+{
+    CFakeDesktop desktop;
+    AppLog("A line the log file must hold");
+    m_pFrame->SendCommand(ID_LOGFILE);
+    const fs::path path = CAppFolders::GetTempFolder() / "Terravane Logfile.txt";
+    ASSERT_TRUE(fs::exists(path));
+    const std::string strFile = guitest::ReadFile(path);
+    EXPECT_NE(strFile.find("A line the log file must hold"), std::string::npos);
+    EXPECT_NE(strFile.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte-order mark";
+    EXPECT_TRUE(guitest::RunUntil([&] { return desktop.Opened() == path.string() + "\n"; })) << desktop.Opened();
+
+    m_pFrame->SendCommand(423);  // "User Files"
+    const std::string strExpected = path.string() + "\n" + CAppFolders::GetDataFolder().string() + "\n";
+    EXPECT_TRUE(guitest::RunUntil([&] { return desktop.Opened() == strExpected; })) << desktop.Opened();
+
+    // Outside sites have their addresses; the maker's pages wait for one.
+    EXPECT_TRUE(IsEnabled(32964));
+    EXPECT_TRUE(IsEnabled(426));
+    EXPECT_FALSE(IsEnabled(360));
+    EXPECT_FALSE(IsEnabled(32926));
+    m_pFrame->SendCommand(32969);
+    EXPECT_TRUE(guitest::RunUntil([&] {
+        return desktop.Opened() == strExpected + "https://svs.gsfc.nasa.gov/Gallery/moonphase.html\n";
+    })) << desktop.Opened();
+}
+
+TEST_F(FrameCommandsTest, OnlyANewerNoticeWithAWebLinkShowsTheUpdateButton)
+{
+    auto post = [&](const std::string& strText) {
+        m_pFrame->PostMessage({tvmsg::Terravane::nMsgUpdate, 0, 0, {}, strText, {}});
+        wxTheApp->ProcessPendingEvents();
+    };
+    ASSERT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_UPDATE_CHECK));
+    post("@version=1.6.2\n@link=https://example.org/\n");  // not newer
+    post("@version=1.6\n@link=https://example.org/\n");
+    post("@version=9.0\n@link=file:///etc/passwd\n");    // not a web address
+    post("@version=9.0\n");                               // no link
+    EXPECT_FALSE(m_pFrame->IsUpdateButtonShown());
+    EXPECT_FALSE(IsEnabled(ID_UPDATE_NOW));
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_UPDATE_CHECK));
+
+    post("@Version=1.6.10\r\n@Link=https://Example.org/Download\r\n");
+    EXPECT_TRUE(m_pFrame->IsUpdateButtonShown());
+    EXPECT_TRUE(IsEnabled(ID_UPDATE_NOW));
+    EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_UPDATE_CHECK)) << "no further checks";
+    CFakeDesktop desktop;
+    m_pFrame->SendCommand(ID_UPDATE_NOW);
+    EXPECT_TRUE(guitest::RunUntil([&] { return desktop.Opened() == "https://Example.org/Download\n"; }))
+        << desktop.Opened();
+}
+
+TEST_F(FrameCommandsTest, CloseEndsTheProgram)
+{
+    m_pFrame->SendCommand(420);
+    EXPECT_TRUE(guitest::RunUntil([&] {
+        wxTheApp->ProcessIdle();
+        return wxGetApp().GetMainFrame() == nullptr;
+    }));
+}
+
+}  // namespace
