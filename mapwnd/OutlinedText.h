@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 class CCustomEffect {
 public:
@@ -55,7 +57,11 @@ private:
 
 class COutlinedTextLabel {
 public:
-    // Draws the text centred on (x, y) on m_pTarget.
+    // Draws the text centred on (x, y) on m_pTarget. Each text is drawn once
+    // into a small image (per quarter-pixel position) and that image is
+    // painted from then on: outlining glyphs is dear and the same captions
+    // come back every recalculation. A change of any style field below or of
+    // the target's scale starts the cache again.
     void Draw(double x, double y, std::string_view svText);
     // CreateTextFormat with the label's families, size and weight.
     void CreateTextFormat();
@@ -75,5 +81,19 @@ public:
     int m_nWeight = 700;
 
 private:
+    void DrawDirect(double x, double y, std::string_view svText);
+
+    struct CSpriteDeleter {
+        void operator()(cairo_surface_t* p) const;
+    };
+    struct CSprite {
+        std::unique_ptr<cairo_surface_t, CSpriteDeleter> pSurface;
+        int cx = 0, cy = 0;  // the text's centre in the image, device pixels
+    };
+    using Style = std::tuple<float, uint32_t, uint32_t, int, int, std::string, float, int, double, const void*>;
+    static constexpr size_t kMaxSprites = 4096;
+
     std::unique_ptr<gfx::CSolidColorBrush> m_pDefaultBrush;
+    Style m_spriteStyle{};
+    std::unordered_map<std::string, CSprite> m_sprites;  // by text and quarter-pixel position
 };

@@ -27,6 +27,12 @@ std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, st
     wnd.SetBackgroundLayer(EBackgroundLayer::Prefixes, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
                                                               gfx::CRenderTarget& rt) {
         const COptions& o = w.GetOptions();
+        // Re-created resources: the labels' resources go and the country
+        // file is read again.
+        if (p->m_nPrefixResourceGeneration != w.GetResourceGeneration()) {
+            p->m_prefixes.Invalidate();
+            p->m_nPrefixResourceGeneration = w.GetResourceGeneration();
+        }
         p->m_prefixes.Draw(rt, MakeLayerView(w), o.m_standard.nPrefixZoom, o.m_standard.bPrefixOutline);
     });
     wnd.SetBackgroundLayer(EBackgroundLayer::CQZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&,

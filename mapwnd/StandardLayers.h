@@ -8,6 +8,7 @@
 //
 // UI thread only, like the map window.
 #include <filesystem>
+#include <cstdint>
 #include <memory>
 
 #include "mapwnd/AzimuthalMap.h"
@@ -38,6 +39,7 @@ public:
     CMaidenheadLayer m_grid;
     CSunMoonLayer m_sunMoon;
     CPrefixLayer m_prefixes;
+    uint32_t m_nPrefixResourceGeneration = 0;  // of the map window, when the prefixes last drew
     CAzimuthalMap m_azimuthal;
 };
 

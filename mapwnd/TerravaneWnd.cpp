@@ -814,6 +814,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_tLastCentreRecalc = 0;
     m_bLogoLoaded = false;
     m_bLogoWanted = true;
+    ++m_nResourceGeneration;
     m_pHost->Invalidate(false);
     AppLog("CTerravaneWnd: Recreated 2D resources");
 }

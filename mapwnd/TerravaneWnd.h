@@ -227,6 +227,7 @@ public:
 
     // ---- Logo ----
     bool m_bLogoWanted = true;
+    uint32_t m_nResourceGeneration = 0;
     bool m_bLogoLoaded = false;
     gfx::CBitmap m_logoBitmap;
 
@@ -237,6 +238,9 @@ public:
     // The Direct2D-device-loss recovery: drops every image and cached state
     // so that the next paint prepares everything again.
     void OnRecreated2DResources();
+    // Counts the recoveries, so a layer that keeps resources of its own
+    // (and the data read with them) knows to drop them.
+    uint32_t GetResourceGeneration() const { return m_nResourceGeneration; }
     // "Terravane::nMsgRedraw".
     void OnRedraw(int64_t lParam);
     // The display-time tick (every 100 ms): on a new second the time is

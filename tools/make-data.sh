@@ -4,14 +4,15 @@
 #   Debian packages: fetched with "apt-get download" and unpacked with
 #   "dpkg-deb -x" (their dependencies are not installed);
 #   npm packages: fetched with "npm pack" and unpacked with tar;
-#   conversions: ogr2ogr (gdal-bin) and Debian's Python 3 with shapely.
+#   conversions: ogr2ogr (gdal-bin), djpeg/cjpeg (libjpeg-turbo-progs) and
+#   Debian's Python 3 with shapely.
 # Run from anywhere: tools/make-data.sh [--keep] [--check]. The unpacked
 # sources go to build/make-data (or $MAKE_DATA_WORK) and are removed unless
 # --keep is given. The same packages give byte-identical files on every run:
 # --check builds into the work folder instead and compares the result with the
 # committed files (exit status 1 when any differs).
 #
-# Tools it needs: apt-get install gdal-bin python3-shapely npm
+# Tools it needs: apt-get install gdal-bin python3-shapely npm libjpeg-turbo-progs
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -42,6 +43,7 @@ DEB_GDL=libgnudatalanguage0=1.0.1-4+b5
 DEB_HAM=hamradio-files=20230502
 DEB_TZMAP=libtimezonemap-data=0.4.6-3
 DEB_DE405=casacore-data-jpl-de405=2007.07.05+ds.1-1
+DEB_STELLARIUM=stellarium-data=0.22.2-1
 NPM_ATLAS=world-atlas@2.0.2
 NPM_GEOTZ=geo-tz@8.1.10
 NPM_GEOBUF=geobuf@3.0.2
@@ -57,8 +59,8 @@ DBF_DATE=2024-01-01
 log() { echo "make-data: $*" >&2; }
 die() { log "$*"; exit 1; }
 
-for t in apt-get dpkg-deb npm node ogr2ogr tar; do
-  command -v "$t" >/dev/null 2>&1 || die "needs $t (apt-get install gdal-bin npm)"
+for t in apt-get dpkg-deb npm node ogr2ogr tar djpeg cjpeg; do
+  command -v "$t" >/dev/null 2>&1 || die "needs $t (apt-get install gdal-bin npm libjpeg-turbo-progs)"
 done
 "$PY" -c 'import shapely' 2>/dev/null || die "needs Debian's python3-shapely"
 
@@ -107,6 +109,7 @@ mkdir -p "$OUT/Fonts" "$OUT/NE" "$OUT/TZ" "$OUT/Licences" "$RES"
 # --- Day and night maps -------------------------------------------------------
 XP=$(fetch_deb "$DEB_XPLANET") || die "cannot fetch $DEB_XPLANET"
 XPI=$XP/usr/share/xplanet/images
+MARBLE=
 if MARBLE=$(fetch_deb "$DEB_MARBLE"); then
   M=$MARBLE/usr/share/marble/data/maps/earth
   DAY=$M/bluemarble/bluemarble.jpg
@@ -115,6 +118,14 @@ else
   log "$DEB_MARBLE not available: day and night maps from $DEB_XPLANET (2048 x 1024)"
   DAY=$XPI/earth.jpg
   NIGHT=$XPI/night.jpg
+fi
+if [ -n "${MARBLE:-}" ]; then
+  # The mosaic's black band along the Antarctic coast becomes open water; the
+  # image is compressed again at the quality it came with (85).
+  djpeg -ppm "$DAY" >"$WORK/tmp/day.ppm"
+  "$PY" "$TOOLS/make-data-daymap.py" "$WORK/tmp/day.ppm" "$WORK/tmp/day-mended.ppm"
+  cjpeg -quality 85 -optimize "$WORK/tmp/day-mended.ppm" >"$WORK/tmp/day.jpg"
+  DAY=$WORK/tmp/day.jpg
 fi
 cp "$DAY" "$RES/BlueMarble.jpg"            # the built-in day map, embedded in the program
 cp "$DAY" "$OUT/NASA Blue Marble.jpg"
@@ -183,6 +194,21 @@ cp "$WORK/JPLEPH_Records.xml" "$OUT/JPLEPH_Records.xml"
 cp "$DE405/usr/share/doc/casacore-data-jpl-de405/copyright" "$OUT/Licences/casacore-data-jpl-de405.txt"
 log "JPLEPH_Records.xml: $(du -k "$OUT/JPLEPH_Records.xml" | cut -f1) KB"
 
+# --- The Moon's near side -----------------------------------------------------
+# stellarium-data's lunar map (its copyright file, section 4.4: combined from
+# USGS Astrogeology and Clementine-based Celestia maps, public domain),
+# projected orthographically to the near side for the Moon panel. Only the
+# map and the copyright file are unpacked (the package holds 380 MB).
+(cd "$WORK/deb" && apt-get download -q "$DEB_STELLARIUM" >/dev/null 2>&1) || die "cannot fetch $DEB_STELLARIUM"
+ST=$WORK/x/stellarium-data
+mkdir -p "$ST"
+dpkg-deb --fsys-tarfile "$WORK"/deb/stellarium-data_*.deb |
+  tar -x -C "$ST" ./usr/share/stellarium/textures/moon_4k.jpg ./usr/share/doc/stellarium-data/copyright
+djpeg -ppm "$ST/usr/share/stellarium/textures/moon_4k.jpg" >"$WORK/tmp/moon.ppm"
+"$PY" "$TOOLS/make-data-moonface.py" "$WORK/tmp/moon.ppm" 512 "$WORK/tmp/moonface.ppm"
+cjpeg -quality 90 -optimize "$WORK/tmp/moonface.ppm" >"$OUT/MoonFace.jpg"
+cp "$ST/usr/share/doc/stellarium-data/copyright" "$OUT/Licences/stellarium-data.txt"
+
 # --- Attributions shipped with the data --------------------------------------
 cat > "$OUT/Licences/NOTICE.txt" <<'NOTICE'
 Terravane ships these data files. Sources and licences:
@@ -214,6 +240,12 @@ TZ/ne_10m_time_zones.*
   https://opendatacommons.org/licenses/odbl/1-0/). This file is a derived
   database (pieces merged, outlines simplified, sea zones added) and is
   offered under the same licence.
+
+MoonFace.jpg
+  The Moon texture map of Stellarium (combined from maps by the USGS
+  Astrogeology Research Program and Celestia's lunar surface textures based
+  on Clementine data; public domain, see stellarium-data.txt section 4.4),
+  via Debian's stellarium-data, projected to the near side.
 
 country.xml
   cty.dat by Jim Reisert AD1C (country-files.com), via Debian's

@@ -379,7 +379,7 @@ bool CSerialPort::ReadByte(unsigned char& byte, std::string& strError)
     const int fd = m_pDevice->Fd();
     for (;;) {
         pollfd pfd{fd, POLLIN, 0};
-        const int nReady = poll(&pfd, 1, kByteTimeoutMs);
+        const int nReady = poll(&pfd, 1, m_nReplyByteTimeoutMs);
         if (nReady < 0) {
             if (errno == EINTR)
                 continue;

@@ -60,6 +60,9 @@ public:
     // at most nMaxReply bytes. True when at least one reply byte arrived.
     bool WriteRead(const char* pszLabel, std::string_view strCommand, char cTerminator, std::string& strReply,
                    std::size_t nMaxReply);
+    // Tests that race a vanishing device against the reply wait lengthen the
+    // wait for each reply byte (100 ms otherwise).
+    void SetReplyByteTimeoutForTests(int nMs) { m_nReplyByteTimeoutMs = nMs; }
 
     // A status line "<port>: text" in the application log ("-" for an empty
     // text).
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<CDevice> m_pDevice;  // null while closed
     bool m_bLost = false;
     std::string m_strLostReason;
+    int m_nReplyByteTimeoutMs = 100;  // each reply byte
 };
 
 // One serial port on offer: its device path and what the system says of it.

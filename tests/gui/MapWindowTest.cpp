@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "astro/Sunlight.h"
@@ -193,6 +194,42 @@ TEST_F(MapWindowTest, PaintsTheLiveMapAndKeepsAScreenshot)
     EXPECT_NE(c, CTerravaneWnd::BACKGROUND_RGB);
     WriteFileAtomic(tvtest::OutputDir() / "map_window.png", gfx::EncodePng(picture));
     EXPECT_TRUE(SaveScreenOf(m_pWnd, "map_window_screen.png"));
+}
+
+// The Moon panel in the running window: the shipped near-side picture is
+// loaded and drawn, lit and grey inside the panel's disc.
+TEST_F(MapWindowTest, MoonPanelShowsTheNearSide)
+{
+    m_options.m_standard.bMoon = true;
+    CTerravaneWnd& core = m_pWnd->GetCore();
+    core.m_bRecalc = true;
+    m_pWnd->Refresh(false);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(core.GetMoonFace() && core.m_rcMoonPanel.right > core.m_rcMoonPanel.left) &&
+           std::chrono::steady_clock::now() < tEnd) {
+        m_pWnd->Refresh(false);
+        m_pWnd->Update();
+        wxYield();
+        wxMilliSleep(20);  // polling for the paint, with a deadline
+    }
+    ASSERT_TRUE(core.GetMoonFace()) << "no Moon picture (is MoonFace.jpg in the program folder?)";
+    ASSERT_GT(core.m_rcMoonPanel.right, core.m_rcMoonPanel.left) << "no Moon panel";
+    const gfx::CBitmap picture = m_pWnd->RenderToBitmap();
+    ASSERT_TRUE(picture);
+    WriteFileAtomic(tvtest::OutputDir() / "moon_panel.png", gfx::EncodePng(picture));
+    EXPECT_TRUE(SaveScreenOf(m_pWnd, "moon_panel_screen.png"));
+    // Somewhere in the panel the Moon's surface shows: grey, neither black
+    // nor coloured.
+    const CMapRect& rc = core.m_rcMoonPanel;
+    const gfx::SizeU sz = picture.GetPixelSize();
+    int nGrey = 0;
+    for (int y = static_cast<int>(rc.top); y < static_cast<int>(rc.bottom) && y < static_cast<int>(sz.height); ++y)
+        for (int x = static_cast<int>(rc.left); x < static_cast<int>(rc.right) && x < static_cast<int>(sz.width); ++x) {
+            const uint32_t c = picture.Pixels()[static_cast<size_t>(y) * sz.width + static_cast<size_t>(x)];
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            nGrey += r > 90 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+        }
+    EXPECT_GT(nGrey, 200);
 }
 
 // "Great Circle": the azimuthal equidistant map centred on home, with the

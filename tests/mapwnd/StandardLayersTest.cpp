@@ -519,3 +519,24 @@ TEST(Prefixes, ADownloadedDatabaseIsReadAgainAtTheNextDraw)
     EXPECT_EQ(layer.GetDatabase().m_aLabels, (std::vector<std::string>{"BB", "CC"}));
     EXPECT_EQ(layer.GetPlaced().size(), 2u);
 }
+
+// When the map window's drawing resources are re-created, the prefix layer
+// drops its label resources and reads the country file again at its next run.
+TEST_F(Layers, PrefixesReadTheCountryFileAgainAfterTheResourcesAreRecreated)
+{
+    m_options.m_standard.bPrefixes = true;
+    Render(1440, 720);
+    const size_t nShipped = m_layers.m_prefixes.GetDatabase().GetCount();
+    ASSERT_GT(nShipped, 100u);
+
+    const auto path = CAppFolders::GetDataFolder() / CCountryDatabase::kFileName;
+    ASSERT_TRUE(WriteFileAtomic(path, "<CountryList>" + Country("ZZ", 10, 10) + "</CountryList>"));
+    Render(1440, 720);
+    EXPECT_EQ(m_layers.m_prefixes.GetDatabase().GetCount(), nShipped);  // kept while nothing asks
+
+    m_pWnd->OnRecreated2DResources();
+    Render(1440, 720);
+    std::filesystem::remove(path);
+    EXPECT_EQ(m_layers.m_prefixes.GetDatabase().m_aLabels, (std::vector<std::string>{"ZZ"}));
+    EXPECT_EQ(m_layers.m_prefixes.GetPlaced().size(), 1u);
+}

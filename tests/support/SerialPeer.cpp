@@ -23,7 +23,8 @@ CSocatPtyPair::~CSocatPtyPair()
 
 bool CSocatPtyPair::Start()
 {
-    Stop();
+    std::lock_guard lock(m_cs);
+    StopLocked();
     std::error_code ec;
     std::filesystem::remove(DevicePath(), ec);
     std::filesystem::remove(ControllerPath(), ec);
@@ -46,11 +47,17 @@ bool CSocatPtyPair::Start()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling for the links, with a deadline
     }
-    Stop();
+    StopLocked();
     return false;
 }
 
 void CSocatPtyPair::Stop()
+{
+    std::lock_guard lock(m_cs);
+    StopLocked();
+}
+
+void CSocatPtyPair::StopLocked()
 {
     if (m_pid <= 0)
         return;

@@ -28,17 +28,27 @@ public:
     CSocatPtyPair& operator=(const CSocatPtyPair&) = delete;
 
     // Starts socat and waits (up to 5 s) for both links; false when socat
-    // is missing or the links did not appear.
+    // is missing or the links did not appear. Start and Stop may be called
+    // from different threads (a controller script that unplugs the device):
+    // one waits for the other, so a Stop never reaps or leaks the socat of a
+    // Start that overtook it.
     bool Start();
     void Stop();
-    bool IsRunning() const { return m_pid > 0; }
+    bool IsRunning() const
+    {
+        std::lock_guard lock(m_cs);
+        return m_pid > 0;
+    }
 
     // The end the program opens, and the controller's end.
     std::string DevicePath() const { return (m_dir / "dev").string(); }
     std::string ControllerPath() const { return (m_dir / "ctl").string(); }
 
 private:
+    void StopLocked();
+
     std::filesystem::path m_dir;
+    mutable std::mutex m_cs;
     pid_t m_pid = -1;
 };
 

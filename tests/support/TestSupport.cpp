@@ -39,8 +39,10 @@ std::filesystem::path DataDir()
 
 std::filesystem::path OutputDir()
 {
-    std::filesystem::path dir = std::filesystem::current_path() / "output";
-    std::filesystem::create_directories(dir);
+    // Under the build tree, wherever the test was started from.
+    std::filesystem::path dir = TV_TEST_OUTPUT_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
     return dir;
 }
 

@@ -145,6 +145,9 @@ TEST_F(SerialPortTest, DeviceThatGoesAwayEndsTheExchangeAndClosesThePort)
     CSerialPort port;
     ASSERT_TRUE(port.Open(nullptr, m_pair.DevicePath(), "9600"));
     port.m_bTrace = true;
+    // The unplugging takes the time socat needs to end, which a loaded
+    // machine may stretch past the usual wait for a reply byte.
+    port.SetReplyByteTimeoutForTests(5000);
     std::string strReply;
     EXPECT_FALSE(port.WriteRead("Get Azimuth", "C\r", '\n', strReply, 255));
     EXPECT_TRUE(port.IsLost());
