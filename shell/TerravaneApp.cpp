@@ -21,6 +21,7 @@
 #include "core/AtomicFile.h"
 #include "core/TrackingText.h"
 #include "mapwnd/PrivateFonts.h"
+#include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/ShapeFile.h"
 #include "platform/dde/gui/TrackingServer.h"
 #include "shell/DXSpotsRibbon.h"
@@ -301,6 +302,7 @@ void CTerravaneApp::StartFrame()
 void CTerravaneApp::SelectTrackedSatellite()
 {
     SetTrackedSatellite(m_options.m_satellite.main.nNoradID);
+    TheMapSatelliteSource() = {&m_satellites, &m_mainSatellite};
 }
 
 void CTerravaneApp::AddMonitorButtons()

@@ -151,6 +151,17 @@ const std::vector<SExpect>& OptionCommands()
         {354, [](O o) { o.m_space.nZoom = 10 * kPos + 30; }, R},
         {416, [](O o) { o.m_scrollText.bEnable = !o.m_scrollText.bEnable; }, R},
         {417, [](O o) { o.m_scrollText.nSpeed = kPos; }, None},
+        // Satellites: the layer's display switches and the passes.
+        {32941, [](O o) { o.m_satellite.show.bIcon = !o.m_satellite.show.bIcon; }, R},
+        {32947, [](O o) { o.m_satellite.show.bTitle = !o.m_satellite.show.bTitle; }, R},
+        {32946, [](O o) { o.m_satellite.show.bTrack = !o.m_satellite.show.bTrack; }, R},
+        {32949, [](O o) { o.m_satellite.show.bStatus = !o.m_satellite.show.bStatus; }, R},
+        {421, [](O o) { o.m_satellite.show.bSkew = !o.m_satellite.show.bSkew; }, R},
+        {394, [](O o) { o.m_satellite.vis.bLight = !o.m_satellite.vis.bLight; }, R},
+        {32942, [](O o) { o.m_satellite.main.nPasses = 1; }, R},
+        {32943, [](O o) { o.m_satellite.main.nPasses = 2; }, R},
+        {32944, [](O o) { o.m_satellite.main.nPasses = 3; }, R},
+        {32945, [](O o) { o.m_satellite.main.nPasses = 4; }, R},
         // Maps: a built-in map turns the custom file off.
         {32810, [](O o) { o.m_map.bCustom = !o.m_map.bCustom; }, L},
         {413, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 18; }, L},
@@ -186,7 +197,7 @@ const std::map<int, std::string> kLinkPaths = {
     {415, "/"},
 };
 const std::set<int> kSpecialIds = {32874, 385, 32811};
-const std::set<int> kHandlerIds = {32787, 32795, 327, 32918, 32793, 422, 431};
+const std::set<int> kHandlerIds = {32787, 32795, 327, 32918, 32793, 422, 431, 387, 32934, 388, 389, 32954};
 
 // The saved options as text, without the time it was made, plus what is not
 // saved but may be changed by a command.
@@ -416,7 +427,21 @@ TEST_F(ViewCommandsTest, EnableRulesThatFollowOtherOptions)
         {385, [](O o) { o.m_standard.bAurora = false; }},
         {354, [](O o) { o.m_space.bEnable = false; }},
         {32974, [](O o) { o.m_standard.bSatellites = false; }},
+        // Every satellite command but the layer's switch and the tracking
+        // server waits for the layer.
+        {32934, [](O o) { o.m_standard.bSatellites = false; }},
+        {388, [](O o) { o.m_standard.bSatellites = false; }},
+        {389, [](O o) { o.m_standard.bSatellites = false; }},
+        {32941, [](O o) { o.m_standard.bSatellites = false; }},
+        {32947, [](O o) { o.m_standard.bSatellites = false; }},
+        {32946, [](O o) { o.m_standard.bSatellites = false; }},
+        {32949, [](O o) { o.m_standard.bSatellites = false; }},
+        {421, [](O o) { o.m_standard.bSatellites = false; }},
+        {394, [](O o) { o.m_standard.bSatellites = false; }},
+        {32942, [](O o) { o.m_standard.bSatellites = false; }},
+        {32945, [](O o) { o.m_standard.bSatellites = false; }},
     };
+    m_host.m_setHandlers = kHandlerIds;
     for (const SCase& c : aCases) {
         m_host.m_options = EnablingOptions();
         EXPECT_TRUE(m_commands.IsEnabled(c.nId)) << c.nId;
@@ -453,6 +478,19 @@ TEST_F(ViewCommandsTest, TickRules)
     }
     o.m_standard.nCentreLong = 9994;
     EXPECT_EQ(m_commands.GetCheck(32974), true);
+
+    // Satellites: the switch, the passes and the tracking server's button.
+    o.m_standard.bSatellites = false;
+    EXPECT_EQ(m_commands.GetCheck(387), false);
+    o.m_standard.bSatellites = true;
+    EXPECT_EQ(m_commands.GetCheck(387), true);
+    o.m_satellite.main.nPasses = 3;
+    EXPECT_EQ(m_commands.GetCheck(32944), true);
+    EXPECT_EQ(m_commands.GetCheck(32943), false);
+    o.m_nDDEFormat = 0;
+    EXPECT_EQ(m_commands.GetCheck(32954), false);
+    o.m_nDDEFormat = 2;
+    EXPECT_EQ(m_commands.GetCheck(32954), true);
 
     // Layers ticked only on the flat map.
     o.m_standard.bMaidenhead = true;
