@@ -11,6 +11,7 @@
 #include "core/RegisteredMessages.h"
 #include "core/SettingsStore.h"
 #include "core/gui/ShellExecute.h"
+#include "platform/power/PowerBus.h"
 #include "shell/FrameLinks.h"
 #include "shell/MainFrame.h"
 #include "shell/RibbonTable.h"
@@ -27,6 +28,8 @@ enum : int {
     ID_IMPERIAL = 32835,
     ID_USER_FILES = 423,
     ID_HOME_CONFIGURE = 425,
+    ID_DISABLE_SCREENSAVER = 32773,
+    ID_DISABLE_SLEEP = 32782,
 };
 
 // The visual styles by command id (m_nVisualStyle values).
@@ -50,6 +53,7 @@ struct SFrameCommandState {
     bool bUpdateAvailable = false;
     CFrameLinkAddresses links;
     std::string strCentreLabel = "Select";
+    std::unique_ptr<CPowerBus> pPower;
 };
 
 void AttachSwitches(CMainFrame& frame)
@@ -161,6 +165,74 @@ void AttachFilesAndLinks(CMainFrame& frame, const std::shared_ptr<SFrameCommandS
     }
 }
 
+// The power events that the sleep signal stands for, written to the log as
+// the power broadcast lines; a resume rebuilds the graphics 5 s later.
+void OnSleepSignal(CMainFrame& frame, bool bSuspending)
+{
+    const int nEvent = bSuspending ? 4 : 7;
+    AppLog("Power Broadcast");
+    AppLog("    Power event ..: (%d) %s", nEvent,
+           bSuspending ? "System is suspending operation." : "Operation resuming after suspension.");
+    AppLog("    Event data ...: %d", 0);
+    AppLog("    Restart ......: %s", bSuspending ? "No" : "Yes");
+    AppLog("-");
+    if (!bSuspending)
+        frame.RestartTimer(CMainFrame::TIMER_RESTART_GRAPHICS, 5000);
+}
+
+// One keep-awake switch: the option is set only when the desktop granted
+// (or released) what it asks for, and the tick shows what is held.
+void AttachKeepAwakeSwitch(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& pState, int nId,
+                           bool COptions::*pbOption, bool bDisplay)
+{
+    CPowerBus& power = *pState->pPower;
+    const bool bBus = bDisplay ? power.HasSessionBus() : power.HasSystemBus();
+    if (!bBus)
+        frame.SetUnavailableText(
+            nId, (bDisplay ? "Not available: " + power.GetSessionError() +
+                                 " (the display is kept on through the desktop's screen saver on the session bus)"
+                           : "Not available: " + power.GetSystemError() +
+                                 " (sleep is held off through logind on the system bus)"));
+    auto held = [pState, bDisplay] {
+        return bDisplay ? pState->pPower->IsDisplayKeptOn() : pState->pPower->IsSystemKeptAwake();
+    };
+    frame.GetCommands().Attach(
+        nId,
+        [&frame, pState, pbOption, bDisplay, held] {
+            COptions& o = Options();
+            const bool bWant = !(o.*pbOption && held());
+            std::string strError;
+            const bool bDone = bDisplay ? pState->pPower->KeepDisplayOn(bWant, &strError)
+                                        : pState->pPower->KeepSystemAwake(bWant, &strError);
+            if (!bDone) {
+                AppLog("%s", strError.c_str());
+                wxMessageBox(wxString::FromUTF8(strError), bDisplay ? "Disable Screensaver" : "Disable Sleep",
+                             wxOK | wxICON_ERROR, &frame);
+                return;
+            }
+            o.*pbOption = bWant;
+            o.SetModified();
+        },
+        [bBus] { return bBus; }, [pbOption, held] { return Options().*pbOption && held() ? 1 : 0; });
+}
+
+void AttachPower(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& pState)
+{
+    pState->pPower = std::make_unique<CPowerBus>();
+    CPowerBus& power = *pState->pPower;
+    // As the layout asks at start.
+    const COptions& o = Options();
+    std::string strError;
+    if (o.m_bDisableScreensaver && !power.KeepDisplayOn(true, &strError))
+        AppLog("The display is not kept on: %s", strError.c_str());
+    if (o.m_bDisableSleep && !power.KeepSystemAwake(true, &strError))
+        AppLog("The computer is not kept awake: %s", strError.c_str());
+    AttachKeepAwakeSwitch(frame, pState, ID_DISABLE_SCREENSAVER, &COptions::m_bDisableScreensaver, true);
+    AttachKeepAwakeSwitch(frame, pState, ID_DISABLE_SLEEP, &COptions::m_bDisableSleep, false);
+    if (!power.WatchSleep([&frame](bool bSuspending) { OnSleepSignal(frame, bSuspending); }, &strError))
+        AppLog("Sleep and resume are not watched: %s", strError.c_str());
+}
+
 void OnMsgUpdate(CMainFrame& frame, SFrameCommandState& state, const std::string& strText)
 {
     state.update = ParseUpdateNotice(strText);
@@ -208,4 +280,5 @@ void AttachFrameCommands(CMainFrame& frame)
     AttachCentre(frame, pState);
     AttachFilesAndLinks(frame, pState);
     AttachUpdateNotice(frame, pState);
+    AttachPower(frame, pState);
 }

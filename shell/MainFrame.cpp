@@ -918,13 +918,19 @@ void CMainFrame::AddMonitorButtons()
                              static_cast<int>(i + 1), wxString::FromUTF8(app.m_astrMonitorNames[i]));
         m_pQuickAccess->AddTool(nId, wxEmptyString, bmp, strTip, wxITEM_NORMAL)->SetLongHelp(strHelp);
         m_commands.Attach(nId, [this, i] {
+            // Full screen is left first and taken up again on the new monitor.
+            const bool bWasFullScreen = m_fullscreen.bEnabled;
+            if (bWasFullScreen)
+                ExecuteCommand(ID_FULLSCREEN);
             const auto& ar = wxGetApp().m_arMonitors;
-            if (i >= ar.size())
-                return;
-            if (IsMaximized())
-                Maximize(false);
-            SetSize(ar[i]);
-            Maximize();
+            if (i < ar.size()) {
+                if (IsMaximized())
+                    Maximize(false);
+                SetSize(ar[i]);
+                Maximize();
+            }
+            if (bWasFullScreen)
+                wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
         });
     }
     m_pQuickAccess->Realize();

@@ -173,6 +173,8 @@ public:
     std::int64_t m_nLastHeading10 = -1;
     struct {
         bool bEnabled = false;
+        bool bWasMaximised = false;  // when full screen began
+        wxRect rcNormal;             // the frame's rectangle then
     } m_fullscreen;
 
     // The space-weather values the panel and the ticker show, and the copy
