@@ -5,6 +5,8 @@
 // where it was left.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
@@ -353,14 +355,16 @@ TEST_F(DialogControlsTest, CheckBoxesFollowTheRows)
     EXPECT_TRUE(list.IsItemChecked(1));
     // A check event from the window (a click on the box) reaches the rows
     // and the dialog.
-    int nEvents = 0;
-    m_pDlg->Bind(wxEVT_LIST_ITEM_UNCHECKED, [&](wxListEvent&) { ++nEvents; });
+    // The dialog outlives this function (it is destroyed later): the handler
+    // keeps its own counter rather than a reference into this frame.
+    auto pEvents = std::make_shared<int>(0);
+    m_pDlg->Bind(wxEVT_LIST_ITEM_UNCHECKED, [pEvents](wxListEvent&) { ++*pEvents; });
     wxListEvent event(wxEVT_LIST_ITEM_UNCHECKED, list.GetId());
     event.SetEventObject(&list);
     event.m_itemIndex = 0;
     list.GetEventHandler()->ProcessEvent(event);
     EXPECT_FALSE(list.GetCheck(0));
-    EXPECT_EQ(nEvents, 1);
+    EXPECT_EQ(*pEvents, 1);
 }
 
 TEST_F(DialogControlsTest, StaticTextColoursEnabledAndDisabled)
