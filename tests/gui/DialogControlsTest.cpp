@@ -281,12 +281,17 @@ TEST_F(DialogControlsTest, SelectionAndSortingByAHeaderClick)
     EXPECT_EQ(list.GetFirstSelected(), kCities - 1);
     EXPECT_TRUE(list.IsSingleSelection());
 
-    int nClicks = 0;
-    bool bAscendingSeen = false;
-    m_pDlg->Bind(wxEVT_LIST_COL_CLICK, [&](wxListEvent&) {
-        ++nClicks;
-        bAscendingSeen = list.IsSortAscending();
+    struct SClicks {
+        int nClicks = 0;
+        bool bAscendingSeen = false;
+    };
+    auto pClicks = std::make_shared<SClicks>();
+    m_pDlg->Bind(wxEVT_LIST_COL_CLICK, [pClicks, pList = &list](wxListEvent&) {
+        ++pClicks->nClicks;
+        pClicks->bAscendingSeen = pList->IsSortAscending();
     });
+    int& nClicks = pClicks->nClicks;
+    bool& bAscendingSeen = pClicks->bAscendingSeen;
     const auto click = [&](int nColumn) {
         wxListEvent event(wxEVT_LIST_COL_CLICK, list.GetId());
         event.SetEventObject(&list);
@@ -521,8 +526,10 @@ TEST_F(DialogControlsTest, PictureOfTheDialog)
 TEST_F(DialogControlsTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
 {
     CTestList& list = *m_pDlg->m_pChecks;
-    int nChecked = 0;
-    m_pDlg->Bind(wxEVT_LIST_ITEM_CHECKED, [&](wxListEvent& e) { nChecked += e.GetIndex() == 1; });
+    // A click the server delivers late may come after this function: the
+    // handler keeps its own counter.
+    auto pChecked = std::make_shared<int>(0);
+    m_pDlg->Bind(wxEVT_LIST_ITEM_CHECKED, [pChecked](wxListEvent& e) { *pChecked += e.GetIndex() == 1; });
     wxRect r;
     ASSERT_TRUE(list.GetItemRect(1, r));
     const wxPoint pt = list.ClientToScreen(wxPoint(r.x + 10, r.y + r.height / 2));
@@ -544,6 +551,6 @@ TEST_F(DialogControlsTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
     }
     EXPECT_TRUE(list.GetCheck(1));
     EXPECT_TRUE(list.IsItemChecked(1));
-    EXPECT_EQ(nChecked, 1);
+    EXPECT_EQ(*pChecked, 1);
     EXPECT_EQ(list.GetTextLines()[3], "[X] AO-7  7530");
 }
