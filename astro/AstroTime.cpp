@@ -14,10 +14,14 @@ using astro_detail::kDegToRad;
 using astro_detail::Reduce360;
 
 // INT(x): the largest integer not greater than x.
-inline double Int(double x) { return std::floor(x); }
+inline double Int(double x)
+{
+    return std::floor(x);
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
+int64_t DaysFromCivil(int64_t y, int m, int d)
+{
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -26,7 +30,8 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+void CivilFromDays(int64_t z, int64_t& y, int& m, int& d)
+{
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const int64_t doe = z - era * 146097;
@@ -44,43 +49,67 @@ struct CLeapRow {
     double dJulianDay, dBase, dMjdOffset, dRate;
 };
 constexpr CLeapRow s_aLeap[] = {
-    {2437300.5, 1.4228180, 37300.0, 0.001296},  {2437512.5, 1.3728180, 37300.0, 0.001296},
-    {2437665.5, 1.8458580, 37665.0, 0.0011232}, {2438334.5, 1.9458580, 37665.0, 0.0011232},
-    {2438395.5, 3.2401300, 38761.0, 0.001296},  {2438486.5, 3.3401300, 38761.0, 0.001296},
-    {2438639.5, 3.4401300, 38761.0, 0.001296},  {2438761.5, 3.5401300, 38761.0, 0.001296},
-    {2438820.5, 3.6401300, 38761.0, 0.001296},  {2438942.5, 3.7401300, 38761.0, 0.001296},
-    {2439004.5, 3.8401300, 38761.0, 0.001296},  {2439126.5, 4.3131700, 39126.0, 0.002592},
-    {2439887.5, 4.2131700, 39126.0, 0.002592},  {2441317.5, 10.0, 41317.0, 0.0},
-    {2441499.5, 11.0, 41317.0, 0.0},            {2441683.5, 12.0, 41317.0, 0.0},
-    {2442048.5, 13.0, 41317.0, 0.0},            {2442413.5, 14.0, 41317.0, 0.0},
-    {2442778.5, 15.0, 41317.0, 0.0},            {2443144.5, 16.0, 41317.0, 0.0},
-    {2443509.5, 17.0, 41317.0, 0.0},            {2443874.5, 18.0, 41317.0, 0.0},
-    {2444239.5, 19.0, 41317.0, 0.0},            {2444786.5, 20.0, 41317.0, 0.0},
-    {2445151.5, 21.0, 41317.0, 0.0},            {2445516.5, 22.0, 41317.0, 0.0},
-    {2446247.5, 23.0, 41317.0, 0.0},            {2447161.5, 24.0, 41317.0, 0.0},
-    {2447892.5, 25.0, 41317.0, 0.0},            {2448257.5, 26.0, 41317.0, 0.0},
-    {2448804.5, 27.0, 41317.0, 0.0},            {2449169.5, 28.0, 41317.0, 0.0},
-    {2449534.5, 29.0, 41317.0, 0.0},            {2450083.5, 30.0, 41317.0, 0.0},
-    {2450630.5, 31.0, 41317.0, 0.0},            {2451179.5, 32.0, 41317.0, 0.0},
-    {2453736.5, 33.0, 41317.0, 0.0},            {2454832.5, 34.0, 41317.0, 0.0},
-    {2456109.5, 35.0, 41317.0, 0.0},            {2457204.5, 36.0, 41317.0, 0.0},
+    {2437300.5, 1.4228180, 37300.0, 0.001296},
+    {2437512.5, 1.3728180, 37300.0, 0.001296},
+    {2437665.5, 1.8458580, 37665.0, 0.0011232},
+    {2438334.5, 1.9458580, 37665.0, 0.0011232},
+    {2438395.5, 3.2401300, 38761.0, 0.001296},
+    {2438486.5, 3.3401300, 38761.0, 0.001296},
+    {2438639.5, 3.4401300, 38761.0, 0.001296},
+    {2438761.5, 3.5401300, 38761.0, 0.001296},
+    {2438820.5, 3.6401300, 38761.0, 0.001296},
+    {2438942.5, 3.7401300, 38761.0, 0.001296},
+    {2439004.5, 3.8401300, 38761.0, 0.001296},
+    {2439126.5, 4.3131700, 39126.0, 0.002592},
+    {2439887.5, 4.2131700, 39126.0, 0.002592},
+    {2441317.5, 10.0, 41317.0, 0.0},
+    {2441499.5, 11.0, 41317.0, 0.0},
+    {2441683.5, 12.0, 41317.0, 0.0},
+    {2442048.5, 13.0, 41317.0, 0.0},
+    {2442413.5, 14.0, 41317.0, 0.0},
+    {2442778.5, 15.0, 41317.0, 0.0},
+    {2443144.5, 16.0, 41317.0, 0.0},
+    {2443509.5, 17.0, 41317.0, 0.0},
+    {2443874.5, 18.0, 41317.0, 0.0},
+    {2444239.5, 19.0, 41317.0, 0.0},
+    {2444786.5, 20.0, 41317.0, 0.0},
+    {2445151.5, 21.0, 41317.0, 0.0},
+    {2445516.5, 22.0, 41317.0, 0.0},
+    {2446247.5, 23.0, 41317.0, 0.0},
+    {2447161.5, 24.0, 41317.0, 0.0},
+    {2447892.5, 25.0, 41317.0, 0.0},
+    {2448257.5, 26.0, 41317.0, 0.0},
+    {2448804.5, 27.0, 41317.0, 0.0},
+    {2449169.5, 28.0, 41317.0, 0.0},
+    {2449534.5, 29.0, 41317.0, 0.0},
+    {2450083.5, 30.0, 41317.0, 0.0},
+    {2450630.5, 31.0, 41317.0, 0.0},
+    {2451179.5, 32.0, 41317.0, 0.0},
+    {2453736.5, 33.0, 41317.0, 0.0},
+    {2454832.5, 34.0, 41317.0, 0.0},
+    {2456109.5, 35.0, 41317.0, 0.0},
+    {2457204.5, 36.0, 41317.0, 0.0},
     {2457754.5, 37.0, 41317.0, 0.0},
 };
 constexpr int s_nLeap = static_cast<int>(sizeof(s_aLeap) / sizeof(s_aLeap[0]));
 static_assert(s_nLeap == 41);
 
 // Espenak-Meeus polynomials for a decimal year.
-double DeltaTPolynomial(double y) {
+double DeltaTPolynomial(double y)
+{
     const double u = (y - 1820.0) / 100.0;
     double t;
     if (y < -500.0) return 32.0 * u * u - 20.0;
     if (y < 500.0) {
         t = y / 100.0;
-        return 10583.6 + t * (-1014.41 + t * (33.78311 + t * (-5.952053 + t * (-0.1798452 + t * (0.022174192 + t * 0.0090316521)))));
+        return 10583.6 +
+               t * (-1014.41 +
+                    t * (33.78311 + t * (-5.952053 + t * (-0.1798452 + t * (0.022174192 + t * 0.0090316521)))));
     }
     if (y < 1600.0) {
         t = (y - 1000.0) / 100.0;
-        return 1574.2 + t * (-556.01 + t * (71.23472 + t * (0.319781 + t * (-0.8503463 + t * (-0.005050998 + t * 0.0083572073)))));
+        return 1574.2 + t * (-556.01 + t * (71.23472 +
+                                            t * (0.319781 + t * (-0.8503463 + t * (-0.005050998 + t * 0.0083572073)))));
     }
     if (y < 1700.0) {
         t = (y - 1600.0) / 100.0;
@@ -92,11 +121,14 @@ double DeltaTPolynomial(double y) {
     }
     if (y < 1860.0) {
         t = (y - 1800.0) / 100.0;
-        return 13.72 + t * (-33.2447 + t * (68.612 + t * (4111.6 + t * (-37436.0 + t * (121272.0 + t * (-169900.0 + t * 87500.0))))));
+        return 13.72 +
+               t * (-33.2447 +
+                    t * (68.612 + t * (4111.6 + t * (-37436.0 + t * (121272.0 + t * (-169900.0 + t * 87500.0))))));
     }
     if (y < 1900.0) {
         t = (y - 1860.0) / 100.0;
-        return 7.62 + 57.37 * t - 2517.54 * t * t + 16806.68 * t * t * t - 44736.24 * t * t * t * t + std::pow(t, 5) / 2.33174e-5;
+        return 7.62 + 57.37 * t - 2517.54 * t * t + 16806.68 * t * t * t - 44736.24 * t * t * t * t +
+               std::pow(t, 5) / 2.33174e-5;
     }
     if (y < 1920.0) {
         t = (y - 1900.0) / 100.0;
@@ -126,9 +158,10 @@ double DeltaTPolynomial(double y) {
     return 32.0 * u * u - 20.0;
 }
 
-}  // namespace
+} // namespace
 
-void CAstroDate::ToCalendar(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, double& dSecond) const {
+void CAstroDate::ToCalendar(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, double& dSecond) const
+{
     const double Z = Int(m_dJulianDay + 0.5);
     const double F = m_dJulianDay + 0.5 - Z;
     double A = Z;
@@ -150,7 +183,8 @@ void CAstroDate::ToCalendar(int& nYear, int& nMonth, int& nDay, int& nHour, int&
     dSecond = 86400.0 * (f - nHour / 24.0 - nMinute / 1440.0);
 }
 
-double JulianDayFromTm(const std::tm& tmUtc) {
+double JulianDayFromTm(const std::tm& tmUtc)
+{
     const int Y = tmUtc.tm_year + 1900;
     const int M = tmUtc.tm_mon + 1;
     const int D = tmUtc.tm_mday;
@@ -160,9 +194,13 @@ double JulianDayFromTm(const std::tm& tmUtc) {
                                       !bJulian);
 }
 
-double JulianDayFromDate(int nYear, int nMonth, int nDay) { return geo::JulianDayFromCalendar(nYear, nMonth, nDay); }
+double JulianDayFromDate(int nYear, int nMonth, int nDay)
+{
+    return geo::JulianDayFromCalendar(nYear, nMonth, nDay);
+}
 
-std::tm UtcTmFromTime(int64_t tUtc) {
+std::tm UtcTmFromTime(int64_t tUtc)
+{
     int64_t nDays = tUtc / 86400;
     int64_t nSec = tUtc % 86400;
     if (nSec < 0) {
@@ -179,12 +217,13 @@ std::tm UtcTmFromTime(int64_t tUtc) {
     tmOut.tm_hour = static_cast<int>(nSec / 3600);
     tmOut.tm_min = static_cast<int>((nSec / 60) % 60);
     tmOut.tm_sec = static_cast<int>(nSec % 60);
-    tmOut.tm_wday = static_cast<int>(((nDays % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    tmOut.tm_wday = static_cast<int>(((nDays % 7) + 11) % 7); // 1970-01-01 was a Thursday
     tmOut.tm_yday = static_cast<int>(nDays - DaysFromCivil(y, 1, 1));
     return tmOut;
 }
 
-int64_t TimeFromUtcTm(const std::tm& tmUtc) {
+int64_t TimeFromUtcTm(const std::tm& tmUtc)
+{
     int64_t y = tmUtc.tm_year + 1900LL;
     int64_t mon = tmUtc.tm_mon;
     y += mon / 12;
@@ -197,11 +236,13 @@ int64_t TimeFromUtcTm(const std::tm& tmUtc) {
     return nDays * 86400 + tmUtc.tm_hour * 3600LL + tmUtc.tm_min * 60LL + tmUtc.tm_sec;
 }
 
-double AstroDeltaT(double dJulianDay) {
+double AstroDeltaT(double dJulianDay)
+{
     if (dJulianDay >= g_aDeltaT[0].dJulianDay && dJulianDay < g_aDeltaT[g_nDeltaT - 1].dJulianDay) {
         const auto* pEnd = g_aDeltaT + g_nDeltaT;
-        const auto* pHi = std::upper_bound(g_aDeltaT, pEnd, dJulianDay,
-                                           [](double jd, const astro_detail::CDeltaTPair& p) { return jd < p.dJulianDay; });
+        const auto* pHi =
+            std::upper_bound(g_aDeltaT, pEnd, dJulianDay,
+                             [](double jd, const astro_detail::CDeltaTPair& p) { return jd < p.dJulianDay; });
         const auto* pLo = pHi - 1;
         return pLo->dDeltaT +
                (dJulianDay - pLo->dJulianDay) * (pHi->dDeltaT - pLo->dDeltaT) / (pHi->dJulianDay - pLo->dJulianDay);
@@ -225,7 +266,8 @@ double AstroDeltaT(double dJulianDay) {
     return DeltaTPolynomial(Y + (dJulianDay - J0) / N);
 }
 
-double AstroLeapSeconds(double dJulianDayUtc) {
+double AstroLeapSeconds(double dJulianDayUtc)
+{
     if (!(dJulianDayUtc >= s_aLeap[0].dJulianDay)) return 0.0;
     if (dJulianDayUtc >= s_aLeap[s_nLeap - 1].dJulianDay) return 37.0;
     const auto* pHi = std::upper_bound(s_aLeap, s_aLeap + s_nLeap, dJulianDayUtc,
@@ -235,7 +277,8 @@ double AstroLeapSeconds(double dJulianDayUtc) {
     return row.dBase + (dMjd - row.dMjdOffset) * row.dRate;
 }
 
-double TerrestrialTimeFromUtc(double dJulianDayUtc) {
+double TerrestrialTimeFromUtc(double dJulianDayUtc)
+{
     if (dJulianDayUtc < 2437300.5 || dJulianDayUtc > 2458254.5)
         return dJulianDayUtc + AstroDeltaT(dJulianDayUtc) / 86400.0;
     return dJulianDayUtc + (AstroLeapSeconds(dJulianDayUtc) + 32.184) / 86400.0;
@@ -243,7 +286,8 @@ double TerrestrialTimeFromUtc(double dJulianDayUtc) {
 
 namespace {
 
-void Nutation(double dJulianDayTT, double* pdPsi, double* pdEps) {
+void Nutation(double dJulianDayTT, double* pdPsi, double* pdEps)
+{
     const double T = (dJulianDayTT - 2451545.0) / 36525.0;
     const double T2 = T * T, T3 = T2 * T;
     const double D = Reduce360(297.85036 + 445267.111480 * T - 0.0019142 * T2 + T3 / 189474.0);
@@ -262,21 +306,24 @@ void Nutation(double dJulianDayTT, double* pdPsi, double* pdEps) {
     if (pdEps) *pdEps = dEps;
 }
 
-}  // namespace
+} // namespace
 
-double NutationLongitude(double dJulianDayTT) {
+double NutationLongitude(double dJulianDayTT)
+{
     double d = 0.0;
     Nutation(dJulianDayTT, &d, nullptr);
     return d;
 }
 
-double NutationObliquity(double dJulianDayTT) {
+double NutationObliquity(double dJulianDayTT)
+{
     double d = 0.0;
     Nutation(dJulianDayTT, nullptr, &d);
     return d;
 }
 
-double MeanObliquity(double dJulianDayTT) {
+double MeanObliquity(double dJulianDayTT)
+{
     const double U = (dJulianDayTT - 2451545.0) / 3652500.0;
     return 23.43929111111111 +
            U * (-1.3002583333333335 +

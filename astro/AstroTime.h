@@ -13,8 +13,7 @@ class CAstroDate {
 public:
     CAstroDate() = default;
     // The calendar follows the day: Gregorian from 1582 October 15, 0h.
-    explicit CAstroDate(double dJulianDay)
-        : m_dJulianDay(dJulianDay), m_bGregorian(dJulianDay >= 2299160.5) {}
+    explicit CAstroDate(double dJulianDay) : m_dJulianDay(dJulianDay), m_bGregorian(dJulianDay >= 2299160.5) {}
     CAstroDate(double dJulianDay, bool bGregorian) : m_dJulianDay(dJulianDay), m_bGregorian(bGregorian) {}
 
     // Calendar date and time of the day (Meeus chapter 7), in the calendar the
@@ -70,8 +69,8 @@ extern const int g_nDeltaT;
 
 struct CNutationTerm {
     signed char nD, nM, nMp, nF, nOmega;
-    double dA, dB, dC, dD;  // units of 0.0001"
+    double dA, dB, dC, dD; // units of 0.0001"
 };
 extern const CNutationTerm g_aNutation[];
 extern const int g_nNutation;
-}  // namespace astro_detail
+} // namespace astro_detail

@@ -16,9 +16,10 @@ constexpr int kMaxChars = 8;
 struct CLocatorChars {
     char32_t ac[kMaxChars + 1] = {};
     bool abSlashedZero[kMaxChars + 1] = {};
-    int n = 0;  // kMaxChars + 1 means "too long"
+    int n = 0; // kMaxChars + 1 means "too long"
 
-    void Add(char32_t c) {
+    void Add(char32_t c)
+    {
         if (n > kMaxChars) return;
         bool bSlashed = false;
         if (c >= U'a' && c <= U'z') c -= 32;
@@ -32,24 +33,35 @@ struct CLocatorChars {
     }
 };
 
-CLocatorChars FromWide(std::wstring_view s) {
+CLocatorChars FromWide(std::wstring_view s)
+{
     CLocatorChars chars;
-    for (wchar_t c : s) chars.Add(static_cast<char32_t>(c));
+    for (wchar_t c : s)
+        chars.Add(static_cast<char32_t>(c));
     return chars;
 }
 
 // UTF-8 decoding; a malformed sequence becomes U+FFFD, which no position accepts.
-CLocatorChars FromUtf8(std::string_view s) {
+CLocatorChars FromUtf8(std::string_view s)
+{
     CLocatorChars chars;
     size_t i = 0;
     while (i < s.size() && chars.n <= kMaxChars) {
         const auto b = static_cast<unsigned char>(s[i]);
         char32_t c = 0xFFFD;
         int nExtra = 0;
-        if (b < 0x80) c = b;
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; nExtra = 1; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; nExtra = 2; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; nExtra = 3; }
+        if (b < 0x80)
+            c = b;
+        else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            nExtra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            nExtra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            nExtra = 3;
+        }
         ++i;
         for (int k = 0; k < nExtra; ++k, ++i) {
             if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
@@ -64,7 +76,8 @@ CLocatorChars FromUtf8(std::string_view s) {
     return chars;
 }
 
-void ToLatLon(const CLocatorChars& c, double* pdLat, double* pdLon) {
+void ToLatLon(const CLocatorChars& c, double* pdLat, double* pdLon)
+{
     double lat = 0.0, lon = 0.0;
     auto L = [&](int i) { return static_cast<double>(static_cast<int>(c.ac[i]) - 'A'); };
     auto D = [&](int i) { return static_cast<double>(static_cast<int>(c.ac[i]) - '0'); };
@@ -88,7 +101,8 @@ void ToLatLon(const CLocatorChars& c, double* pdLat, double* pdLon) {
     if (pdLon) *pdLon = lon;
 }
 
-bool Valid(const CLocatorChars& c) {
+bool Valid(const CLocatorChars& c)
+{
     if (c.n != 4 && c.n != 6 && c.n != 8) return false;
     for (int i = 0; i < c.n; ++i) {
         const char32_t ch = c.ac[i];
@@ -110,28 +124,38 @@ bool Valid(const CLocatorChars& c) {
 }
 
 // floor(x) kept within 0..nMax (rounding can reach the upper end).
-int Cell(double x, int nMax) {
+int Cell(double x, int nMax)
+{
     int n = static_cast<int>(std::floor(x));
     if (n < 0) n = 0;
     if (n > nMax) n = nMax;
     return n;
 }
 
-}  // namespace
+} // namespace
 
-void LocatorToLatLon(std::string_view strLocatorUtf8, double* pdLatDeg, double* pdLonDeg) {
+void LocatorToLatLon(std::string_view strLocatorUtf8, double* pdLatDeg, double* pdLonDeg)
+{
     ToLatLon(FromUtf8(strLocatorUtf8), pdLatDeg, pdLonDeg);
 }
 
-void LocatorToLatLon(std::wstring_view strLocator, double* pdLatDeg, double* pdLonDeg) {
+void LocatorToLatLon(std::wstring_view strLocator, double* pdLatDeg, double* pdLonDeg)
+{
     ToLatLon(FromWide(strLocator), pdLatDeg, pdLonDeg);
 }
 
-bool IsValidLocator(std::string_view strLocatorUtf8) { return Valid(FromUtf8(strLocatorUtf8)); }
+bool IsValidLocator(std::string_view strLocatorUtf8)
+{
+    return Valid(FromUtf8(strLocatorUtf8));
+}
 
-bool IsValidLocator(std::wstring_view strLocator) { return Valid(FromWide(strLocator)); }
+bool IsValidLocator(std::wstring_view strLocator)
+{
+    return Valid(FromWide(strLocator));
+}
 
-bool LatLonToLocator(double dLatDeg, double dLonDeg, std::string& strLocator) {
+bool LatLonToLocator(double dLatDeg, double dLonDeg, std::string& strLocator)
+{
     strLocator.clear();
     if (!std::isfinite(dLatDeg) || !std::isfinite(dLonDeg)) return false;
     if (dLonDeg > 180.0 || dLonDeg < -180.0) {
@@ -157,13 +181,14 @@ bool LatLonToLocator(double dLatDeg, double dLonDeg, std::string& strLocator) {
     const int nSquareY = Cell(y1, 9);
     const int nSubY = Cell((y1 - std::floor(y1)) * 24.0, 23);
 
-    strLocator = {static_cast<char>('A' + nFieldX), static_cast<char>('A' + nFieldY),
+    strLocator = {static_cast<char>('A' + nFieldX),  static_cast<char>('A' + nFieldY),
                   static_cast<char>('0' + nSquareX), static_cast<char>('0' + nSquareY),
                   static_cast<char>('a' + nSubX),    static_cast<char>('a' + nSubY)};
     return true;
 }
 
-std::string LatLonToLocator(double dLatDeg, double dLonDeg) {
+std::string LatLonToLocator(double dLatDeg, double dLonDeg)
+{
     std::string s;
     LatLonToLocator(dLatDeg, dLonDeg, s);
     return s;

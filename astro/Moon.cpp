@@ -11,13 +11,20 @@ using namespace astro_detail;
 
 namespace {
 
-inline double SinD(double dDeg) { return std::sin(dDeg * kDegToRad); }
-inline double CosD(double dDeg) { return std::cos(dDeg * kDegToRad); }
+inline double SinD(double dDeg)
+{
+    return std::sin(dDeg * kDegToRad);
+}
+inline double CosD(double dDeg)
+{
+    return std::cos(dDeg * kDegToRad);
+}
 
 // Fundamental arguments of the lunar theory (Meeus 47.1 to 47.6), degrees.
 struct CLunarArguments {
     double T, Lp, D, M, Mp, F, A1, A2, A3, E;
-    explicit CLunarArguments(double dJulianDayTT) {
+    explicit CLunarArguments(double dJulianDayTT)
+    {
         T = (dJulianDayTT - 2451545.0) / 36525.0;
         const double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
         Lp = Reduce360(218.3164477 + 481267.88123421 * T - 0.0015786 * T2 + T3 / 538841.0 - T4 / 65194000.0);
@@ -30,7 +37,8 @@ struct CLunarArguments {
         A3 = Reduce360(313.45 + 481266.484 * T);
         E = 1.0 - 0.002516 * T - 0.0000074 * T2;
     }
-    double EccentricityFactor(int nM) const {
+    double EccentricityFactor(int nM) const
+    {
         if (nM == 1 || nM == -1) return E;
         if (nM == 2 || nM == -2) return E * E;
         return 1.0;
@@ -39,54 +47,71 @@ struct CLunarArguments {
 
 // Sum of a periodic table: coefficient x E^|m| x sin(D, M, M', F multiples).
 template <class TTerm>
-double SumPeriodicTerms(const TTerm* pTerms, int nTerms, double TTerm::*pCoefficient, const CLunarArguments& a) {
+double SumPeriodicTerms(const TTerm* pTerms, int nTerms, double TTerm::*pCoefficient, const CLunarArguments& a)
+{
     double dSum = 0.0;
     for (int i = 0; i < nTerms; ++i) {
         const TTerm& r = pTerms[i];
-        dSum += r.*pCoefficient * a.EccentricityFactor(r.nM) * SinD(r.nD * a.D + r.nM * a.M + r.nMp * a.Mp + r.nF * a.F);
+        dSum +=
+            r.*pCoefficient * a.EccentricityFactor(r.nM) * SinD(r.nD * a.D + r.nM * a.M + r.nMp * a.Mp + r.nF * a.F);
     }
     return dSum;
 }
 
 const char* const s_apszNames[20] = {
-    "Pisces", "Aries", "Taurus", "Gemini", "Cancer", "Leo", "Virgo", "Libra", "Scorpio", "Sagittarius",
-    "Capricorn", "Aquarius", "New", "Evening Crescent", "First Quarter", "Waxing Gibbous", "Full",
-    "Waning Gibbous", "Last Quarter", "Morning Crescent",
+    "Pisces",        "Aries",
+    "Taurus",        "Gemini",
+    "Cancer",        "Leo",
+    "Virgo",         "Libra",
+    "Scorpio",       "Sagittarius",
+    "Capricorn",     "Aquarius",
+    "New",           "Evening Crescent",
+    "First Quarter", "Waxing Gibbous",
+    "Full",          "Waning Gibbous",
+    "Last Quarter",  "Morning Crescent",
 };
 constexpr double s_adSignBoundaries[12] = {33.18,  51.16,  93.44,  119.48, 135.30, 173.34,
                                            224.17, 242.57, 271.26, 302.49, 311.72, 348.58};
 
 // fix(a) = a - 360 floor(a / 360)
-inline double Fix(double a) { return a - 360.0 * std::floor(a / 360.0); }
+inline double Fix(double a)
+{
+    return a - 360.0 * std::floor(a / 360.0);
+}
 
-void CopyName(char* pszOut, const char* pszName) {
+void CopyName(char* pszOut, const char* pszName)
+{
     if (!pszOut) return;
     std::strncpy(pszOut, pszName, 16);
     pszOut[16] = '\0';
 }
 
-}  // namespace
+} // namespace
 
-const char* MoonZodiacSign(double dLonDeg) {
+const char* MoonZodiacSign(double dLonDeg)
+{
     for (int i = 0; i < 12; ++i)
         if (s_adSignBoundaries[i] > dLonDeg) return s_apszNames[i];
     return s_apszNames[0];
 }
 
-const char* MoonPhaseName(double dPhase) {
+const char* MoonPhaseName(double dPhase)
+{
     int n = static_cast<int>(8.0 * dPhase + 0.5) % 8;
     if (n < 0) n += 8;
     return s_apszNames[12 + n];
 }
 
-double MoonLongitude(double dJulianDayTT) {
+double MoonLongitude(double dJulianDayTT)
+{
     const CLunarArguments a(dJulianDayTT);
     double dSum = SumPeriodicTerms(g_aMoonLon, g_nMoonLon, &CMoonLonTerm::dSinLon, a);
     dSum += 3958.0 * SinD(a.A1) + 1962.0 * SinD(a.Lp - a.F) + 318.0 * SinD(a.A2);
     return Reduce360(a.Lp + dSum / 1000000.0 + NutationLongitude(dJulianDayTT) / 3600.0);
 }
 
-double MoonLatitude(double dJulianDayTT) {
+double MoonLatitude(double dJulianDayTT)
+{
     const CLunarArguments a(dJulianDayTT);
     double dSum = SumPeriodicTerms(g_aMoonLat, g_nMoonLat, &CMoonLatTerm::dSinLat, a);
     dSum += -2235.0 * SinD(a.Lp) + 382.0 * SinD(a.A3) + 175.0 * SinD(a.A1 - a.F) + 175.0 * SinD(a.A1 + a.F) +
@@ -95,10 +120,11 @@ double MoonLatitude(double dJulianDayTT) {
 }
 
 CMoonPhysicalData* MoonPhysicalEphemeris(CMoonPhysicalData* pData, double* pdObliquityDeg, double* padRaDec,
-                                         double dJulianDayTT, double* pdLonDeg, double* pdLatDeg) {
+                                         double dJulianDayTT, double* pdLonDeg, double* pdLatDeg)
+{
     const double lambda = MoonLongitude(dJulianDayTT);
     const double beta = MoonLatitude(dJulianDayTT);
-    const double dPsi = NutationLongitude(dJulianDayTT) / 3600.0;  // degrees
+    const double dPsi = NutationLongitude(dJulianDayTT) / 3600.0; // degrees
     const double dEps = NutationObliquity(dJulianDayTT) / 3600.0;
     const double I = 1.54242;
     const CLunarArguments a(dJulianDayTT);
@@ -108,7 +134,8 @@ CMoonPhysicalData* MoonPhysicalEphemeris(CMoonPhysicalData* pData, double* pdObl
 
     // Optical librations.
     const double W = lambda - dPsi - Omega;
-    const double A = std::atan2(SinD(W) * CosD(beta) * CosD(I) - SinD(beta) * SinD(I), CosD(W) * CosD(beta)) * kRadToDeg;
+    const double A =
+        std::atan2(SinD(W) * CosD(beta) * CosD(I) - SinD(beta) * SinD(I), CosD(W) * CosD(beta)) * kRadToDeg;
     double lp = Reduce360(A - a.F);
     if (lp > 180.0) lp -= 360.0;
     const double bp = std::asin(-SinD(W) * CosD(beta) * SinD(I) - SinD(beta) * CosD(I)) * kRadToDeg;
@@ -135,7 +162,8 @@ CMoonPhysicalData* MoonPhysicalEphemeris(CMoonPhysicalData* pData, double* pdObl
     const double bpp = sigma * CosD(A) - rho * SinD(A);
 
     // Apparent right ascension and declination.
-    double alpha = std::atan2(SinD(lambda) * CosD(eps) - std::tan(beta * kDegToRad) * SinD(eps), CosD(lambda)) * kRadToDeg;
+    double alpha =
+        std::atan2(SinD(lambda) * CosD(eps) - std::tan(beta * kDegToRad) * SinD(eps), CosD(lambda)) * kRadToDeg;
     if (alpha < 0.0) alpha += 360.0;
     const double delta = std::asin(SinD(beta) * CosD(eps) + CosD(beta) * SinD(eps) * SinD(lambda)) * kRadToDeg;
     double dRaHours = alpha / 15.0;
@@ -172,7 +200,8 @@ CMoonPhysicalData* MoonPhysicalEphemeris(CMoonPhysicalData* pData, double* pdObl
 }
 
 double* CalcMoonPhase(int64_t tUtc, double* pdIllumination, double* pdAgeDays, double* pdMoonDistKm,
-                      double* pdMoonDiameterDeg, double* pdSunDistKm, double* pdSunDiameterDeg) {
+                      double* pdMoonDiameterDeg, double* pdSunDistKm, double* pdSunDiameterDeg)
+{
     const double JD = JulianDayFromTm(UtcTmFromTime(tUtc));
     const double Day = JD - 2444238.5;
 
@@ -182,7 +211,7 @@ double* CalcMoonPhase(int64_t tUtc, double* pdIllumination, double* pdAgeDays, d
     const double e = 0.016718;
     const double Mr = M * kDegToRad;
     double E = Mr;
-    for (int i = 0; i < 50; ++i) {  // converges in a few rounds; the cap only guards a NaN
+    for (int i = 0; i < 50; ++i) { // converges in a few rounds; the cap only guards a NaN
         const double delta = E - e * std::sin(E) - Mr;
         E -= delta / (1.0 - e * std::cos(E));
         if (std::fabs(delta) <= 1e-6) break;
@@ -216,7 +245,8 @@ double* CalcMoonPhase(int64_t tUtc, double* pdIllumination, double* pdAgeDays, d
 
 void CalcMoonPhaseSimple(int64_t tUtc, double* pdPhase, double* pdAgeDays, double* pdIllumination,
                          double* pdDistanceEarthRadii, double* pdLatDeg, double* pdLonDeg, char* pszPhaseName,
-                         char* pszZodiac) {
+                         char* pszZodiac)
+{
     for (double* p : {pdPhase, pdAgeDays, pdIllumination, pdDistanceEarthRadii, pdLatDeg, pdLonDeg})
         if (p) *p = 0.0;
     if (pszPhaseName) pszPhaseName[0] = '\0';
@@ -228,8 +258,8 @@ void CalcMoonPhaseSimple(int64_t tUtc, double* pdPhase, double* pdAgeDays, doubl
     const double DP = kTwoPi * Frac((JD - 2451562.2) / 27.55454988);
     const double dDist = 60.4 - 3.3 * std::cos(DP) - 0.6 * std::cos(2.0 * IP - DP) - 0.5 * std::cos(2.0 * IP);
     const double dLat = 5.1 * std::sin(kTwoPi * Frac((JD - 2451565.2) / 27.212220817));
-    double dLon = 360.0 * Frac((JD - 2451555.8) / 27.321582241) + 6.3 * std::sin(DP) +
-                  1.3 * std::sin(2.0 * IP - DP) + 0.7 * std::sin(2.0 * IP);
+    double dLon = 360.0 * Frac((JD - 2451555.8) / 27.321582241) + 6.3 * std::sin(DP) + 1.3 * std::sin(2.0 * IP - DP) +
+                  0.7 * std::sin(2.0 * IP);
     if (dLon > 360.0) dLon -= 360.0;
 
     if (pdPhase) *pdPhase = p;

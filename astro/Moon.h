@@ -11,13 +11,13 @@
 
 // Result of MoonPhysicalEphemeris, degrees.
 struct CMoonPhysicalData {
-    double dOpticalLibLon = 0.0;    // l'
-    double dOpticalLibLat = 0.0;    // b'
-    double dPhysicalLibLon = 0.0;   // l''
-    double dPhysicalLibLat = 0.0;   // b''
-    double dTotalLibLon = 0.0;      // l = l' + l''
-    double dTotalLibLat = 0.0;      // b = b' + b''
-    double dPositionAngle = 0.0;    // P, position angle of the axis
+    double dOpticalLibLon = 0.0;  // l'
+    double dOpticalLibLat = 0.0;  // b'
+    double dPhysicalLibLon = 0.0; // l''
+    double dPhysicalLibLat = 0.0; // b''
+    double dTotalLibLon = 0.0;    // l = l' + l''
+    double dTotalLibLat = 0.0;    // b = b' + b''
+    double dPositionAngle = 0.0;  // P, position angle of the axis
 };
 
 // Apparent geocentric ecliptic longitude, degrees 0..360 (JD in TT).
@@ -59,10 +59,10 @@ struct CMoonLonTerm {
 };
 struct CMoonLatTerm {
     signed char nD, nM, nMp, nF;
-    double dSinLat;  // 0.000001 degree
+    double dSinLat; // 0.000001 degree
 };
 extern const CMoonLonTerm g_aMoonLon[];
 extern const int g_nMoonLon;
 extern const CMoonLatTerm g_aMoonLat[];
 extern const int g_nMoonLat;
-}  // namespace astro_detail
+} // namespace astro_detail

@@ -18,24 +18,31 @@ constexpr double kAuKm = 149597870.0;
 // e^2 = 0.006694379990141316 and (1 - f)^2 = 0.9933056200098587 (WGS-84's
 // values; WGS-72's f = 1/298.26 would move the observer by under half a
 // metre) and a rotation of 7.292115e-5 rad/s.
-constexpr orbit::CEarthFigure kKelsoFigure{kEarthRadiusKm, geo::kBodyEllipsoidEccentricitySq, 0.9933056200098587, 7.292115e-5};
+constexpr orbit::CEarthFigure kKelsoFigure{kEarthRadiusKm, geo::kBodyEllipsoidEccentricitySq, 0.9933056200098587,
+                                           7.292115e-5};
 
 // Local mean sidereal angle: Greenwich mean sidereal time plus the east
 // longitude, in [0, 2 pi).
-double KelsoLocalSiderealRad(double dLonRad, double dJulianDay) {
+double KelsoLocalSiderealRad(double dLonRad, double dJulianDay)
+{
     return Reduce2Pi(orbit::GreenwichSiderealRad(dJulianDay) + dLonRad);
 }
 
-orbit::CObserverSite KelsoSite(const CEciObserver& observer) {
+orbit::CObserverSite KelsoSite(const CEciObserver& observer)
+{
     return orbit::CObserverSite::FromRadians(observer.dLatRad, observer.dLonRad, observer.dAltKm, kKelsoFigure);
 }
 
 // frac(x) x 2 pi: an argument given in revolutions, in radians.
-inline double Rev(double x) { return kTwoPi * Frac(x); }
+inline double Rev(double x)
+{
+    return kTwoPi * Frac(x);
+}
 
 // The Moon's geocentric ecliptic position for a day number, rotated to the
 // equator with Schlyter's obliquity (km).
-CEciVector MoonEquatorial(double d) {
+CEciVector MoonEquatorial(double d)
+{
     double M, L, x, y, z, phase;
     CalcBodyPosition(BODY_MOON, &M, &L, &x, &y, &z, &phase, d);
     const double ecl = (23.4393 - 3.563e-7 * d) * kDegToRad;
@@ -47,9 +54,10 @@ CEciVector MoonEquatorial(double d) {
     return v;
 }
 
-}  // namespace
+} // namespace
 
-CLowPrecisionMoon LowPrecisionMoon(double t) {
+CLowPrecisionMoon LowPrecisionMoon(double t)
+{
     const double L = Rev(0.606434 + 0.03660110129 * t);
     const double M = Rev(0.374897 + 0.03629164709 * t);
     const double F = Rev(0.259091 + 0.0367481952 * t);
@@ -83,7 +91,8 @@ CLowPrecisionMoon LowPrecisionMoon(double t) {
 }
 
 void TestMoonRiseSet(int k, const CMoonHourSample& sample, double dLatDeg, double dLonDeg, CMoonRiseSetState& state,
-                     double dWindowStart) {
+                     double dWindowStart)
+{
     const double x = dWindowStart;
     const double dGmstHours = (x - std::round(x)) * 24.0 + 6.697374558 + 0.06570982441908 * x + 12.0 +
                               0.000026 * (x / 36525.0) * (x / 36525.0);
@@ -108,15 +117,15 @@ void TestMoonRiseSet(int k, const CMoonHourSample& sample, double dLatDeg, doubl
             const double r = std::sqrt(disc);
             double e = (-b + r) / (2.0 * a);
             if (e < 0.0 || e > 1.0) e = (-b - r) / (2.0 * a);
-            const auto tEvent = static_cast<int64_t>(std::trunc(static_cast<double>(state.tReference) + (k + e - 24.0) * 3600.0));
+            const auto tEvent =
+                static_cast<int64_t>(std::trunc(static_cast<double>(state.tReference) + (k + e - 24.0) * 3600.0));
             const double hz = h0 + e * (h2 - h0);
-            double az = std::atan2(-std::cos(dec1) * std::sin(hz), cosLat * std::sin(dec1) - sinLat * std::cos(dec1) * std::cos(hz)) *
+            double az = std::atan2(-std::cos(dec1) * std::sin(hz),
+                                   cosLat * std::sin(dec1) - sinLat * std::cos(dec1) * std::cos(hz)) *
                         kRadToDeg;
             if (az < 0.0) az += 360.0;
             const int64_t T = state.tReference;
-            auto better = [&](bool bFound, int64_t tOld) {
-                return tEvent >= T && (!bFound || tEvent - T < tOld - T);
-            };
+            auto better = [&](bool bFound, int64_t tOld) { return tEvent >= T && (!bFound || tEvent - T < tOld - T); };
             if (q0 < 0.0 && q2 > 0.0 && better(state.bRiseFound, state.tRise)) {
                 state.tRise = tEvent;
                 state.fRiseAzimuthDeg = static_cast<float>(az);
@@ -132,17 +141,24 @@ void TestMoonRiseSet(int k, const CMoonHourSample& sample, double dLatDeg, doubl
 
     // Above the horizon at T?
     const int64_t T = state.tReference;
-    if (!state.bRiseFound && !state.bSetFound) state.bAboveHorizon = !(q2 < 0.0);
-    else if (state.bRiseFound && !state.bSetFound) state.bAboveHorizon = T > state.tRise;
-    else if (!state.bRiseFound) state.bAboveHorizon = T < state.tSet;
-    else if (state.tRise < state.tSet) state.bAboveHorizon = false;
-    else if (state.tSet < state.tRise) state.bAboveHorizon = T < state.tSet;
-    else state.bAboveHorizon = false;
+    if (!state.bRiseFound && !state.bSetFound)
+        state.bAboveHorizon = !(q2 < 0.0);
+    else if (state.bRiseFound && !state.bSetFound)
+        state.bAboveHorizon = T > state.tRise;
+    else if (!state.bRiseFound)
+        state.bAboveHorizon = T < state.tSet;
+    else if (state.tRise < state.tSet)
+        state.bAboveHorizon = false;
+    else if (state.tSet < state.tRise)
+        state.bAboveHorizon = T < state.tSet;
+    else
+        state.bAboveHorizon = false;
 }
 
 void CAstroObserver::CalcMoonRiseSet(int64_t tUtc, int64_t* ptRise, int64_t* ptSet, float* pfRiseAzDeg,
                                      float* pfSetAzDeg, bool* pbRiseFound, bool* pbSetFound, bool* pbAboveHorizon,
-                                     double* pdDecRad, double* pdDistEarthRadii, double* pdRaRad) const {
+                                     double* pdDecRad, double* pdDistEarthRadii, double* pdRaRad) const
+{
     CMoonRiseSetState state;
     state.tReference = tUtc;
     const double t = geo::JulianDayFromUnix(tUtc) - geo::kJ2000JulianDay;
@@ -185,7 +201,8 @@ void CAstroObserver::CalcMoonRiseSet(int64_t tUtc, int64_t* ptRise, int64_t* ptS
     if (pdRaRad) *pdRaRad = state.dRaRad;
 }
 
-double GetDayNumber2000(double dOleDate) {
+double GetDayNumber2000(double dOleDate)
+{
     const double dDays = std::floor(dOleDate);
     const double dFraction = dOleDate - dDays;
     // 1899-12-30 is 25569 days before 1970-01-01.
@@ -196,7 +213,8 @@ double GetDayNumber2000(double dOleDate) {
 }
 
 void CalcBodyPosition(int nBody, double* pdMeanAnomalyRad, double* pdMeanLongitudeRad, double* px, double* py,
-                      double* pz, double* pdPhaseAngleRad, double d) {
+                      double* pz, double* pdPhaseAngleRad, double d)
+{
     double N, i, w, a, e, M;
     switch (nBody) {
     case BODY_MOON:
@@ -223,7 +241,7 @@ void CalcBodyPosition(int nBody, double* pdMeanAnomalyRad, double* pdMeanLongitu
         e = 0.055546 - 9.499e-9 * d;
         M = 316.967 + 0.0334442282 * d;
         break;
-    default:  // the Sun
+    default: // the Sun
         nBody = BODY_SUN;
         N = 0.0;
         i = 0.0;
@@ -241,7 +259,7 @@ void CalcBodyPosition(int nBody, double* pdMeanAnomalyRad, double* pdMeanLongitu
 
     double E = Mr + e * std::sin(Mr) * (1.0 + e * std::cos(Mr));
     if (e > 0.05) {
-        for (int n = 0; n < 50; ++n) {  // a handful of rounds; the cap only guards a NaN
+        for (int n = 0; n < 50; ++n) { // a handful of rounds; the cap only guards a NaN
             const double E1 = E - (E - e * std::sin(E) - Mr) / (1.0 - e * std::cos(E));
             const bool bDone = std::fabs(E1 - E) <= 1.7453292519943296e-5;
             E = E1;
@@ -298,7 +316,8 @@ void CalcBodyPosition(int nBody, double* pdMeanAnomalyRad, double* pdMeanLongitu
     if (pdPhaseAngleRad) *pdPhaseAngleRad = dPhase;
 }
 
-void CalcObserverEci(CEciObserver& observer, CEciVector& position, CEciVector& velocity, double dJulianDay) {
+void CalcObserverEci(CEciObserver& observer, CEciVector& position, CEciVector& velocity, double dJulianDay)
+{
     observer.dThetaRad = KelsoLocalSiderealRad(observer.dLonRad, dJulianDay);
     const orbit::CEciState st = KelsoSite(observer).GetEciAt(observer.dThetaRad);
     position.x = st.dPosKm[0];
@@ -312,7 +331,8 @@ void CalcObserverEci(CEciObserver& observer, CEciVector& position, CEciVector& v
 }
 
 void CalcLookAngles(const CEciVector& bodyPosition, const CEciVector& bodyVelocity, CEciObserver& observer,
-                    CLookAngles& result, double dJulianDay) {
+                    CLookAngles& result, double dJulianDay)
+{
     observer.dThetaRad = KelsoLocalSiderealRad(observer.dLonRad, dJulianDay);
     orbit::CEciState body;
     body.dPosKm[0] = bodyPosition.x;
@@ -329,7 +349,8 @@ void CalcLookAngles(const CEciVector& bodyPosition, const CEciVector& bodyVeloci
 }
 
 void CAstroObserver::CalcMoonTopocentric(int64_t tUtc, double* pdAzimuthRad, double* pdElevationRad,
-                                         double* pdRangeRateKmS) const {
+                                         double* pdRangeRateKmS) const
+{
     const double JD = JulianDayFromTm(UtcTmFromTime(tUtc));
     const double d = GetDayNumber2000(JD - 2415018.5);
     const CEciVector pos = MoonEquatorial(d);

@@ -16,8 +16,8 @@ struct CLowPrecisionMoon {
 
 // One hour of the rise/set search.
 struct CMoonHourSample {
-    double dRaStart = 0.0, dDecStart = 0.0;  // radians
-    double dDistEarthRadii = 0.0;            // used for the parallax term
+    double dRaStart = 0.0, dDecStart = 0.0; // radians
+    double dDistEarthRadii = 0.0;           // used for the parallax term
     double dDecMid = 0.0;
     double dRaEnd = 0.0, dDecEnd = 0.0;
 };
@@ -32,7 +32,7 @@ struct CMoonRiseSetState {
     double dRaRad = 0.0;
     float fRiseAzimuthDeg = 0.0f;
     float fSetAzimuthDeg = 0.0f;
-    int64_t tReference = 0;  // T
+    int64_t tReference = 0; // T
     int64_t tRise = 0;
     int64_t tSet = 0;
 };
@@ -52,7 +52,7 @@ struct CEciVector {
 };
 
 struct CLookAngles {
-    double dAzimuthRad = 0.0;    // 0..2 pi from north through east
+    double dAzimuthRad = 0.0; // 0..2 pi from north through east
     double dElevationRad = 0.0;
     double dRangeKm = 0.0;
     double dRangeRateKmS = 0.0;
@@ -66,7 +66,9 @@ class CAstroObserver {
 public:
     CAstroObserver() = default;
     CAstroObserver(double dAltKm, double dLatDeg, double dLonDeg)
-        : m_dAltKm(dAltKm), m_dLatDeg(dLatDeg), m_dLonDeg(dLonDeg) {}
+        : m_dAltKm(dAltKm), m_dLatDeg(dLatDeg), m_dLonDeg(dLonDeg)
+    {
+    }
 
     // The first moonrise and moonset at or after T within the next 24 hours,
     // their azimuths (degrees from north through east), whether the Moon is

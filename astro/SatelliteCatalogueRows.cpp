@@ -10,29 +10,26 @@ namespace {
 std::string Upper(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
 std::string Trim(const std::string& s)
 {
     const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
+    if (b == std::string::npos) return {};
     const size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t ParseNoradNumber(const std::string& strText)
 {
     size_t i = 0;
     while (i < strText.size() && (strText[i] == ' ' || strText[i] == '\t'))
         ++i;
-    if (i < strText.size() && strText[i] == '+')
-        ++i;
+    if (i < strText.size() && strText[i] == '+') ++i;
     std::uint64_t n = 0;
     for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i)
         n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(strText[i] - '0'), 0xFFFFFFFFu);
@@ -43,8 +40,7 @@ bool CSatelliteCatalogueRows::Refresh(const CSatelliteDefnList& catalogue)
 {
     std::lock_guard lock(g_csSatellites);
     const int nCount = catalogue.GetCount();
-    if (nCount == GetCount())
-        return false;
+    if (nCount == GetCount()) return false;
     m_aRows.clear();
     m_aRows.reserve(static_cast<size_t>(nCount));
     for (int i = 0; i < nCount; ++i) {
@@ -62,14 +58,11 @@ bool CSatelliteCatalogueRows::Refresh(const CSatelliteDefnList& catalogue)
 
 void CSatelliteCatalogueRows::Sort(int nColumn, bool bAscending)
 {
-    if (nColumn != 0 && nColumn != 1)
-        return;
+    if (nColumn != 0 && nColumn != 1) return;
     std::stable_sort(m_aRows.begin(), m_aRows.end(), [&](const CSatelliteRow& a, const CSatelliteRow& b) {
         int c = 0;
-        if (nColumn == 0)
-            c = a.strName.compare(b.strName);
-        if (c == 0)
-            c = a.nNorad < b.nNorad ? -1 : (a.nNorad > b.nNorad ? 1 : 0);
+        if (nColumn == 0) c = a.strName.compare(b.strName);
+        if (c == 0) c = a.nNorad < b.nNorad ? -1 : (a.nNorad > b.nNorad ? 1 : 0);
         return bAscending ? c < 0 : c > 0;
     });
 }
@@ -96,8 +89,7 @@ std::string SatelliteDialogCaption(const std::string& strCaption, const CSatelli
 std::uint32_t SatelliteNumberAt(const CSatelliteDefnList& catalogue, int nPosition, const std::string& strNorad)
 {
     std::lock_guard lock(g_csSatellites);
-    if (nPosition >= 0 && nPosition < catalogue.GetCount() &&
-        catalogue.GetAt(nPosition)->m_strNoradCatId == strNorad)
+    if (nPosition >= 0 && nPosition < catalogue.GetCount() && catalogue.GetAt(nPosition)->m_strNoradCatId == strNorad)
         return ParseNoradNumber(catalogue.GetAt(nPosition)->m_strNoradCatId);
     return ParseNoradNumber(strNorad);
 }

@@ -15,11 +15,11 @@
 class CSatelliteDefnList;
 
 struct CSatelliteRow {
-    std::string strName;       // OBJECT_NAME
-    std::string strNameUpper;  // for the filter
-    std::string strNorad;      // NORAD_CAT_ID as the catalogue gives it
-    std::uint32_t nNorad = 0;  // the same read as a decimal number (leading digits)
-    int nPosition = 0;         // position in the catalogue when the index was built
+    std::string strName;      // OBJECT_NAME
+    std::string strNameUpper; // for the filter
+    std::string strNorad;     // NORAD_CAT_ID as the catalogue gives it
+    std::uint32_t nNorad = 0; // the same read as a decimal number (leading digits)
+    int nPosition = 0;        // position in the catalogue when the index was built
 };
 
 class CSatelliteCatalogueRows {

@@ -10,8 +10,8 @@
 
 namespace {
 
-using geo::kRadToDeg;
 using geo::kDegToRad;
+using geo::kRadToDeg;
 constexpr double kEarthRadiusM = 6378135.0;
 
 // Where the leading number of a text starts, as the C library's
@@ -21,8 +21,7 @@ const char* NumberStart(std::string_view s)
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
         ++i;
-    if (i < s.size() && s[i] == '+')
-        ++i;
+    if (i < s.size() && s[i] == '+') ++i;
     return s.data() + i;
 }
 
@@ -31,8 +30,7 @@ double LeadingDouble(std::string_view s)
 {
     double d = 0.0;
     auto r = std::from_chars(NumberStart(s), s.data() + s.size(), d);
-    if (r.ec != std::errc() || !std::isfinite(d))
-        return 0.0;
+    if (r.ec != std::errc() || !std::isfinite(d)) return 0.0;
     return d;
 }
 
@@ -40,20 +38,17 @@ int LeadingInt(std::string_view s)
 {
     long n = 0;
     auto r = std::from_chars(NumberStart(s), s.data() + s.size(), n);
-    if (r.ec != std::errc())
-        return 0;
+    if (r.ec != std::errc()) return 0;
     return static_cast<int>(std::clamp<long>(n, INT32_MIN, INT32_MAX));
 }
 
 // A fixed-width field of decimal digits; false when any character is not one.
 bool Digits(std::string_view s, size_t nFirst, size_t nCount, int& n)
 {
-    if (s.size() < nFirst + nCount)
-        return false;
+    if (s.size() < nFirst + nCount) return false;
     n = 0;
     for (size_t i = nFirst; i < nFirst + nCount; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
+        if (s[i] < '0' || s[i] > '9') return false;
         n = n * 10 + (s[i] - '0');
     }
     return true;
@@ -76,7 +71,7 @@ int64_t AosStep(double dElevationRad)
     return WholeSeconds(std::fabs(dElevationRad * dElevationRad) * 900.0000000000001);
 }
 
-}  // namespace
+} // namespace
 
 CSatelliteDefn::CSatelliteDefn() = default;
 CSatelliteDefn::~CSatelliteDefn() = default;
@@ -86,8 +81,7 @@ bool CSatelliteDefn::Initialise()
     m_bValid = false;
     m_pOrbit.reset();
     m_dEpochJd = 0.0;
-    if (m_strNoradCatId.empty())
-        return false;
+    if (m_strNoradCatId.empty()) return false;
 
     m_dMeanMotion = LeadingDouble(m_strMeanMotion);
     m_dEccentricity = LeadingDouble(m_strEccentricity);
@@ -105,8 +99,7 @@ bool CSatelliteDefn::Initialise()
 
     // EPOCH: yyyy-mm-ddThh:mm:ss.fraction
     const std::string& e = m_strEpoch;
-    if (e.size() < 25)
-        return false;
+    if (e.size() < 25) return false;
     int nYear, nMonth, nDay, nHour, nMinute, nSecond;
     if (!Digits(e, 0, 4, nYear) || !Digits(e, 5, 2, nMonth) || !Digits(e, 8, 2, nDay) || !Digits(e, 11, 2, nHour) ||
         !Digits(e, 14, 2, nMinute) || !Digits(e, 17, 2, nSecond))
@@ -134,8 +127,7 @@ bool CSatelliteDefn::Initialise()
     if (m_nNoradCatId < 1 || !(m_dMeanMotion > 0.0) || !(m_dEccentricity >= 0.0) || !(m_dEccentricity < 1.0))
         return false;
 
-    if (!BuildOrbit())
-        return false;
+    if (!BuildOrbit()) return false;
     m_bValid = true;
     return true;
 }
@@ -166,8 +158,7 @@ bool CSatelliteDefn::BuildOrbit()
     el.dMeanMotionRevPerDay = m_dMeanMotion;
 
     auto pOrbit = std::make_unique<orbit::CSgp4>();
-    if (pOrbit->Init(el) != orbit::ESgp4Error::None)
-        return false;
+    if (pOrbit->Init(el) != orbit::ESgp4Error::None) return false;
     m_dEpochJd = pOrbit->GetEpochJulianDate();
     m_pOrbit = std::move(pOrbit);
     return true;
@@ -180,20 +171,17 @@ orbit::ESgp4Error CSatelliteDefn::GetPosition(double dJd, double dObsLatDeg, dou
     pos.m_dObserverLon = dObsLonDeg;
     pos.m_dObserverAlt = dObsAltM;
     pos.m_bVisible = false;
-    if (!HasOrbit())
-        return orbit::ESgp4Error::NotInitialised;
+    if (!HasOrbit()) return orbit::ESgp4Error::NotInitialised;
     const double dMinutes = (dJd - m_dEpochJd) * 1440.0;
     orbit::CEciState st;
     const orbit::ESgp4Error e = m_pOrbit->Propagate(dMinutes, st);
-    if (e != orbit::ESgp4Error::None)
-        return e;
+    if (e != orbit::ESgp4Error::None) return e;
     const orbit::CObserverSite site(dObsLatDeg, dObsLonDeg, dObsAltM / 1000.0);
     const orbit::CLookAngle la = site.GetLookAngle(st, dJd);
     const orbit::CGeodetic geo = orbit::EciToGeodetic(st, dJd);
     pos.m_dLatitude = geo.dLatRad * kRadToDeg;
     pos.m_dLongitude = geo.dLonRad * kRadToDeg;
-    if (pos.m_dLongitude > 180.0)
-        pos.m_dLongitude -= 360.0;
+    if (pos.m_dLongitude > 180.0) pos.m_dLongitude -= 360.0;
     pos.m_dAltitude = geo.dAltKm * 1000.0;
     pos.m_dAzimuth = la.dAzimuthRad * kRadToDeg;
     pos.m_dElevation = la.dElevationRad * kRadToDeg;
@@ -210,12 +198,11 @@ bool CSatelliteDefn::GetSubPoint(int64_t tTime, double& dLatDeg, double& dLonDeg
         // The sub-point needs no look angles: the propagation and the
         // geodetic conversion only.
         m_subPoint = CSatellitePosition();
-        if (!HasOrbit())
-            return false;
+        if (!HasOrbit()) return false;
         const double dJd = orbit::JulianDateFromUnix(tTime);
         orbit::CEciState st;
         if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None)
-            return false;  // asked again next time
+            return false; // asked again next time
         // Geodetic latitude from Bowring's formula, longitude from the
         // sidereal time.
         constexpr double a = orbit::kEarthRadiusKm, f = orbit::kFlattening;
@@ -230,13 +217,11 @@ bool CSatelliteDefn::GetSubPoint(int64_t tTime, double& dLatDeg, double& dLonDeg
         const double s0 = std::sin(dLat0);
         const double dLat = std::atan2(z + a / std::sqrt(1.0 - e2 * s0 * s0) * e2 * s0, p);
         const double dLon = std::remainder(std::atan2(y, x) - orbit::GreenwichSiderealRad(dJd), 2.0 * orbit::kPi);
-        if (!std::isfinite(dLat) || !std::isfinite(dLon))
-            return false;
+        if (!std::isfinite(dLat) || !std::isfinite(dLon)) return false;
         m_subPoint.m_tTime = tTime;
         m_subPoint.m_dLatitude = dLat * kRadToDeg;
         m_subPoint.m_dLongitude = dLon * kRadToDeg;
-        if (m_subPoint.m_dLongitude <= -180.0)
-            m_subPoint.m_dLongitude += 360.0;
+        if (m_subPoint.m_dLongitude <= -180.0) m_subPoint.m_dLongitude += 360.0;
     }
     dLatDeg = m_subPoint.m_dLatitude;
     dLonDeg = m_subPoint.m_dLongitude;
@@ -247,8 +232,7 @@ bool CSatelliteDefn::ElevationAt(const orbit::CObserverSite& site, int64_t tTime
 {
     const double dJd = orbit::JulianDateFromUnix(tTime);
     orbit::CEciState st;
-    if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None)
-        return false;
+    if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None) return false;
     dElevationRad = site.GetLookAngle(st, dJd).dElevationRad;
     return true;
 }
@@ -256,14 +240,11 @@ bool CSatelliteDefn::ElevationAt(const orbit::CObserverSite& site, int64_t tTime
 int64_t CSatelliteDefn::GetNextAOS(int64_t t, double dObsAltKm, double dElevationDeg, double dObsLatDeg,
                                    double dObsLonDeg)
 {
-    if (dElevationDeg >= 0.0 || !m_bValid || !HasOrbit())
-        return 0;
-    if (!std::isfinite(dElevationDeg))
-        return -1;
+    if (dElevationDeg >= 0.0 || !m_bValid || !HasOrbit()) return 0;
+    if (!std::isfinite(dElevationDeg)) return -1;
     CAosCache& c = m_aos;
     if (c.bValid && c.strObjectName == m_strObjectName && c.strEpoch == m_strEpoch && c.dLat == dObsLatDeg &&
-        c.dLon == dObsLonDeg && c.dAltKm == dObsAltKm && c.tFirst <= t && t <= c.tLast &&
-        (c.tAos == -1 || c.tAos >= t))
+        c.dLon == dObsLonDeg && c.dAltKm == dObsAltKm && c.tFirst <= t && t <= c.tLast && (c.tAos == -1 || c.tAos >= t))
         return c.tAos;
 
     ++m_nAosSearches;
@@ -292,10 +273,8 @@ int64_t CSatelliteDefn::GetNextAOS(int64_t t, double dObsAltKm, double dElevatio
         tPrev = tCur;
         tCur += nStep;
         nElapsed += nStep;
-        if (nElapsed > kAosSearchSeconds)
-            return finish(-1);
-        if (!ElevationAt(site, tCur, e))
-            return finish(-1);
+        if (nElapsed > kAosSearchSeconds) return finish(-1);
+        if (!ElevationAt(site, tCur, e)) return finish(-1);
         nStep = std::max<int64_t>(AosStep(e), 6);
     } while (e < 0.0);
 
@@ -305,8 +284,7 @@ int64_t CSatelliteDefn::GetNextAOS(int64_t t, double dObsAltKm, double dElevatio
     do {
         tPrev = tCur;
         tCur += nStep;
-        if (!ElevationAt(site, tCur, e))
-            return finish(-1);
+        if (!ElevationAt(site, tCur, e)) return finish(-1);
         nStep = std::max<int64_t>(AosStep(e), 6);
     } while (e < 0.0);
 
@@ -319,14 +297,12 @@ int64_t CSatelliteDefn::GetNextAOS(int64_t t, double dObsAltKm, double dElevatio
         int64_t tTry = tBase + nRefine;
         bool bUp = false;
         for (;;) {
-            if (!ElevationAt(site, tTry, e))
-                return finish(-1);
+            if (!ElevationAt(site, tTry, e)) return finish(-1);
             if (e > 0.0) {
                 bUp = true;
                 break;
             }
-            if (n * nRefine >= 3600)
-                break;
+            if (n * nRefine >= 3600) break;
             ++n;
             tBase = tTry;
             tTry += nRefine;
@@ -361,8 +337,7 @@ bool CSatelliteDefn::GetFootprint(int64_t t, double* pdLat, double* pdLon, int /
     if (p.m_tTime != t || p.m_dObserverLat != dObsLatDeg || p.m_dObserverLon != dObsLonDeg ||
         p.m_dObserverAlt != dObsAltM || p.m_tTime == 0) {
         p = CSatellitePosition();
-        if (GetPosition(orbit::JulianDateFromUnix(t), dObsLatDeg, dObsLonDeg, dObsAltM, p) !=
-            orbit::ESgp4Error::None) {
+        if (GetPosition(orbit::JulianDateFromUnix(t), dObsLatDeg, dObsLonDeg, dObsAltM, p) != orbit::ESgp4Error::None) {
             p.m_tTime = 0;
             pos = p;
             return false;
@@ -393,11 +368,9 @@ bool CSatelliteDefn::GetFootprint(int64_t t, double* pdLat, double* pdLon, int /
         const double y = sinLambda * a + cosLambda * sinTheta * sinBeta;
         const double z = cosBeta * sinPhi + cosTheta * sinBeta * cosPhi;
         double dLon = std::atan2(y, x);
-        if (dLon < 0.0)
-            dLon += 2.0 * geo::kPi;
+        if (dLon < 0.0) dLon += 2.0 * geo::kPi;
         dLon = dLon * kRadToDeg - dLonOffsetDeg;
-        if (dLon > 180.0)
-            dLon -= 360.0;
+        if (dLon > 180.0) dLon -= 360.0;
         c.aLon[i] = dLon;
         c.aLat[i] = std::asin(std::clamp(z, -1.0, 1.0)) * kRadToDeg;
     }
@@ -420,20 +393,18 @@ double CSatelliteDefn::FootprintRadiusDeg(double dAltM, double dMinElevationDeg)
     // In the triangle Earth centre, observer, satellite the satellite stands
     // e above the observer's horizon where the central angle is
     // acos(R cos(e) / (R + h)) - e.
-    if (!std::isfinite(dAltM) || !std::isfinite(dMinElevationDeg))
-        return 0.0;
+    if (!std::isfinite(dAltM) || !std::isfinite(dMinElevationDeg)) return 0.0;
     const double dMinElevRad = std::clamp(dMinElevationDeg, 0.0, 90.0) * kDegToRad;
     const double dRatio = kEarthRadiusM / (std::max(dAltM, 0.0) + kEarthRadiusM);
-    return std::max(std::acos(std::clamp(dRatio * std::cos(dMinElevRad), -1.0, 1.0)) - dMinElevRad, 0.0) *
-           kRadToDeg;
+    return std::max(std::acos(std::clamp(dRatio * std::cos(dMinElevRad), -1.0, 1.0)) - dMinElevRad, 0.0) * kRadToDeg;
 }
 
 double CSatelliteDefn::PolarisationTiltDeg(double dObsLatDeg, double dObsLonDeg, double dSatLonDeg)
 {
     // atan2 keeps the tilt finite on the equator; folded to (-90, 90] like the
     // plain arc tangent of the quotient.
-    double dTilt = std::atan2(std::sin((dObsLonDeg - dSatLonDeg) / kRadToDeg), std::tan(dObsLatDeg / kRadToDeg)) *
-                   kRadToDeg;
+    double dTilt =
+        std::atan2(std::sin((dObsLonDeg - dSatLonDeg) / kRadToDeg), std::tan(dObsLatDeg / kRadToDeg)) * kRadToDeg;
     if (dTilt > 90.0)
         dTilt -= 180.0;
     else if (dTilt <= -90.0)
@@ -441,18 +412,15 @@ double CSatelliteDefn::PolarisationTiltDeg(double dObsLatDeg, double dObsLonDeg,
     return dTilt;
 }
 
-int CSatelliteDefn::GetGroundTrack(int64_t t, double* pdLat, double* pdLon, int* pnVisible, int nMaxPoints,
-                                   int nBefore, int nAfter, int nStep, double dObsLatDeg, double dObsLonDeg,
-                                   double dObsAltM)
+int CSatelliteDefn::GetGroundTrack(int64_t t, double* pdLat, double* pdLon, int* pnVisible, int nMaxPoints, int nBefore,
+                                   int nAfter, int nStep, double dObsLatDeg, double dObsLonDeg, double dObsAltM)
 {
-    if (nStep < 1 || !HasOrbit())
-        return 0;
+    if (nStep < 1 || !HasOrbit()) return 0;
     const orbit::CObserverSite site(dObsLatDeg, dObsLonDeg, dObsAltM / 1000.0);
     const int64_t tStart = t - nBefore;
     CGroundTrackCache& c = m_track;
-    const bool bSameKey = c.nSlots == kGroundTrackSlots && c.nNoradCatId == m_nNoradCatId &&
-                          c.dEpochJd == m_dEpochJd && c.dLat == dObsLatDeg && c.dLon == dObsLonDeg &&
-                          c.dAltM == dObsAltM;
+    const bool bSameKey = c.nSlots == kGroundTrackSlots && c.nNoradCatId == m_nNoradCatId && c.dEpochJd == m_dEpochJd &&
+                          c.dLat == dObsLatDeg && c.dLon == dObsLonDeg && c.dAltM == dObsAltM;
     if (!bSameKey || tStart >= c.tFirst + kGroundTrackSlots * 3 / 4) {
         if (c.nSlots != kGroundTrackSlots) {
             c.aLat.assign(kGroundTrackSlots, 0.0);
@@ -485,14 +453,12 @@ int CSatelliteDefn::GetGroundTrack(int64_t t, double* pdLat, double* pdLon, int*
         } else {
             const double dJd = orbit::JulianDateFromUnix(tPoint);
             orbit::CEciState st;
-            if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None)
-                continue;
+            if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None) continue;
             bVisible = site.GetLookAngle(st, dJd).dElevationRad > 0.0;
             const orbit::CGeodetic geo = orbit::EciToGeodetic(st, dJd);
             dLat = geo.dLatRad * kRadToDeg;
             dLon = geo.dLonRad * kRadToDeg;
-            if (dLon > 180.0)
-                dLon -= 360.0;
+            if (dLon > 180.0) dLon -= 360.0;
             if (bInWindow) {
                 c.aLat[k] = dLat;
                 c.aLon[k] = dLon;
@@ -520,8 +486,7 @@ void CSatelliteDefn::ClearNamedCaches()
 void CSatelliteDefn::Copy(const CSatelliteDefn& src, bool bLock)
 {
     std::unique_lock<std::recursive_mutex> lock(g_csSatellites, std::defer_lock);
-    if (bLock)
-        lock.lock();
+    if (bLock) lock.lock();
     const bool bSameName = m_strObjectName == src.m_strObjectName;
     if (&src != this) {
         m_bValid = src.m_bValid;
@@ -569,8 +534,7 @@ void CSatelliteDefn::Copy(const CSatelliteDefn& src, bool bLock)
     }
     m_pOrbit.reset();
     m_dEpochJd = 0.0;
-    if (!bSameName)
-        ClearNamedCaches();
+    if (!bSameName) ClearNamedCaches();
 }
 
 bool CSatelliteDefn::HasSameElements(const CSatelliteDefn& o) const

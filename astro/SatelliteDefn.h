@@ -20,20 +20,20 @@
 
 // One computed state of a satellite.
 struct CSatellitePosition {
-    int64_t m_tTime = 0;          // UTC seconds since 1970
-    double m_dObserverLat = 0.0;  // degrees
-    double m_dObserverLon = 0.0;  // degrees
-    double m_dObserverAlt = 0.0;  // metres
-    bool m_bDescending = false;   // the inertial velocity points south
-    bool m_bVisible = false;      // elevation above 0
-    double m_dAzimuth = 0.0;      // degrees
-    double m_dElevation = 0.0;    // degrees
-    double m_dLongitude = 0.0;    // sub-satellite point, degrees, (-180, 180]
-    double m_dLatitude = 0.0;     // degrees
-    double m_dRange = 0.0;        // slant range, metres
-    double m_dRangeRate = 0.0;    // km/s, positive when receding
-    double m_dAltitude = 0.0;     // above the ellipsoid, metres
-    double m_dTilt = 0.0;         // polarisation tilt, degrees (GetFootprint only)
+    int64_t m_tTime = 0;         // UTC seconds since 1970
+    double m_dObserverLat = 0.0; // degrees
+    double m_dObserverLon = 0.0; // degrees
+    double m_dObserverAlt = 0.0; // metres
+    bool m_bDescending = false;  // the inertial velocity points south
+    bool m_bVisible = false;     // elevation above 0
+    double m_dAzimuth = 0.0;     // degrees
+    double m_dElevation = 0.0;   // degrees
+    double m_dLongitude = 0.0;   // sub-satellite point, degrees, (-180, 180]
+    double m_dLatitude = 0.0;    // degrees
+    double m_dRange = 0.0;       // slant range, metres
+    double m_dRangeRate = 0.0;   // km/s, positive when receding
+    double m_dAltitude = 0.0;    // above the ellipsoid, metres
+    double m_dTilt = 0.0;        // polarisation tilt, degrees (GetFootprint only)
 };
 // The name the map's satellite layer knows this record by.
 using CSatelliteState = CSatellitePosition;
@@ -47,8 +47,8 @@ public:
 
     CSatelliteDefn();
     ~CSatelliteDefn();
-    CSatelliteDefn(const CSatelliteDefn&) = delete;             // use Copy
-    CSatelliteDefn& operator=(const CSatelliteDefn&) = delete;  // use Copy
+    CSatelliteDefn(const CSatelliteDefn&) = delete;            // use Copy
+    CSatelliteDefn& operator=(const CSatelliteDefn&) = delete; // use Copy
 
     // Rebuilds the numbers and the orbit from the texts. False (and m_bValid
     // false) for an empty or non-positive NORAD_CAT_ID, an EPOCH shorter than 25 characters
@@ -72,8 +72,7 @@ public:
     // or more or the definition is not valid; -1 when it does not rise within
     // five days (or its orbit fails on the way). Cached for an hour per
     // element set and observer, "never rises" included.
-    int64_t GetNextAOS(int64_t tTime, double dObsAltKm, double dElevationDeg, double dObsLatDeg,
-                       double dObsLonDeg);
+    int64_t GetNextAOS(int64_t tTime, double dObsAltKm, double dElevationDeg, double dObsLatDeg, double dObsLonDeg);
 
     // The footprint circle (the area that sees the satellite at or above
     // dMinElevationDeg) as 1440 points 0.25 degrees of azimuth apart, starting
@@ -122,9 +121,8 @@ public:
     // Texts (UTF-8), named after their OMM elements.
     std::string m_strId, m_strVersion;
     std::string m_strCreationDate, m_strOriginator;
-    std::string m_strGroup;  // the data set the definition came from
-    std::string m_strObjectName, m_strObjectId, m_strCenterName, m_strRefFrame, m_strTimeSystem,
-        m_strMeanElementTheory;
+    std::string m_strGroup; // the data set the definition came from
+    std::string m_strObjectName, m_strObjectId, m_strCenterName, m_strRefFrame, m_strTimeSystem, m_strMeanElementTheory;
     std::string m_strEpoch, m_strMeanMotion, m_strEccentricity, m_strInclination, m_strRaOfAscNode,
         m_strArgOfPericenter, m_strMeanAnomaly;
     std::string m_strEphemerisType, m_strClassificationType, m_strNoradCatId, m_strElementSetNo, m_strRevAtEpoch,
@@ -133,8 +131,8 @@ public:
     // Numbers parsed from the texts (revolutions per day, degrees).
     double m_dMeanMotion = 0.0, m_dEccentricity = 0.0, m_dInclination = 0.0, m_dRaOfAscNode = 0.0,
            m_dArgOfPericenter = 0.0, m_dMeanAnomaly = 0.0;
-    int m_nEpochYear = 0;       // four digits
-    double m_dEpochDay = 0.0;   // day of year, 1.0 = 1 January 00:00
+    int m_nEpochYear = 0;     // four digits
+    double m_dEpochDay = 0.0; // day of year, 1.0 = 1 January 00:00
     double m_dBstar = 0.0, m_dMeanMotionDot = 0.0, m_dMeanMotionDdot = 0.0;
     int m_nEphemerisType = 0, m_nNoradCatId = 0, m_nElementSetNo = 0, m_nRevAtEpoch = 0;
 
@@ -145,8 +143,8 @@ private:
     void ClearNamedCaches();
 
     std::unique_ptr<orbit::CSgp4> m_pOrbit;
-    int m_nRecordEpochYear = 0;       // two digits, as the element set gives it
-    double m_dRecordEpochDay = 0.0;   // to six decimals, as the element set gives it
+    int m_nRecordEpochYear = 0;     // two digits, as the element set gives it
+    double m_dRecordEpochDay = 0.0; // to six decimals, as the element set gives it
     double m_dEpochJd = 0.0;
 
     struct CAosCache {
@@ -159,11 +157,11 @@ private:
     struct CFootprintCache {
         int64_t tTime = 0;
         double dLat = 0, dLon = 0, dAltM = 0, dLonOffset = 0, dMinElevation = 0;
-        int nPoints = 0;  // kFootprintPoints once filled
+        int nPoints = 0; // kFootprintPoints once filled
         std::vector<double> aLat, aLon;
         CSatellitePosition pos;
     } m_footprint;
-    CSatellitePosition m_footprintPos;  // keyed by its own time and observer fields
+    CSatellitePosition m_footprintPos; // keyed by its own time and observer fields
 
     struct CGroundTrackCache {
         int64_t tFirst = 0, tLast = 0;
@@ -172,7 +170,7 @@ private:
         int nNoradCatId = 0;
         double dLat = 0, dLon = 0, dAltM = 0;
         std::vector<double> aLat, aLon;
-        std::vector<uint8_t> aFlags;  // bit 0 filled, bit 1 visible
+        std::vector<uint8_t> aFlags; // bit 0 filled, bit 1 visible
     } m_track;
 
     CSatellitePosition m_subPoint;

@@ -8,8 +8,7 @@ std::recursive_mutex g_csSatellites;
 
 void CSatelliteDefnList::Add(std::unique_ptr<CSatelliteDefn> pDefn)
 {
-    if (m_aDefns.size() == m_aDefns.capacity())
-        m_aDefns.reserve(m_aDefns.size() + 250);
+    if (m_aDefns.size() == m_aDefns.capacity()) m_aDefns.reserve(m_aDefns.size() + 250);
     m_aDefns.push_back(std::move(pDefn));
     ++m_nGeneration;
 }
@@ -26,8 +25,7 @@ void CSatelliteDefnList::Update(const CSatelliteDefnList& other, const std::stri
     AppLog("  Count ....: %d", nCount);
     AppLog("  Replace ..: %d", 1);
     AppLog("-");
-    if (nCount == 0)
-        return;
+    if (nCount == 0) return;
 
     // The source is the loader's private list: copy it outside the lock.
     std::vector<std::unique_ptr<CSatelliteDefn>> aCopies;
@@ -109,15 +107,14 @@ struct CSegmentParts {
     }
 };
 
-}  // namespace
+} // namespace
 
 bool CSatelliteDefnList::ParseOmm(std::string_view strXml, const std::string& strGroup, std::string* pstrError)
 {
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(strXml.data(), strXml.size());
     if (!result) {
-        if (pstrError)
-            *pstrError = std::string(result.description()) + " at offset " + std::to_string(result.offset);
+        if (pstrError) *pstrError = std::string(result.description()) + " at offset " + std::to_string(result.offset);
         return false;
     }
     if (pugi::xml_node ndm = doc.child("ndm")) {
@@ -125,8 +122,7 @@ bool CSatelliteDefnList::ParseOmm(std::string_view strXml, const std::string& st
             const pugi::xml_node header = omm.child("header");
             const pugi::xml_node body = omm.child("body");
             CSegmentParts parts;
-            if (!header || !body || !parts.Find(body.child("segment")))
-                continue;
+            if (!header || !body || !parts.Find(body.child("segment"))) continue;
             auto d = NewDefn(omm, header, parts.metadata, parts.mean, strGroup);
             d->m_strCenterName = Text(parts.metadata, "CENTER_NAME");
             d->m_strRefFrame = Text(parts.metadata, "REF_FRAME");
@@ -149,8 +145,7 @@ bool CSatelliteDefnList::ParseOmm(std::string_view strXml, const std::string& st
     const pugi::xml_node header = body.child("header");
     for (pugi::xml_node segment = body.child("segment"); segment; segment = segment.next_sibling("segment")) {
         CSegmentParts parts;
-        if (!parts.Find(segment))
-            continue;
+        if (!parts.Find(segment)) continue;
         auto d = NewDefn(omm, header, parts.metadata, parts.mean, strGroup);
         d->m_strNoradCatId = Text(parts.tle, "NORAD_CAT_ID");
         d->m_strRevAtEpoch = Text(parts.tle, "REV_AT_EPOCH");

@@ -19,12 +19,12 @@ struct CSolarPositionData {
     double dObliquityRad = 0.0;     // true obliquity
     double dCosObliquity = 0.0;
     double dNutationLonRad = 0.0;
-    double dRightAscensionDeg = 0.0;  // -180..180 (atan2), not reduced
+    double dRightAscensionDeg = 0.0; // -180..180 (atan2), not reduced
     double dDeclinationDeg = 0.0;
-    double dSiderealRad = 0.0;        // apparent sidereal time at Greenwich, not reduced
-    double dAltitudeDeg = 0.0;        // parallax-corrected, without refraction
+    double dSiderealRad = 0.0; // apparent sidereal time at Greenwich, not reduced
+    double dAltitudeDeg = 0.0; // parallax-corrected, without refraction
     double dAltitudeRefractedDeg = 0.0;
-    double dAzimuthDeg = 0.0;         // from north through east, 0..360
+    double dAzimuthDeg = 0.0; // from north through east, 0..360
 };
 
 // Sunrise status.
@@ -46,7 +46,7 @@ extern const CVsopSeries g_aVsopEarthLongitude[];
 extern const int g_nVsopEarthLongitude;
 extern const CVsopSeries g_aVsopEarthLatitude[];
 extern const int g_nVsopEarthLatitude;
-}  // namespace astro_detail
+} // namespace astro_detail
 
 // VSOP87D series value in radians, 0..2 pi.
 double EvaluateVsopSeries(const astro_detail::CVsopSeries* pSeries, int nSeries, double dJulianDay);
@@ -62,8 +62,8 @@ void SolarPosition(int nYear, int nMonth, int nDay, int nHour, int nMinute, doub
                    double dPressureKPa, double dTemperatureK, CSolarPositionData& data);
 
 // NOAA formulas, T in Julian centuries since J2000.
-double SunEquationOfTime(double dCenturies);  // minutes
-double SunDeclination(double dCenturies);     // degrees
+double SunEquationOfTime(double dCenturies); // minutes
+double SunDeclination(double dCenturies);    // degrees
 
 // Seconds after 00:00 UTC of the date whose 0h is dJulianDay0h (may be below 0
 // or above 86400); 0 with status 0 or 1 when there is no event that day.

@@ -25,7 +25,8 @@ struct CLatitudeTable {
     double adTheta[kHalf];
     double adSin[kHalf];
     double adCos[kHalf];
-    CLatitudeTable() {
+    CLatitudeTable()
+    {
         for (int i = 0; i < kHalf; ++i) {
             adTheta[i] = i * kPi / kHalf - kPi / 2.0;
             adSin[i] = std::sin(adTheta[i]);
@@ -34,7 +35,8 @@ struct CLatitudeTable {
     }
 };
 
-const CLatitudeTable& LatitudeTable() {
+const CLatitudeTable& LatitudeTable()
+{
     static const CLatitudeTable s_table;
     return s_table;
 }
@@ -44,7 +46,8 @@ const CLatitudeTable& LatitudeTable() {
 // every construction, which costs more than computing the curve.
 class CBufferPool {
 public:
-    double* Acquire() {
+    double* Acquire()
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_vpFree.empty()) {
@@ -55,7 +58,8 @@ public:
         }
         return new double[2 * CSunlight::kCapacity];
     }
-    void Release(double* p) {
+    void Release(double* p)
+    {
         if (!p) return;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -73,17 +77,22 @@ private:
     std::vector<double*> m_vpFree;
 };
 
-CBufferPool& BufferPool() {
-    static CBufferPool* s_pPool = new CBufferPool;  // never destroyed: objects may outlive static destruction
+CBufferPool& BufferPool()
+{
+    static CBufferPool* s_pPool = new CBufferPool; // never destroyed: objects may outlive static destruction
     return *s_pPool;
 }
 
-double Reduce360Floor(double d) { return d - 360.0 * std::floor(d / 360.0); }
+double Reduce360Floor(double d)
+{
+    return d - 360.0 * std::floor(d / 360.0);
+}
 
-}  // namespace
+} // namespace
 
 CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dObsLonDeg)
-    : m_pdLatDeg(BufferPool().Acquire()), m_pdRelLonDeg(m_pdLatDeg + kCapacity) {
+    : m_pdLatDeg(BufferPool().Acquire()), m_pdRelLonDeg(m_pdLatDeg + kCapacity)
+{
     // The Sun at the given time.
     const std::tm tmGiven = UtcTmFromTime(tTime);
     CSolarPositionData sp;
@@ -131,7 +140,8 @@ CSunlight::CSunlight(int64_t tTime, int nOffsetSec, double dObsLatDeg, double dO
     std::fill(pLon + m_nPoints, pLon + kCapacity, 0.0);
 }
 
-void CSunlight::SetRotation(int64_t tTime, int nOffsetSec) {
+void CSunlight::SetRotation(int64_t tTime, int nOffsetSec)
+{
     // The Earth's rotation at the given time plus the offset.
     m_tGiven = tTime;
     m_tTime = tTime + static_cast<int64_t>(nOffsetSec);
@@ -144,13 +154,23 @@ void CSunlight::SetRotation(int64_t tTime, int nOffsetSec) {
     m_dAntiSolarLon = Reduce360Floor(m_dRightAscension - 15.0 * m_dGMST + 180.0);
 }
 
-void CSunlight::SetRotationOffset(int nOffsetSec) { SetRotation(m_tGiven, nOffsetSec); }
+void CSunlight::SetRotationOffset(int nOffsetSec)
+{
+    SetRotation(m_tGiven, nOffsetSec);
+}
 
-CSunlight::~CSunlight() { BufferPool().Release(m_pdLatDeg); }
+CSunlight::~CSunlight()
+{
+    BufferPool().Release(m_pdLatDeg);
+}
 
-CSunlight::CSunlight(CSunlight&& other) noexcept { *this = std::move(other); }
+CSunlight::CSunlight(CSunlight&& other) noexcept
+{
+    *this = std::move(other);
+}
 
-CSunlight& CSunlight::operator=(CSunlight&& other) noexcept {
+CSunlight& CSunlight::operator=(CSunlight&& other) noexcept
+{
     if (this != &other) {
         BufferPool().Release(m_pdLatDeg);
         m_nMirrored = other.m_nMirrored;
@@ -173,7 +193,8 @@ CSunlight& CSunlight::operator=(CSunlight&& other) noexcept {
     return *this;
 }
 
-bool CSunlight::Lookup(double dLonDeg, double* pdLatDeg) {
+bool CSunlight::Lookup(double dLonDeg, double* pdLatDeg)
+{
     const int n = m_nPoints;
     const double* pLat = m_pdLatDeg;
     const double* pLon = m_pdRelLonDeg;
@@ -202,29 +223,36 @@ bool CSunlight::Lookup(double dLonDeg, double* pdLatDeg) {
         k = c - 1;
     } else {
         if (key < at(0) || key > at(n - 1)) return false;
-        int lo = 0, hi = n - 1;  // at(lo) <= key <= at(hi)
+        int lo = 0, hi = n - 1; // at(lo) <= key <= at(hi)
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
-            if (at(mid) <= key) lo = mid;
-            else hi = mid;
+            if (at(mid) <= key)
+                lo = mid;
+            else
+                hi = mid;
         }
         k = lo;
     }
     m_nCachedIndex = k;
     const double la = pLon[k], lb = pLon[k + 1];
-    if (d == la) *pdLatDeg = pLat[k];
-    else if (d == lb) *pdLatDeg = pLat[k + 1];
-    else *pdLatDeg = pLat[k] + (d - la) * (pLat[k + 1] - pLat[k]) / (lb - la);
+    if (d == la)
+        *pdLatDeg = pLat[k];
+    else if (d == lb)
+        *pdLatDeg = pLat[k + 1];
+    else
+        *pdLatDeg = pLat[k] + (d - la) * (pLat[k + 1] - pLat[k]) / (lb - la);
     return true;
 }
 
-void CSunlight::GetTerminatorLatitude(float fLonDeg, float* pfLatDeg) {
+void CSunlight::GetTerminatorLatitude(float fLonDeg, float* pfLatDeg)
+{
     double dLat = 0.0;
     if (!Lookup(fLonDeg, &dLat)) dLat = 0.0;
     if (pfLatDeg) *pfLatDeg = static_cast<float>(dLat);
 }
 
-int CSunlight::Classify(float fLonDeg, float fLowLatDeg, float fHighLatDeg, float* pfLatDeg, int* pnMirrored) {
+int CSunlight::Classify(float fLonDeg, float fLowLatDeg, float fHighLatDeg, float* pfLatDeg, int* pnMirrored)
+{
     float q = 0.0f;
     GetTerminatorLatitude(fLonDeg, &q);
     if (pfLatDeg) *pfLatDeg = q;
@@ -239,7 +267,8 @@ int CSunlight::Classify(float fLonDeg, float fLowLatDeg, float fHighLatDeg, floa
     return CLASSIFY_CROSSES;
 }
 
-double CSunlight::GetSunAltitudeDeg(double dLatDeg, double dLonDeg) const {
+double CSunlight::GetSunAltitudeDeg(double dLatDeg, double dLonDeg) const
+{
     const double phi = dLatDeg * kDegToRad;
     const double delta = m_dDeclination * kDegToRad;
     const double H = (dLonDeg - m_dSubSolarLon) * kDegToRad;

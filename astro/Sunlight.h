@@ -61,9 +61,9 @@ public:
     int m_nCachedIndex = 0;         // last bracket found
     int m_nPoints = 0;              // 10000 (mirrored) or 10002
     int m_nCapacity = kCapacity;
-    double* m_pdLatDeg = nullptr;     // kCapacity latitudes, degrees; point k is
-    double* m_pdRelLonDeg = nullptr;  // (m_pdLatDeg[k], m_pdRelLonDeg[k]); longitudes
-                                      // east of the anti-solar longitude. Owned.
+    double* m_pdLatDeg = nullptr;    // kCapacity latitudes, degrees; point k is
+    double* m_pdRelLonDeg = nullptr; // (m_pdLatDeg[k], m_pdRelLonDeg[k]); longitudes
+                                     // east of the anti-solar longitude. Owned.
 
     // The sub-solar point's latitude is the declination.
     double GetSubSolarLat() const { return m_dDeclination; }
@@ -74,5 +74,5 @@ private:
     bool Lookup(double dLonDeg, double* pdLatDeg);
     void SetRotation(int64_t tTime, int nOffsetSec);
 
-    int64_t m_tGiven = 0;  // the time of the Sun
+    int64_t m_tGiven = 0; // the time of the Sun
 };

@@ -15,9 +15,9 @@ inline constexpr const char* kSunAlwaysUpText = "  :  :  ";
 inline constexpr const char* kSunAlwaysDownText = "##:##:##";
 
 struct SSunEventCell {
-    std::string strText;    // "%02d:%02d:%02d", or one of the two texts above
-    int nLocalSeconds = 0;  // local time of day; 0 without an event
-    int nStatus = 0;        // SUN_ALWAYS_UP, SUN_ALWAYS_DOWN or SUN_EVENT
+    std::string strText;   // "%02d:%02d:%02d", or one of the two texts above
+    int nLocalSeconds = 0; // local time of day; 0 without an event
+    int nStatus = 0;       // SUN_ALWAYS_UP, SUN_ALWAYS_DOWN or SUN_EVENT
 };
 
 // The sunrise (rounded to the nearest second) and the sunset (truncated) of
@@ -34,13 +34,13 @@ struct SSunriseTable {
     static constexpr int kColumns = 12;
     static constexpr int kMonths = 15;
     std::vector<std::array<std::string, kColumns>> aRows;
-    int nTodayRow = -1;    // the row holding today, or -1
-    int nTodayBlock = -1;  // its column block 0..2 (columns 4k .. 4k + 2)
+    int nTodayRow = -1;   // the row holding today, or -1
+    int nTodayBlock = -1; // its column block 0..2 (columns 4k .. 4k + 2)
 };
 
 // The column headings, left to right.
 const std::array<const char*, SSunriseTable::kColumns>& SunriseTableHeadings();
 
 // The table from month nMonth (1..12) of nYear on; today's date marks its row.
-SSunriseTable BuildSunriseTable(int nYear, int nMonth, double dLatDeg, double dLonDeg, int nTodayYear,
-                                int nTodayMonth, int nTodayDay);
+SSunriseTable BuildSunriseTable(int nYear, int nMonth, double dLatDeg, double dLonDeg, int nTodayYear, int nTodayMonth,
+                                int nTodayDay);

@@ -58,10 +58,10 @@ std::string Locator(std::mt19937& rng)
 
 std::string Spot(int n, const std::string& rl, const std::string& sl)
 {
-    return "{\"sq\":" + std::to_string(n) + ",\"f\":14074000,\"md\":\"FT8\",\"rp\":-7,\"t\":" +
-           std::to_string(kSpotTime) + ",\"t_tx\":" + std::to_string(kSpotTime - 1) + ",\"sc\":\"TX" +
-           std::to_string(n) + "\",\"sl\":\"" + sl + "\",\"rc\":\"RX" + std::to_string(n) + "\",\"rl\":\"" + rl +
-           "\",\"sa\":230,\"ra\":291,\"b\":\"20m\"}";
+    return "{\"sq\":" + std::to_string(n) +
+           ",\"f\":14074000,\"md\":\"FT8\",\"rp\":-7,\"t\":" + std::to_string(kSpotTime) +
+           ",\"t_tx\":" + std::to_string(kSpotTime - 1) + ",\"sc\":\"TX" + std::to_string(n) + "\",\"sl\":\"" + sl +
+           "\",\"rc\":\"RX" + std::to_string(n) + "\",\"rl\":\"" + rl + "\",\"sa\":230,\"ra\":291,\"b\":\"20m\"}";
 }
 
 std::vector<std::string> MakeSpots(int nCount, unsigned nSeed)
@@ -256,4 +256,4 @@ void BM_DXSpotsIngestPaced(benchmark::State& state)
 }
 BENCHMARK(BM_DXSpotsIngestPaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-}  // namespace
+} // namespace

@@ -71,4 +71,4 @@ void BM_ScaleMap16384To1920(benchmark::State& state)
 }
 BENCHMARK(BM_ScaleMap16384To1920)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

@@ -18,10 +18,13 @@
 namespace {
 
 const std::filesystem::path kData = TV_PROGRAM_DIR;
-constexpr int64_t kTime = 1781870400;  // 2026-06-19 12:00 UTC
+constexpr int64_t kTime = 1781870400; // 2026-06-19 12:00 UTC
 
 // The world view of a 1920 x 1080 window (the map 1916 x 958).
-CLayerView WorldView() { return MakeWorldView(2, 61, 1916, 958, kTime); }
+CLayerView WorldView()
+{
+    return MakeWorldView(2, 61, 1916, 958, kTime);
+}
 
 void BM_BordersRecalculation(benchmark::State& state)
 {
@@ -104,7 +107,7 @@ void BM_AzimuthalFullReprojection(benchmark::State& state)
 {
     CAzimuthalFixture f;
     for (auto _ : state) {
-        f.in.dCentreLonDeg += 0.5;  // a new centre: the whole table again
+        f.in.dCentreLonDeg += 0.5; // a new centre: the whole table again
         f.Map();
     }
 }
@@ -114,7 +117,7 @@ void BM_AzimuthalFirstBuild(benchmark::State& state)
 {
     CAzimuthalFixture f;
     for (auto _ : state) {
-        f.az.Reset();  // the first paint: sources and table from nothing
+        f.az.Reset(); // the first paint: sources and table from nothing
         f.Map();
     }
 }
@@ -124,7 +127,7 @@ void BM_AzimuthalRefresh(benchmark::State& state)
 {
     CAzimuthalFixture f;
     for (auto _ : state) {
-        f.in.tUtc += 40;  // the periodic refresh: night flags only
+        f.in.tUtc += 40; // the periodic refresh: night flags only
         f.Map();
     }
 }
@@ -143,4 +146,4 @@ void BM_AzimuthalGather(benchmark::State& state)
 }
 BENCHMARK(BM_AzimuthalGather)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ namespace {
 
 class CBenchHost : public IMapWndHost {
 public:
-    int64_t m_tNow = 1781870400;  // 2026-06-19 12:00 UTC
+    int64_t m_tNow = 1781870400; // 2026-06-19 12:00 UTC
     int64_t GetCurrentTime() const override { return m_tNow; }
 };
 
@@ -44,7 +44,7 @@ struct CMapFixture {
         SetLiveMapOptions(options, bNightLights);
         pWnd = std::make_unique<CTerravaneWnd>(options, &host);
         pWnd->SetImageFolder(TV_PROGRAM_DIR);
-        Paint();  // first-time preparation, scaled copies
+        Paint(); // first-time preparation, scaled copies
     }
     void Paint()
     {
@@ -60,7 +60,7 @@ void BM_Recalculation(benchmark::State& state)
     CThreadCap cap(state, static_cast<int>(state.range(1)));
     CMapFixture f(state.range(0) != 0);
     for (auto _ : state) {
-        f.host.m_tNow += 10;  // far enough for the night overlay to be rebuilt
+        f.host.m_tNow += 10; // far enough for the night overlay to be rebuilt
         f.pWnd->m_bRecalc = true;
         f.Paint();
     }
@@ -109,4 +109,4 @@ void BM_ClockTick(benchmark::State& state)
 }
 BENCHMARK(BM_ClockTick)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -34,8 +34,7 @@ std::vector<CRun> ReadVerificationSet()
             CRun r{};
             std::istringstream rest(line.substr(69));
             rest >> r.dStart >> r.dStop >> r.dStep;
-            if (ParseTwoLineElements(line1, line.substr(0, 69), r.el))
-                runs.push_back(r);
+            if (ParseTwoLineElements(line1, line.substr(0, 69), r.el)) runs.push_back(r);
         }
     }
     return runs;
@@ -52,8 +51,7 @@ std::vector<CSgp4> MakeCatalogue(bool bDeepSpace)
         CSgp4 probe;
         if (probe.Init(el) == ESgp4Error::None && probe.IsDeepSpace() == bDeepSpace) {
             CEciState st;
-            if (probe.Propagate(1440.0, st) == ESgp4Error::None)
-                seeds.push_back(el);
+            if (probe.Propagate(1440.0, st) == ESgp4Error::None) seeds.push_back(el);
         }
     }
     std::vector<CSgp4> cat;
@@ -63,8 +61,7 @@ std::vector<CSgp4> MakeCatalogue(bool bDeepSpace)
         el.dRaanDeg = std::fmod(el.dRaanDeg + i * 7.31, 360.0);
         el.dMeanAnomalyDeg = std::fmod(el.dMeanAnomalyDeg + i * 13.7, 360.0);
         CSgp4 s;
-        if (s.Init(el) == ESgp4Error::None)
-            cat.push_back(s);
+        if (s.Init(el) == ESgp4Error::None) cat.push_back(s);
     }
     return cat;
 }
@@ -78,8 +75,7 @@ void BM_VerificationSet(benchmark::State& state)
     std::vector<CPrepared> prepared;
     for (const CRun& r : ReadVerificationSet()) {
         CPrepared p;
-        if (p.sgp4.Init(r.el) != ESgp4Error::None)
-            continue;
+        if (p.sgp4.Init(r.el) != ESgp4Error::None) continue;
         for (double t = r.dStart; t < r.dStop; t += r.dStep)
             p.times.push_back(t);
         p.times.push_back(r.dStop);
@@ -134,4 +130,4 @@ void BM_CatalogueOneDay(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueOneDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+} // namespace

@@ -22,7 +22,7 @@
 namespace {
 
 const std::filesystem::path kData = TV_PROGRAM_DIR;
-constexpr std::int64_t kMinute = 1781872440;  // 2026-06-19 12:34:00 UTC
+constexpr std::int64_t kMinute = 1781872440; // 2026-06-19 12:34:00 UTC
 
 class CBenchHost : public IMapWndHost {
 public:
@@ -58,8 +58,7 @@ void Paint(CTerravaneWnd& wnd, gfx::CBitmap& surface, const CMapRect* pClip)
 {
     gfx::CRenderTarget rt(surface);
     rt.BeginDraw();
-    if (pClip)
-        rt.PushAxisAlignedClip({pClip->left, pClip->top, pClip->right, pClip->bottom});
+    if (pClip) rt.PushAxisAlignedClip({pClip->left, pClip->top, pClip->right, pClip->bottom});
     wnd.OnDraw2D(rt);
     rt.EndDraw();
 }
@@ -95,24 +94,22 @@ void BM_DisplayTickWith40Tiles(benchmark::State& state)
         t.station.m_strRegistryKey = apszKeys[i % 5];
         t.zone = FindStationZone(t.station);
     }
-    wnd.UpdateDisplayTime();  // the first tick takes the time
+    wnd.UpdateDisplayTime(); // the first tick takes the time
     std::int64_t nTick = 0, nClockRepaints = 0, nTileTexts = 0;
     for (auto _ : state) {
-        const std::int64_t nTenths = nTick++ % 600;  // 12:34:00.0 .. 12:34:59.9
+        const std::int64_t nTenths = nTick++ % 600; // 12:34:00.0 .. 12:34:59.9
         host.m_tNow = kMinute + nTenths / 10;
         host.m_bWhole = host.m_bPart = false;
         wnd.UpdateDisplayTime();
         for (STile& t : aTiles) {
-            if (host.m_tNow / 10 == t.tLast / 10)
-                continue;
+            if (host.m_tNow / 10 == t.tLast / 10) continue;
             t.tLast = host.m_tNow;
             t.strTime = FormatStationTime(t.zone, host.m_tNow);
             t.strFooter = GetSunriseSunsetText(t.station, host.m_tNow, false, 10);
             ++nTileTexts;
         }
         nClockRepaints += host.m_bPart ? 1 : 0;
-        if (host.m_bWhole)
-            state.SkipWithError("a whole repaint within the minute");
+        if (host.m_bWhole) state.SkipWithError("a whole repaint within the minute");
     }
     state.counters["clock_repaints"] = static_cast<double>(nClockRepaints);
     state.counters["tile_texts"] = static_cast<double>(nTileTexts);
@@ -157,7 +154,7 @@ void BM_CursorMoveBoxAndPaths(benchmark::State& state)
     CTerravaneWnd wnd(o, &host);
     wnd.SetImageFolder(kData);
     gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
-    Paint(wnd, surface, nullptr);  // lays the map out
+    Paint(wnd, surface, nullptr); // lays the map out
     CMouseInfo info;
     wnd.m_bCursorActive = true;
     int i = 0;
@@ -174,4 +171,4 @@ void BM_CursorMoveBoxAndPaths(benchmark::State& state)
 }
 BENCHMARK(BM_CursorMoveBoxAndPaths)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

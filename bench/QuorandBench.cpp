@@ -5,9 +5,13 @@
 
 namespace {
 
-const char* RecordFile() { return TV_PROGRAM_DIR "/JPLEPH_Records.xml"; }
+const char* RecordFile()
+{
+    return TV_PROGRAM_DIR "/JPLEPH_Records.xml";
+}
 
-void BM_LoadRecordFile(benchmark::State& state) {
+void BM_LoadRecordFile(benchmark::State& state)
+{
     for (auto _ : state) {
         CQuorandApp app;
         app.LoadEphemerisRecords(RecordFile());
@@ -19,10 +23,11 @@ BENCHMARK(BM_LoadRecordFile)->Unit(benchmark::kMillisecond);
 
 // Requests a second apart, as the Moon panel makes them; a new record is
 // decoded every 32 days of simulated time.
-void BM_MoonNovasInfo(benchmark::State& state) {
+void BM_MoonNovasInfo(benchmark::State& state)
+{
     CQuorandApp app;
     app.LoadEphemerisRecords(RecordFile());
-    std::int64_t t = 1893499200;  // 2030-01-01 12:00 UTC
+    std::int64_t t = 1893499200; // 2030-01-01 12:00 UTC
     double dDec = 0, dDist = 0, dRa = 0;
     for (auto _ : state) {
         if (!app.ComputeMoonPlace(t++, 51.5, -0.1, 50.0, &dDec, &dDist, &dRa)) state.SkipWithError("no answer");
@@ -31,4 +36,4 @@ void BM_MoonNovasInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_MoonNovasInfo)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

@@ -38,10 +38,9 @@ bool ParseUtc(const char* psz, int64_t& t)
     }
     std::tm tm{};
     int nSec = 0;
-    const int nRead = std::sscanf(psz, "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                                  &tm.tm_min, &nSec);
-    if (nRead < 5)
-        return false;
+    const int nRead =
+        std::sscanf(psz, "%d-%d-%dT%d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &nSec);
+    if (nRead < 5) return false;
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;
     tm.tm_sec = nRead == 6 ? nSec : 0;
@@ -49,7 +48,7 @@ bool ParseUtc(const char* psz, int64_t& t)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int64_t kTime = 1151280000;  // 2006-06-26 00:00 UTC, near the fixture's epochs
+constexpr int64_t kTime = 1151280000; // 2006-06-26 00:00 UTC, near the fixture's epochs
 
 std::string ReadText(const std::string& strPath)
 {
@@ -41,8 +41,7 @@ void MakeCatalogue(CSatelliteDefnList& list, int n, bool bNearOnly)
     for (int i = 0; i < fixture.GetCount(); ++i) {
         CSatelliteDefn* p = fixture.GetAt(i);
         p->Initialise();
-        if (!bNearOnly || !p->GetOrbit()->IsDeepSpace())
-            seeds.push_back(p);
+        if (!bNearOnly || !p->GetOrbit()->IsDeepSpace()) seeds.push_back(p);
     }
     for (int i = 0; i < n; ++i) {
         auto p = std::make_unique<CSatelliteDefn>();
@@ -63,7 +62,7 @@ void BM_CatalogueSubPoints(benchmark::State& state)
         list.GetAt(i)->Initialise();
     int64_t t = kTime, n = 0;
     for (auto _ : state) {
-        ++t;  // a new second: nothing comes from the per-second cache
+        ++t; // a new second: nothing comes from the per-second cache
         for (int i = 0; i < list.GetCount(); ++i) {
             double dLat = 0, dLon = 0;
             benchmark::DoNotOptimize(list.GetAt(i)->GetSubPoint(t, dLat, dLon));
@@ -108,15 +107,14 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
     {
         gfx::CRenderTarget rt(surface);
         rt.BeginDraw();
-        layer.Draw(wnd, rt);  // the tracks are computed once
+        layer.Draw(wnd, rt); // the tracks are computed once
         rt.EndDraw();
     }
     // Arg 0: repaints within the same second (the kept picture); arg 1: a
     // new second each paint (tracks, footprints and texts made again).
     const bool bNewSecond = state.range(0) != 0;
     for (auto _ : state) {
-        if (bNewSecond)
-            ++wnd.m_tOffsetTime;
+        if (bNewSecond) ++wnd.m_tOffsetTime;
         gfx::CRenderTarget rt(surface);
         rt.BeginDraw();
         layer.Draw(wnd, rt);
@@ -129,4 +127,4 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
 }
 BENCHMARK(BM_SatelliteLayerPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -26,13 +26,11 @@ const char* Env(const char* pszName)
 
 std::string HomeFolder(const char* pszHome)
 {
-    if (pszHome && *pszHome)
-        return pszHome;
-    struct passwd pw{};
+    if (pszHome && *pszHome) return pszHome;
+    struct passwd pw {};
     struct passwd* pResult = nullptr;
     char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &pResult) == 0 && pResult && pw.pw_dir)
-        return pw.pw_dir;
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &pResult) == 0 && pResult && pw.pw_dir) return pw.pw_dir;
     return "/";
 }
 
@@ -40,12 +38,11 @@ std::string HomeFolder(const char* pszHome)
 // default below the home folder.
 fs::path XdgBase(const char* pszValue, const char* pszHome, const char* pszDefault)
 {
-    if (pszValue && pszValue[0] == '/')
-        return pszValue;
+    if (pszValue && pszValue[0] == '/') return pszValue;
     return fs::path(HomeFolder(pszHome)) / pszDefault;
 }
 
-}  // namespace
+} // namespace
 
 fs::path CAppFolders::ResolveDataFolder(const char* pszXdgDataHome, const char* pszHome)
 {
@@ -61,22 +58,18 @@ fs::path CAppFolders::ResolvePicturesFolder(const char* pszXdgPicturesDir, const
                                             const char* pszHome)
 {
     const std::string strHome = HomeFolder(pszHome);
-    if (pszXdgPicturesDir && pszXdgPicturesDir[0] == '/')
-        return pszXdgPicturesDir;
+    if (pszXdgPicturesDir && pszXdgPicturesDir[0] == '/') return pszXdgPicturesDir;
     // The user-dirs file that xdg-user-dir reads: XDG_PICTURES_DIR="$HOME/Pictures".
     std::ifstream in(XdgBase(pszXdgConfigHome, pszHome, ".config") / "user-dirs.dirs");
     std::string strLine;
     while (std::getline(in, strLine)) {
         const std::string strKey = "XDG_PICTURES_DIR=";
-        if (strLine.rfind(strKey, 0) != 0)
-            continue;
+        if (strLine.rfind(strKey, 0) != 0) continue;
         std::string strValue = strLine.substr(strKey.size());
         if (strValue.size() >= 2 && strValue.front() == '"' && strValue.back() == '"')
             strValue = strValue.substr(1, strValue.size() - 2);
-        if (strValue.rfind("$HOME", 0) == 0)
-            strValue = strHome + strValue.substr(5);
-        if (!strValue.empty() && strValue[0] == '/')
-            return strValue;
+        if (strValue.rfind("$HOME", 0) == 0) strValue = strHome + strValue.substr(5);
+        if (!strValue.empty() && strValue[0] == '/') return strValue;
     }
     return fs::path(strHome) / "Pictures";
 }
@@ -90,27 +83,22 @@ fs::path CAppFolders::ResolveTempFolder(const char* pszTmpDir, unsigned nUid)
 bool CAppFolders::MakePrivateFolder(const fs::path& dir, std::string* pstrError)
 {
     std::error_code ec;
-    if (dir.has_parent_path())
-        fs::create_directories(dir.parent_path(), ec);
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (pstrError)
-            *pstrError = Format("cannot create %s: %s", dir.c_str(), std::strerror(errno));
+        if (pstrError) *pstrError = Format("cannot create %s: %s", dir.c_str(), std::strerror(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (pstrError)
-            *pstrError = Format("%s is not a folder", dir.c_str());
+        if (pstrError) *pstrError = Format("%s is not a folder", dir.c_str());
         return false;
     }
     if (st.st_uid != getuid()) {
-        if (pstrError)
-            *pstrError = Format("%s belongs to another user", dir.c_str());
+        if (pstrError) *pstrError = Format("%s belongs to another user", dir.c_str());
         return false;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-        if (pstrError)
-            *pstrError = Format("cannot make %s private: %s", dir.c_str(), std::strerror(errno));
+        if (pstrError) *pstrError = Format("cannot make %s private: %s", dir.c_str(), std::strerror(errno));
         return false;
     }
     return true;
@@ -143,11 +131,10 @@ namespace {
 fs::path MadePrivate(fs::path dir, const char* pszWhat)
 {
     std::string strError;
-    if (!CAppFolders::MakePrivateFolder(dir, &strError))
-        AppLog("%s: %s", pszWhat, strError.c_str());
+    if (!CAppFolders::MakePrivateFolder(dir, &strError)) AppLog("%s: %s", pszWhat, strError.c_str());
     return dir;
 }
-}  // namespace
+} // namespace
 
 const fs::path& CAppFolders::GetDataFolder()
 {
@@ -168,13 +155,11 @@ const fs::path& CAppFolders::GetTempFolder()
         const char* pszTmp = Env("TMPDIR");
         fs::path d = ResolveTempFolder(pszTmp, getuid());
         std::string strError;
-        if (MakePrivateFolder(d, &strError))
-            return d;
+        if (MakePrivateFolder(d, &strError)) return d;
         // Someone else holds the name: use a fresh private folder instead.
         AppLog("Temporary folder: %s", strError.c_str());
         std::string strTemplate = d.string() + "-XXXXXX";
-        if (mkdtemp(strTemplate.data()))
-            return fs::path(strTemplate);
+        if (mkdtemp(strTemplate.data())) return fs::path(strTemplate);
         return d.parent_path();
     }();
     return dir;
@@ -196,8 +181,7 @@ fs::path CAppFolders::FindDataFile(const std::string& strName)
 {
     std::error_code ec;
     fs::path path = GetDataFolder() / strName;
-    if (fs::is_regular_file(path, ec))
-        return path;
+    if (fs::is_regular_file(path, ec)) return path;
     return GetProgramFolder() / strName;
 }
 
@@ -216,17 +200,16 @@ long DaysFromCivil(int y, unsigned m, unsigned d)
     return era * 146097 + static_cast<long>(doe) - 719468;
 }
 
-}  // namespace
+} // namespace
 
 unsigned CVersionInfo::BuildNumberFromDate(const std::string& strDate)
 {
     static const char* const apszMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char szMonth[16] = {};
     int nDay = 0;
     int nYear = 0;
-    if (std::sscanf(strDate.c_str(), "%15s %d %d", szMonth, &nDay, &nYear) != 3)
-        return 0;
+    if (std::sscanf(strDate.c_str(), "%15s %d %d", szMonth, &nDay, &nYear) != 3) return 0;
     for (unsigned m = 0; m < 12; ++m) {
         if (std::strcmp(szMonth, apszMonths[m]) == 0) {
             const long nDays = DaysFromCivil(nYear, m + 1, static_cast<unsigned>(nDay)) - DaysFromCivil(2009, 8, 1);
@@ -237,22 +220,18 @@ unsigned CVersionInfo::BuildNumberFromDate(const std::string& strDate)
 }
 
 CVersionInfo::CVersionInfo(const std::string& strFile)
-    : m_bOtherFile(!strFile.empty()), m_nBuild(GetBuildNumber()), m_strFile(strFile.empty() ? CAppFolders::GetExePath().string() : strFile)
+    : m_bOtherFile(!strFile.empty()), m_nBuild(GetBuildNumber()),
+      m_strFile(strFile.empty() ? CAppFolders::GetExePath().string() : strFile)
 {
-    if (!m_bOtherFile)
-        m_strVersion = Format("Version %s build %u", TV_PRODUCT_VERSION, m_nBuild);
+    if (!m_bOtherFile) m_strVersion = Format("Version %s build %u", TV_PRODUCT_VERSION, m_nBuild);
 }
 
 std::string CVersionInfo::GetValue(const std::string& strName) const
 {
-    if (m_bOtherFile)
-        return {};
-    if (strName == "ProductName" || strName == "FileDescription")
-        return TV_PROGRAM_NAME;
-    if (strName == "ProductVersion" || strName == "FileVersion")
-        return TV_PRODUCT_VERSION;
-    if (strName == "OriginalFilename")
-        return "terravane";
+    if (m_bOtherFile) return {};
+    if (strName == "ProductName" || strName == "FileDescription") return TV_PROGRAM_NAME;
+    if (strName == "ProductVersion" || strName == "FileVersion") return TV_PRODUCT_VERSION;
+    if (strName == "OriginalFilename") return "terravane";
     return {};
 }
 

@@ -58,7 +58,7 @@ public:
     bool m_bOtherFile = false;
     unsigned m_nBuild = 0;
     std::string m_strFile;
-    std::string m_strVersion;  // "Version 1.6.0 build 6142"
+    std::string m_strVersion; // "Version 1.6.0 build 6142"
 
     // Build number of a build date given as "May 22 2026": the days since
     // 1 August 2009 plus 4; 0 when the text is not a date.

@@ -21,8 +21,7 @@ CAppLog& CAppLog::Get()
 std::string CAppLog::FormatLine(const std::tm& tmLocal, int nMilliseconds, std::string_view strText)
 {
     char szTime[128];
-    if (std::strftime(szTime, sizeof szTime, "%H:%M:%S", &tmLocal) == 0)
-        szTime[0] = '\0';
+    if (std::strftime(szTime, sizeof szTime, "%H:%M:%S", &tmLocal) == 0) szTime[0] = '\0';
     std::string strLine = Format("Terravane, %s.%03d: ", szTime, nMilliseconds);
     strLine.append(strText);
     return strLine;
@@ -62,8 +61,7 @@ void CAppLog::AppendLocked(std::string strLine)
         --m_nCount;
         ++m_nDropped;
     }
-    if (m_nCount == 0)
-        m_nFirst = 0;
+    if (m_nCount == 0) m_nFirst = 0;
     if (m_nCount < m_aLog.size()) {
         m_aLog[(m_nFirst + m_nCount) % m_aLog.size()] = std::move(strLine);
     } else {
@@ -80,8 +78,7 @@ void CAppLog::AppendLocked(std::string strLine)
     }
     ++m_nCount;
     m_nBytes += nLen;
-    if (m_fdDisk >= 0)
-        WriteToDiskLocked(m_aLog[(m_nFirst + m_nCount - 1) % m_aLog.size()]);
+    if (m_fdDisk >= 0) WriteToDiskLocked(m_aLog[(m_nFirst + m_nCount - 1) % m_aLog.size()]);
 }
 
 CAppLog::~CAppLog()
@@ -106,10 +103,8 @@ bool CAppLog::StartDiskFile(const std::filesystem::path& path, std::string* pstr
     std::filesystem::path previous = path;
     previous += ".1";
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec))
-        std::filesystem::rename(path, previous, ec);
-    if (!OpenDiskFileLocked(pstrError))
-        return false;
+    if (std::filesystem::is_regular_file(path, ec)) std::filesystem::rename(path, previous, ec);
+    if (!OpenDiskFileLocked(pstrError)) return false;
     for (std::size_t i = 0; i < m_nCount && m_fdDisk >= 0; ++i)
         WriteToDiskLocked(m_aLog[(m_nFirst + i) % m_aLog.size()]);
     return m_fdDisk >= 0;
@@ -118,8 +113,7 @@ bool CAppLog::StartDiskFile(const std::filesystem::path& path, std::string* pstr
 void CAppLog::StopDiskFile()
 {
     std::lock_guard lock(m_csLog);
-    if (m_fdDisk >= 0)
-        ::close(m_fdDisk);
+    if (m_fdDisk >= 0) ::close(m_fdDisk);
     m_fdDisk = -1;
 }
 
@@ -132,16 +126,14 @@ void CAppLog::WriteToDiskLocked(const std::string& strLine)
         older += ".1";
         std::error_code ec;
         std::filesystem::rename(m_diskPath, older, ec);
-        if (!OpenDiskFileLocked(nullptr))
-            return;
+        if (!OpenDiskFileLocked(nullptr)) return;
     }
     std::string strOut = strLine;
     strOut += '\n';
     std::size_t nDone = 0;
     while (nDone < strOut.size()) {
         const ssize_t n = ::write(m_fdDisk, strOut.data() + nDone, strOut.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A full disk costs the file, never the program or the lines
             // kept in memory.
@@ -168,8 +160,7 @@ bool CAppLog::WriteToFile(const std::filesystem::path& path, std::string* pstrEr
 {
     CTextFile file(path, false);
     const bool bOk = file.WriteLines(GetLines());
-    if (!bOk && pstrError)
-        *pstrError = file.m_strError;
+    if (!bOk && pstrError) *pstrError = file.m_strError;
     return bOk;
 }
 

@@ -75,8 +75,8 @@ private:
     bool OpenDiskFileLocked(std::string* pstrError);
 
     mutable std::recursive_mutex m_csLog;
-    std::vector<std::string> m_aLog;  // ring buffer storage
-    std::size_t m_nFirst = 0;         // index of the oldest line in m_aLog
+    std::vector<std::string> m_aLog; // ring buffer storage
+    std::size_t m_nFirst = 0;        // index of the oldest line in m_aLog
     std::size_t m_nCount = 0;
     std::size_t m_nBytes = 0;
     std::size_t m_nDropped = 0;

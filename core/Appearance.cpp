@@ -61,7 +61,7 @@ private:
     CAttributeCursor m_cursor;
 };
 
-}  // namespace
+} // namespace
 
 void CAppearanceSettings::SetDefaults()
 {

@@ -9,16 +9,16 @@
 
 // Background style of a panel, under the labels the appearance dialog uses.
 enum EAppearanceStyle : int {
-    AppearanceStyle3D = 0,       // "3D"
-    AppearanceStyleOutline = 1,  // "Outline"
-    AppearanceStyleSolid = 2,    // "Solid"
-    AppearanceStyleShadow = 3,   // "Shadow"
+    AppearanceStyle3D = 0,      // "3D"
+    AppearanceStyleOutline = 1, // "Outline"
+    AppearanceStyleSolid = 2,   // "Solid"
+    AppearanceStyleShadow = 3,  // "Shadow"
 };
 
 struct CAppearanceLayer {
     int eStyle = AppearanceStyleSolid;
-    bool bDefaultAlpha = true;   // use the shared opacity m_nAlpha
-    int nAlpha = 180;            // own opacity, 0..255
+    bool bDefaultAlpha = true; // use the shared opacity m_nAlpha
+    int nAlpha = 180;          // own opacity, 0..255
 
     bool operator==(const CAppearanceLayer&) const = default;
 };

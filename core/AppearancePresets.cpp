@@ -4,8 +4,7 @@
 
 namespace {
 
-constexpr int kStylesClock[] = {AppearanceStyle3D, AppearanceStyleOutline, AppearanceStyleSolid,
-                                AppearanceStyleShadow};
+constexpr int kStylesClock[] = {AppearanceStyle3D, AppearanceStyleOutline, AppearanceStyleSolid, AppearanceStyleShadow};
 constexpr int kStylesAurora[] = {AppearanceStyleSolid, AppearanceStyleShadow};
 constexpr int kStylesOther[] = {AppearanceStyleOutline, AppearanceStyleSolid, AppearanceStyleShadow};
 
@@ -35,7 +34,7 @@ std::array<COLORREF, kWebSafeColours> MakeWebSafeColours()
         for (int i = 0; i < 6; ++i) {
             const int nGreen = bGreenFalling ? 255 - 51 * i : 51 * i;
             for (int nBlue = 0; nBlue <= 255; nBlue += 51)
-                if (nRedLow || nGreen || nBlue)  // no black
+                if (nRedLow || nGreen || nBlue) // no black
                     ar[n++] = MakeColorRef(nRedLow, nGreen, nBlue);
             for (int nBlue = 255; nBlue >= 0; nBlue -= 51)
                 ar[n++] = MakeColorRef(nRedLow + 51, nGreen, nBlue);
@@ -47,7 +46,7 @@ std::array<COLORREF, kWebSafeColours> MakeWebSafeColours()
     return ar;
 }
 
-}  // namespace
+} // namespace
 
 CAppearanceLayer& AppearancePanelLayer(CAppearanceSettings& a, int nPanel)
 {
@@ -72,18 +71,15 @@ const CAppearanceLayer& AppearancePanelLayer(const CAppearanceSettings& a, int n
 
 std::span<const int> AppearancePanelStyles(int nPanel)
 {
-    if (nPanel == AppearancePanelClock)
-        return kStylesClock;
-    if (nPanel == AppearancePanelAurora)
-        return kStylesAurora;
+    if (nPanel == AppearancePanelClock) return kStylesClock;
+    if (nPanel == AppearancePanelAurora) return kStylesAurora;
     return kStylesOther;
 }
 
 bool AppearancePanelOffersStyle(int nPanel, int eStyle)
 {
     for (int e : AppearancePanelStyles(nPanel))
-        if (e == eStyle)
-            return true;
+        if (e == eStyle) return true;
     return false;
 }
 
@@ -110,8 +106,7 @@ std::span<const SAppearancePreset> GetAppearancePresets()
 
 bool ApplyAppearancePreset(CAppearanceSettings& a, int nPreset)
 {
-    if (nPreset < 0 || nPreset >= kAppearancePresets)
-        return false;
+    if (nPreset < 0 || nPreset >= kAppearancePresets) return false;
     const SAppearancePreset& p = kPresets[nPreset];
     a.m_nColourClock = p.crClock;
     a.m_nColourBack = p.crBack;
@@ -121,8 +116,7 @@ bool ApplyAppearancePreset(CAppearanceSettings& a, int nPreset)
         CAppearanceLayer& layer = AppearancePanelLayer(a, nPanel);
         layer.bDefaultAlpha = p.bDefaultAlpha;
         const int eStyle = nPanel == AppearancePanelClock ? p.eClockStyle : p.eOtherStyle;
-        if (AppearancePanelOffersStyle(nPanel, eStyle))
-            layer.eStyle = eStyle;
+        if (AppearancePanelOffersStyle(nPanel, eStyle)) layer.eStyle = eStyle;
     }
     return true;
 }

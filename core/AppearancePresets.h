@@ -33,7 +33,10 @@ const char* AppearanceStyleName(int eStyle);
 
 // A panel's "Default" box is enabled only with the "Solid" style, and its own
 // transparency slider only with "Solid" while the box is clear.
-constexpr bool IsDefaultAlphaEditable(int eStyle) { return eStyle == AppearanceStyleSolid; }
+constexpr bool IsDefaultAlphaEditable(int eStyle)
+{
+    return eStyle == AppearanceStyleSolid;
+}
 constexpr bool IsOwnAlphaEditable(int eStyle, bool bDefaultAlpha)
 {
     return eStyle == AppearanceStyleSolid && !bDefaultAlpha;
@@ -43,10 +46,10 @@ struct SAppearancePreset {
     COLORREF crClock;
     COLORREF crBack;
     COLORREF crText;
-    int nAlpha;           // the shared transparency
-    bool bDefaultAlpha;   // the five "Default" boxes
+    int nAlpha;         // the shared transparency
+    bool bDefaultAlpha; // the five "Default" boxes
     int eClockStyle;
-    int eOtherStyle;      // the other four panels, where their box offers it
+    int eOtherStyle; // the other four panels, where their box offers it
 };
 constexpr int kAppearancePresets = 8;
 std::span<const SAppearancePreset> GetAppearancePresets();
@@ -74,10 +77,22 @@ const std::array<COLORREF, kWebSafeColours>& GetWebSafeColours();
 // The size sliders: clock 5..25 (zoom = 10 p + 50), space weather 3..25
 // (zoom = 10 p + 30), sunrise 0..100 (zoom = p); the positions from the
 // zooms use integer division.
-constexpr int ClockZoomFromSlider(int nPos) { return nPos * 10 + 50; }
-constexpr int ClockSliderFromZoom(int nZoom) { return (nZoom - 50) / 10; }
-constexpr int SpaceZoomFromSlider(int nPos) { return nPos * 10 + 30; }
-constexpr int SpaceSliderFromZoom(int nZoom) { return (nZoom - 30) / 10; }
+constexpr int ClockZoomFromSlider(int nPos)
+{
+    return nPos * 10 + 50;
+}
+constexpr int ClockSliderFromZoom(int nZoom)
+{
+    return (nZoom - 50) / 10;
+}
+constexpr int SpaceZoomFromSlider(int nPos)
+{
+    return nPos * 10 + 30;
+}
+constexpr int SpaceSliderFromZoom(int nZoom)
+{
+    return (nZoom - 30) / 10;
+}
 
 // The segment fonts of the clock font menu: shown name and family name.
 struct SSegmentFont {

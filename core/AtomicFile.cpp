@@ -25,8 +25,7 @@ std::string ErrnoText(int nErr)
 
 void SetError(std::string* pstrError, const std::filesystem::path& path, const char* pszWhat, int nErr)
 {
-    if (pstrError)
-        *pstrError = Format("Cannot %s \"%s\": %s", pszWhat, path.c_str(), ErrnoText(nErr).c_str());
+    if (pstrError) *pstrError = Format("Cannot %s \"%s\": %s", pszWhat, path.c_str(), ErrnoText(nErr).c_str());
 }
 
 // The process's umask, read without changing it (umask() itself is not
@@ -36,13 +35,12 @@ mode_t CurrentUmask()
     std::ifstream in("/proc/self/status");
     std::string strLine;
     while (std::getline(in, strLine)) {
-        if (strLine.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(strLine.c_str() + 6, nullptr, 8));
+        if (strLine.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(strLine.c_str() + 6, nullptr, 8));
     }
     return 022;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 std::atomic<int> g_nWriteFailure{0};
@@ -65,8 +63,7 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, std::string_view da
     std::error_code ec;
     if (std::filesystem::is_symlink(path, ec)) {
         std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            path = std::move(target);
+        if (!ec) path = std::move(target);
     }
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string strTemp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
@@ -75,7 +72,7 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, std::string_view da
         SetError(pstrError, path, "create a temporary file for", errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     int nErr = 0;
     const char* pszWhat = "write";
@@ -87,8 +84,7 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, std::string_view da
     while (nErr == 0 && nDone < data.size()) {
         const ssize_t n = ::write(fd, data.data() + nDone, data.size() - nDone);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             nErr = errno;
         } else {
             nDone += static_cast<std::size_t>(n);
@@ -141,11 +137,9 @@ bool PlaceUnderFreeName(const std::filesystem::path& path, std::filesystem::path
     constexpr int kMaxCopies = 1000;
     for (int nCopy = 0; nCopy < kMaxCopies; ++nCopy) {
         chosen = BadName(path, nCopy);
-        if (tryName(chosen))
-            return true;
+        if (tryName(chosen)) return true;
         nErr = errno;
-        if (nErr != EEXIST)
-            return false;
+        if (nErr != EEXIST) return false;
     }
     return false;
 }
@@ -154,19 +148,16 @@ bool PlaceUnderFreeName(const std::filesystem::path& path, std::filesystem::path
 // no such rename, a hard link and an unlink do the same.
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
     ::unlink(from.c_str());
     return true;
 }
 
 bool IsPlainFile(const std::filesystem::path& path)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // Only a file is moved aside, never a folder or a device.
         AppLog("The unreadable %s is not a file; it is left where it is", path.c_str());
@@ -175,13 +166,12 @@ bool IsPlainFile(const std::filesystem::path& path)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void AddFileNotice(std::string strText)
 {
     std::lock_guard lock(g_mxNotices);
-    if (g_astrNotices.size() < 100)
-        g_astrNotices.push_back(std::move(strText));
+    if (g_astrNotices.size() < 100) g_astrNotices.push_back(std::move(strText));
 }
 
 std::vector<std::string> TakeFileNotices()
@@ -192,26 +182,24 @@ std::vector<std::string> TakeFileNotices()
 
 bool KeepBadFile(const std::filesystem::path& path, std::filesystem::path* pKept)
 {
-    if (!IsPlainFile(path))
-        return false;
+    if (!IsPlainFile(path)) return false;
     std::filesystem::path bad;
     int nErr = 0;
-    if (!PlaceUnderFreeName(path, bad, nErr, [&](const std::filesystem::path& to) { return RenameNoReplace(path, to); })) {
+    if (!PlaceUnderFreeName(path, bad, nErr,
+                            [&](const std::filesystem::path& to) { return RenameNoReplace(path, to); })) {
         AppLog("Cannot keep the unreadable file %s as %s: %s", path.c_str(), bad.c_str(), ErrnoText(nErr).c_str());
         return false;
     }
     AppLog("The file %s could not be read; it is kept as %s", path.c_str(), bad.c_str());
-    AddFileNotice(Format("%s could not be read; it was kept as %s; the defaults are in use.", path.c_str(),
-                         bad.c_str()));
-    if (pKept)
-        *pKept = bad;
+    AddFileNotice(
+        Format("%s could not be read; it was kept as %s; the defaults are in use.", path.c_str(), bad.c_str()));
+    if (pKept) *pKept = bad;
     return true;
 }
 
 bool KeepBadCopy(const std::filesystem::path& path, std::filesystem::path* pKept)
 {
-    if (!IsPlainFile(path))
-        return false;
+    if (!IsPlainFile(path)) return false;
     std::string data;
     std::string strError;
     if (!ReadFileBytes(path, data, &strError)) {
@@ -222,8 +210,7 @@ bool KeepBadCopy(const std::filesystem::path& path, std::filesystem::path* pKept
     int nErr = 0;
     auto create = [&](const std::filesystem::path& to) {
         const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
+        if (fd < 0) return false;
         ::close(fd);
         return true;
     };
@@ -240,8 +227,7 @@ bool KeepBadCopy(const std::filesystem::path& path, std::filesystem::path* pKept
     AppLog("The file %s was damaged in part; a copy is kept as %s", path.c_str(), bad.c_str());
     AddFileNotice(Format("%s was damaged in part; what could be read is in use, and a copy was kept as %s.",
                          path.c_str(), bad.c_str()));
-    if (pKept)
-        *pKept = bad;
+    if (pKept) *pKept = bad;
     return true;
 }
 
@@ -258,11 +244,9 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::
             strName.size() - nTmp != 11)
             continue;
         std::error_code ecFile;
-        if (!it->is_regular_file(ecFile) || it->is_symlink(ecFile))
-            continue;
+        if (!it->is_regular_file(ecFile) || it->is_symlink(ecFile)) continue;
         const auto written = it->last_write_time(ecFile);
-        if (ecFile || now - written < minAge)
-            continue;  // possibly being written right now
+        if (ecFile || now - written < minAge) continue; // possibly being written right now
         if (std::filesystem::remove(it->path(), ecFile)) {
             AppLog("Removed %s, left by an interrupted save", it->path().c_str());
             ++nRemoved;
@@ -283,19 +267,16 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::st
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int nErr = errno;
             ::close(fd);
             SetError(pstrError, path, "read", nErr);
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         if (data.size() + static_cast<std::size_t>(n) > nMaxBytes) {
             ::close(fd);
-            if (pstrError)
-                *pstrError = Format("The file \"%s\" is larger than %zu bytes", path.c_str(), nMaxBytes);
+            if (pstrError) *pstrError = Format("The file \"%s\" is larger than %zu bytes", path.c_str(), nMaxBytes);
             data.clear();
             return false;
         }

@@ -18,13 +18,12 @@ constexpr std::array<std::uint8_t, 256> MakeReverse()
 
 constexpr std::array<std::uint8_t, 256> kReverse = MakeReverse();
 
-}  // namespace
+} // namespace
 
 const std::string& CBase64::Encode(const std::uint8_t* pData, int nBytes)
 {
     m_strEncoded.clear();
-    if (!pData || nBytes <= 0)
-        return m_strEncoded;
+    if (!pData || nBytes <= 0) return m_strEncoded;
     m_strEncoded.reserve(static_cast<std::size_t>(nBytes) / 3 * 4 + 5);
     int i = 0;
     for (; i + 3 <= nBytes; i += 3) {
@@ -59,13 +58,11 @@ std::size_t CBase64::ValidPrefixLength(std::string_view strText)
 
 int CBase64::Decode(std::string_view strText, std::uint8_t* pOut, int nMax)
 {
-    if (!pOut || nMax <= 0)
-        return 0;
+    if (!pOut || nMax <= 0) return 0;
     const std::size_t nChars = ValidPrefixLength(strText);
     int nOut = 0;
     auto put = [&](unsigned v) {
-        if (nOut < nMax)
-            pOut[nOut++] = static_cast<std::uint8_t>(v & 0xFF);
+        if (nOut < nMax) pOut[nOut++] = static_cast<std::uint8_t>(v & 0xFF);
     };
     std::size_t i = 0;
     for (; i + 4 <= nChars && nOut < nMax; i += 4) {
@@ -81,11 +78,9 @@ int CBase64::Decode(std::string_view strText, std::uint8_t* pOut, int nMax)
     if (nOut < nMax && nLeft >= 2) {
         unsigned v = (kReverse[static_cast<unsigned char>(strText[i])] << 18) |
                      (kReverse[static_cast<unsigned char>(strText[i + 1])] << 12);
-        if (nLeft == 3)
-            v |= kReverse[static_cast<unsigned char>(strText[i + 2])] << 6;
+        if (nLeft == 3) v |= kReverse[static_cast<unsigned char>(strText[i + 2])] << 6;
         put(v >> 16);
-        if (nLeft == 3)
-            put(v >> 8);
+        if (nLeft == 3) put(v >> 8);
     }
     return nOut;
 }

@@ -10,15 +10,24 @@
 
 #include "core/SettingsStore.h"
 
-using COLORREF = std::uint32_t;  // 0x00BBGGRR, red in the low byte (as in core/Options.h)
+using COLORREF = std::uint32_t; // 0x00BBGGRR, red in the low byte (as in core/Options.h)
 
 constexpr COLORREF MakeColorRef(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(COLORREF c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(COLORREF c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(COLORREF c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // --- list cells -------------------------------------------------------------
 
@@ -26,8 +35,8 @@ constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF);
 constexpr COLORREF kListBandShade = 0xF4F7F7;
 
 struct SListCellStyle {
-    int nBandRows = 0;            // rows per band; 0 = no bands
-    int nHighlightRow = -1;       // the highlighted row; -1 = none
+    int nBandRows = 0;      // rows per band; 0 = no bands
+    int nHighlightRow = -1; // the highlighted row; -1 = none
     COLORREF crHighlightBack = 0;
     COLORREF crHighlightText = 0;
 };
@@ -43,7 +52,7 @@ COLORREF ListCellTextColour(int nRow, const SListCellStyle& style, COLORREF crLi
 
 struct SStaticColours {
     COLORREF crText = 0;
-    COLORREF crBack = 0;  // also the colour the background is filled with
+    COLORREF crBack = 0; // also the colour the background is filled with
 };
 
 // Enabled: the text and background colours. Disabled with a disabled

@@ -5,9 +5,9 @@
 #include <span>
 
 struct SCredit {
-    const char* pszWhat;     // what the program shows from it
-    const char* pszSource;   // who made it
-    const char* pszLicence;  // under which terms
+    const char* pszWhat;    // what the program shows from it
+    const char* pszSource;  // who made it
+    const char* pszLicence; // under which terms
 };
 
 std::span<const SCredit> GetShippedCredits();

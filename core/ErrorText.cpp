@@ -107,24 +107,50 @@ constexpr SCodeText kSocketTable[] = {
 
 // POSIX errno values of socket calls and their socket-table counterparts.
 constexpr std::pair<int, int> kErrnoToSocket[] = {
-    {ENOMEM, 8},           {ECANCELED, 995},        {EINTR, 10004},          {EACCES, 10013},
-    {EFAULT, 10014},       {EINVAL, 10022},         {EMFILE, 10024},         {EAGAIN, 10035},
-    {EINPROGRESS, 10036},  {EALREADY, 10037},       {ENOTSOCK, 10038},       {EDESTADDRREQ, 10039},
-    {EMSGSIZE, 10040},     {EPROTOTYPE, 10041},     {ENOPROTOOPT, 10042},    {EPROTONOSUPPORT, 10043},
-    {ESOCKTNOSUPPORT, 10044}, {EOPNOTSUPP, 10045},  {EPFNOSUPPORT, 10046},   {EAFNOSUPPORT, 10047},
-    {EADDRINUSE, 10048},   {EADDRNOTAVAIL, 10049},  {ENETDOWN, 10050},       {ENETUNREACH, 10051},
-    {ENETRESET, 10052},    {ECONNABORTED, 10053},   {ECONNRESET, 10054},     {ENOBUFS, 10055},
-    {EISCONN, 10056},      {ENOTCONN, 10057},       {ESHUTDOWN, 10058},      {ETIMEDOUT, 10060},
-    {ECONNREFUSED, 10061}, {EHOSTDOWN, 10064},      {EHOSTUNREACH, 10065},   {EPIPE, 10058},
+    {ENOMEM, 8},
+    {ECANCELED, 995},
+    {EINTR, 10004},
+    {EACCES, 10013},
+    {EFAULT, 10014},
+    {EINVAL, 10022},
+    {EMFILE, 10024},
+    {EAGAIN, 10035},
+    {EINPROGRESS, 10036},
+    {EALREADY, 10037},
+    {ENOTSOCK, 10038},
+    {EDESTADDRREQ, 10039},
+    {EMSGSIZE, 10040},
+    {EPROTOTYPE, 10041},
+    {ENOPROTOOPT, 10042},
+    {EPROTONOSUPPORT, 10043},
+    {ESOCKTNOSUPPORT, 10044},
+    {EOPNOTSUPP, 10045},
+    {EPFNOSUPPORT, 10046},
+    {EAFNOSUPPORT, 10047},
+    {EADDRINUSE, 10048},
+    {EADDRNOTAVAIL, 10049},
+    {ENETDOWN, 10050},
+    {ENETUNREACH, 10051},
+    {ENETRESET, 10052},
+    {ECONNABORTED, 10053},
+    {ECONNRESET, 10054},
+    {ENOBUFS, 10055},
+    {EISCONN, 10056},
+    {ENOTCONN, 10057},
+    {ESHUTDOWN, 10058},
+    {ETIMEDOUT, 10060},
+    {ECONNREFUSED, 10061},
+    {EHOSTDOWN, 10064},
+    {EHOSTUNREACH, 10065},
+    {EPIPE, 10058},
 };
 
-}  // namespace
+} // namespace
 
 const char* CSocketError::TableText(int nCode)
 {
     for (const auto& entry : kSocketTable)
-        if (entry.nCode == nCode)
-            return entry.pszText;
+        if (entry.nCode == nCode) return entry.pszText;
     return nullptr;
 }
 
@@ -133,8 +159,7 @@ CSocketError::CSocketError(int nError) : m_bOK(true), m_nError(nError)
     int nTableCode = nError >= 10000 ? nError : 0;
     if (nError > 0 && nError < 10000) {
         for (const auto& [nErrno, nCode] : kErrnoToSocket)
-            if (nErrno == nError)
-                nTableCode = nCode;
+            if (nErrno == nError) nTableCode = nCode;
     }
     if (const char* psz = nTableCode ? TableText(nTableCode) : nullptr) {
         m_strText = psz;

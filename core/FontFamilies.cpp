@@ -18,9 +18,8 @@ bool LessNoCase(const std::string& a, const std::string& b)
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool StartsWithNoCase(const std::string& str, const std::string& strPrefix)
@@ -31,12 +30,11 @@ bool StartsWithNoCase(const std::string& str, const std::string& strPrefix)
 int FindPrefix(const std::vector<std::string>& astr, const std::string& strPrefix)
 {
     for (size_t i = 0; i < astr.size(); ++i)
-        if (StartsWithNoCase(astr[i], strPrefix))
-            return static_cast<int>(i);
+        if (StartsWithNoCase(astr[i], strPrefix)) return static_cast<int>(i);
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> MakeFontFamilyList(std::vector<std::string> astrSystem,
                                             const std::vector<std::string>& astrPrivate)
@@ -52,8 +50,7 @@ int FindFontFamilyEntry(const std::vector<std::string>& astrFamilies, const std:
 {
     const std::string strWanted = strName.empty() ? std::string(kDefaultClockFamily) : strName;
     for (size_t i = 0; i < astrFamilies.size(); ++i)
-        if (EqualNoCase(astrFamilies[i], strWanted))
-            return static_cast<int>(i);
+        if (EqualNoCase(astrFamilies[i], strWanted)) return static_cast<int>(i);
     const int n = FindPrefix(astrFamilies, strWanted);
     return n >= 0 ? n : FindPrefix(astrFamilies, kDefaultClockFamily);
 }

@@ -25,7 +25,7 @@ struct CGeoPoint {
 
 // Initial great-circle bearing and distance between two places.
 struct CBearingDistance {
-    double dBearingDeg = 0.0;  // 0 to below 360, clockwise from true north
+    double dBearingDeg = 0.0; // 0 to below 360, clockwise from true north
     double dDistanceKm = 0.0;
 };
 
@@ -49,12 +49,11 @@ inline CBearingDistance BearingAndDistance(CGeoPoint from, CGeoPoint to, double 
     const double c = std::clamp(std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(dl), -1.0, 1.0);
     CBearingDistance r;
     r.dDistanceKm = from == to ? 0.0 : std::acos(c) * dEarthRadiusKm;
-    double b = std::atan2(std::sin(dl) * std::cos(p2), std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) *
+    double b = std::atan2(std::sin(dl) * std::cos(p2),
+                          std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) *
                kRadToDeg;
-    if (b < 0.0)
-        b += 360.0;
-    if (b >= 360.0)
-        b -= 360.0;
+    if (b < 0.0) b += 360.0;
+    if (b >= 360.0) b -= 360.0;
     r.dBearingDeg = b;
     return r;
 }
@@ -65,8 +64,14 @@ inline constexpr double kUnixEpochJulianDay = 2440587.5;
 inline constexpr double kJ2000JulianDay = 2451545.0;
 
 // Julian day of a UTC time in seconds since 1970.
-inline double JulianDayFromUnix(double dUnixSeconds) { return kUnixEpochJulianDay + dUnixSeconds / 86400.0; }
-inline double JulianDayFromUnix(int64_t tUnixSeconds) { return JulianDayFromUnix(static_cast<double>(tUnixSeconds)); }
+inline double JulianDayFromUnix(double dUnixSeconds)
+{
+    return kUnixEpochJulianDay + dUnixSeconds / 86400.0;
+}
+inline double JulianDayFromUnix(int64_t tUnixSeconds)
+{
+    return JulianDayFromUnix(static_cast<double>(tUnixSeconds));
+}
 
 // Julian day of a calendar date (month 1..12) at 0h plus dDayFraction days,
 // in the Gregorian calendar or, with bGregorian false, the Julian one.
@@ -84,4 +89,4 @@ inline double JulianDayFromCalendar(int nYear, int nMonth, int nDay, double dDay
     return std::floor(365.25 * (nYear + 4716)) + std::floor(30.6001 * (nMonth + 1)) + nDay + B - 1524.5 + dDayFraction;
 }
 
-}  // namespace geo
+} // namespace geo

@@ -17,19 +17,15 @@ std::string Clean(const char* psz)
 {
     std::string str;
     for (const char* p = psz ? psz : ""; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F)
-            str += *p;
+        if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F) str += *p;
     return str;
 }
 
-}  // namespace
+} // namespace
 
 CGetWebPage::CGetWebPage(std::string strUrl, const char* pszExtra1, const char* pszExtra2, const char* pszExtra3)
-    : m_strURL(std::move(strUrl)),
-      m_strAgent1(Clean(pszExtra1)),
-      m_strAgent2(Clean(pszExtra2)),
-      m_strAgent3(Clean(pszExtra3)),
-      m_pClosing(&GetClosingFlag())
+    : m_strURL(std::move(strUrl)), m_strAgent1(Clean(pszExtra1)), m_strAgent2(Clean(pszExtra2)),
+      m_strAgent3(Clean(pszExtra3)), m_pClosing(&GetClosingFlag())
 {
 }
 
@@ -37,8 +33,7 @@ std::string CGetWebPage::MakeUserAgent(const std::string& strExtra1, const std::
                                        const std::string& strExtra3)
 {
     std::string strAgent = TV_PROGRAM_NAME "/" TV_VERSION;
-    if (!strExtra1.empty())
-        strAgent += "(" + strExtra1 + "," + strExtra2 + "," + strExtra3 + ")";
+    if (!strExtra1.empty()) strAgent += "(" + strExtra1 + "," + strExtra2 + "," + strExtra3 + ")";
     TruncateUtf8(strAgent, 255);
     return strAgent;
 }
@@ -51,8 +46,7 @@ std::string CGetWebPage::GetUserAgent() const
 void CGetWebPage::SplitLines(std::string_view strText, CStringArray& aLines)
 {
     aLines.clear();
-    if (strText.empty())
-        return;
+    if (strText.empty()) return;
     std::size_t nStart = 0;
     for (;;) {
         const std::size_t n = strText.find('\n', nStart);

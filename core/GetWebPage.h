@@ -53,5 +53,5 @@ public:
     long m_nConnectTimeoutMs = 10000;
     long m_nStallTimeoutMs = 10000;
     long m_nTotalTimeoutMs = 300000;
-    const std::atomic<bool>* m_pClosing;  // the program's closing flag unless replaced
+    const std::atomic<bool>* m_pClosing; // the program's closing flag unless replaced
 };

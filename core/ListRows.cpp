@@ -6,7 +6,7 @@
 namespace {
 const std::string g_strEmpty;
 const SListRow g_emptyRow;
-}  // namespace
+} // namespace
 
 int CListRows::InsertItem(int nItem, std::string strText, std::intptr_t nData)
 {
@@ -26,43 +26,37 @@ int CListRows::AddRow(std::vector<std::string> astrCells, std::intptr_t nData, b
 
 bool CListRows::DeleteItem(int nItem)
 {
-    if (!IsValid(nItem))
-        return false;
+    if (!IsValid(nItem)) return false;
     m_aRows.erase(m_aRows.begin() + nItem);
     return true;
 }
 
 const std::string& CListRows::GetItemText(int nItem, int nSubItem) const
 {
-    if (!IsValid(nItem) || nSubItem < 0)
-        return g_strEmpty;
+    if (!IsValid(nItem) || nSubItem < 0) return g_strEmpty;
     const auto& astr = m_aRows[nItem].astrCells;
     return static_cast<std::size_t>(nSubItem) < astr.size() ? astr[nSubItem] : g_strEmpty;
 }
 
 bool CListRows::SetItemText(int nItem, int nSubItem, std::string strText)
 {
-    if (!IsValid(nItem) || nSubItem < 0)
-        return false;
+    if (!IsValid(nItem) || nSubItem < 0) return false;
     auto& astr = m_aRows[nItem].astrCells;
-    if (static_cast<std::size_t>(nSubItem) >= astr.size())
-        astr.resize(nSubItem + 1);
+    if (static_cast<std::size_t>(nSubItem) >= astr.size()) astr.resize(nSubItem + 1);
     astr[nSubItem] = std::move(strText);
     return true;
 }
 
 bool CListRows::SetItemData(int nItem, std::intptr_t nData)
 {
-    if (!IsValid(nItem))
-        return false;
+    if (!IsValid(nItem)) return false;
     m_aRows[nItem].nData = nData;
     return true;
 }
 
 bool CListRows::SetCheck(int nItem, bool bChecked)
 {
-    if (!IsValid(nItem))
-        return false;
+    if (!IsValid(nItem)) return false;
     m_aRows[nItem].bChecked = bChecked;
     return true;
 }
@@ -70,8 +64,7 @@ bool CListRows::SetCheck(int nItem, bool bChecked)
 int CListRows::FindItemData(std::intptr_t nData) const
 {
     for (int i = 0; i < GetCount(); ++i)
-        if (m_aRows[i].nData == nData)
-            return i;
+        if (m_aRows[i].nData == nData) return i;
     return -1;
 }
 
@@ -80,8 +73,7 @@ const SListRow& CListRows::GetRow(int nItem) const
     return IsValid(nItem) ? m_aRows[nItem] : g_emptyRow;
 }
 
-std::vector<int> CListRows::Sort(const std::function<int(const SListRow&, const SListRow&)>& fnCompare,
-                                 bool bAscending)
+std::vector<int> CListRows::Sort(const std::function<int(const SListRow&, const SListRow&)>& fnCompare, bool bAscending)
 {
     std::vector<int> aOrder(m_aRows.size());
     std::iota(aOrder.begin(), aOrder.end(), 0);

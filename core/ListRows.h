@@ -15,9 +15,9 @@
 #include <vector>
 
 struct SListRow {
-    std::vector<std::string> astrCells;  // column 0 first
-    std::intptr_t nData = 0;             // the item data
-    bool bChecked = false;               // the check mark
+    std::vector<std::string> astrCells; // column 0 first
+    std::intptr_t nData = 0;            // the item data
+    bool bChecked = false;              // the check mark
 };
 
 class CListRows {

@@ -14,8 +14,7 @@ std::string Utf8Left(const std::string& str, std::size_t nChars)
     std::size_t nSeen = 0;
     for (std::size_t i = 0; i < str.size(); ++i) {
         if ((static_cast<unsigned char>(str[i]) & 0xC0) != 0x80) {
-            if (nSeen == nChars)
-                return str.substr(0, i);
+            if (nSeen == nChars) return str.substr(0, i);
             ++nSeen;
         }
     }
@@ -25,12 +24,11 @@ std::string Utf8Left(const std::string& str, std::size_t nChars)
 std::string TrimRightBlanks(std::string str)
 {
     const std::size_t n = str.find_last_not_of(' ');
-    if (n != std::string::npos)
-        str.resize(n + 1);
-    return str;  // a line of blanks only stays as it is
+    if (n != std::string::npos) str.resize(n + 1);
+    return str; // a line of blanks only stays as it is
 }
 
-}  // namespace
+} // namespace
 
 EListAlign ListAlignFromFormat(int nFormat)
 {
@@ -47,8 +45,7 @@ EListAlign ListAlignFromFormat(int nFormat)
 std::string PadListText(const std::string& strText, std::size_t nWidth, EListAlign eAlign, bool bLast)
 {
     const std::size_t nLen = Utf8Length(strText);
-    if (nLen >= nWidth && eAlign != EListAlign::Centre)
-        return strText;
+    if (nLen >= nWidth && eAlign != EListAlign::Centre) return strText;
     switch (eAlign) {
     case EListAlign::Right:
         return std::string(nWidth - nLen, ' ') + strText;
@@ -67,8 +64,7 @@ std::string PadListText(const std::string& strText, std::size_t nWidth, EListAli
     return bLast ? strText : strText + std::string(nWidth - nLen, ' ');
 }
 
-CStringArray FormatListTextLines(const std::vector<SListTextColumn>& aColumns, const CListRows& rows,
-                                 bool bCheckBoxes)
+CStringArray FormatListTextLines(const std::vector<SListTextColumn>& aColumns, const CListRows& rows, bool bCheckBoxes)
 {
     const std::size_t nColumns = aColumns.size();
     const int nRows = rows.GetCount();
@@ -81,8 +77,7 @@ CStringArray FormatListTextLines(const std::vector<SListTextColumn>& aColumns, c
         auto& astr = aTexts[r + 1];
         for (std::size_t c = 0; c < nColumns; ++c) {
             std::string str = rows.GetItemText(r, aColumns[c].nSubItem);
-            if (bCheckBoxes && c == 0)
-                str = (rows.GetCheck(r) ? "[X] " : "[_] ") + str;
+            if (bCheckBoxes && c == 0) str = (rows.GetCheck(r) ? "[X] " : "[_] ") + str;
             astr.push_back(std::move(str));
         }
     }
@@ -97,8 +92,7 @@ CStringArray FormatListTextLines(const std::vector<SListTextColumn>& aColumns, c
     for (const auto& astr : aTexts) {
         std::string strLine;
         for (std::size_t c = 0; c < nColumns; ++c) {
-            if (c > 0)
-                strLine += "  ";
+            if (c > 0) strLine += "  ";
             strLine += PadListText(astr[c], anWidth[c], aColumns[c].eAlign, c + 1 == nColumns);
         }
         aLines.push_back(TrimRightBlanks(std::move(strLine)));
@@ -110,9 +104,7 @@ CStringArray FormatListTextLines(const std::vector<SListTextColumn>& aColumns, c
 bool WriteListTextFile(const std::filesystem::path& path, const CStringArray& aLines, std::string* pstrError)
 {
     CTextFile file(path);
-    if (file.WriteLines(aLines))
-        return true;
-    if (pstrError)
-        *pstrError = file.m_strError;
+    if (file.WriteLines(aLines)) return true;
+    if (pstrError) *pstrError = file.m_strError;
     return false;
 }

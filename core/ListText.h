@@ -25,14 +25,13 @@ enum class EListAlign { Left, Right, Centre };
 EListAlign ListAlignFromFormat(int nFormat);
 
 struct SListTextColumn {
-    std::string strHeader;                    // at most 255 characters are used
+    std::string strHeader; // at most 255 characters are used
     EListAlign eAlign = EListAlign::Left;
-    int nSubItem = 0;                         // the row cell this column shows
+    int nSubItem = 0; // the row cell this column shows
 };
 
 // Columns in display order.
-CStringArray FormatListTextLines(const std::vector<SListTextColumn>& aColumns, const CListRows& rows,
-                                 bool bCheckBoxes);
+CStringArray FormatListTextLines(const std::vector<SListTextColumn>& aColumns, const CListRows& rows, bool bCheckBoxes);
 
 // Pads one text to nWidth characters by the rules above (bLast: the last
 // column, where left-aligned text is not padded).
@@ -40,5 +39,4 @@ std::string PadListText(const std::string& strText, std::size_t nWidth, EListAli
 
 // Writes the lines (UTF-8, CR LF) through the atomic writer; false with a
 // reason in pstrError when the file cannot be written.
-bool WriteListTextFile(const std::filesystem::path& path, const CStringArray& aLines,
-                       std::string* pstrError = nullptr);
+bool WriteListTextFile(const std::filesystem::path& path, const CStringArray& aLines, std::string* pstrError = nullptr);

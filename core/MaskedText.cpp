@@ -4,10 +4,16 @@
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+bool IsDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+bool IsLetter(char ch)
+{
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
 
-}  // namespace
+} // namespace
 
 void CMaskedText::EnableMask(const std::string& strMask, const std::string& strTemplate, char chBlank)
 {
@@ -26,8 +32,7 @@ void CMaskedText::SetText(const std::string& strText)
     }
     m_strText = m_strTemplate;
     for (int i = 0; i < Length(); ++i) {
-        if (!IsInputPlace(i))
-            continue;
+        if (!IsInputPlace(i)) continue;
         const char ch = static_cast<std::size_t>(i) < strText.size() ? strText[i] : m_chBlank;
         m_strText[i] = Accepts(i, ch) ? ch : m_chBlank;
     }
@@ -35,17 +40,14 @@ void CMaskedText::SetText(const std::string& strText)
 
 bool CMaskedText::IsInputPlace(int nPos) const
 {
-    if (!IsMasked())
-        return nPos >= 0;
+    if (!IsMasked()) return nPos >= 0;
     return nPos >= 0 && nPos < Length() && m_strMask[nPos] != ' ';
 }
 
 bool CMaskedText::Accepts(int nPos, char ch) const
 {
-    if (!IsMasked())
-        return ch >= ' ';
-    if (!IsInputPlace(nPos))
-        return false;
+    if (!IsMasked()) return ch >= ' ';
+    if (!IsInputPlace(nPos)) return false;
     switch (m_strMask[nPos]) {
     case 'D':
         return IsDigit(ch);
@@ -71,18 +73,15 @@ bool CMaskedText::Accepts(int nPos, char ch) const
 void CMaskedText::ClearRange(int nStart, int nEnd)
 {
     for (int i = std::max(nStart, 0); i < std::min(nEnd, Length()); ++i)
-        if (IsInputPlace(i))
-            m_strText[i] = m_chBlank;
+        if (IsInputPlace(i)) m_strText[i] = m_chBlank;
 }
 
 bool CMaskedText::TypeChar(char ch, int nSelStart, int nSelEnd, int& nCaret)
 {
-    if (nSelEnd < nSelStart)
-        std::swap(nSelStart, nSelEnd);
+    if (nSelEnd < nSelStart) std::swap(nSelStart, nSelEnd);
     nSelStart = std::max(nSelStart, 0);
     if (!IsMasked()) {
-        if (!Accepts(0, ch))
-            return false;
+        if (!Accepts(0, ch)) return false;
         nSelStart = std::min(nSelStart, Length());
         nSelEnd = std::min(nSelEnd, Length());
         m_strText.replace(nSelStart, nSelEnd - nSelStart, 1, ch);
@@ -97,8 +96,7 @@ bool CMaskedText::TypeChar(char ch, int nSelStart, int nSelEnd, int& nCaret)
     }
     while (nPos < Length() && !IsInputPlace(nPos))
         ++nPos;
-    if (nPos >= Length() || !Accepts(nPos, ch))
-        return false;
+    if (nPos >= Length() || !Accepts(nPos, ch)) return false;
     ClearRange(nSelStart, nSelEnd);
     m_strText[nPos] = ch;
     nCaret = nPos + 1;
@@ -107,8 +105,7 @@ bool CMaskedText::TypeChar(char ch, int nSelStart, int nSelEnd, int& nCaret)
 
 void CMaskedText::Backspace(int nSelStart, int nSelEnd, int& nCaret)
 {
-    if (nSelEnd < nSelStart)
-        std::swap(nSelStart, nSelEnd);
+    if (nSelEnd < nSelStart) std::swap(nSelStart, nSelEnd);
     if (!IsMasked()) {
         nSelStart = std::clamp(nSelStart, 0, Length());
         nSelEnd = std::clamp(nSelEnd, 0, Length());
@@ -141,8 +138,7 @@ void CMaskedText::Backspace(int nSelStart, int nSelEnd, int& nCaret)
 
 void CMaskedText::Delete(int nSelStart, int nSelEnd, int& nCaret)
 {
-    if (nSelEnd < nSelStart)
-        std::swap(nSelStart, nSelEnd);
+    if (nSelEnd < nSelStart) std::swap(nSelStart, nSelEnd);
     nSelStart = std::clamp(nSelStart, 0, Length());
     nSelEnd = std::clamp(nSelEnd, 0, Length());
     nCaret = nSelStart;
@@ -157,8 +153,7 @@ void CMaskedText::Delete(int nSelStart, int nSelEnd, int& nCaret)
     int nPos = nSelStart;
     while (nPos < Length() && !IsInputPlace(nPos))
         ++nPos;
-    if (nPos < Length())
-        m_strText[nPos] = m_chBlank;
+    if (nPos < Length()) m_strText[nPos] = m_chBlank;
 }
 
 int CMaskedText::FindPointFrom(const std::string& strText, int nFrom)

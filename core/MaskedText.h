@@ -49,7 +49,7 @@ public:
     void Delete(int nSelStart, int nSelEnd, int& nCaret);
 
     // The program's rules (see above).
-    static int FindPointFrom(const std::string& strText, int nFrom);  // -1 when none
+    static int FindPointFrom(const std::string& strText, int nFrom); // -1 when none
     static std::string FillBlanksAfterFirstDigit(const std::string& strText, char chBlank = '_');
 
     char GetBlank() const { return m_chBlank; }

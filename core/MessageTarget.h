@@ -19,16 +19,16 @@ struct CPostedMessage {
     unsigned nMsg = 0;
     std::int64_t wParam = 0;
     std::int64_t lParam = 0;
-    std::string strName;  // "Terravane::nMsgLogfile": the thread name
-    std::string strText;  // a text payload: log text, update text
-    std::any payload;     // any other payload, for example a CMessageBoxRequest
+    std::string strName; // "Terravane::nMsgLogfile": the thread name
+    std::string strText; // a text payload: log text, update text
+    std::any payload;    // any other payload, for example a CMessageBoxRequest
 };
 
 // Payload of "Terravane::nMsgMessageBox": a worker asks the frame to show a box.
 struct CMessageBoxRequest {
     std::string strText;
     std::string strCaption;
-    unsigned nStyle = 0;  // icon and buttons, as the frame interprets them
+    unsigned nStyle = 0; // icon and buttons, as the frame interprets them
 };
 
 class IMessageTarget {
@@ -53,8 +53,7 @@ public:
     {
         {
             std::lock_guard lock(m_cs);
-            if (m_bClosed)
-                return false;
+            if (m_bClosed) return false;
             m_queue.push_back(std::move(msg));
         }
         m_cv.notify_all();
@@ -62,8 +61,7 @@ public:
     }
     bool SendMessage(CPostedMessage msg, const std::atomic<bool>* pbAbort = nullptr) override
     {
-        if (pbAbort && pbAbort->load())
-            return false;
+        if (pbAbort && pbAbort->load()) return false;
         return PostMessage(std::move(msg));
     }
     // Stops taking messages (posts then fail).
@@ -76,8 +74,7 @@ public:
     std::optional<CPostedMessage> Take()
     {
         std::lock_guard lock(m_cs);
-        if (m_queue.empty())
-            return std::nullopt;
+        if (m_queue.empty()) return std::nullopt;
         CPostedMessage msg = std::move(m_queue.front());
         m_queue.pop_front();
         return msg;
@@ -86,8 +83,7 @@ public:
     std::optional<CPostedMessage> WaitFor(std::chrono::milliseconds timeout)
     {
         std::unique_lock lock(m_cs);
-        if (!m_cv.wait_for(lock, timeout, [this] { return !m_queue.empty(); }))
-            return std::nullopt;
+        if (!m_cv.wait_for(lock, timeout, [this] { return !m_queue.empty(); })) return std::nullopt;
         CPostedMessage msg = std::move(m_queue.front());
         m_queue.pop_front();
         return msg;

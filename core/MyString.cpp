@@ -14,10 +14,8 @@ std::string FormatV(const char* pszFormat, va_list args)
     va_copy(copy, args);
     const int n = std::vsnprintf(buf, sizeof buf, pszFormat, copy);
     va_end(copy);
-    if (n < 0)
-        return {};
-    if (static_cast<std::size_t>(n) < sizeof buf)
-        return std::string(buf, static_cast<std::size_t>(n));
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof buf) return std::string(buf, static_cast<std::size_t>(n));
     std::string str(static_cast<std::size_t>(n) + 1, '\0');
     std::vsnprintf(str.data(), str.size(), pszFormat, args);
     str.resize(static_cast<std::size_t>(n));
@@ -37,8 +35,7 @@ std::string CMyStringArray::Join(std::string_view strSeparator) const
 {
     std::string str;
     for (std::size_t i = 0; i < size(); ++i) {
-        if (i > 0)
-            str.append(strSeparator);
+        if (i > 0) str.append(strSeparator);
         str += (*this)[i];
     }
     return str;
@@ -61,16 +58,14 @@ void CMyStringArray::RemoveDuplicates()
     CStringArray out;
     out.reserve(seen.size());
     for (std::size_t i = 0; i < size(); ++i)
-        if (keep[i])
-            out.push_back(std::move((*this)[i]));
+        if (keep[i]) out.push_back(std::move((*this)[i]));
     static_cast<CStringArray&>(*this) = std::move(out);
 }
 
 void CMyStringArray::RepairUtf8()
 {
     for (auto& str : *this)
-        if (!str.empty() && !IsValidUtf8(str))
-            str = ::RepairUtf8(str);
+        if (!str.empty() && !IsValidUtf8(str)) str = ::RepairUtf8(str);
 }
 
 namespace {
@@ -144,15 +139,14 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 };
 
-}  // namespace
+} // namespace
 
 int CMyStringArray::CompareNoCase(const std::string& a, const std::string& b)
 {
     const std::wstring wa = ToLowerWide(a);
     const std::wstring wb = ToLowerWide(b);
     const int n = std::wcscoll(wa.c_str(), wb.c_str());
-    if (n != 0)
-        return n;
+    if (n != 0) return n;
     return wa.compare(wb);
 }
 
@@ -161,16 +155,14 @@ bool IsValidUtf8(std::string_view str)
     for (std::size_t i = 0; i < str.size();) {
         bool bOk = true;
         DecodeUtf8(str, i, bOk);
-        if (!bOk)
-            return false;
+        if (!bOk) return false;
     }
     return true;
 }
 
 void AppendUtf8(std::string& str, char32_t c)
 {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        c = 0xFFFD;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) {
         str += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -190,8 +182,7 @@ void AppendUtf8(std::string& str, char32_t c)
 
 std::string RepairUtf8(std::string_view str)
 {
-    if (IsValidUtf8(str))
-        return std::string(str);
+    if (IsValidUtf8(str)) return std::string(str);
     std::string out;
     out.reserve(str.size() * 2);
     for (unsigned char c : str)
@@ -221,8 +212,7 @@ std::u16string Utf8ToUtf16(std::string_view str)
     for (std::size_t i = 0; i < str.size();) {
         bool bOk = true;
         char32_t c = DecodeUtf8(str, i, bOk);
-        if (!bOk)
-            c = 0xFFFD;
+        if (!bOk) c = 0xFFFD;
         if (c >= 0x10000) {
             c -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -236,8 +226,7 @@ std::u16string Utf8ToUtf16(std::string_view str)
 
 void TruncateUtf8(std::string& str, std::size_t nMaxBytes)
 {
-    if (str.size() <= nMaxBytes)
-        return;
+    if (str.size() <= nMaxBytes) return;
     std::size_t n = nMaxBytes;
     while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80)
         --n;
@@ -248,8 +237,7 @@ std::size_t Utf8Length(std::string_view str)
 {
     std::size_t n = 0;
     for (unsigned char c : str)
-        if ((c & 0xC0) != 0x80)
-            ++n;
+        if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
 
@@ -267,8 +255,7 @@ std::string Trim(std::string_view str)
 
 std::string GroupThousands(std::string strDigits, char cSeparator)
 {
-    if (strDigits.size() <= 3)
-        return strDigits;
+    if (strDigits.size() <= 3) return strDigits;
     std::string strSign;
     if (strDigits[0] == '-' || strDigits[0] == '+') {
         strSign = strDigits.substr(0, 1);
@@ -277,8 +264,7 @@ std::string GroupThousands(std::string strDigits, char cSeparator)
     std::string out;
     const std::size_t n = strDigits.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += cSeparator;
+        if (i > 0 && (n - i) % 3 == 0) out += cSeparator;
         out += strDigits[i];
     }
     return strSign + out;
@@ -310,8 +296,7 @@ void CMyString::FormatThousandsDouble(std::string& strOut, double dValue)
 void CMyString::Split(CStringArray& aFields, char cSeparator) const
 {
     aFields.clear();
-    if (empty())
-        return;
+    if (empty()) return;
     std::size_t nStart = 0;
     for (;;) {
         const std::size_t n = find(cSeparator, nStart);

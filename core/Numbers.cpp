@@ -11,8 +11,7 @@ std::string_view Stripped(std::string_view str)
         str.remove_prefix(1);
     while (!str.empty() && (str.back() == ' ' || str.back() == '\t' || str.back() == '\r' || str.back() == '\n'))
         str.remove_suffix(1);
-    if (str.size() > 1 && str.front() == '+' && str[1] != '-')
-        str.remove_prefix(1);
+    if (str.size() > 1 && str.front() == '+' && str[1] != '-') str.remove_prefix(1);
     return str;
 }
 
@@ -22,13 +21,12 @@ bool ParseIntegral(std::string_view str, T& nValue)
     str = Stripped(str);
     T n{};
     const auto res = std::from_chars(str.data(), str.data() + str.size(), n);
-    if (str.empty() || res.ec != std::errc() || res.ptr != str.data() + str.size())
-        return false;
+    if (str.empty() || res.ec != std::errc() || res.ptr != str.data() + str.size()) return false;
     nValue = n;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatDouble(double dValue, int nPrecision)
 {
@@ -41,8 +39,7 @@ std::string FormatFixed(double dValue, int nDecimals)
 {
     char buf[512];
     const auto res = std::to_chars(buf, buf + sizeof buf, dValue, std::chars_format::fixed, nDecimals);
-    if (res.ec != std::errc())
-        return FormatDouble(dValue);
+    if (res.ec != std::errc()) return FormatDouble(dValue);
     return std::string(buf, res.ptr);
 }
 
@@ -51,10 +48,8 @@ bool ParseDouble(std::string_view str, double& dValue, bool bAllowNonFinite)
     str = Stripped(str);
     double d = 0;
     const auto res = std::from_chars(str.data(), str.data() + str.size(), d);
-    if (str.empty() || res.ec != std::errc() || res.ptr != str.data() + str.size())
-        return false;
-    if (!bAllowNonFinite && !std::isfinite(d))
-        return false;
+    if (str.empty() || res.ec != std::errc() || res.ptr != str.data() + str.size()) return false;
+    if (!bAllowNonFinite && !std::isfinite(d)) return false;
     dValue = d;
     return true;
 }

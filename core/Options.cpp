@@ -279,8 +279,7 @@ public:
         cursor.Rewind();
         pugi::xml_attribute count = cursor.Find((strKey + "_count").c_str());
         int nCount = count ? count.as_int() : 0;
-        if (nCount <= 0)
-            return;
+        if (nCount <= 0) return;
         // The values present bound the array, and so does what the arrays
         // are for (the last lines of a short text file): a hand-edited count
         // cannot make the program allocate more than the file holds.
@@ -298,8 +297,7 @@ public:
 
     void DecodeTimeZone(TIME_ZONE_INFORMATION& tzi) const
     {
-        if (!m_bTimeZone)
-            return;
+        if (!m_bTimeZone) return;
         auto bytes = TimeZoneToBytes(tzi);
         CBase64 base64;
         base64.Decode(m_strTimeZone, bytes.data(), static_cast<int>(bytes.size()));
@@ -314,8 +312,7 @@ private:
 
 double FiniteOr0(double d, const char* pszKey)
 {
-    if (std::isfinite(d))
-        return d;
+    if (std::isfinite(d)) return d;
     AppLog("COptions: %s is not a number, 0 used", pszKey);
     return 0.0;
 }
@@ -325,12 +322,11 @@ void PointIntoRange(CMapPoint& pt, const char* pszName)
     std::string strName = pszName;
     pt.dLat = std::clamp(FiniteOr0(pt.dLat, (strName + ".dLat").c_str()), -90.0, 90.0);
     pt.dLon = FiniteOr0(pt.dLon, (strName + ".dLon").c_str());
-    if (pt.dLon < -180.0 || pt.dLon > 180.0)
-        pt.dLon = std::remainder(pt.dLon, 360.0);
+    if (pt.dLon < -180.0 || pt.dLon > 180.0) pt.dLon = std::remainder(pt.dLon, 360.0);
     pt.dAlt = FiniteOr0(pt.dAlt, (strName + ".dAlt").c_str());
 }
 
-}  // namespace
+} // namespace
 
 // ---- time-zone record ----
 
@@ -348,8 +344,8 @@ std::array<std::uint8_t, kTimeZoneRecordBytes> TimeZoneToBytes(const TIME_ZONE_I
         put16(static_cast<std::uint16_t>(u >> 16));
     };
     auto putDate = [&](const SYSTEMTIME& st) {
-        for (std::uint16_t w : {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                                st.wMilliseconds})
+        for (std::uint16_t w :
+             {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds})
             put16(w);
     };
     put32(tzi.Bias);
@@ -379,8 +375,8 @@ TIME_ZONE_INFORMATION TimeZoneFromBytes(const std::array<std::uint8_t, kTimeZone
         return static_cast<std::int32_t>(lo | (hi << 16));
     };
     auto getDate = [&](SYSTEMTIME& st) {
-        for (std::uint16_t* p : {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay, &st.wHour, &st.wMinute,
-                                 &st.wSecond, &st.wMilliseconds})
+        for (std::uint16_t* p :
+             {&st.wYear, &st.wMonth, &st.wDayOfWeek, &st.wDay, &st.wHour, &st.wMinute, &st.wSecond, &st.wMilliseconds})
             *p = get16();
     };
     tzi.Bias = get32();
@@ -588,8 +584,7 @@ void COptions::SetModified()
     if (IMessageTarget* pFrame = g_pFrameTarget.load()) {
         CPostedMessage msg;
         msg.nMsg = tvmsg::CMainFrame::nMsgOptions;
-        if (pFrame->PostMessage(std::move(msg)))
-            return;
+        if (pFrame->PostMessage(std::move(msg))) return;
         // A frame that takes no more messages is closing: save at once.
     }
     ++m_nChanges;
@@ -613,8 +608,7 @@ bool COptions::Save(int nLayout, std::string* pstrError) const
         // An object that belongs to no layout (layout 99's, or one never
         // loaded) has nothing to save through the change protocol.
         AppLog("COptions: not saved, no layout number (%d)", nLayout);
-        if (pstrError)
-            *pstrError = "No layout number";
+        if (pstrError) *pstrError = "No layout number";
         return false;
     }
     return SaveFile(GetLayoutPath(nLayout), pstrError);
@@ -646,8 +640,7 @@ bool COptions::LoadFile(const std::filesystem::path& path)
 {
     SetDefaults(true);
     pugi::xml_document doc;
-    if (LoadDocument(path, doc, "COptions") != ELoad::Loaded)
-        return false;
+    if (LoadDocument(path, doc, "COptions") != ELoad::Loaded) return false;
     pugi::xml_node values = doc.child("Root").child("Values");
     if (!values) {
         RejectDocument(path, "COptions", "no Root/Values element");
@@ -672,8 +665,7 @@ void COptions::BringIntoRange()
     PointIntoRange(m_greatCircle, "m_greatCircle");
     m_scroll.dLat = std::clamp(FiniteOr0(m_scroll.dLat, "m_scroll.dLat"), -90.0, 90.0);
     m_scroll.dLon = FiniteOr0(m_scroll.dLon, "m_scroll.dLon");
-    if (m_scroll.dLon < -180.0 || m_scroll.dLon > 180.0)
-        m_scroll.dLon = std::remainder(m_scroll.dLon, 360.0);
+    if (m_scroll.dLon < -180.0 || m_scroll.dLon > 180.0) m_scroll.dLon = std::remainder(m_scroll.dLon, 360.0);
 
     m_standard.nZoom = std::clamp(m_standard.nZoom, 100, 8000);
     m_gc.nZoom = std::clamp(m_gc.nZoom, 100, 1000);
@@ -696,8 +688,7 @@ void COptions::BringIntoRange()
     int nCentre = m_standard.nCentreLong;
     bool bLongitude = nCentre >= -180 && nCentre <= 180;
     bool bMode = nCentre >= kCentreSatellite && nCentre <= kCentreSubSolar;
-    if (!bLongitude && !bMode)
-        m_standard.nCentreLong = kCentreSubSolar;
+    if (!bLongitude && !bMode) m_standard.nCentreLong = kCentreSubSolar;
 }
 
 void COptions::SetCentreToHome(bool bResetScroll)
@@ -744,11 +735,9 @@ void COptions::OtherSatellitesFromXML()
     other.anCheck.clear();
     other.astrName.clear();
     other.astrNorad.clear();
-    if (other.strXML.empty())
-        return;
+    if (other.strXML.empty()) return;
     pugi::xml_document doc;
-    if (!doc.load_buffer(other.strXML.data(), other.strXML.size(), pugi::parse_default, pugi::encoding_utf8))
-        return;
+    if (!doc.load_buffer(other.strXML.data(), other.strXML.size(), pugi::parse_default, pugi::encoding_utf8)) return;
     for (pugi::xml_node defn = doc.child("Other").child("Defn"); defn; defn = defn.next_sibling("Defn")) {
         other.anCheck.push_back(ReadBool(defn.attribute("Check").value()) ? 1U : 0U);
         other.astrName.push_back(defn.attribute("Name").value());

@@ -24,19 +24,19 @@ class IMessageTarget;
 // number that is neither shows the rectangular map.
 enum class EProjection { Rectangular, Azimuthal };
 
-using COLORREF = std::uint32_t;  // 0x00BBGGRR, red in the low byte
+using COLORREF = std::uint32_t; // 0x00BBGGRR, red in the low byte
 
 // A point of the options: the home point, the map centre and the centre of
 // the azimuthal projection.
 struct CMapPoint {
-    double dLat = 0.0;         // degrees, north positive
-    double dLon = 0.0;         // degrees, east positive
-    double dAlt = 0.0;         // metres
-    int nHomeMarker = 0;       // marker style drawn at the point
-    std::string strLocator;    // Maidenhead locator
-    std::string strLocation;   // place text
-    std::string strTimezone;   // time-zone name
-    std::string strTitle;      // "Home", or a station's title; never stored
+    double dLat = 0.0;       // degrees, north positive
+    double dLon = 0.0;       // degrees, east positive
+    double dAlt = 0.0;       // metres
+    int nHomeMarker = 0;     // marker style drawn at the point
+    std::string strLocator;  // Maidenhead locator
+    std::string strLocation; // place text
+    std::string strTimezone; // time-zone name
+    std::string strTitle;    // "Home", or a station's title; never stored
 
     bool operator==(const CMapPoint&) const = default;
 };
@@ -105,11 +105,11 @@ public:
     static constexpr const char* kDefaultHomeLocation = "Greenwich, London";
 
     // ---- members, in declaration order ----
-    int m_nChanges = 0;                 // change counter; not saved
-    int m_nLayout = -1;                 // layout saved by the change protocol; not saved
+    int m_nChanges = 0; // change counter; not saved
+    int m_nLayout = -1; // layout saved by the change protocol; not saved
     bool m_bDisableScreensaver = false;
     bool m_bDisableSleep = false;
-    bool m_bFullScreen = false;         // mirror of the frame's full-screen flag; not saved
+    bool m_bFullScreen = false; // mirror of the frame's full-screen flag; not saved
     bool m_bMetric = false;
     bool m_bAlwaysOnTop = false;
     int m_nShadowAlpha = 0;
@@ -140,7 +140,7 @@ public:
             bool bDistance = false;
             bool bSunrise = false;
             bool bTime = false;
-            int nFontSize = 0;          // 1 (small) .. 5
+            int nFontSize = 0; // 1 (small) .. 5
         } overlay;
         struct {
             bool bEnable = false;
@@ -167,11 +167,11 @@ public:
     struct {
         double dLat = 0.0;
         double dLon = 0.0;
-    } m_drag;                           // not saved
+    } m_drag; // not saved
 
     struct {
         int nDefault = 0;
-        int nProjection = 0;            // 0 equirectangular, 1 azimuthal equidistant
+        int nProjection = 0; // 0 equirectangular, 1 azimuthal equidistant
         bool bCustom = false;
         std::string strFilename;
         COLORREF colBack = 0;
@@ -200,7 +200,7 @@ public:
     struct {
         bool bEnable = false;
         int nGeomag0 = 0;
-        int nZoom = 0;                  // 30 .. 250
+        int nZoom = 0; // 30 .. 250
     } m_space;
 
     struct {
@@ -231,7 +231,7 @@ public:
         bool bCQZones = false;
         bool bITUZones = false;
         bool bPrefixes = false;
-        int nCentreLong = 0;            // -180..180, or a centre mode 9994..9999
+        int nCentreLong = 0; // -180..180, or a centre mode 9994..9999
         int nClockZoom = 0;
         int nPrefixZoom = 0;
         int nZoom = 0;
@@ -278,7 +278,7 @@ public:
 
     struct {
         int nPosition = 0;
-        int nWidth = 0;                 // 1 thin, 2 normal, 3 wide
+        int nWidth = 0; // 1 thin, 2 normal, 3 wide
         bool bShowTrack = false;
     } m_locator;
 
@@ -295,7 +295,7 @@ public:
     struct {
         struct {
             int nNoradID = 0;
-            int nPasses = 0;            // 1 .. 4
+            int nPasses = 0; // 1 .. 4
         } main;
         struct {
             std::string strXML;                 // stored; the three arrays are rebuilt from it
@@ -325,7 +325,7 @@ public:
 
     struct {
         bool bZoom = false;
-        int nSize = 0;                  // 0 small, 1 medium, 2 large
+        int nSize = 0; // 0 small, 1 medium, 2 large
     } m_timezones;
 
     struct {
@@ -353,7 +353,7 @@ public:
         bool bHideFT8 = false;
         bool bLight = false;
         bool bStatus = false;
-        int nMaxAge = 0;                // seconds
+        int nMaxAge = 0; // seconds
         int nMaxSpots = 0;
     } m_dxSpots;
 

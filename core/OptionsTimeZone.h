@@ -24,7 +24,7 @@ struct SYSTEMTIME {
 };
 
 struct TIME_ZONE_INFORMATION {
-    std::int32_t Bias = 0;              // minutes, UTC = local time + Bias
+    std::int32_t Bias = 0; // minutes, UTC = local time + Bias
     char16_t StandardName[32] = {};
     SYSTEMTIME StandardDate;
     std::int32_t StandardBias = 0;

@@ -15,12 +15,11 @@ namespace OptionsXml {
 namespace {
 // Far more than any layout, appearance or station file holds.
 constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
-}  // namespace
+} // namespace
 
 bool ReadBool(const char* psz)
 {
-    if (!psz)
-        return false;
+    if (!psz) return false;
     switch (psz[0]) {
     case '1':
     case 't':
@@ -35,8 +34,7 @@ bool ReadBool(const char* psz)
 
 double ParseDoublePrefix(const char* psz)
 {
-    if (!psz)
-        return 0.0;
+    if (!psz) return 0.0;
     const char* p = psz;
     while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')
         ++p;
@@ -45,7 +43,7 @@ double ParseDoublePrefix(const char* psz)
         bNegative = *p == '-';
         ++p;
     }
-    if (*p == '+' || *p == '-')  // a second sign is not a number
+    if (*p == '+' || *p == '-') // a second sign is not a number
         return 0.0;
     double d = 0.0;
     const char* pEnd = p + std::strlen(p);
@@ -56,8 +54,7 @@ double ParseDoublePrefix(const char* psz)
         std::size_t nExp = svNumber.find_first_of("eE");
         bool bUnderflow = nExp != std::string_view::npos && svNumber.find('-', nExp) != std::string_view::npos;
         d = bUnderflow ? 0.0 : std::numeric_limits<double>::infinity();
-    }
-    else if (res.ec != std::errc()) {
+    } else if (res.ec != std::errc()) {
         return 0.0;
     }
     return bNegative ? -d : d;
@@ -68,8 +65,7 @@ std::string FormatCreated(std::time_t t)
     static const char* const s_aszMonth[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm tmLocal{};
-    if (!localtime_r(&t, &tmLocal) || tmLocal.tm_mon < 0 || tmLocal.tm_mon > 11)
-        return {};
+    if (!localtime_r(&t, &tmLocal) || tmLocal.tm_mon < 0 || tmLocal.tm_mon > 11) return {};
     char buf[64];
     std::snprintf(buf, sizeof(buf), "%02d-%s-%04d %02d:%02d", tmLocal.tm_mday, s_aszMonth[tmLocal.tm_mon],
                   tmLocal.tm_year + 1900, tmLocal.tm_hour, tmLocal.tm_min);
@@ -89,8 +85,7 @@ CAttributeCursor::CAttributeCursor(pugi::xml_node node)
 pugi::xml_attribute CAttributeCursor::Find(const char* pszName)
 {
     const auto it = m_index->positions.find(pszName);
-    if (it == m_index->positions.end())
-        return {};
+    if (it == m_index->positions.end()) return {};
     // The first match at or after the position, else the first from the start.
     const std::vector<std::size_t>& an = it->second;
     auto itPos = std::lower_bound(an.begin(), an.end(), m_nPos);
@@ -108,22 +103,18 @@ void RejectDocument(const std::filesystem::path& path, const char* pszWhat, cons
 ELoad LoadDocument(const std::filesystem::path& path, pugi::xml_document& doc, const char* pszWhat, bool bKeepBad)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return ELoad::Missing;
+    if (!std::filesystem::exists(path, ec)) return ELoad::Missing;
     std::string strData;
     std::string strWhy;
     if (!std::filesystem::is_regular_file(path, ec)) {
         strWhy = "not a regular file";
-        bKeepBad = false;  // never move a folder or a device aside
-    }
-    else if (!ReadFileBytes(path, strData, &strWhy, kMaxFileBytes)) {
+        bKeepBad = false; // never move a folder or a device aside
+    } else if (!ReadFileBytes(path, strData, &strWhy, kMaxFileBytes)) {
         // strWhy says why
-    }
-    else {
+    } else {
         pugi::xml_parse_result result =
             doc.load_buffer(strData.data(), strData.size(), pugi::parse_default, pugi::encoding_auto);
-        if (result)
-            return ELoad::Loaded;
+        if (result) return ELoad::Loaded;
         strWhy = std::string(result.description()) + " at offset " + std::to_string(result.offset);
     }
     if (bKeepBad)
@@ -144,12 +135,10 @@ std::string ToText(const pugi::xml_document& doc)
 bool WriteText(const std::filesystem::path& path, std::string_view text, const char* pszWhat, std::string* pstrError)
 {
     std::string strError;
-    if (WriteFileAtomic(path, text, &strError))
-        return true;
+    if (WriteFileAtomic(path, text, &strError)) return true;
     AppLog("%s: cannot write %s: %s", pszWhat, path.string().c_str(), strError.c_str());
-    if (pstrError)
-        *pstrError = strError;
+    if (pstrError) *pstrError = strError;
     return false;
 }
 
-}  // namespace OptionsXml
+} // namespace OptionsXml

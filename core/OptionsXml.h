@@ -19,7 +19,10 @@ namespace OptionsXml {
 
 // TRUE when the text begins with '1', 't', 'T', 'y' or 'Y'; empty or null is FALSE.
 bool ReadBool(const char* psz);
-inline const char* BoolText(bool b) { return b ? "true" : "false"; }
+inline const char* BoolText(bool b)
+{
+    return b ? "true" : "false";
+}
 
 // The numeric prefix of the text, as the C library's strtod reads it but
 // with "." whatever the locale: leading blanks, an optional sign, a decimal
@@ -75,4 +78,4 @@ std::string ToText(const pugi::xml_document& doc);
 bool WriteText(const std::filesystem::path& path, std::string_view text, const char* pszWhat,
                std::string* pstrError = nullptr);
 
-}  // namespace OptionsXml
+} // namespace OptionsXml

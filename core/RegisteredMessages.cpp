@@ -8,7 +8,7 @@ namespace {
 struct CMessageRegistry {
     std::mutex m_cs;
     std::map<std::string, unsigned, std::less<>> m_mapIds;
-    std::vector<std::string> m_astrNames;  // index = identifier - first
+    std::vector<std::string> m_astrNames; // index = identifier - first
 };
 
 constexpr unsigned kFirstMessage = 0xC000;
@@ -19,14 +19,13 @@ CMessageRegistry& Registry()
     return registry;
 }
 
-}  // namespace
+} // namespace
 
 unsigned RegisterWindowMessage(std::string_view strName)
 {
     CMessageRegistry& reg = Registry();
     std::lock_guard lock(reg.m_cs);
-    if (auto it = reg.m_mapIds.find(strName); it != reg.m_mapIds.end())
-        return it->second;
+    if (auto it = reg.m_mapIds.find(strName); it != reg.m_mapIds.end()) return it->second;
     const unsigned nId = kFirstMessage + static_cast<unsigned>(reg.m_astrNames.size());
     reg.m_astrNames.emplace_back(strName);
     reg.m_mapIds.emplace(std::string(strName), nId);
@@ -37,8 +36,7 @@ std::string GetRegisteredMessageName(unsigned nMsg)
 {
     CMessageRegistry& reg = Registry();
     std::lock_guard lock(reg.m_cs);
-    if (nMsg < kFirstMessage || nMsg - kFirstMessage >= reg.m_astrNames.size())
-        return {};
+    if (nMsg < kFirstMessage || nMsg - kFirstMessage >= reg.m_astrNames.size()) return {};
     return reg.m_astrNames[nMsg - kFirstMessage];
 }
 
@@ -71,4 +69,4 @@ const unsigned TerravaneApp::nMsgRefresh = RegisterWindowMessage("TerravaneApp::
 const unsigned TerravaneApp::nMsgResize = RegisterWindowMessage("TerravaneApp::nMsgResize");
 const unsigned TerravaneApp::nMsgTimeOffset = RegisterWindowMessage("TerravaneApp::nMsgTimeOffset");
 const unsigned Terravane::nMsgNoradID = RegisterWindowMessage("Terravane::nMsgNoradID");
-}  // namespace tvmsg
+} // namespace tvmsg

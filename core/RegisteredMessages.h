@@ -21,17 +21,17 @@ std::vector<std::string> GetRegisteredMessageNames();
 // class that owns the message.
 namespace tvmsg {
 namespace CMainFrame {
-extern const unsigned nMsgHLS;       // colour editor -> its owner dialog; lParam colour
-extern const unsigned nMsgAurora;    // Background worker (sent) -> frame; aurora block
-extern const unsigned nMsgDGD;       // Background worker -> frame
-extern const unsigned nMsgDSD;       // Background worker -> frame
-extern const unsigned nMsgDST;       // Background worker -> frame
-extern const unsigned nMsgWWV;       // Background worker -> frame
-extern const unsigned nMsgOptions;   // option change -> frame (deferred save)
-extern const unsigned nMsgStations;  // dialogs, layout switch -> view; lParam 1 refills
-}  // namespace CMainFrame
+extern const unsigned nMsgHLS;      // colour editor -> its owner dialog; lParam colour
+extern const unsigned nMsgAurora;   // Background worker (sent) -> frame; aurora block
+extern const unsigned nMsgDGD;      // Background worker -> frame
+extern const unsigned nMsgDSD;      // Background worker -> frame
+extern const unsigned nMsgDST;      // Background worker -> frame
+extern const unsigned nMsgWWV;      // Background worker -> frame
+extern const unsigned nMsgOptions;  // option change -> frame (deferred save)
+extern const unsigned nMsgStations; // dialogs, layout switch -> view; lParam 1 refills
+} // namespace CMainFrame
 namespace CSunriseSunsetDlg {
-extern const unsigned nMsgRefresh;   // the sunrise/sunset dialog to itself
+extern const unsigned nMsgRefresh; // the sunrise/sunset dialog to itself
 }
 namespace Terravane {
 extern const unsigned nMsgCenter;     // registered only; nothing sends it
@@ -42,10 +42,10 @@ extern const unsigned nMsgLogfile;    // every worker -> frame; thread name and 
 extern const unsigned nMsgUpdate;     // Background worker -> frame; update text
 extern const unsigned nMsgMessageBox; // Rotator worker -> frame; CMessageBoxRequest
 extern const unsigned nMsgNoradID;    // satellite chooser -> view; lParam catalogue number
-}  // namespace Terravane
+} // namespace Terravane
 namespace TerravaneApp {
 extern const unsigned nMsgRefresh;    // stations layout dialog -> view
 extern const unsigned nMsgResize;     // text scroller -> view
 extern const unsigned nMsgTimeOffset; // time-offset dialog -> view; lParam 64-bit time, 0 ends
-}  // namespace TerravaneApp
-}  // namespace tvmsg
+} // namespace TerravaneApp
+} // namespace tvmsg

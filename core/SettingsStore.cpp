@@ -25,7 +25,9 @@ std::string CMySettingsStore::IndexedName(int nIndex, const std::string& strName
     return Format("%03d-%s", nIndex, strName.c_str());
 }
 
-CMySettingsStore::CMySettingsStore() : CMySettingsStore(DefaultFile()) {}
+CMySettingsStore::CMySettingsStore() : CMySettingsStore(DefaultFile())
+{
+}
 
 CMySettingsStore& CMySettingsStore::Get()
 {
@@ -36,10 +38,9 @@ CMySettingsStore& CMySettingsStore::Get()
 CMySettingsStore::CMySettingsStore(std::filesystem::path file, std::chrono::milliseconds saveDelay)
     : m_file(std::move(file)), m_saveDelay(saveDelay)
 {
-    CAppLog::Get();  // made first, so the log outlives a store that logs while it closes
+    CAppLog::Get(); // made first, so the log outlives a store that logs while it closes
     Load();
-    if (m_saveDelay.count() > 0)
-        m_saver = std::thread(&CMySettingsStore::SaverThread, this);
+    if (m_saveDelay.count() > 0) m_saver = std::thread(&CMySettingsStore::SaverThread, this);
 }
 
 CMySettingsStore::~CMySettingsStore()
@@ -49,8 +50,7 @@ CMySettingsStore::~CMySettingsStore()
         m_bStop = true;
     }
     m_cv.notify_all();
-    if (m_saver.joinable())
-        m_saver.join();
+    if (m_saver.joinable()) m_saver.join();
     Flush();
 }
 
@@ -72,12 +72,10 @@ void CMySettingsStore::Load()
     CSettingsMap values;
     const bool bLinesOk = CSettingsFile::Parse(data, values, &strError);
     const bool bComplete = CSettingsFile::IsComplete(data);
-    if (!bLinesOk)
-        AppLog("Settings: %s has damaged lines, skipped (%s)", m_file.c_str(), strError.c_str());
+    if (!bLinesOk) AppLog("Settings: %s has damaged lines, skipped (%s)", m_file.c_str(), strError.c_str());
     if (!bComplete)
         AppLog("Settings: %s was cut short; the %zu values before the cut are used", m_file.c_str(), values.size());
-    if (!bLinesOk || !bComplete)
-        KeepBadCopy(m_file);
+    if (!bLinesOk || !bComplete) KeepBadCopy(m_file);
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
 }
@@ -89,8 +87,7 @@ bool CMySettingsStore::Flush()
     std::uint64_t nChanges = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (m_nSaved == m_nChanges)
-            return true;
+        if (m_nSaved == m_nChanges) return true;
         nChanges = m_nChanges;
         data = CSettingsFile::Serialize(m_values, kTitle);
     }
@@ -112,12 +109,10 @@ void CMySettingsStore::SaverThread()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_cv.wait(lock, [this] { return m_bStop || m_nChanges != m_nSaved; });
-        if (m_bStop)
-            return;
+        if (m_bStop) return;
         // Gather the changes of the next moment into one write.
         m_cv.wait_for(lock, m_saveDelay, [this] { return m_bStop; });
-        if (m_bStop)
-            return;
+        if (m_bStop) return;
         lock.unlock();
         const bool bOk = Flush();
         lock.lock();
@@ -131,18 +126,15 @@ void CMySettingsStore::SaverThread()
 
 bool CMySettingsStore::Put(const std::string& strName, SSettingValue value)
 {
-    if (strName.empty())
-        return false;
+    if (strName.empty()) return false;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_values.find(strName);
-        if (it != m_values.end() && it->second == value)
-            return true;
+        if (it != m_values.end() && it->second == value) return true;
         m_values[strName] = std::move(value);
         ++m_nChanges;
     }
-    if (m_saveDelay.count() == 0)
-        return Flush();
+    if (m_saveDelay.count() == 0) return Flush();
     m_cv.notify_all();
     return true;
 }
@@ -151,12 +143,10 @@ bool CMySettingsStore::DeleteValue(const std::string& strName)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_values.erase(strName) == 0)
-            return false;
+        if (m_values.erase(strName) == 0) return false;
         ++m_nChanges;
     }
-    if (m_saveDelay.count() == 0)
-        return Flush();
+    if (m_saveDelay.count() == 0) return Flush();
     m_cv.notify_all();
     return true;
 }
@@ -202,8 +192,7 @@ bool CMySettingsStore::Write(const std::string& strName, const std::uint8_t* pDa
 {
     SSettingValue v;
     v.eType = ESettingType::Binary;
-    if (pData && nBytes > 0)
-        v.strData.assign(reinterpret_cast<const char*>(pData), nBytes);
+    if (pData && nBytes > 0) v.strData.assign(reinterpret_cast<const char*>(pData), nBytes);
     return Put(strName, std::move(v));
 }
 
@@ -238,16 +227,14 @@ bool CMySettingsStore::Read(const std::string& strName, std::uint32_t& dwValue) 
 {
     std::lock_guard lock(m_mutex);
     const SSettingValue* p = FindLocked(strName, ESettingType::Dword);
-    if (p)
-        dwValue = p->dwValue;
+    if (p) dwValue = p->dwValue;
     return p != nullptr;
 }
 
 bool CMySettingsStore::Read(const std::string& strName, int& nValue) const
 {
     std::uint32_t dw = 0;
-    if (!Read(strName, dw))
-        return false;
+    if (!Read(strName, dw)) return false;
     nValue = static_cast<int>(dw);
     return true;
 }
@@ -255,8 +242,7 @@ bool CMySettingsStore::Read(const std::string& strName, int& nValue) const
 bool CMySettingsStore::Read(const std::string& strName, bool& bValue) const
 {
     std::uint32_t dw = 0;
-    if (!Read(strName, dw))
-        return false;
+    if (!Read(strName, dw)) return false;
     bValue = dw != 0;
     return true;
 }
@@ -265,8 +251,7 @@ bool CMySettingsStore::Read(const std::string& strName, std::string& strText) co
 {
     std::lock_guard lock(m_mutex);
     const SSettingValue* p = FindLocked(strName, ESettingType::String);
-    if (p)
-        strText = p->strData;
+    if (p) strText = p->strData;
     return p != nullptr;
 }
 
@@ -275,8 +260,7 @@ bool CMySettingsStore::Read(const std::string& strName, std::vector<std::uint8_t
     data.clear();
     std::lock_guard lock(m_mutex);
     const SSettingValue* p = FindLocked(strName, ESettingType::Binary);
-    if (p)
-        data.assign(p->strData.begin(), p->strData.end());
+    if (p) data.assign(p->strData.begin(), p->strData.end());
     return p != nullptr;
 }
 
@@ -285,8 +269,7 @@ bool CMySettingsStore::GetBinary(const std::string& strName, std::size_t nBytes,
 {
     std::lock_guard lock(m_mutex);
     const SSettingValue* p = FindLocked(strName, ESettingType::Binary);
-    if (!p || p->strData.size() != nBytes)
-        return false;
+    if (!p || p->strData.size() != nBytes) return false;
     std::memcpy(pOut, p->strData.data(), nBytes);
     return true;
 }
@@ -299,10 +282,8 @@ bool CMySettingsStore::Read(const std::string& strName, std::int64_t& nValue) co
 bool CMySettingsStore::Read(const std::string& strName, double& dValue) const
 {
     double d = 0;
-    if (!GetBinary(strName, sizeof d, &d))
-        return false;
-    if (!std::isnan(d))
-        dValue = d;
+    if (!GetBinary(strName, sizeof d, &d)) return false;
+    if (!std::isnan(d)) dValue = d;
     return true;
 }
 
@@ -314,8 +295,7 @@ bool CMySettingsStore::Read(const std::string& strName, float& fValue) const
 bool CMySettingsStore::Read(const std::string& strName, CSettingsRect& rect) const
 {
     std::int32_t a[4];
-    if (!GetBinary(strName, sizeof a, a))
-        return false;
+    if (!GetBinary(strName, sizeof a, a)) return false;
     rect = {a[0], a[1], a[2], a[3]};
     return true;
 }

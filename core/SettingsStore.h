@@ -44,8 +44,7 @@ public:
     CMySettingsStore();
     // A store over another file; a save delay of 0 writes the file at every
     // change.
-    explicit CMySettingsStore(std::filesystem::path file,
-                              std::chrono::milliseconds saveDelay = kDefaultSaveDelay);
+    explicit CMySettingsStore(std::filesystem::path file, std::chrono::milliseconds saveDelay = kDefaultSaveDelay);
     ~CMySettingsStore();
     CMySettingsStore(const CMySettingsStore&) = delete;
     CMySettingsStore& operator=(const CMySettingsStore&) = delete;
@@ -118,13 +117,13 @@ private:
     const std::filesystem::path m_file;
     const std::chrono::milliseconds m_saveDelay;
 
-    mutable std::mutex m_mutex;  // guards everything below
+    mutable std::mutex m_mutex; // guards everything below
     std::condition_variable m_cv;
     CSettingsMap m_values;
-    std::uint64_t m_nChanges = 0;  // bumped by every change
-    std::uint64_t m_nSaved = 0;    // m_nChanges at the last successful save
+    std::uint64_t m_nChanges = 0; // bumped by every change
+    std::uint64_t m_nSaved = 0;   // m_nChanges at the last successful save
     bool m_bStop = false;
     bool m_bFailLogged = false;
-    std::mutex m_mxFile;  // one file write at a time
+    std::mutex m_mxFile; // one file write at a time
     std::thread m_saver;
 };

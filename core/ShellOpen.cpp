@@ -19,20 +19,18 @@ bool StartsWithNoCase(const std::string& str, const char* pszPrefix)
     return str.size() > n && strncasecmp(str.c_str(), pszPrefix, n) == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool CheckShellOpenTarget(const std::string& strTarget, std::string* pstrArgument, std::string* pstrError)
 {
     for (unsigned char c : strTarget) {
         if (c < 0x20 || c == 0x7F) {
-            if (pstrError)
-                *pstrError = "The name holds control characters.";
+            if (pstrError) *pstrError = "The name holds control characters.";
             return false;
         }
     }
     if (StartsWithNoCase(strTarget, "http://") || StartsWithNoCase(strTarget, "https://")) {
-        if (pstrArgument)
-            *pstrArgument = strTarget;
+        if (pstrArgument) *pstrArgument = strTarget;
         return true;
     }
     std::filesystem::path path = strTarget;
@@ -42,41 +40,35 @@ bool CheckShellOpenTarget(const std::string& strTarget, std::string* pstrArgumen
         path.clear();
     std::error_code ec;
     if (path.empty()) {
-        if (pstrError)
-            *pstrError = "Only web pages (http, https) and local files can be opened.";
+        if (pstrError) *pstrError = "Only web pages (http, https) and local files can be opened.";
         return false;
     }
     if (!std::filesystem::exists(path, ec)) {
-        if (pstrError)
-            *pstrError = "The file does not exist.";
+        if (pstrError) *pstrError = "The file does not exist.";
         return false;
     }
     // An absolute path never starts with "-", so xdg-open cannot take it for an option.
     const std::filesystem::path abs = std::filesystem::absolute(path, ec);
-    if (pstrArgument)
-        *pstrArgument = (ec ? path : abs).lexically_normal().string();
+    if (pstrArgument) *pstrArgument = (ec ? path : abs).lexically_normal().string();
     return true;
 }
 
 bool ShellOpen(const std::string& strTarget, std::string* pstrError)
 {
     std::string strArg;
-    if (!CheckShellOpenTarget(strTarget, &strArg, pstrError))
-        return false;
+    if (!CheckShellOpenTarget(strTarget, &strArg, pstrError)) return false;
     char szProgram[] = "xdg-open";
     char* argv[] = {szProgram, strArg.data(), nullptr};
     pid_t pid = 0;
     const int nErr = posix_spawnp(&pid, szProgram, nullptr, nullptr, argv, environ);
     if (nErr != 0) {
-        if (pstrError)
-            *pstrError = Format("Cannot start xdg-open: %s", std::strerror(nErr));
+        if (pstrError) *pstrError = Format("Cannot start xdg-open: %s", std::strerror(nErr));
         return false;
     }
     // Reap it when it ends, without blocking the caller.
     std::thread([pid] {
         int nStatus = 0;
-        while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &nStatus, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }

@@ -23,10 +23,8 @@ void CoordinatesIntoRange(CStation& station)
 {
     if (!std::isfinite(station.m_dLat) || !std::isfinite(station.m_dLon)) {
         AppLog("CStationList: station \"%s\" has no usable position, 0/0 used", station.m_strTitle.c_str());
-        if (!std::isfinite(station.m_dLat))
-            station.m_dLat = 0.0;
-        if (!std::isfinite(station.m_dLon))
-            station.m_dLon = 0.0;
+        if (!std::isfinite(station.m_dLat)) station.m_dLat = 0.0;
+        if (!std::isfinite(station.m_dLon)) station.m_dLon = 0.0;
     }
     if (station.m_dLat < -90.0 || station.m_dLat > 90.0) {
         AppLog("CStationList: station \"%s\" latitude %s out of range", station.m_strTitle.c_str(),
@@ -47,13 +45,12 @@ int CompareNoCase(const std::string& a, const std::string& b)
     for (std::size_t i = 0; i < n; ++i) {
         int ca = lower(static_cast<unsigned char>(a[i]));
         int cb = lower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (ca != cb) return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path CStationList::GetUserListPath()
 {
@@ -67,15 +64,13 @@ std::filesystem::path CStationList::GetDefaultListPath()
 
 bool CStationList::Load(const std::filesystem::path& path, bool bFallback)
 {
-    if (bFallback)
-        return LoadWithFallback(path, GetDefaultListPath());
+    if (bFallback) return LoadWithFallback(path, GetDefaultListPath());
     return LoadWithFallback(path, {});
 }
 
 bool CStationList::LoadWithFallback(const std::filesystem::path& path, const std::filesystem::path& fallback)
 {
-    if (!LoadList(path, true) && !fallback.empty())
-        LoadList(fallback, false);
+    if (!LoadList(path, true) && !fallback.empty()) LoadList(fallback, false);
     return true;
 }
 
@@ -84,14 +79,13 @@ bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile, s
     RemoveAll();
     pugi::xml_document doc;
     switch (LoadDocument(path, doc, "CStationList", bUserFile)) {
-    case ELoad::Loaded: break;
+    case ELoad::Loaded:
+        break;
     case ELoad::Missing:
-        if (pstrError)
-            *pstrError = "The file does not exist.";
+        if (pstrError) *pstrError = "The file does not exist.";
         return false;
     case ELoad::Bad:
-        if (pstrError)
-            *pstrError = "The file cannot be read, or it is not valid XML.";
+        if (pstrError) *pstrError = "The file cannot be read, or it is not valid XML.";
         return false;
     }
     pugi::xml_node first = doc.document_element();
@@ -102,8 +96,7 @@ bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile, s
             RejectDocument(path, "CStationList", "not a station list");
         else
             AppLog("CStationList: %s is not a station list", path.string().c_str());
-        if (pstrError)
-            *pstrError = "The file is not a station list.";
+        if (pstrError) *pstrError = "The file is not a station list.";
         return false;
     }
     for (pugi::xml_node defn = first.child("Defn"); defn; defn = defn.next_sibling("Defn")) {
@@ -126,12 +119,10 @@ bool CStationList::LoadList(const std::filesystem::path& path, bool bUserFile, s
 bool CStationList::Import(const std::filesystem::path& path, std::string* pstrError)
 {
     CStationList list;
-    if (!list.LoadList(path, false, pstrError))
-        return false;
+    if (!list.LoadList(path, false, pstrError)) return false;
     if (list.IsEmpty()) {
         AppLog("CStationList: %s holds no stations", path.string().c_str());
-        if (pstrError)
-            *pstrError = "The file holds no stations.";
+        if (pstrError) *pstrError = "The file holds no stations.";
         return false;
     }
     m_aStations = std::move(list.m_aStations);

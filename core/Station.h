@@ -11,10 +11,10 @@
 // The last sunrise (or sunset) results of the station tile showing the
 // station, so that the tile need not compute them every tick. Not stored.
 struct CStationSunCache {
-    std::int64_t tComputed = 0;  // the time the results were computed for
-    int nTimeBase = 0;           // the time-base flag they were computed with
-    double adSeconds[2] = {};    // seconds of the event on that day and on the day before
-    int anStatus[2] = {};        // the status of each result
+    std::int64_t tComputed = 0; // the time the results were computed for
+    int nTimeBase = 0;          // the time-base flag they were computed with
+    double adSeconds[2] = {};   // seconds of the event on that day and on the day before
+    int anStatus[2] = {};       // the status of each result
 
     bool operator==(const CStationSunCache&) const = default;
 };
@@ -22,13 +22,13 @@ struct CStationSunCache {
 class CStation {
 public:
     bool m_bEnable = false;
-    double m_dLat = 0.0;                 // degrees, north positive
-    double m_dLon = 0.0;                 // degrees, east positive
-    std::string m_strSquare;             // Maidenhead locator
+    double m_dLat = 0.0;     // degrees, north positive
+    double m_dLon = 0.0;     // degrees, east positive
+    std::string m_strSquare; // Maidenhead locator
     std::string m_strTags;
     std::string m_strTitle;
     std::string m_strLocation;
-    std::string m_strRegistryKey;        // Windows time-zone key name of the station's zone
+    std::string m_strRegistryKey; // Windows time-zone key name of the station's zone
     std::string m_strTimezone;
     CStationSunCache m_sunrise;
     CStationSunCache m_sunset;
@@ -70,7 +70,7 @@ public:
     static std::filesystem::path GetUserListPath();
     static std::filesystem::path GetDefaultListPath();
 
-    std::vector<CStation> m_aStations;   // in file order unless sorted
+    std::vector<CStation> m_aStations; // in file order unless sorted
 
 private:
     // Reads one file; false when it is missing or cannot be parsed (a user's

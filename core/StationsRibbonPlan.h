@@ -26,10 +26,10 @@ int StationGroupOf(const std::string& strTitle);
 std::string StationTitleInitial(const std::string& strTitle);
 
 struct SStationsRibbonItem {
-    int nId = 0;               // command
-    std::string strText;       // the title, or the letter of a menu button
-    std::string strTooltip;    // "Select %s as the centre of the map"
-    std::vector<SStationsRibbonItem> aMenu;  // the stations of a letter button
+    int nId = 0;                            // command
+    std::string strText;                    // the title, or the letter of a menu button
+    std::string strTooltip;                 // "Select %s as the centre of the map"
+    std::vector<SStationsRibbonItem> aMenu; // the stations of a letter button
 };
 
 struct SStationsRibbonPanel {

@@ -4,12 +4,10 @@
 
 std::string CTextFile::DecodeText(std::string_view data)
 {
-    if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF")
-        return std::string(data.substr(3));
+    if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF") return std::string(data.substr(3));
     const bool bLE = data.size() >= 2 && data.substr(0, 2) == "\xFF\xFE";
     const bool bBE = data.size() >= 2 && data.substr(0, 2) == "\xFE\xFF";
-    if (!bLE && !bBE)
-        return std::string(data);
+    if (!bLE && !bBE) return std::string(data);
     std::u16string u16;
     u16.reserve(data.size() / 2);
     for (std::size_t i = 2; i + 1 < data.size(); i += 2) {
@@ -27,11 +25,9 @@ void CTextFile::SplitLines(std::string_view strText, CStringArray& aLines)
     while (nStart < strText.size()) {
         std::size_t n = strText.find('\n', nStart);
         const bool bEnd = n == std::string_view::npos;
-        if (bEnd)
-            n = strText.size();
+        if (bEnd) n = strText.size();
         std::size_t nLen = n - nStart;
-        if (!bEnd && nLen > 0 && strText[n - 1] == '\r')
-            --nLen;
+        if (!bEnd && nLen > 0 && strText[n - 1] == '\r') --nLen;
         aLines.emplace_back(strText.substr(nStart, nLen));
         nStart = n + 1;
     }
@@ -42,8 +38,7 @@ bool CTextFile::ReadLines(CStringArray& aLines)
     aLines.clear();
     m_strError.clear();
     std::string data;
-    if (!ReadFileBytes(m_strFile, data, &m_strError, kMaxFileBytes))
-        return false;
+    if (!ReadFileBytes(m_strFile, data, &m_strError, kMaxFileBytes)) return false;
     SplitLines(DecodeText(data), aLines);
     return !aLines.empty();
 }
@@ -60,8 +55,7 @@ bool CTextFile::WriteLines(const CStringArray& aLines)
 {
     m_strError.clear();
     std::string data;
-    if (m_bBOM)
-        data = "\xEF\xBB\xBF";
+    if (m_bBOM) data = "\xEF\xBB\xBF";
     for (const auto& strLine : aLines) {
         data += strLine;
         data += "\r\n";

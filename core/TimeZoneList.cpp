@@ -87,13 +87,10 @@ bool RuleInstant(const SYSTEMTIME& st, std::int64_t y, std::int64_t* ptLocal)
     std::int64_t nDays = 0;
     if (st.wYear != 0) {
         // An absolute date: the day of the month.
-        if (st.wDay > DaysInMonth(y, st.wMonth))
-            return false;
+        if (st.wDay > DaysInMonth(y, st.wMonth)) return false;
         nDays = DaysFromCivil(y, st.wMonth, st.wDay);
-    }
-    else {
-        if (st.wDay > 5)
-            return false;
+    } else {
+        if (st.wDay > 5) return false;
         const std::int64_t nFirst = DaysFromCivil(y, st.wMonth, 1);
         const unsigned nFirstMatch = 1 + (st.wDayOfWeek + 7 - Weekday(nFirst)) % 7;
         unsigned d = nFirstMatch + 7 * (st.wDay - 1u);
@@ -136,8 +133,7 @@ SRegistryZone MakeRegistryZone(const std::string& strKey, const tz::CZone& zone,
         z.nDaylightBias = -nDst / 60;
         z.daylightDate = RuleOf(pDaylight->tBegin + nRaw);
         z.standardDate = RuleOf(pDaylight->tEnd + nRaw + nDst);
-    }
-    else {
+    } else {
         z.nBias = -zone.GetOffsetSeconds(tUtc) / 60;
     }
     return z;
@@ -154,17 +150,15 @@ TIME_ZONE_INFORMATION RecordOf(const SRegistryZone& z)
     return tzi;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<SRegistryZone> ReadRegistryZones(std::int64_t tUtc)
 {
     std::vector<SRegistryZone> aZones;
     for (const tz::WindowsZone& w : tz::GetWindowsZones(tUtc)) {
-        if (aZones.size() >= kMaxTimeZones)
-            break;
+        if (aZones.size() >= kMaxTimeZones) break;
         const tz::CZone zone = tz::CZone::FromIanaId(w.strIanaId);
-        if (zone.IsValid())
-            aZones.push_back(MakeRegistryZone(w.strKey, zone, tUtc));
+        if (zone.IsValid()) aZones.push_back(MakeRegistryZone(w.strKey, zone, tUtc));
     }
     return aZones;
 }
@@ -183,8 +177,7 @@ int GetTimeZones(const std::vector<SRegistryZone>& aZones, std::vector<TIME_ZONE
     astrLabels.clear();
     astrDisplay.clear();
     for (const SRegistryZone& z : aZones) {
-        if (atzi.size() >= kMaxTimeZones)
-            break;
+        if (atzi.size() >= kMaxTimeZones) break;
         TIME_ZONE_INFORMATION tzi = RecordOf(z);
         SetTimeZoneName(tzi.StandardName, z.strStd);
         atzi.push_back(tzi);
@@ -192,7 +185,7 @@ int GetTimeZones(const std::vector<SRegistryZone>& aZones, std::vector<TIME_ZONE
         astrDisplay.push_back(z.strDisplay);
         const size_t nClose = z.strDisplay.find(')', 1);
         astrLabels.push_back(nClose == std::string::npos ? z.strStd
-                                                          : z.strDisplay.substr(0, nClose + 1) + " " + z.strStd);
+                                                         : z.strDisplay.substr(0, nClose + 1) + " " + z.strStd);
     }
     return static_cast<int>(atzi.size());
 }
@@ -203,8 +196,7 @@ int GetTimeZoneList(const std::vector<SRegistryZone>& aZones, std::vector<TIME_Z
     atzi.clear();
     astrDisplay.clear();
     for (const SRegistryZone& z : aZones) {
-        if (atzi.size() >= kMaxTimeZones)
-            break;
+        if (atzi.size() >= kMaxTimeZones) break;
         TIME_ZONE_INFORMATION tzi = RecordOf(z);
         SetTimeZoneName(tzi.StandardName, z.strKey);
         SetTimeZoneName(tzi.DaylightName, z.strDlt);
@@ -217,8 +209,7 @@ int GetTimeZoneList(const std::vector<SRegistryZone>& aZones, std::vector<TIME_Z
 std::string TimeZoneSortKey(const TIME_ZONE_INFORMATION& tzi, const std::string& strDisplay)
 {
     std::int32_t b = tzi.Bias;
-    if (tzi.Bias == 0 && tzi.StandardBias == 0 && tzi.DaylightBias == 0)
-        b = tzi.Bias + 1;
+    if (tzi.Bias == 0 && tzi.StandardBias == 0 && tzi.DaylightBias == 0) b = tzi.Bias + 1;
     const size_t nClose = strDisplay.find(')');
     const std::string strPlace = nClose == std::string::npos ? std::string() : strDisplay.substr(nClose + 1);
     char sz[16];
@@ -241,15 +232,13 @@ void SortTimeZones(std::vector<TIME_ZONE_INFORMATION>& atzi, const std::vector<C
                 std::swap(astrKeys[u], astrKeys[u + 1]);
                 std::swap(atzi[u], atzi[u + 1]);
                 for (CStringArray* pList : apLists)
-                    if (u + 1 < pList->size())
-                        std::swap((*pList)[u], (*pList)[u + 1]);
+                    if (u + 1 < pList->size()) std::swap((*pList)[u], (*pList)[u + 1]);
             }
 }
 
 std::string TransitionRuleText(const SYSTEMTIME& st)
 {
-    if (st.wMonth == 0)
-        return "None";
+    if (st.wMonth == 0) return "None";
     static constexpr const char* apszOccurrence[] = {"1st", "2nd", "3rd", "4th", "Last"};
     static constexpr const char* apszDay[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                               "Thursday", "Friday", "Saturday"};
@@ -291,9 +280,9 @@ bool TimeZoneBiasAt(const TIME_ZONE_INFORMATION& tzi, std::int64_t tUtc, std::in
     const std::int64_t tStandardUtc = tStandardLocal + nDaylight * 60;
     bool bDaylight;
     if (tDaylightUtc < tStandardUtc)
-        bDaylight = tUtc >= tDaylightUtc && tUtc < tStandardUtc;  // northern hemisphere
+        bDaylight = tUtc >= tDaylightUtc && tUtc < tStandardUtc; // northern hemisphere
     else
-        bDaylight = !(tUtc >= tStandardUtc && tUtc < tDaylightUtc);  // southern: daylight across the new year
+        bDaylight = !(tUtc >= tStandardUtc && tUtc < tDaylightUtc); // southern: daylight across the new year
     *pnBias = static_cast<std::int32_t>(bDaylight ? nDaylight : nStandard);
     return true;
 }
@@ -302,8 +291,7 @@ std::string LocalTimeNowText(const TIME_ZONE_INFORMATION& tzi, std::int64_t tUtc
 {
     const std::int64_t tUtc = FloorDiv(tUtcMs, 1000);
     std::int32_t nBias = 0;
-    if (!TimeZoneBiasAt(tzi, tUtc, &nBias))
-        return "Error";
+    if (!TimeZoneBiasAt(tzi, tUtc, &nBias)) return "Error";
     const std::int64_t tLocalMs = tUtcMs - static_cast<std::int64_t>(nBias) * 60000;
     const std::int64_t nDayMs = tLocalMs - FloorDiv(tLocalMs, kDay * 1000) * kDay * 1000;
     std::string strName = "Unknown";
@@ -331,7 +319,7 @@ void SetTimeZoneName(char16_t (&asz)[32], const std::string& str)
     std::u16string s16 = Utf8ToUtf16(str);
     if (s16.size() > 31) {
         s16.resize(31);
-        if (s16.back() >= 0xD800 && s16.back() < 0xDC00)  // never half a surrogate pair
+        if (s16.back() >= 0xD800 && s16.back() < 0xDC00) // never half a surrogate pair
             s16.pop_back();
     }
     std::fill(std::begin(asz), std::end(asz), u'\0');
@@ -348,11 +336,9 @@ bool GetComputerTimeZone(TIME_ZONE_INFORMATION* ptzi, SRegistryZone* pZone)
                                  [&](const SRegistryZone& r) { return !strKey.empty() && r.strKey == strKey; });
     if (it != aZones.end()) {
         z = *it;
-    }
-    else {
+    } else {
         const tz::CZone zone = tz::CZone::FromIanaId(strId);
-        if (!zone.IsValid())
-            return false;
+        if (!zone.IsValid()) return false;
         z = MakeRegistryZone(strKey.empty() ? strId : strKey, zone, std::time(nullptr));
     }
     if (ptzi) {
@@ -360,7 +346,6 @@ bool GetComputerTimeZone(TIME_ZONE_INFORMATION* ptzi, SRegistryZone* pZone)
         SetTimeZoneName(ptzi->StandardName, z.strKey);
         SetTimeZoneName(ptzi->DaylightName, z.strDlt);
     }
-    if (pZone)
-        *pZone = std::move(z);
+    if (pZone) *pZone = std::move(z);
     return true;
 }

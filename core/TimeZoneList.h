@@ -25,15 +25,15 @@
 
 // One zone as the registry kept it: the sub-key and its values.
 struct SRegistryZone {
-    std::string strKey;      // sub-key name, at most 31 characters
-    std::string strDisplay;  // "Display"
-    std::string strStd;      // "Std"
-    std::string strDlt;      // "Dlt"
-    std::int32_t nBias = 0;  // "TZI": minutes, UTC = local time + bias
+    std::string strKey;     // sub-key name, at most 31 characters
+    std::string strDisplay; // "Display"
+    std::string strStd;     // "Std"
+    std::string strDlt;     // "Dlt"
+    std::int32_t nBias = 0; // "TZI": minutes, UTC = local time + bias
     std::int32_t nStandardBias = 0;
     std::int32_t nDaylightBias = 0;
-    SYSTEMTIME standardDate;  // the change to standard time (local daylight time); month 0: none
-    SYSTEMTIME daylightDate;  // the change to daylight time (local standard time)
+    SYSTEMTIME standardDate; // the change to standard time (local daylight time); month 0: none
+    SYSTEMTIME daylightDate; // the change to daylight time (local standard time)
 };
 
 // At most this many zones are read.

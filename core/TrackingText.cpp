@@ -23,25 +23,23 @@ std::string Cut(std::string str)
     if (str.size() > kMaxTrackingText) {
         std::size_t n = kMaxTrackingText;
         while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80)
-            --n;  // keep whole UTF-8 characters
+            --n; // keep whole UTF-8 characters
         str.resize(n);
     }
     return str;
 }
 
-}  // namespace
+} // namespace
 
 std::string TrackingName(const std::string& strName)
 {
     std::string str = strName;
     for (char& c : str)
-        if (c == ' ')
-            c = '-';
+        if (c == ' ') c = '-';
     return str;
 }
 
-std::string FormatNovaText(const std::string& strName, double dAzimuthDeg, double dElevationDeg,
-                           double dRangeRateKmS)
+std::string FormatNovaText(const std::string& strName, double dAzimuthDeg, double dElevationDeg, double dRangeRateKmS)
 {
     const double dEl = ClampElevation(dElevationDeg);
     std::string str = TrackingName(strName);
@@ -77,8 +75,7 @@ std::string FormatTrackingText(int nFormat, const std::string& strName, double d
 
 bool CTrackingTextMemory::ShouldPush(std::int64_t nSecond, int nFormat, const std::string& strText)
 {
-    if (m_bAny && nSecond == m_nSecond && nFormat == m_nFormat && strText == m_strText)
-        return false;
+    if (m_bAny && nSecond == m_nSecond && nFormat == m_nFormat && strText == m_strText) return false;
     m_bAny = true;
     m_nSecond = nSecond;
     m_nFormat = nFormat;
@@ -88,8 +85,7 @@ bool CTrackingTextMemory::ShouldPush(std::int64_t nSecond, int nFormat, const st
 
 void PostTrackingData(const char* pszText)
 {
-    if (Sink())
-        Sink()(pszText ? pszText : "");
+    if (Sink()) Sink()(pszText ? pszText : "");
 }
 
 void SetTrackingDataSink(std::function<void(const char*)> fnSink)
@@ -100,11 +96,9 @@ void SetTrackingDataSink(std::function<void(const char*)> fnSink)
 bool PostTrackingPosition(CTrackingTextMemory& memory, std::int64_t nSecond, int nFormat, const std::string& strName,
                           double dAzimuthDeg, double dElevationDeg, double dRangeRateKmS)
 {
-    if (nFormat != DDE_FORMAT_NOVA && nFormat != DDE_FORMAT_ORBITRON)
-        return false;
+    if (nFormat != DDE_FORMAT_NOVA && nFormat != DDE_FORMAT_ORBITRON) return false;
     const std::string strText = FormatTrackingText(nFormat, strName, dAzimuthDeg, dElevationDeg, dRangeRateKmS);
-    if (!memory.ShouldPush(nSecond, nFormat, strText))
-        return false;
+    if (!memory.ShouldPush(nSecond, nFormat, strText)) return false;
     PostTrackingData(strText.c_str());
     return true;
 }

@@ -30,8 +30,7 @@ std::string TrackingName(const std::string& strName);
 // "%s AZ:%.1f EL:%+.1f RR:%.10f AH:%s": an elevation below 0 is sent as 0,
 // and AH is "Y" when the elevation is 0 or more, else "N". The range rate is
 // in km/s.
-std::string FormatNovaText(const std::string& strName, double dAzimuthDeg, double dElevationDeg,
-                           double dRangeRateKmS);
+std::string FormatNovaText(const std::string& strName, double dAzimuthDeg, double dElevationDeg, double dRangeRateKmS);
 // "SN%s AZ%.1f EL%.1f DN%u UP%u" with 100000000 for both frequencies; an
 // elevation below 0 is sent as 0.
 std::string FormatOrbitronText(const std::string& strName, double dAzimuthDeg, double dElevationDeg);

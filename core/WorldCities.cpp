@@ -15,7 +15,8 @@ constexpr std::size_t kMinFields = 9;
 constexpr std::size_t kMaxField = 65535;
 constexpr std::size_t kCity = 0, kLatitude = 2, kLongitude = 3, kCountry = 5, kRegion = 8;
 
-std::string ToUpper(std::string_view s) {
+std::string ToUpper(std::string_view s)
+{
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
         .toUpper(icu::Locale::getRoot())
@@ -23,9 +24,10 @@ std::string ToUpper(std::string_view s) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
-std::size_t SplitCSV(std::string_view strLine, std::vector<std::string>& aFields) {
+std::size_t SplitCSV(std::string_view strLine, std::vector<std::string>& aFields)
+{
     aFields.clear();
     std::size_t i = 0;
     const std::size_t n = strLine.size();
@@ -53,7 +55,7 @@ std::size_t SplitCSV(std::string_view strLine, std::vector<std::string>& aFields
         }
         bool bSeparator = false;
         if (i < n) {
-            ++i;  // the closing quote or the comma
+            ++i; // the closing quote or the comma
             bSeparator = !bQuoted;
             if (bQuoted && i < n && strLine[i] == ',') {
                 ++i;
@@ -62,13 +64,14 @@ std::size_t SplitCSV(std::string_view strLine, std::vector<std::string>& aFields
         }
         aFields.push_back(std::move(strField));
         if (bSeparator && i == n) {
-            aFields.emplace_back();  // the line ends in a comma: one more, empty field
+            aFields.emplace_back(); // the line ends in a comma: one more, empty field
         }
     }
     return aFields.size();
 }
 
-bool CWorldCitiesTable::Load(const std::filesystem::path& path, std::string* pstrError) {
+bool CWorldCitiesTable::Load(const std::filesystem::path& path, std::string* pstrError)
+{
     CTextFile file(path);
     CMyStringArray aLines;
     if (!file.ReadLines(aLines) && !file.m_strError.empty()) {
@@ -81,13 +84,15 @@ bool CWorldCitiesTable::Load(const std::filesystem::path& path, std::string* pst
     return true;
 }
 
-void CWorldCitiesTable::Parse(std::string_view strText) {
+void CWorldCitiesTable::Parse(std::string_view strText)
+{
     CMyStringArray aLines;
     CTextFile::SplitLines(CTextFile::DecodeText(strText), aLines);
     ParseLines(std::move(aLines));
 }
 
-void CWorldCitiesTable::ParseLines(CMyStringArray aLines) {
+void CWorldCitiesTable::ParseLines(CMyStringArray aLines)
+{
     m_aCities.clear();
     m_aLatitudes.clear();
     m_aLongitudes.clear();
@@ -98,7 +103,7 @@ void CWorldCitiesTable::ParseLines(CMyStringArray aLines) {
 
     aLines.RepairUtf8();
     std::vector<std::string> aFields;
-    for (std::size_t nLine = 1; nLine < aLines.size(); ++nLine) {  // line 0 is the header
+    for (std::size_t nLine = 1; nLine < aLines.size(); ++nLine) { // line 0 is the header
         const std::string& strLine = aLines[nLine];
         if (strLine.empty() || strLine.front() == '#') {
             continue;
@@ -124,7 +129,8 @@ void CWorldCitiesTable::ParseLines(CMyStringArray aLines) {
     }
 }
 
-std::vector<std::size_t> CWorldCitiesTable::Filter(std::string_view strFilter) const {
+std::vector<std::size_t> CWorldCitiesTable::Filter(std::string_view strFilter) const
+{
     std::vector<std::size_t> aRows;
     if (strFilter.empty()) {
         aRows.resize(m_aCities.size());

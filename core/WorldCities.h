@@ -47,8 +47,8 @@ public:
 
     // Parallel arrays, one entry per row, in file order.
     std::vector<std::string> m_aCities;
-    std::vector<double> m_aLatitudes;   // degrees, north positive
-    std::vector<double> m_aLongitudes;  // degrees, east positive
+    std::vector<double> m_aLatitudes;  // degrees, north positive
+    std::vector<double> m_aLongitudes; // degrees, east positive
     std::vector<std::string> m_aCountries;
     std::vector<std::string> m_aRegions;
 

@@ -40,22 +40,20 @@ std::string LocalDateTime()
 std::string ComputerName()
 {
     char buf[256] = {};
-    if (gethostname(buf, sizeof buf - 1) != 0)
-        return {};
+    if (gethostname(buf, sizeof buf - 1) != 0) return {};
     return buf;
 }
 
 std::string UserName()
 {
-    struct passwd pw{};
+    struct passwd pw {};
     struct passwd* pResult = nullptr;
     char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &pResult) == 0 && pResult && pw.pw_name)
-        return pw.pw_name;
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &pResult) == 0 && pResult && pw.pw_name) return pw.pw_name;
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> MakeXmlFileHeaderLines(const std::string& strFileName, const std::string& strCreated,
                                                 const std::string& strComputer, const std::string& strUser,

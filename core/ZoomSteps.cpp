@@ -17,16 +17,14 @@ std::vector<int> BuildZoomPercent()
     do {
         v = m * 100.0;
         long u = std::lround(v);
-        if (u >= 8000)
-            u = 8000;
-        if (an.empty() || u > an.back())
-            an.push_back(static_cast<int>(u));
+        if (u >= 8000) u = 8000;
+        if (an.empty() || u > an.back()) an.push_back(static_cast<int>(u));
         m *= 1.0 + v / 10000.0;
     } while (v < 8000.0);
     return an;
 }
 
-}  // namespace
+} // namespace
 
 std::span<const int> GetZoomPercentSteps()
 {
@@ -52,8 +50,7 @@ int NearestZoomStep(std::span<const int> anSteps, int nPercent)
 
 int StepZoomPercent(std::span<const int> anSteps, int nPercent, int nSteps)
 {
-    if (anSteps.empty())
-        return nPercent;
+    if (anSteps.empty()) return nPercent;
     const int nLast = static_cast<int>(anSteps.size()) - 1;
     const int nPos = NearestZoomStep(anSteps, nPercent);
     const long nNew = std::clamp(static_cast<long>(nPos) + nSteps, 0L, static_cast<long>(nLast));
@@ -63,7 +60,6 @@ int StepZoomPercent(std::span<const int> anSteps, int nPercent, int nSteps)
 int FindZoomStep(std::span<const int> anSteps, int nPercent)
 {
     for (size_t i = 0; i < anSteps.size(); ++i)
-        if (anSteps[i] == nPercent)
-            return static_cast<int>(i);
+        if (anSteps[i] == nPercent) return static_cast<int>(i);
     return 0;
 }

@@ -19,7 +19,8 @@ constexpr const char* kRecordFileName = "JPLEPH_Records.xml";
 constexpr int kScratchBytes = 65536;
 
 // Numbers in the record file are read and written without the locale.
-double AttrDouble(const pugi::xml_node& node, const char* name) {
+double AttrDouble(const pugi::xml_node& node, const char* name)
+{
     const char* s = node.attribute(name).value();
     double d = 0.0;
     const char* end = s + std::strlen(s);
@@ -28,7 +29,8 @@ double AttrDouble(const pugi::xml_node& node, const char* name) {
     return d;
 }
 
-int AttrInt(const pugi::xml_node& node, const char* name) {
+int AttrInt(const pugi::xml_node& node, const char* name)
+{
     const char* s = node.attribute(name).value();
     long long n = 0;
     const char* end = s + std::strlen(s);
@@ -37,21 +39,25 @@ int AttrInt(const pugi::xml_node& node, const char* name) {
     return static_cast<int>(n);
 }
 
-std::string FormatDouble(double d) {
+std::string FormatDouble(double d)
+{
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 17);
     return std::string(buf, res.ptr);
 }
 
-void SetDouble(pugi::xml_node node, const char* name, double d) {
+void SetDouble(pugi::xml_node node, const char* name, double d)
+{
     node.append_attribute(name).set_value(FormatDouble(d).c_str());
 }
 
-void SetInt(pugi::xml_node node, const char* name, int n) {
+void SetInt(pugi::xml_node node, const char* name, int n)
+{
     node.append_attribute(name).set_value(std::to_string(n).c_str());
 }
 
-std::int64_t LocalMidnight(int nYear) {
+std::int64_t LocalMidnight(int nYear)
+{
     std::tm tm{};
     tm.tm_year = nYear - 1900;
     tm.tm_mon = 0;
@@ -60,34 +66,42 @@ std::int64_t LocalMidnight(int nYear) {
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
-std::filesystem::path ExecutableFolder() {
+std::filesystem::path ExecutableFolder()
+{
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::filesystem::current_path(ec);
     return exe.parent_path();
 }
 
-}  // namespace
+} // namespace
 
-CQuorandApp& TheQuorandApp() {
+CQuorandApp& TheQuorandApp()
+{
     static CQuorandApp app;
     return app;
 }
 
-CQuorandApp::CQuorandApp() { m_mapRecords.reserve(997); }
+CQuorandApp::CQuorandApp()
+{
+    m_mapRecords.reserve(997);
+}
 
-void CQuorandApp::WindowFor(std::int64_t& tStart, std::int64_t& tEnd) {
+void CQuorandApp::WindowFor(std::int64_t& tStart, std::int64_t& tEnd)
+{
     tStart = LocalMidnight(2022);
     tEnd = LocalMidnight(2050);
 }
 
-void CQuorandApp::EnsureLoaded() {
+void CQuorandApp::EnsureLoaded()
+{
     if (m_bLoadTried) return;
     m_bLoadTried = true;
     LoadEphemerisRecords(ExecutableFolder() / kRecordFileName);
 }
 
-void CQuorandApp::LoadEphemerisRecords(const std::filesystem::path& path) {
+void CQuorandApp::LoadEphemerisRecords(const std::filesystem::path& path)
+{
     m_bLoadTried = true;
     m_bLoaded = false;
     m_bEphemerisReady = false;
@@ -147,7 +161,8 @@ void CQuorandApp::LoadEphemerisRecords(const std::filesystem::path& path) {
     m_bLoaded = true;
 }
 
-bool CQuorandApp::DecodeRecord(int nRecord, double* pBuffer, int nDoubles) const {
+bool CQuorandApp::DecodeRecord(int nRecord, double* pBuffer, int nDoubles) const
+{
     const auto it = m_mapRecords.find(nRecord);
     if (it == m_mapRecords.end()) return false;
     std::array<std::uint8_t, kScratchBytes> scratch{};
@@ -160,8 +175,9 @@ bool CQuorandApp::DecodeRecord(int nRecord, double* pBuffer, int nDoubles) const
     return true;
 }
 
-int CQuorandApp::ComputeMoonPlace(std::int64_t tUtc, double dLatDeg, double dLonDeg, double dHeightM,
-                                  double* pdDecDeg, double* pdDistanceAu, double* pdRaHours) {
+int CQuorandApp::ComputeMoonPlace(std::int64_t tUtc, double dLatDeg, double dLonDeg, double dHeightM, double* pdDecDeg,
+                                  double* pdDistanceAu, double* pdRaHours)
+{
     if (!pdDecDeg || !pdDistanceAu || !pdRaHours) return 0;
     if (!m_bLoaded) return 0;
     if (tUtc < m_timeStart || tUtc > m_timeEnd) return 0;
@@ -183,7 +199,8 @@ int CQuorandApp::ComputeMoonPlace(std::int64_t tUtc, double dLatDeg, double dLon
 }
 
 bool CQuorandApp::BuildRecordFile(const std::filesystem::path& pathJpl, const std::filesystem::path& pathXml,
-                                  int nFirst, int nLast, std::string& strError) {
+                                  int nFirst, int nLast, std::string& strError)
+{
     novas::CJplBinaryFile file;
     novas::CEphemerisConstants c;
     if (!file.Open(pathJpl.string(), c, strError)) return false;

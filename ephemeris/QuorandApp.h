@@ -35,8 +35,8 @@ public:
 
     // Writes the record file for records nFirst..nLast of a JPL binary
     // ephemeris; false with a reason when nothing was written.
-    static bool BuildRecordFile(const std::filesystem::path& pathJpl, const std::filesystem::path& pathXml,
-                                int nFirst, int nLast, std::string& strError);
+    static bool BuildRecordFile(const std::filesystem::path& pathJpl, const std::filesystem::path& pathXml, int nFirst,
+                                int nLast, std::string& strError);
 
     // The window of instants answered: local 2022-01-01 00:00 to local
     // 2050-01-01 00:00, both included, fixed when the file is loaded.
@@ -48,7 +48,7 @@ public:
     std::int64_t m_timeStart = 0;
     std::int64_t m_timeEnd = 0;
     std::unordered_map<int, std::string> m_mapRecords;
-    std::string m_strProblem;  // why the last load left the object empty
+    std::string m_strProblem; // why the last load left the object empty
 
     novas::CEphemerisManager m_ephemeris;
 

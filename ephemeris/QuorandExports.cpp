@@ -12,8 +12,9 @@
 // (astronomical units) and right ascension (hours, equinox of date) for a UTC
 // time (seconds since 1970) and an observer (degrees, metres). 1 with the
 // three values written; 0 with them untouched. Calls must not overlap.
-QUORAND_EXPORT int MoonNovasInfo(std::int64_t tUtc, double dLatDeg, double dLonDeg, double dHeightM,
-                                 double* pdDecDeg, double* pdDistanceAu, double* pdRaHours) {
+QUORAND_EXPORT int MoonNovasInfo(std::int64_t tUtc, double dLatDeg, double dLonDeg, double dHeightM, double* pdDecDeg,
+                                 double* pdDistanceAu, double* pdRaHours)
+{
     try {
         CQuorandApp& app = TheQuorandApp();
         app.EnsureLoaded();
@@ -26,7 +27,8 @@ QUORAND_EXPORT int MoonNovasInfo(std::int64_t tUtc, double dLatDeg, double dLonD
 // Developer tool: writes "JPLEPH_Records.xml" in the current folder from the
 // JPL binary ephemeris "JPLEPH" there, records nFirst..nLast (JPL numbering,
 // 3 is the first data record). Says on stderr why when nothing was written.
-QUORAND_EXPORT void MoonNovasBuildXML(int nFirst, int nLast) {
+QUORAND_EXPORT void MoonNovasBuildXML(int nFirst, int nLast)
+{
     try {
         std::string strError;
         if (!CQuorandApp::BuildRecordFile("JPLEPH", "JPLEPH_Records.xml", nFirst, nLast, strError))

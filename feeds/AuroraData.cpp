@@ -40,21 +40,19 @@ bool ToInt(const nlohmann::json& value, long long& n)
     }
     if (value.is_number_float()) {
         const double d = value.get<double>();
-        if (!std::isfinite(d))
-            return false;
+        if (!std::isfinite(d)) return false;
         n = static_cast<long long>(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0));
         return true;
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool CAuroraData::Parse(const CStringArray& aLines, const std::function<void(const std::string&)>& fnLog)
 {
     auto Log = [&fnLog](const std::string& str) {
-        if (fnLog)
-            fnLog(str);
+        if (fnLog) fnLog(str);
     };
     m_strForecastTime.clear();
     m_strObservationTime.clear();
@@ -92,13 +90,10 @@ bool CAuroraData::Parse(const CStringArray& aLines, const std::function<void(con
             m_nRows = static_cast<int>(std::min<std::size_t>(value.size() / kLongitudes, 1u << 30));
             m_bRowCopied = m_nRows > 180;
             for (const nlohmann::json& entry : value) {
-                if (!entry.is_array() || entry.size() != 3)
-                    continue;
+                if (!entry.is_array() || entry.size() != 3) continue;
                 long long nLon = 0, nLat = 0, nValue = 0;
-                if (!ToInt(entry[0], nLon) || !ToInt(entry[1], nLat) || !ToInt(entry[2], nValue))
-                    continue;
-                if (nLon < 0 || nLon > 359 || nLat < -90 || nLat > 90)
-                    continue;
+                if (!ToInt(entry[0], nLon) || !ToInt(entry[1], nLat) || !ToInt(entry[2], nValue)) continue;
+                if (nLon < 0 || nLon > 359 || nLat < -90 || nLat > 90) continue;
                 m_grid[Index(static_cast<int>(nLon), static_cast<int>(nLat))] = static_cast<std::int32_t>(nValue);
             }
             if (m_bRowCopied) {

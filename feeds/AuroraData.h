@@ -23,12 +23,12 @@ public:
         return static_cast<std::size_t>(nLongitude) * kLatitudes + static_cast<std::size_t>(nLatitude + 90);
     }
 
-    bool m_bRowCopied = false;  // more than 180 rows and the -89 row was filled from -90
+    bool m_bRowCopied = false; // more than 180 rows and the -89 row was filled from -90
     std::string m_strForecastTime;
     std::string m_strObservationTime;
     std::string m_strDataFormat;
     std::string m_strType;
-    int m_nRows = 0;  // coordinate entries / 360
+    int m_nRows = 0; // coordinate entries / 360
     Grid m_grid{};
 
     // Parses the forecast's lines (the JSON document) into this block; false
@@ -39,9 +39,9 @@ public:
 
 // The frame's copy of the last good forecast.
 struct CAuroraCopy {
-    bool bValid = false;       // a forecast has been received in this run
+    bool bValid = false; // a forecast has been received in this run
     bool bRowCopied = false;
-    int nUpdates = 0;          // forecasts received so far
+    int nUpdates = 0; // forecasts received so far
     std::string strForecastTime;
     std::string strObservationTime;
     CAuroraData::Grid grid{};

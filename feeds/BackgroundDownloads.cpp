@@ -54,7 +54,7 @@ const char* ModeName(int nMode)
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Sources
@@ -65,11 +65,9 @@ void CDownloadSources::Read(CMySettingsStore& store)
     // store (an offline run, the tests: nothing leaves the machine).
     const char* pszOverride = std::getenv("TERRAVANE_DOWNLOAD_HOST");
     auto One = [&store, pszOverride](const char* pszName, std::string& strValue, bool bHost) {
-        if (store.Read(pszName, strValue))
-            return;
+        if (store.Read(pszName, strValue)) return;
         if (pszOverride && *pszOverride) {
-            if (bHost)
-                strValue = pszOverride;
+            if (bHost) strValue = pszOverride;
             return;
         }
         store.Write(pszName, strValue);
@@ -83,8 +81,7 @@ void CDownloadSources::Read(CMySettingsStore& store)
     One("UpdateStatusURL", strUpdateStatus, false);
 }
 
-void CDownloadSources::SatelliteUrls(const std::string& strDataSet, std::string& strUrl,
-                                     std::string& strFallback) const
+void CDownloadSources::SatelliteUrls(const std::string& strDataSet, std::string& strUrl, std::string& strFallback) const
 {
     strFallback.clear();
     if (strDataSet == "AMSAT") {
@@ -187,20 +184,17 @@ void CBackgroundDownloads::LoadAurora()
     CStringArray aLines;
     if (!m_bAuroraLoaded) {
         CTextFile file(cache);
-        if (file.ReadLines(aLines) && !aLines.front().empty() && ParseAurora(aLines))
-            Send();
+        if (file.ReadLines(aLines) && !aLines.front().empty() && ParseAurora(aLines)) Send();
         aLines.clear();
     }
     const std::atomic<bool>* pStop = m_host.GetStopFlag();
-    if (pStop && pStop->load())
-        return;
+    if (pStop && pStop->load()) return;
     LoadURL(m_sources.AuroraUrl(), aLines);
     if (!aLines.empty() && ParseAurora(aLines)) {
         Send();
         m_bAuroraLoaded = true;
         std::string strError;
-        if (!WriteFileAtomic(cache, JoinLines(aLines), &strError))
-            m_host.Log("Aurora cache not written: " + strError);
+        if (!WriteFileAtomic(cache, JoinLines(aLines), &strError)) m_host.Log("Aurora cache not written: " + strError);
     }
 }
 
@@ -217,8 +211,7 @@ void CBackgroundDownloads::LoadSatelliteData(const std::string& strUrl, const st
 {
     // The fallback is tried whenever the first address gives no element
     // sets, not only while the catalogue is empty.
-    if (!LoadSatellites(strUrl, strDataSet, nMode, nNoradId) && !strFallback.empty() &&
-        nMode != MODE_CACHE_ONLY)
+    if (!LoadSatellites(strUrl, strDataSet, nMode, nNoradId) && !strFallback.empty() && nMode != MODE_CACHE_ONLY)
         LoadSatellites(strFallback, strDataSet, nMode, nNoradId);
 }
 
@@ -251,8 +244,7 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         m_host.Log(Format("  Status ..: %d", bOk ? 1 : 0));
         m_host.Log(Format("  Loaded ..: %zu", bOk ? page.m_aLines.size() : std::size_t(0)));
         m_host.Log("  -");
-        if (!bOk && !page.m_strError.empty())
-            m_host.Log("  Error ...: " + page.m_strError);
+        if (!bOk && !page.m_strError.empty()) m_host.Log("  Error ...: " + page.m_strError);
         if (bOk) {
             strXml = std::move(page.m_strText);
             bDownloaded = true;
@@ -262,15 +254,13 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         bFromCache = ReadFileBytes(cache, strXml) && !strXml.empty();
         if (!bFromCache) {
             strXml.clear();
-            if (nMode == MODE_CACHE_ONLY)
-                return false;
+            if (nMode == MODE_CACHE_ONLY) return false;
             Download();
         }
     } else {
         Download();
     }
-    if (strXml.empty())
-        return false;
+    if (strXml.empty()) return false;
 
     m_host.Log("  XML .....: " + strXml.substr(0, 100) + "...");
     m_host.Log("  XML .....: ..." + strXml.substr(strXml.size() > 100 ? strXml.size() - 100 : 0));
@@ -298,8 +288,7 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
     }
     m_host.Log(Format("  Defns ...: %d", list.GetCount()));
     m_host.Log("-");
-    if (list.GetCount() == 0)
-        return false;
+    if (list.GetCount() == 0) return false;
     if (bDownloaded) {
         // Cached only once the text has given element sets.
         std::string strWriteError;
@@ -310,8 +299,7 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
     }
     if (m_pCatalogue) {
         m_pCatalogue->Update(list, strDataSet);
-        if (m_pMainSatellite)
-            SetTrackedSatellite(*m_pCatalogue, *m_pMainSatellite, nNoradId);
+        if (m_pMainSatellite) SetTrackedSatellite(*m_pCatalogue, *m_pMainSatellite, nNoradId);
     }
     return true;
 }
@@ -324,8 +312,8 @@ std::string CBackgroundDownloads::FormatGuid(const std::array<std::uint8_t, 16>&
     const unsigned nData1 = g[0] | (g[1] << 8) | (g[2] << 16) | (unsigned(g[3]) << 24);
     const unsigned nData2 = g[4] | (g[5] << 8);
     const unsigned nData3 = g[6] | (g[7] << 8);
-    return Format("%08X-%04X-%04X-%02X%02X%02X%02X%02X%02X%02X%02X", nData1, nData2, nData3, g[8], g[9], g[10],
-                  g[11], g[12], g[13], g[14], g[15]);
+    return Format("%08X-%04X-%04X-%02X%02X%02X%02X%02X%02X%02X%02X", nData1, nData2, nData3, g[8], g[9], g[10], g[11],
+                  g[12], g[13], g[14], g[15]);
 }
 
 void CBackgroundDownloads::LoadGuid()
@@ -339,8 +327,8 @@ void CBackgroundDownloads::LoadGuid()
         std::random_device rd;
         for (auto& b : m_guid)
             b = static_cast<std::uint8_t>(rd());
-        m_guid[7] = static_cast<std::uint8_t>((m_guid[7] & 0x0F) | 0x40);  // version 4 (random)
-        m_guid[8] = static_cast<std::uint8_t>((m_guid[8] & 0x3F) | 0x80);  // the standard variant
+        m_guid[7] = static_cast<std::uint8_t>((m_guid[7] & 0x0F) | 0x40); // version 4 (random)
+        m_guid[8] = static_cast<std::uint8_t>((m_guid[8] & 0x3F) | 0x80); // the standard variant
         m_host.Log("  Created");
         m_store.Write("GUID", m_guid.data(), m_guid.size());
     }
@@ -374,17 +362,14 @@ void CBackgroundDownloads::GetSystemInfo()
                 break;
             }
         }
-        if (!strName.empty())
-            break;
+        if (!strName.empty()) break;
     }
     struct utsname uts {};
     if (uname(&uts) == 0) {
-        if (strName.empty())
-            strName = std::string(uts.sysname) + " " + uts.release;
+        if (strName.empty()) strName = std::string(uts.sysname) + " " + uts.release;
         m_strArchitecture = sizeof(void*) == 8 ? "64-bit" : "32-bit";
     }
-    if (!strName.empty())
-        m_strOSName = strName;
+    if (!strName.empty()) m_strOSName = strName;
 }
 
 void CBackgroundDownloads::CheckUpdates(const std::string& strUrl, IMessageTarget* pReply, unsigned nReplyMsg)
@@ -424,8 +409,7 @@ bool CBackgroundDownloads::FetchUpdateText(const std::string& strUrl, IMessageTa
     // The query only keys the cached answer; it is never sent.
     std::string strShort = strUrl;
     const std::size_t nQuery = strShort.find('?');
-    if (nQuery != std::string::npos && nQuery > 0)
-        strShort.resize(nQuery);
+    if (nQuery != std::string::npos && nQuery > 0) strShort.resize(nQuery);
     const std::string strGuid = GetGuidText();
     CGetWebPage page(strShort, strGuid.c_str(), m_strOSName.c_str(), m_strArchitecture.c_str());
     page.m_nMaxBytes = 64 * 1024;
@@ -434,8 +418,7 @@ bool CBackgroundDownloads::FetchUpdateText(const std::string& strUrl, IMessageTa
         return false;
     }
     strText = RepairUtf8(page.m_strText);
-    if (strText.empty())
-        return false;
+    if (strText.empty()) return false;
     if (pReply) {
         CPostedMessage msg;
         msg.nMsg = nReplyMsg;

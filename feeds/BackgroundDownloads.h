@@ -39,13 +39,13 @@ class IMessageTarget;
 // each missing value is written there with its default, so that a user (or a
 // test) can point it elsewhere.
 struct CDownloadSources {
-    std::string strSpaceWeather = "https://services.swpc.noaa.gov";  // "Host.SpaceWeather"
-    std::string strDst = "https://wdc.kugi.kyoto-u.ac.jp";            // "Host.Dst"
-    std::string strCelestrak = "https://celestrak.org";               // "Host.Celestrak"
-    std::string strAmsat = "https://www.amsat.org";                   // "Host.AMSAT"
-    std::string strAmsatMirror = "https://amsat.org";                 // "Host.AMSATMirror"
-    std::string strCountryDatabase = "https://www.log4om.com";        // "Host.CountryDatabase"
-    std::string strUpdateStatus;  // "UpdateStatusURL": the status file; empty: no update check
+    std::string strSpaceWeather = "https://services.swpc.noaa.gov"; // "Host.SpaceWeather"
+    std::string strDst = "https://wdc.kugi.kyoto-u.ac.jp";          // "Host.Dst"
+    std::string strCelestrak = "https://celestrak.org";             // "Host.Celestrak"
+    std::string strAmsat = "https://www.amsat.org";                 // "Host.AMSAT"
+    std::string strAmsatMirror = "https://amsat.org";               // "Host.AMSATMirror"
+    std::string strCountryDatabase = "https://www.log4om.com";      // "Host.CountryDatabase"
+    std::string strUpdateStatus; // "UpdateStatusURL": the status file; empty: no update check
 
     void Read(CMySettingsStore& store);
 

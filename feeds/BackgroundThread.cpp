@@ -42,21 +42,27 @@ void ApplyThreadPriority(int nPriority)
 {
     int nNiceDelta = 0;
     switch (nPriority) {
-    case -1: nNiceDelta = 5; break;
-    case -2: nNiceDelta = 10; break;
-    case -15: nNiceDelta = 19; break;
-    default: nNiceDelta = 0; break;
+    case -1:
+        nNiceDelta = 5;
+        break;
+    case -2:
+        nNiceDelta = 10;
+        break;
+    case -15:
+        nNiceDelta = 19;
+        break;
+    default:
+        nNiceDelta = 0;
+        break;
     }
-    if (nNiceDelta <= 0)
-        return;
+    if (nNiceDelta <= 0) return;
     const auto tid = static_cast<id_t>(syscall(SYS_gettid));
     errno = 0;
     const int nNow = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, tid, std::min(19, nNow + nNiceDelta));
+    if (errno == 0) setpriority(PRIO_PROCESS, tid, std::min(19, nNow + nNiceDelta));
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // CThinThread
@@ -85,8 +91,7 @@ void CThinThread::SetWakeEvent()
 bool CThinThread::WaitForWake(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_csEvents);
-    if (!m_cvEvents.wait_for(lock, timeout, [this] { return m_bWake; }))
-        return false;
+    if (!m_cvEvents.wait_for(lock, timeout, [this] { return m_bWake; })) return false;
     m_bWake = false;
     return true;
 }
@@ -101,8 +106,7 @@ bool CThinThread::BeginThread()
 {
     if (m_thread.joinable()) {
         // A thread from an earlier start: it must have ended by now.
-        if (!WaitUntilStopped(std::chrono::milliseconds(0)))
-            return false;
+        if (!WaitUntilStopped(std::chrono::milliseconds(0))) return false;
         m_thread.join();
     }
     {
@@ -122,14 +126,12 @@ bool CThinThread::BeginThread()
 
 void CThinThread::JoinThread()
 {
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
 void CThinThread::AbandonThread()
 {
-    if (m_thread.joinable())
-        m_thread.detach();
+    if (m_thread.joinable()) m_thread.detach();
 }
 
 void CThinThread::ThreadProc(CThinThread* pThread)
@@ -138,8 +140,7 @@ void CThinThread::ThreadProc(CThinThread* pThread)
         pThread->OnThreadStart();
         while (!pThread->m_bStop) {
             pThread->WaitForWake(std::chrono::hours(24));
-            if (pThread->m_bStop)
-                break;
+            if (pThread->m_bStop) break;
             pThread->OnThreadWake();
         }
         pThread->OnThreadStop();
@@ -161,8 +162,7 @@ void CThinThread::ThreadProc(CThinThread* pThread)
 
 CBackgroundThreadBase::~CBackgroundThreadBase()
 {
-    if (IsRunning())
-        Stop();
+    if (IsRunning()) Stop();
     for (CBackgroundRequest* p : m_queue)
         delete p;
     for (CBackgroundRequest* p : m_freeList)
@@ -174,8 +174,7 @@ bool CBackgroundThreadBase::Start()
     for (int nAttempt = 0; nAttempt < 10; ++nAttempt) {
         m_bRunning = true;
         m_bStop = false;
-        if (BeginThread())
-            return true;
+        if (BeginThread()) return true;
         m_bRunning = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
@@ -210,8 +209,7 @@ CBackgroundRequest* CBackgroundThreadBase::AllocRequest(int nRequest)
             m_freeList.erase(m_freeList.begin());
         }
     }
-    if (!pRequest)
-        pRequest = new CBackgroundRequest;
+    if (!pRequest) pRequest = new CBackgroundRequest;
     pRequest->Reset();
     pRequest->m_nRequest = nRequest;
     return pRequest;
@@ -247,18 +245,14 @@ bool CBackgroundThreadBase::WaitForQueue(int nTimeoutMs)
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     std::unique_lock lock(m_csQueue);
     for (;;) {
-        if (m_nSyncTaken >= nMarker)
-            return true;
-        if (!IsRunning() || IsStopRequested())
-            return false;
+        if (m_nSyncTaken >= nMarker) return true;
+        if (!IsRunning() || IsStopRequested()) return false;
         const auto tNow = std::chrono::steady_clock::now();
-        if (nTimeoutMs > 0 && tNow >= tEnd)
-            return false;
+        if (nTimeoutMs > 0 && tNow >= tEnd) return false;
         // Woken by every served request; the bounded wait also notices a
         // thread that ended without serving the marker.
         auto tWait = tNow + std::chrono::milliseconds(100);
-        if (nTimeoutMs > 0 && tEnd < tWait)
-            tWait = tEnd;
+        if (nTimeoutMs > 0 && tEnd < tWait) tWait = tEnd;
         m_cvQueue.wait_until(lock, tWait);
     }
 }
@@ -288,8 +282,7 @@ void CBackgroundThreadBase::ReleaseRequest(CBackgroundRequest* pRequest)
 
 void CBackgroundThreadBase::OnThreadStart()
 {
-    if (!m_strThreadName.empty())
-        pthread_setname_np(pthread_self(), m_strThreadName.substr(0, 15).c_str());
+    if (!m_strThreadName.empty()) pthread_setname_np(pthread_self(), m_strThreadName.substr(0, 15).c_str());
     Log("Starting thread");
     ApplyThreadPriority(m_nPriority);
     Log("Setting priority to '%s' (%d)", GetPriorityName(m_nPriority), m_nPriority);
@@ -298,19 +291,16 @@ void CBackgroundThreadBase::OnThreadStart()
 void CBackgroundThreadBase::OnThreadWake()
 {
     for (;;) {
-        if (IsStopRequested())
-            return;
+        if (IsStopRequested()) return;
         CBackgroundRequest* pRequest = nullptr;
         int nRemaining = 0;
         {
             std::lock_guard lock(m_csQueue);
-            if (m_queue.empty())
-                return;  // back to the wake event
+            if (m_queue.empty()) return; // back to the wake event
             pRequest = m_queue.front();
             m_queue.pop_front();
             nRemaining = static_cast<int>(m_queue.size());
-            if (pRequest->m_nRequest == REQUEST_SYNC)
-                ++m_nSyncTaken;
+            if (pRequest->m_nRequest == REQUEST_SYNC) ++m_nSyncTaken;
         }
         if (pRequest->m_nRequest != REQUEST_SYNC) {
             try {
@@ -349,18 +339,15 @@ void CBackgroundThreadBase::Log(const char* pszFormat, ...)
 void CBackgroundThreadBase::LogText(std::string strText)
 {
     TrimRight(strText);
-    if (strText.empty() && m_strLastLog.empty())
-        return;
-    if (m_bDebugTrace)
-        DebugOutput(strText);
+    if (strText.empty() && m_strLastLog.empty()) return;
+    if (m_bDebugTrace) DebugOutput(strText);
     PostLogLine(strText);
     m_strLastLog = std::move(strText);
 }
 
 void CBackgroundThreadBase::PostLogLine(const std::string& strText)
 {
-    if (!m_pLogWnd)
-        return;
+    if (!m_pLogWnd) return;
     CPostedMessage msg;
     msg.nMsg = m_nLogMessage;
     msg.strName = m_strThreadName;
@@ -380,20 +367,27 @@ void CBackgroundThreadBase::Trace(const char* pszFormat, ...)
 void CBackgroundThreadBase::DebugOutput(const std::string& strLine)
 {
     static const bool bEnabled = std::getenv("TERRAVANE_TRACE") != nullptr;
-    if (bEnabled)
-        std::fprintf(stderr, "%s\n", strLine.c_str());
+    if (bEnabled) std::fprintf(stderr, "%s\n", strLine.c_str());
 }
 
 const char* CBackgroundThreadBase::GetPriorityName(int nPriority)
 {
     switch (nPriority) {
-    case 2: return "Highest";
-    case 1: return "Above normal";
-    case 0: return "Normal";
-    case -1: return "Below normal";
-    case -2: return "Lowest";
-    case -15: return "Idle";
-    case 15: return "Low real time";
-    default: return "Other";
+    case 2:
+        return "Highest";
+    case 1:
+        return "Above normal";
+    case 0:
+        return "Normal";
+    case -1:
+        return "Below normal";
+    case -2:
+        return "Lowest";
+    case -15:
+        return "Idle";
+    case 15:
+        return "Low real time";
+    default:
+        return "Other";
     }
 }

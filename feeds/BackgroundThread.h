@@ -38,7 +38,7 @@ public:
     }
 
     int m_nFlag = 0;
-    IMessageTarget* m_pReplyWnd = nullptr;  // where the answer goes; null for none
+    IMessageTarget* m_pReplyWnd = nullptr; // where the answer goes; null for none
     int m_nRequest = 0;
     int m_nParam1 = 0;
     int m_nParam2 = 0;
@@ -180,10 +180,10 @@ private:
     std::string m_strLastLog;
 
     mutable std::mutex m_csQueue;
-    std::condition_variable m_cvQueue;  // a request queued or one served
+    std::condition_variable m_cvQueue; // a request queued or one served
     mutable std::mutex m_csFree;
     std::vector<CBackgroundRequest*> m_freeList;
     std::deque<CBackgroundRequest*> m_queue;
-    std::uint64_t m_nSyncQueued = 0;  // markers queued so far
-    std::uint64_t m_nSyncTaken = 0;   // markers taken off the queue so far
+    std::uint64_t m_nSyncQueued = 0; // markers queued so far
+    std::uint64_t m_nSyncTaken = 0;  // markers taken off the queue so far
 };

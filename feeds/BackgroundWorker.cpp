@@ -37,8 +37,8 @@ void CBackgroundThreadMain::RequestSatelliteData(const std::string& strUrl, cons
 CBackgroundDownloads& CBackgroundThreadMain::Downloads()
 {
     if (!m_pDownloads) {
-        m_pDownloads = std::make_unique<CBackgroundDownloads>(static_cast<IBackgroundHost&>(*this), CMySettingsStore::Get(),
-                                                              CAppFolders::GetWorkFolder());
+        m_pDownloads = std::make_unique<CBackgroundDownloads>(static_cast<IBackgroundHost&>(*this),
+                                                              CMySettingsStore::Get(), CAppFolders::GetWorkFolder());
         m_pDownloads->SetSatellites(m_pCatalogue, m_pMainSatellite);
     }
     return *m_pDownloads;

@@ -17,10 +17,10 @@ public:
         BACKGROUND_DST = 204,
         BACKGROUND_WWV = 205,
         BACKGROUND_AURORA = 206,
-        BACKGROUND_SATELLITES = 207,     // text 1 URL, 2 fallback URL, 3 data set; int 1 mode, 2 tracked NORAD id
+        BACKGROUND_SATELLITES = 207, // text 1 URL, 2 fallback URL, 3 data set; int 1 mode, 2 tracked NORAD id
         BACKGROUND_GUID = 209,
-        BACKGROUND_CHECK_UPDATES = 210,  // text 1 status URL with query; reply window; int 1 reply message
-        BACKGROUND_COUNTRY_DATABASE = 211,  // text 1 target file; reply window; int 1 reply message
+        BACKGROUND_CHECK_UPDATES = 210,    // text 1 status URL with query; reply window; int 1 reply message
+        BACKGROUND_COUNTRY_DATABASE = 211, // text 1 target file; reply window; int 1 reply message
     };
     CBackgroundThreadMain();
     ~CBackgroundThreadMain() override;
@@ -39,8 +39,8 @@ public:
     void RequestDST() { PostRequest(BACKGROUND_DST); }
     void RequestWWV() { PostRequest(BACKGROUND_WWV); }
     void RequestAurora() { PostRequest(BACKGROUND_AURORA); }
-    void RequestSatelliteData(const std::string& strUrl, const std::string& strFallback,
-                              const std::string& strDataSet, int nMode, int nNoradId);
+    void RequestSatelliteData(const std::string& strUrl, const std::string& strFallback, const std::string& strDataSet,
+                              int nMode, int nNoradId);
 
 protected:
     void ProcessRequest(CBackgroundRequest* pRequest, int nRemaining) override;
@@ -57,7 +57,7 @@ private:
     IMessageTarget* m_pMainWindow = nullptr;
     CSatelliteDefnList* m_pCatalogue = nullptr;
     CSatelliteDefn* m_pMainSatellite = nullptr;
-    std::unique_ptr<CBackgroundDownloads> m_pDownloads;  // made on the worker's first request
+    std::unique_ptr<CBackgroundDownloads> m_pDownloads; // made on the worker's first request
     mutable std::mutex m_csId;
     std::string m_strInstallId;
 };

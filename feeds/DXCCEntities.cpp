@@ -31,8 +31,7 @@ void ReplaceAll(std::string& str, std::string_view strFrom, std::string_view str
     std::size_t nPos = 0;
     for (;;) {
         const std::size_t nFound = str.find(strFrom, nPos);
-        if (nFound == std::string::npos)
-            break;
+        if (nFound == std::string::npos) break;
         strOut.append(str, nPos, nFound - nPos);
         strOut += strTo;
         nPos = nFound + strFrom.size();
@@ -45,10 +44,8 @@ void LoadOnce()
 {
     CStringArray aFields;
     for (int i = 0; i < g_nDXCCEntityTableLines; ++i) {
-        if (SplitCSV(g_aszDXCCEntityTable[i], aFields) < 4)
-            continue;
-        if (ToLower(Trim(aFields[3])) == "deleted")
-            continue;
+        if (SplitCSV(g_aszDXCCEntityTable[i], aFields) < 4) continue;
+        if (ToLower(Trim(aFields[3])) == "deleted") continue;
         const int nCode = LeadingInt(aFields[1]);
         g_anEntityCodes.push_back(static_cast<unsigned>(nCode));
         g_astrEntityNames.push_back(MakeDXCCDisplayName(Trim(aFields[2])));
@@ -56,21 +53,19 @@ void LoadOnce()
     g_bEntitiesLoaded.store(true, std::memory_order_release);
 }
 
-}  // namespace
+} // namespace
 
 int SplitFields(std::string_view strText, char cSeparator, CStringArray& aFields)
 {
     aFields.clear();
-    if (strText.empty())
-        return 0;
+    if (strText.empty()) return 0;
     std::size_t i = 0;
     const std::size_t n = strText.size();
     bool bEnded = false;
     while (i < n && !bEnded) {
         std::string strField;
         auto add = [&](char c) {
-            if (strField.size() < kMaxField)
-                strField += c;
+            if (strField.size() < kMaxField) strField += c;
         };
         while (i < n && (strText[i] == ' ' || strText[i] == '\t'))
             add(strText[i++]);
@@ -86,14 +81,12 @@ int SplitFields(std::string_view strText, char cSeparator, CStringArray& aFields
                 }
                 add(strText[i++]);
             }
-            if (i < n && strText[i] == '"')
-                ++i;
+            if (i < n && strText[i] == '"') ++i;
             if (i < n && strText[i] == cSeparator) {
                 ++i;
                 bEndsWithSeparator = true;
             }
-        }
-        else {
+        } else {
             while (i < n && strText[i] != cSeparator) {
                 if (strText[i] == '\\') {
                     if (++i >= n) {
@@ -104,13 +97,12 @@ int SplitFields(std::string_view strText, char cSeparator, CStringArray& aFields
                 add(strText[i++]);
             }
             if (i < n) {
-                ++i;  // the separator
+                ++i; // the separator
                 bEndsWithSeparator = true;
             }
         }
         aFields.push_back(std::move(strField));
-        if (bEndsWithSeparator && i >= n)
-            aFields.emplace_back();
+        if (bEndsWithSeparator && i >= n) aFields.emplace_back();
     }
     return static_cast<int>(aFields.size());
 }
@@ -127,16 +119,14 @@ std::string MakeDXCCDisplayName(std::string_view strTableName)
     insert(".", ". ");
     CStringArray aPieces;
     CMyString(str).Split(aPieces, ' ');
-    if (str.empty())
-        aPieces.clear();
+    if (str.empty()) aPieces.clear();
     std::string strOut;
     for (std::size_t i = 0; i < aPieces.size(); ++i) {
         std::string strPiece = ToLower(aPieces[i]);
         const std::size_t nUpper = (!strPiece.empty() && strPiece[0] == '(') ? 2 : 1;
         for (std::size_t k = 0; k < nUpper && k < strPiece.size(); ++k)
             strPiece[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(strPiece[k])));
-        if (i > 0)
-            strOut += ' ';
+        if (i > 0) strOut += ' ';
         strOut += strPiece;
     }
     ReplaceAll(strOut, "Uk ", "UK ");
@@ -153,15 +143,16 @@ int LeadingInt(std::string_view str)
     return nValue;
 }
 
-void LoadDXCCEntities() { std::call_once(g_onceEntities, LoadOnce); }
+void LoadDXCCEntities()
+{
+    std::call_once(g_onceEntities, LoadOnce);
+}
 
 std::string GetDXCCEntityName(int nCode)
 {
-    if (!g_bEntitiesLoaded.load(std::memory_order_acquire) || nCode < 0)
-        return {};
+    if (!g_bEntitiesLoaded.load(std::memory_order_acquire) || nCode < 0) return {};
     const auto it = std::find(g_anEntityCodes.begin(), g_anEntityCodes.end(), static_cast<unsigned>(nCode));
-    if (it == g_anEntityCodes.end())
-        return {};
+    if (it == g_anEntityCodes.end()) return {};
     return g_astrEntityNames[static_cast<std::size_t>(it - g_anEntityCodes.begin())];
 }
 
@@ -215,8 +206,7 @@ CStringArray BuildBandList()
     // Later duplicates go; the first occurrence keeps its place.
     CStringArray aUnique;
     for (const std::string& strBand : aBands)
-        if (std::find(aUnique.begin(), aUnique.end(), strBand) == aUnique.end())
-            aUnique.push_back(strBand);
+        if (std::find(aUnique.begin(), aUnique.end(), strBand) == aUnique.end()) aUnique.push_back(strBand);
     // Longest wavelength first; equal lengths keep their order.
     for (std::size_t nPass = 0; nPass < aUnique.size(); ++nPass) {
         bool bSwapped = false;
@@ -226,8 +216,7 @@ CStringArray BuildBandList()
                 bSwapped = true;
             }
         }
-        if (!bSwapped)
-            break;
+        if (!bSwapped) break;
     }
     return aUnique;
 }

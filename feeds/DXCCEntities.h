@@ -55,4 +55,7 @@ int GetBandLengthMM(std::string_view strBand);
 int SplitFields(std::string_view strText, char cSeparator, CStringArray& aFields);
 
 // SplitFields with ",".
-inline int SplitCSV(std::string_view strLine, CStringArray& aFields) { return SplitFields(strLine, ',', aFields); }
+inline int SplitCSV(std::string_view strLine, CStringArray& aFields)
+{
+    return SplitFields(strLine, ',', aFields);
+}

@@ -23,31 +23,30 @@ std::string CallLevel(bool bOn, const std::string& strCall)
 {
     std::string str = LevelText(bOn, strCall);
     for (char& c : str)
-        if (c == '/')
-            c = '.';
+        if (c == '/') c = '.';
     return str;
 }
 
-int Sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }
+int Sign(int n)
+{
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
 
 // A text the user typed for one level that would change the filter's shape.
 bool HasBadTopicCharacter(const std::string& str, bool bCallSign)
 {
     for (unsigned char c : str) {
-        if (c == '+' || c == '#' || c < 0x20 || c == 0x7F)
-            return true;
-        if (c == '/' && !bCallSign)
-            return true;
+        if (c == '+' || c == '#' || c < 0x20 || c == 0x7F) return true;
+        if (c == '/' && !bCallSign) return true;
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 CDXSpotDefinition& CDXSpotDefinition::operator=(const CDXSpotDefinition& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     m_bBand = other.m_bBand;
     m_bMode = other.m_bMode;
     m_bTxCall = other.m_bTxCall;
@@ -87,26 +86,27 @@ void CDXSpotDefinition::Clear()
 std::string CDXSpotDefinition::GetTopic() const
 {
     std::string str = kDXSpotTopicPrefix;
-    for (const std::string& strLevel :
-         {LevelText(m_bBand, m_strBand), LevelText(m_bMode, m_strMode), CallLevel(m_bTxCall, m_strTxCall),
-          CallLevel(m_bRxCall, m_strRxCall), LevelText(m_bTxSquare, m_strTxSquare),
-          LevelText(m_bRxSquare, m_strRxSquare), CodeText(m_bTxCountry, m_nTxCountry),
-          CodeText(m_bRxCountry, m_nRxCountry)}) {
+    for (const std::string& strLevel : {LevelText(m_bBand, m_strBand), LevelText(m_bMode, m_strMode),
+                                        CallLevel(m_bTxCall, m_strTxCall), CallLevel(m_bRxCall, m_strRxCall),
+                                        LevelText(m_bTxSquare, m_strTxSquare), LevelText(m_bRxSquare, m_strRxSquare),
+                                        CodeText(m_bTxCountry, m_nTxCountry), CodeText(m_bRxCountry, m_nRxCountry)}) {
         str += '/';
         str += strLevel;
     }
     return str;
 }
 
-int SplitTopic(const std::string& strTopic, CStringArray& aFields) { return SplitFields(strTopic, '/', aFields); }
+int SplitTopic(const std::string& strTopic, CStringArray& aFields)
+{
+    return SplitFields(strTopic, '/', aFields);
+}
 
 bool CDXSpotDefinition::SetTopic(const std::string& strTopic)
 {
     Clear();
     LoadDXCCEntities();
     CStringArray aFields;
-    if (SplitTopic(strTopic, aFields) != 11)
-        return false;
+    if (SplitTopic(strTopic, aFields) != 11) return false;
     auto take = [&](int nField, bool& bFlag, std::string& strText) {
         if (aFields[nField] != "+") {
             bFlag = true;
@@ -127,10 +127,8 @@ bool CDXSpotDefinition::SetTopic(const std::string& strTopic)
         m_bRxCountry = true;
         m_nRxCountry = LeadingInt(aFields[10]);
     }
-    if (m_nTxCountry != 0)
-        m_strTxCountry = GetDXCCEntityName(m_nTxCountry);
-    if (m_nRxCountry != 0)
-        m_strRxCountry = GetDXCCEntityName(m_nRxCountry);
+    if (m_nTxCountry != 0) m_strTxCountry = GetDXCCEntityName(m_nTxCountry);
+    if (m_nRxCountry != 0) m_strRxCountry = GetDXCCEntityName(m_nRxCountry);
     return true;
 }
 
@@ -143,13 +141,11 @@ std::string CDXSpotDefinition::GetDescription(bool bAllBands, bool bOmitBand) co
         else
             aParts.push_back(bAllBands ? "All Bands" : "*");
     }
-    if (m_bMode && !m_strMode.empty())
-        aParts.push_back(m_strMode);
+    if (m_bMode && !m_strMode.empty()) aParts.push_back(m_strMode);
     auto station = [&](const char* pszPrefix, std::initializer_list<std::pair<bool, const std::string*>> parts) {
         bool bFirst = true;
         for (const auto& [bOn, pstr] : parts) {
-            if (!bOn || pstr->empty())
-                continue;
+            if (!bOn || pstr->empty()) continue;
             aParts.push_back((bFirst ? std::string(pszPrefix) : std::string(", ")) + *pstr);
             bFirst = false;
         }
@@ -160,8 +156,7 @@ std::string CDXSpotDefinition::GetDescription(bool bAllBands, bool bOmitBand) co
     for (std::size_t n; (n = str.find(" ,")) != std::string::npos;)
         str.erase(n, 1);
     if (str.empty()) {
-        if (bOmitBand)
-            return "All " + (m_bBand && !m_strBand.empty() ? m_strBand + " " : std::string()) + "spots";
+        if (bOmitBand) return "All " + (m_bBand && !m_strBand.empty() ? m_strBand + " " : std::string()) + "spots";
         return "?";
     }
     return str;
@@ -171,33 +166,28 @@ int CDXSpotDefinition::Compare(const CDXSpotDefinition& other) const
 {
     const int nThis = GetBandLengthMM(m_bBand ? m_strBand : std::string());
     const int nOther = GetBandLengthMM(other.m_bBand ? other.m_strBand : std::string());
-    if (nThis < nOther)
-        return 1;
-    if (nThis > nOther)
-        return -1;
-    const bool abThis[] = {m_bBand, m_bMode, m_bRxCall, m_bRxCountry, m_bRxSquare, m_bTxCall, m_bTxCountry, m_bTxSquare};
-    const bool abOther[] = {other.m_bBand,    other.m_bMode,      other.m_bRxCall,  other.m_bRxCountry,
-                            other.m_bRxSquare, other.m_bTxCall,   other.m_bTxCountry, other.m_bTxSquare};
+    if (nThis < nOther) return 1;
+    if (nThis > nOther) return -1;
+    const bool abThis[] = {m_bBand,     m_bMode,   m_bRxCall,    m_bRxCountry,
+                           m_bRxSquare, m_bTxCall, m_bTxCountry, m_bTxSquare};
+    const bool abOther[] = {other.m_bBand,     other.m_bMode,   other.m_bRxCall,    other.m_bRxCountry,
+                            other.m_bRxSquare, other.m_bTxCall, other.m_bTxCountry, other.m_bTxSquare};
     for (std::size_t i = 0; i < std::size(abThis); ++i) {
-        if (abThis[i] && !abOther[i])
-            return 1;
-        if (!abThis[i] && abOther[i])
-            return -1;
+        if (abThis[i] && !abOther[i]) return 1;
+        if (!abThis[i] && abOther[i]) return -1;
     }
     const std::string strTxCountry = GetDXCCEntityName(m_nTxCountry);
     const std::string strRxCountry = GetDXCCEntityName(m_nRxCountry);
     const std::string strOtherTxCountry = GetDXCCEntityName(other.m_nTxCountry);
     const std::string strOtherRxCountry = GetDXCCEntityName(other.m_nRxCountry);
     const std::pair<const std::string*, const std::string*> aTexts[] = {
-        {&m_strMode, &other.m_strMode},         {&m_strTxCall, &other.m_strTxCall},
-        {&m_strTxSquare, &other.m_strTxSquare}, {&strTxCountry, &strOtherTxCountry},
-        {&m_strRxCall, &other.m_strRxCall},     {&m_strRxSquare, &other.m_strRxSquare},
+        {&m_strMode, &other.m_strMode},      {&m_strTxCall, &other.m_strTxCall}, {&m_strTxSquare, &other.m_strTxSquare},
+        {&strTxCountry, &strOtherTxCountry}, {&m_strRxCall, &other.m_strRxCall}, {&m_strRxSquare, &other.m_strRxSquare},
         {&strRxCountry, &strOtherRxCountry},
     };
     for (const auto& [pA, pB] : aTexts) {
         const int n = pA->compare(*pB);
-        if (n != 0)
-            return Sign(n);
+        if (n != 0) return Sign(n);
     }
     return 0;
 }
@@ -213,15 +203,17 @@ void CDXSpotDefinition::Validate()
         bool bCall;
     };
     const Level aLevels[] = {
-        {m_bBand, &m_strBand, "band", false},           {m_bMode, &m_strMode, "mode", false},
-        {m_bRxCall, &m_strRxCall, "receiver call", true}, {m_bRxSquare, &m_strRxSquare, "receiver locator", false},
-        {m_bTxCall, &m_strTxCall, "sender call", true},   {m_bTxSquare, &m_strTxSquare, "sender locator", false},
+        {m_bBand, &m_strBand, "band", false},
+        {m_bMode, &m_strMode, "mode", false},
+        {m_bRxCall, &m_strRxCall, "receiver call", true},
+        {m_bRxSquare, &m_strRxSquare, "receiver locator", false},
+        {m_bTxCall, &m_strTxCall, "sender call", true},
+        {m_bTxSquare, &m_strTxSquare, "sender locator", false},
     };
     for (const Level& level : aLevels) {
         if (level.bOn && HasBadTopicCharacter(*level.pstr, level.bCall)) {
             m_strError = std::string("Invalid ") + level.pszName +
-                         ", the characters + # and control characters are not allowed" +
-                         (level.bCall ? "" : ", nor /");
+                         ", the characters + # and control characters are not allowed" + (level.bCall ? "" : ", nor /");
             m_bInvalid = true;
             return;
         }

@@ -46,13 +46,13 @@ public:
     bool m_bRxCall = false;
     bool m_bRxSquare = false;
     bool m_bRxCountry = false;
-    int m_nTxCountry = 0;  // ADIF DXCC entity codes; 0 = none
+    int m_nTxCountry = 0; // ADIF DXCC entity codes; 0 = none
     int m_nRxCountry = 0;
     std::string m_strBand;
     std::string m_strMode;
     std::string m_strTxCall;
     std::string m_strTxSquare;
-    std::string m_strTxCountry;  // entity names
+    std::string m_strTxCountry; // entity names
     std::string m_strRxCall;
     std::string m_strRxSquare;
     std::string m_strRxCountry;

@@ -51,8 +51,7 @@ CDXSpotDefinition BandOnly(const std::string& strBand)
 void AddValid(CStringArray& aTopics, CDXSpotDefinition& d)
 {
     d.Validate();
-    if (!d.m_bInvalid)
-        aTopics.push_back(d.GetTopic());
+    if (!d.m_bInvalid) aTopics.push_back(d.GetTopic());
 }
 
 void AddExampleCalls(CStringArray& aTopics)
@@ -69,8 +68,7 @@ void AddCountries(CStringArray& aTopics, const CStringArray& aBands, const std::
 {
     for (int nCode : anCodes)
         for (const std::string& strBand : aBands) {
-            if (!IsInDXSpotGenerationWindow(strBand))
-                continue;
+            if (!IsInDXSpotGenerationWindow(strBand)) continue;
             CDXSpotDefinition d = BandOnly(strBand);
             d.m_bRxCountry = true;
             d.m_nRxCountry = nCode;
@@ -79,22 +77,22 @@ void AddCountries(CStringArray& aTopics, const CStringArray& aBands, const std::
         }
 }
 
-}  // namespace
+} // namespace
 
-std::filesystem::path GetDXSpotDefinitionsPath() { return CAppFolders::GetDataFolder() / "DXSpot Definitions.xml"; }
+std::filesystem::path GetDXSpotDefinitionsPath()
+{
+    return CAppFolders::GetDataFolder() / "DXSpot Definitions.xml";
+}
 
 bool LoadDXSpotDefinitions(CStringArray& aTopics, const std::filesystem::path& path)
 {
     pugi::xml_document doc;
-    if (OptionsXml::LoadDocument(path, doc, "LoadDXSpotDefinitions") != OptionsXml::ELoad::Loaded)
-        return false;
+    if (OptionsXml::LoadDocument(path, doc, "LoadDXSpotDefinitions") != OptionsXml::ELoad::Loaded) return false;
     const pugi::xml_node defs = doc.child("Root").child("Definitions");
-    if (!defs)
-        return false;
+    if (!defs) return false;
     const pugi::xml_attribute count = defs.attribute("Topics_count");
     aTopics.clear();
-    if (!count)
-        return true;
+    if (!count) return true;
     // The count never sizes the list beyond the values the file holds.
     std::size_t nValues = 0;
     for (pugi::xml_attribute a : defs.attributes())
@@ -123,8 +121,7 @@ bool SaveDXSpotDefinitions(const CStringArray& aTopics, const std::filesystem::p
 
 void SortDXSpotDefinitionsInPlace(CStringArray& aTopics)
 {
-    if (aTopics.size() < 2)
-        return;
+    if (aTopics.size() < 2) return;
     std::vector<CDXSpotDefinition> aDefs(aTopics.size());
     for (std::size_t i = 0; i < aTopics.size(); ++i)
         aDefs[i].SetTopic(aTopics[i]);
@@ -137,8 +134,7 @@ void SortDXSpotDefinitionsInPlace(CStringArray& aTopics)
                 bSwapped = true;
             }
         }
-        if (!bSwapped)
-            break;
+        if (!bSwapped) break;
     }
 }
 
@@ -170,11 +166,11 @@ CStringArray GenerateDefaultDefinitions(const std::string& strHomeLocator)
             d.m_bRxSquare = true;
             d.m_strRxSquare = strSquare;
             AddValid(aTopics, d);
-        }
-        else
+        } else
             aTopics.push_back(d.GetTopic());
     }
-    AddCountries(aTopics, aBands, std::vector<int>(std::begin(g_anDXSpotDefaultCountries), std::end(g_anDXSpotDefaultCountries)));
+    AddCountries(aTopics, aBands,
+                 std::vector<int>(std::begin(g_anDXSpotDefaultCountries), std::end(g_anDXSpotDefaultCountries)));
     AddExampleCalls(aTopics);
     SortDXSpotDefinitionsInPlace(aTopics);
     return aTopics;
@@ -186,12 +182,10 @@ CStringArray GenerateDefinitions(const CStringArray& aSquares, const std::vector
     const CStringArray aBands = BandsWithAll();
     CStringArray aTopics;
     for (const std::string& strBand : aBands)
-        if (!strBand.empty() && !IsInDXSpotGenerationWindow(strBand))
-            aTopics.push_back(BandOnly(strBand).GetTopic());
+        if (!strBand.empty() && !IsInDXSpotGenerationWindow(strBand)) aTopics.push_back(BandOnly(strBand).GetTopic());
     for (const std::string& strSquare : aSquares)
         for (const std::string& strBand : aBands) {
-            if (!IsInDXSpotGenerationWindow(strBand))
-                continue;
+            if (!IsInDXSpotGenerationWindow(strBand)) continue;
             CDXSpotDefinition d = BandOnly(strBand);
             d.m_bRxSquare = true;
             d.m_strRxSquare = strSquare;
@@ -215,8 +209,7 @@ CStringArray CDXSpotDefaults::GetSquares() const
 {
     CStringArray a;
     for (int i = 0; i < 5; ++i)
-        if (i == 0 || abSquare[i])
-            a.push_back(astrSquare[i]);
+        if (i == 0 || abSquare[i]) a.push_back(astrSquare[i]);
     return a;
 }
 
@@ -224,37 +217,34 @@ std::vector<int> CDXSpotDefaults::GetCodes() const
 {
     std::vector<int> a;
     for (int i = 0; i < 5; ++i)
-        if (i == 0 || abCountry[i])
-            a.push_back(anCountry[i]);
+        if (i == 0 || abCountry[i]) a.push_back(anCountry[i]);
     return a;
 }
 
 std::string CDXSpotDefaults::Check() const
 {
     for (int i = 0; i < 5; ++i) {
-        if (i > 0 && !abSquare[i])
-            continue;
-        if (!IsValidLocator(astrSquare[i]))
-            return Format("Locator %d [%s] is not valid", i + 1, astrSquare[i].c_str());
+        if (i > 0 && !abSquare[i]) continue;
+        if (!IsValidLocator(astrSquare[i])) return Format("Locator %d [%s] is not valid", i + 1, astrSquare[i].c_str());
         if (astrSquare[i].size() != 4)
             return Format("Locator %d [%s] must contain 4 characters, e.g. FN31", i + 1, astrSquare[i].c_str());
     }
     for (int i = 0; i < 5; ++i)
-        if ((i == 0 || abCountry[i]) && astrCountry[i].empty())
-            return Format("Country %d is not defined", i + 1);
+        if ((i == 0 || abCountry[i]) && astrCountry[i].empty()) return Format("Country %d is not defined", i + 1);
     return {};
 }
 
-std::filesystem::path GetDXSpotDefaultsPath() { return CAppFolders::GetDataFolder() / "Default_DXSpots.xml"; }
+std::filesystem::path GetDXSpotDefaultsPath()
+{
+    return CAppFolders::GetDataFolder() / "Default_DXSpots.xml";
+}
 
 bool LoadDXSpotDefaults(CDXSpotDefaults& d, const std::filesystem::path& path)
 {
     pugi::xml_document doc;
-    if (OptionsXml::LoadDocument(path, doc, "LoadDXSpotDefaults") != OptionsXml::ELoad::Loaded)
-        return false;
+    if (OptionsXml::LoadDocument(path, doc, "LoadDXSpotDefaults") != OptionsXml::ELoad::Loaded) return false;
     const pugi::xml_node root = doc.child("Defaults");
-    if (!root)
-        return false;
+    if (!root) return false;
     const pugi::xml_node defs = root.child("Definitions");
     auto attr = [&](const std::string& strName) { return defs.attribute(strName.c_str()).value(); };
     for (int i = 0; i < 5; ++i) {
@@ -322,10 +312,8 @@ bool FilterCallsign(std::string& strCall)
 {
     std::string strOut;
     for (char c : strCall) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/')
-            strOut += c;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/') strOut += c;
     }
     const bool bRemoved = strOut.size() != strCall.size();
     strCall = std::move(strOut);

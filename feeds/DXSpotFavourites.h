@@ -20,8 +20,7 @@ std::filesystem::path GetDXSpotDefinitionsPath();
 // missing or unreadable file (or one without "Root"/"Definitions") leaves it
 // as it was. Returns true when the file was read.
 bool LoadDXSpotDefinitions(CStringArray& aTopics, const std::filesystem::path& path = GetDXSpotDefinitionsPath());
-bool SaveDXSpotDefinitions(const CStringArray& aTopics,
-                           const std::filesystem::path& path = GetDXSpotDefinitionsPath());
+bool SaveDXSpotDefinitions(const CStringArray& aTopics, const std::filesystem::path& path = GetDXSpotDefinitionsPath());
 
 // The list order of CDXSpotDefinition::Compare (a stable bubble sort), with
 // later duplicates of a topic removed.
@@ -49,7 +48,7 @@ CStringArray GenerateDefinitions(const CStringArray& aSquares, const std::vector
 // The values of the defaults dialog and its file.
 struct CDXSpotDefaults {
     std::string astrSquare[5];
-    bool abSquare[5] = {true, false, false, false, false};  // [0] always counts
+    bool abSquare[5] = {true, false, false, false, false}; // [0] always counts
     int anCountry[5] = {1, 223, 227, 230, 291};
     std::string astrCountry[5];
     bool abCountry[5] = {true, false, false, false, false};

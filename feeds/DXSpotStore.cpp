@@ -29,8 +29,7 @@ bool AllDigits(std::string_view s)
 
 bool AllLetters(std::string_view s)
 {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 void CopySlot(std::vector<char>& buffer, int nSlot, std::string_view str)
@@ -41,7 +40,7 @@ void CopySlot(std::vector<char>& buffer, int nSlot, std::string_view str)
     std::memset(p + n, 0, CDXSpotStore::kSlotLength - n);
 }
 
-}  // namespace
+} // namespace
 
 std::string CSpotCheck::GetKey() const
 {
@@ -53,8 +52,7 @@ CSpotCheck CheckSpotMessage(std::string_view strText)
     CSpotCheck check;
     const nlohmann::json j = nlohmann::json::parse(strText.begin(), strText.end(), nullptr, false, false);
     check.bParsed = !j.is_discarded();
-    if (check.bParsed)
-        check.nMembers = (j.is_object() || j.is_array()) ? static_cast<int>(j.size()) : 1;
+    if (check.bParsed) check.nMembers = (j.is_object() || j.is_array()) ? static_cast<int>(j.size()) : 1;
     bool bLong = false;
     if (j.is_object()) {
         auto text = [&](const char* pszName, std::string& strOut) {
@@ -90,7 +88,8 @@ CSpotCheck CheckSpotMessage(std::string_view strText)
         return check;
     }
     const std::string& sc = check.strTxCall;
-    if (sc.size() >= 3 && (AllDigits(std::string_view(sc).substr(0, 3)) || AllLetters(std::string_view(sc).substr(0, 3)))) {
+    if (sc.size() >= 3 &&
+        (AllDigits(std::string_view(sc).substr(0, 3)) || AllLetters(std::string_view(sc).substr(0, 3)))) {
         check.eResult = E::BadSender;
         return check;
     }
@@ -101,8 +100,7 @@ CSpotCheck CheckSpotMessage(std::string_view strText)
         {&check.strRxSquare, "RX Square"},
     };
     for (const auto& [pstr, pszLabel] : aFields)
-        if (pstr->empty())
-            check.astrEmptyFields.emplace_back(pszLabel);
+        if (pstr->empty()) check.astrEmptyFields.emplace_back(pszLabel);
     if (!check.astrEmptyFields.empty()) {
         check.eResult = E::EmptyField;
         return check;
@@ -122,9 +120,7 @@ CSpotCheck CheckSpotMessage(std::string_view strText)
 
 CDXSpotStore::CDXSpotStore()
     : m_texts(static_cast<std::size_t>(kSlots) * kSlotLength, 0),
-      m_keys(static_cast<std::size_t>(kSlots) * kSlotLength, 0),
-      m_times(kSlots, 0),
-      m_abFT(kSlots, 0)
+      m_keys(static_cast<std::size_t>(kSlots) * kSlotLength, 0), m_times(kSlots, 0), m_abFT(kSlots, 0)
 {
 }
 
@@ -158,12 +154,10 @@ int CDXSpotStore::GetSpots(char* const* apBuffers, int nCount, int nCopyLength, 
                            int nMaxSpots, std::int64_t tNow) const
 {
     std::lock_guard lock(m_cs);
-    if (m_nHead < 0 || nCount <= 0)
-        return 0;
+    if (m_nHead < 0 || nCount <= 0) return 0;
     const std::int64_t nVisit = std::min<std::int64_t>({nCount, m_nStored, kSlots});
     const std::int64_t nLimit = std::min<std::int64_t>({nCount, nMaxSpots, m_nStored});
-    if (nLimit <= 0)
-        return 0;
+    if (nLimit <= 0) return 0;
     const int nCopy = std::clamp(nCopyLength, 0, static_cast<int>(kSlotLength));
     std::unordered_set<std::string> keys(9973);
     int nSlot = m_nHead % kSlots;
@@ -171,15 +165,12 @@ int CDXSpotStore::GetSpots(char* const* apBuffers, int nCount, int nCopyLength, 
     for (std::int64_t nVisited = 0; nVisited < nVisit && nCopied < nLimit; ++nVisited) {
         const int nThis = nSlot;
         nSlot = (nSlot == 0) ? kSlots - 1 : nSlot - 1;
-        if (tNow - m_times[nThis] > nMaxAge)
-            continue;
+        if (tNow - m_times[nThis] > nMaxAge) continue;
         std::string strKey(m_keys.data() + static_cast<std::size_t>(nThis) * kSlotLength);
         for (char& c : strKey)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!keys.insert(std::move(strKey)).second)
-            continue;
-        if (bHideFT && m_abFT[nThis])
-            continue;
+        if (!keys.insert(std::move(strKey)).second) continue;
+        if (bHideFT && m_abFT[nThis]) continue;
         std::memcpy(apBuffers[nCopied], m_texts.data() + static_cast<std::size_t>(nThis) * kSlotLength,
                     static_cast<std::size_t>(nCopy));
         if (nCopyLength > nCopy)

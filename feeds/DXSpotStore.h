@@ -19,23 +19,23 @@
 // The verdict on one message text.
 struct CSpotCheck {
     enum class EResult {
-        Stored,         // valid: goes into the ring
-        Members,        // not exactly 13 members (or not parsed)
-        BadSender,      // first three characters of "sc" all digits or all letters
-        EmptyField,     // "sc", "sl", "rc" or "rl" empty (or not a string)
-        LongField,      // one of them longer than the record field (62 characters)
-        ParseFailed,    // not JSON
-        SelfSpot,       // receiver equals sender (call and square, case-sensitive)
-        TooLong,        // text of 255 bytes or more
+        Stored,      // valid: goes into the ring
+        Members,     // not exactly 13 members (or not parsed)
+        BadSender,   // first three characters of "sc" all digits or all letters
+        EmptyField,  // "sc", "sl", "rc" or "rl" empty (or not a string)
+        LongField,   // one of them longer than the record field (62 characters)
+        ParseFailed, // not JSON
+        SelfSpot,    // receiver equals sender (call and square, case-sensitive)
+        TooLong,     // text of 255 bytes or more
     };
     EResult eResult = EResult::Members;
     bool bParsed = false;
     int nMembers = 0;
     std::string strTxCall, strTxSquare, strRxCall, strRxSquare;
-    std::int64_t tSpot = 0;  // "t"; 0 when absent or not a non-negative integer
-    bool bFT = false;        // "md" begins with "FT"
-    std::vector<std::string> astrEmptyFields;  // labels of the empty fields, in order
-    std::string GetKey() const;                // "sc-sl-rc-rl"
+    std::int64_t tSpot = 0;                   // "t"; 0 when absent or not a non-negative integer
+    bool bFT = false;                         // "md" begins with "FT"
+    std::vector<std::string> astrEmptyFields; // labels of the empty fields, in order
+    std::string GetKey() const;               // "sc-sl-rc-rl"
 };
 
 // Checks one message text (bytes as received).
@@ -47,7 +47,7 @@ constexpr std::size_t kSpotFieldMax = 62;
 class CDXSpotStore {
 public:
     static constexpr int kSlots = 20000;
-    static constexpr int kSlotLength = 256;  // text + terminator
+    static constexpr int kSlotLength = 256; // text + terminator
 
     CDXSpotStore();
     CDXSpotStore(const CDXSpotStore&) = delete;
@@ -77,17 +77,17 @@ private:
     int m_nHead = -1;
     int m_nLongest = 0;
     std::int64_t m_nStored = 0;
-    std::vector<char> m_texts;  // kSlots x kSlotLength
-    std::vector<char> m_keys;   // kSlots x kSlotLength
+    std::vector<char> m_texts; // kSlots x kSlotLength
+    std::vector<char> m_keys;  // kSlots x kSlotLength
     std::vector<std::int64_t> m_times;
     std::vector<std::uint8_t> m_abFT;
 };
 
 // Spot counters, written by the "DX Spots" worker only, read by the UI.
-extern std::atomic<std::int64_t> g_nDXSpotsSession;   // messages handled in this run
-extern std::atomic<std::int64_t> g_nDXSpotsPending;   // not yet added to the stored total
-extern std::atomic<std::int64_t> g_nDXSpotsTotal;     // the all-time total as last read or written
-extern std::atomic<int> g_nDXSpotsSinceSubscribe;     // messages since the last connect or subscribe
+extern std::atomic<std::int64_t> g_nDXSpotsSession; // messages handled in this run
+extern std::atomic<std::int64_t> g_nDXSpotsPending; // not yet added to the stored total
+extern std::atomic<std::int64_t> g_nDXSpotsTotal;   // the all-time total as last read or written
+extern std::atomic<int> g_nDXSpotsSinceSubscribe;   // messages since the last connect or subscribe
 // When the last message was handled (seconds since 1970 with milliseconds;
 // 0 after a subscribe), guarded by g_csLastSpot.
 extern std::recursive_mutex g_csLastSpot;

@@ -54,17 +54,15 @@ int MqttMessageArrived(void*, char* pszTopic, int nTopicLength, MQTTClient_messa
         const std::size_t nMax = pMessage->payloadlen > 0 ? std::min<std::size_t>(pMessage->payloadlen, 511) : 0;
         const std::size_t n = p ? strnlen(p, nMax) : 0;
         CBackgroundRequest* pRequest = pThread->AllocRequest(CBackgroundThreadDXSpots::DXSPOTS_MESSAGE);
-        pRequest->m_strParam1 = pszTopic ? (nTopicLength > 0 ? std::string(pszTopic, nTopicLength) : std::string(pszTopic))
-                                         : std::string();
+        pRequest->m_strParam1 =
+            pszTopic ? (nTopicLength > 0 ? std::string(pszTopic, nTopicLength) : std::string(pszTopic)) : std::string();
         pRequest->m_strParam2.assign(p ? p : "", n);
         pRequest->m_nParam1 = nTopicLength;
         pThread->QueueRequest(pRequest);
     }
     MQTTClient_message* pFree = pMessage;
-    if (pFree)
-        MQTTClient_freeMessage(&pFree);
-    if (pszTopic)
-        MQTTClient_free(pszTopic);
+    if (pFree) MQTTClient_freeMessage(&pFree);
+    if (pszTopic) MQTTClient_free(pszTopic);
     return 1;
 }
 
@@ -73,19 +71,20 @@ void MqttConnectionLost(void*, char* pszCause)
     CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
     if (g_bDXSpotsConnected && pThread)
         pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_CONNECTION_LOST,
-                             (pszCause && *pszCause) ? std::string(pszCause) : std::string("Cause is currently not set"));
+                             (pszCause && *pszCause) ? std::string(pszCause)
+                                                     : std::string("Cause is currently not set"));
 }
 
 void MqttTraceCallback(MQTTCLIENT_TRACE_LEVELS nLevel, char* pszMessage)
 {
-    const std::string strText = "MQTT trace (" + std::to_string(static_cast<int>(nLevel)) + "), " + (pszMessage ? pszMessage : "");
+    const std::string strText =
+        "MQTT trace (" + std::to_string(static_cast<int>(nLevel)) + "), " + (pszMessage ? pszMessage : "");
     CBackgroundThreadDXSpots::DebugLine(strText);
     CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
-    if (g_bDXSpotsConnected && pThread)
-        pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_TRACE_TEXT, strText);
+    if (g_bDXSpotsConnected && pThread) pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_TRACE_TEXT, strText);
 }
 
-}  // namespace
+} // namespace
 
 std::string GetDXSpotsTopic()
 {
@@ -116,8 +115,7 @@ CBackgroundThreadDXSpots::~CBackgroundThreadDXSpots()
         g_bDXSpotsSubscribed = false;
     }
     FlushSpotTotal();
-    if (g_pDXSpotsThread == this)
-        g_pDXSpotsThread = nullptr;
+    if (g_pDXSpotsThread == this) g_pDXSpotsThread = nullptr;
 }
 
 std::string CBackgroundThreadDXSpots::GetBrokerURL()
@@ -126,40 +124,53 @@ std::string CBackgroundThreadDXSpots::GetBrokerURL()
     int nPort = kDefaultBrokerPort;
     const CMySettingsStore& store = CMySettingsStore::Get();
     std::string strValue;
-    if (store.Read("DXSpots::BrokerHost", strValue) && !Trim(strValue).empty())
-        strHost = Trim(strValue);
+    if (store.Read("DXSpots::BrokerHost", strValue) && !Trim(strValue).empty()) strHost = Trim(strValue);
     int nValue = 0;
-    if (store.Read("DXSpots::BrokerPort", nValue) && nValue > 0 && nValue < 65536)
-        nPort = nValue;
+    if (store.Read("DXSpots::BrokerPort", nValue) && nValue > 0 && nValue < 65536) nPort = nValue;
     return "tcp://" + strHost + ":" + std::to_string(nPort);
 }
 
 const char* CBackgroundThreadDXSpots::GetStatusText(int nCode)
 {
     switch (nCode) {
-    case -1: return "Failure of an MQTT client operation";
-    case -2: return "Persistence error";
-    case -3: return "Client is disconnected";
-    case -4: return "The maximum number of messages allowed to be simultaneously in-flight has been reached";
-    case -5: return "An invalid UTF-8 string has been detected";
-    case -6: return "A NULL parameter has been supplied when this is invalid";
-    case -7: return "The topic has been truncated";
-    case -8: return "A structure parameter does not have the correct eyecatcher and version number";
-    case -9: return "A QoS value that falls outside of the acceptable range (0,1,2)";
-    case -10: return "Attempting SSL connection using non-SSL version of library";
-    case -11: return "Unrecognized MQTT version";
-    case -14: return "Bad protocol";
-    case -15: return "Option not applicable to the requested version of MQTT";
-    case -16: return "Call not applicable to the requested version of MQTT";
-    case -17: return "0 length will topic on connect";
-    default: return "Unknown error";
+    case -1:
+        return "Failure of an MQTT client operation";
+    case -2:
+        return "Persistence error";
+    case -3:
+        return "Client is disconnected";
+    case -4:
+        return "The maximum number of messages allowed to be simultaneously in-flight has been reached";
+    case -5:
+        return "An invalid UTF-8 string has been detected";
+    case -6:
+        return "A NULL parameter has been supplied when this is invalid";
+    case -7:
+        return "The topic has been truncated";
+    case -8:
+        return "A structure parameter does not have the correct eyecatcher and version number";
+    case -9:
+        return "A QoS value that falls outside of the acceptable range (0,1,2)";
+    case -10:
+        return "Attempting SSL connection using non-SSL version of library";
+    case -11:
+        return "Unrecognized MQTT version";
+    case -14:
+        return "Bad protocol";
+    case -15:
+        return "Option not applicable to the requested version of MQTT";
+    case -16:
+        return "Call not applicable to the requested version of MQTT";
+    case -17:
+        return "0 length will topic on connect";
+    default:
+        return "Unknown error";
     }
 }
 
 void CBackgroundThreadDXSpots::ReportStatus(int nCode, const char* pszPrefix)
 {
-    if (nCode != 0)
-        Log("%sStatus = %d, %s", pszPrefix, nCode, GetStatusText(nCode));
+    if (nCode != 0) Log("%sStatus = %d, %s", pszPrefix, nCode, GetStatusText(nCode));
 }
 
 std::string CBackgroundThreadDXSpots::GetClientId() const
@@ -186,7 +197,10 @@ void CBackgroundThreadDXSpots::RequestTopic(const std::string& strTopic)
     QueueRequest(p);
 }
 
-void CBackgroundThreadDXSpots::RequestClose() { QueueRequest(AllocRequest(DXSPOTS_DISCONNECT)); }
+void CBackgroundThreadDXSpots::RequestClose()
+{
+    QueueRequest(AllocRequest(DXSPOTS_DISCONNECT));
+}
 
 void CBackgroundThreadDXSpots::RequestLimits(int nMaxAgeSeconds, int nMaxSpots)
 {
@@ -215,10 +229,8 @@ void CBackgroundThreadDXSpots::ProcessRequest(CBackgroundRequest* pRequest, int)
         OnConnectionLost(pRequest->m_strParam1);
         break;
     case DXSPOTS_LIMITS:
-        if (pRequest->m_nParam1 > 0)
-            m_nMaxAge = pRequest->m_nParam1;
-        if (pRequest->m_nParam2 > 0)
-            m_nMaxSpots = pRequest->m_nParam2;
+        if (pRequest->m_nParam1 > 0) m_nMaxAge = pRequest->m_nParam1;
+        if (pRequest->m_nParam2 > 0) m_nMaxSpots = pRequest->m_nParam2;
         break;
     case DXSPOTS_TRACE_TEXT:
         Log("%s", pRequest->m_strParam1.c_str());
@@ -248,8 +260,7 @@ void CBackgroundThreadDXSpots::Connect(const std::string& strBaseClientId, const
     }
     m_strBroker = Bounded(strBroker);
     m_strTopic = Bounded(strTopic);
-    if (g_bDXSpotsConnected)
-        Disconnect();
+    if (g_bDXSpotsConnected) Disconnect();
     g_bDXSpotsConnected = false;
     g_bDXSpotsSubscribed = false;
     g_nDXSpotsSinceSubscribe = 0;
@@ -257,19 +268,18 @@ void CBackgroundThreadDXSpots::Connect(const std::string& strBaseClientId, const
     m_strSubscribedTopic = m_strTopic;
     SetTopicText(m_strTopic);
 
-    if (m_hClient) {  // left from a failed session
+    if (m_hClient) { // left from a failed session
         MQTTClient handle = m_hClient;
         MQTTClient_destroy(&handle);
         m_hClient = nullptr;
     }
     MQTTClient handle = nullptr;
     const std::string strClientId = GetClientId();
-    int nStatus = MQTTClient_create(&handle, m_strBroker.c_str(), strClientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE,
-                                    nullptr);
+    int nStatus =
+        MQTTClient_create(&handle, m_strBroker.c_str(), strClientId.c_str(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     ReportStatus(nStatus, "");
     if (nStatus != MQTTCLIENT_SUCCESS) {
-        if (handle)
-            MQTTClient_destroy(&handle);
+        if (handle) MQTTClient_destroy(&handle);
         return;
     }
     m_hClient = handle;
@@ -336,8 +346,7 @@ void CBackgroundThreadDXSpots::Disconnect()
         g_bDXSpotsConnected = false;
         ReportStatus(handle ? MQTTClient_disconnect(handle, kDisconnectTimeoutMs) : MQTTCLIENT_FAILURE, "  ");
     }
-    if (handle)
-        MQTTClient_destroy(&handle);
+    if (handle) MQTTClient_destroy(&handle);
     m_hClient = nullptr;
     FlushSpotTotal();
     Log("-");
@@ -372,23 +381,20 @@ void CBackgroundThreadDXSpots::Subscribe(const std::string& strTopic, bool bUnsu
 void CBackgroundThreadDXSpots::OnConnectionLost(const std::string& strCause)
 {
     Log("Connection lost, case = \"%s\"", strCause.c_str());
-    if (!g_bDXSpotsConnected)
-        return;
+    if (!g_bDXSpotsConnected) return;
     const std::string strClientId = GetClientId();
     const std::string strBroker = m_strBroker;
     const std::string strTopic = m_strTopic;
     Disconnect();
     std::this_thread::sleep_for(std::chrono::milliseconds(m_nReconnectDelayMs.load()));
-    if (IsStopRequested())
-        return;
+    if (IsStopRequested()) return;
     Connect(strClientId, strBroker, strTopic, false);
 }
 
 void CBackgroundThreadDXSpots::OnMessage(const std::string& strTopic, const std::string& strText, int)
 {
     ++g_nDXSpotsSession;
-    if (++g_nDXSpotsPending >= 1000)
-        FlushSpotTotal();
+    if (++g_nDXSpotsPending >= 1000) FlushSpotTotal();
     const CSpotCheck check = CheckSpotMessage(strText);
     using E = CSpotCheck::EResult;
     if (check.eResult == E::BadSender)
@@ -396,11 +402,11 @@ void CBackgroundThreadDXSpots::OnMessage(const std::string& strTopic, const std:
     for (const std::string& strLabel : check.astrEmptyFields)
         Trace("Fields \"%s\" has zero length, message = \"%s\"", strLabel.c_str(), strText.c_str());
     if (check.eResult == E::LongField)
-        Trace("A call or locator field is longer than %d characters, message = \"%s\"",
-              static_cast<int>(kSpotFieldMax), strText.c_str());
+        Trace("A call or locator field is longer than %d characters, message = \"%s\"", static_cast<int>(kSpotFieldMax),
+              strText.c_str());
     if (g_nDXSpotsSinceSubscribe < 10)
-        Log("Spot %d, topic %s, message %s, json parse %s, %d items", g_nDXSpotsSinceSubscribe.load(),
-            strTopic.c_str(), strText.c_str(), check.bParsed ? "OK" : "Failed", check.nMembers);
+        Log("Spot %d, topic %s, message %s, json parse %s, %d items", g_nDXSpotsSinceSubscribe.load(), strTopic.c_str(),
+            strText.c_str(), check.bParsed ? "OK" : "Failed", check.nMembers);
     if (check.eResult == E::ParseFailed)
         Trace("MQTT message, failed to parse %d chars, %s", static_cast<int>(Utf8Length(strText)), strText.c_str());
     if (check.eResult == E::TooLong)
@@ -409,8 +415,7 @@ void CBackgroundThreadDXSpots::OnMessage(const std::string& strTopic, const std:
     if (static_cast<int>(strText.size()) > m_store.GetLongest())
         Trace("Maximum message length %d (was %d), %s", static_cast<int>(strText.size()), m_store.GetLongest(),
               strText.c_str());
-    if (check.eResult == E::Stored)
-        m_store.Store(strText, check.GetKey(), check.tSpot, check.bFT);
+    if (check.eResult == E::Stored) m_store.Store(strText, check.GetKey(), check.tSpot, check.bFT);
     {
         std::lock_guard lock(g_csLastSpot);
         g_timeLastSpot = NowSeconds();
@@ -422,8 +427,7 @@ int CBackgroundThreadDXSpots::GetSpots(char* const* apBuffers, int nCount, int n
                                        int* pnMaxSpots) const
 {
     const int nMaxSpots = m_nMaxSpots;
-    if (pnMaxSpots)
-        *pnMaxSpots = nMaxSpots;
+    if (pnMaxSpots) *pnMaxSpots = nMaxSpots;
     return m_store.GetSpots(apBuffers, nCount, nCopyLength, bHideFT, m_nMaxAge, nMaxSpots,
                             static_cast<std::int64_t>(std::time(nullptr)));
 }
@@ -431,8 +435,7 @@ int CBackgroundThreadDXSpots::GetSpots(char* const* apBuffers, int nCount, int n
 void CBackgroundThreadDXSpots::FlushSpotTotal()
 {
     const std::int64_t nPending = g_nDXSpotsPending.exchange(0);
-    if (nPending <= 0)
-        return;
+    if (nPending <= 0) return;
     CMySettingsStore& store = CMySettingsStore::Get();
     std::int64_t nTotal = 0;
     store.Read("DXSpotsTotal", nTotal);
@@ -440,4 +443,3 @@ void CBackgroundThreadDXSpots::FlushSpotTotal()
     store.Write("DXSpotsTotal", nTotal);
     g_nDXSpotsTotal = nTotal;
 }
-

@@ -54,9 +54,9 @@ public:
     static const char* GetStatusText(int nCode);
 
     const CDXSpotStore& GetStore() const { return m_store; }
-    std::string GetClientId() const;  // as last sent to the broker
+    std::string GetClientId() const; // as last sent to the broker
 
-    std::atomic<int> m_nMaxAge{3600};  // seconds
+    std::atomic<int> m_nMaxAge{3600}; // seconds
     std::atomic<int> m_nMaxSpots{100};
     // Wait between a lost connection and the one reconnect attempt.
     std::atomic<int> m_nReconnectDelayMs{200};
@@ -76,12 +76,12 @@ private:
     void OnMessage(const std::string& strTopic, const std::string& strText, int nTopicLength);
     void ReportStatus(int nCode, const char* pszPrefix);
 
-    int m_nTraceLevel = 5;  // the library's "Error" level
+    int m_nTraceLevel = 5; // the library's "Error" level
     mutable std::mutex m_csClientId;
     std::string m_strClientId;
     std::string m_strBroker;
     std::string m_strTopic;
-    std::string m_strSubscribedTopic;  // the topic handed to the library
+    std::string m_strSubscribedTopic; // the topic handed to the library
     void* m_hClient = nullptr;
     CDXSpotStore m_store;
 };

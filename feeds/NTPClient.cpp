@@ -41,8 +41,7 @@ std::string FormatMs(std::int64_t nMs)
     const std::int64_t nSec = nMs >= 0 ? nMs / 1000 : (nMs - 999) / 1000;
     const std::time_t t = static_cast<std::time_t>(nSec);
     std::tm tmUtc{};
-    if (!gmtime_r(&t, &tmUtc))
-        return "-";
+    if (!gmtime_r(&t, &tmUtc)) return "-";
     char buf[64];
     std::strftime(buf, sizeof buf, "%d-%m-%Y %H:%M:%S", &tmUtc);
     return Format("%s.%03d", buf, static_cast<int>(nMs - nSec * 1000));
@@ -54,8 +53,7 @@ public:
     explicit CSocketHolder(int fd) : m_fd(fd) {}
     ~CSocketHolder()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) ::close(m_fd);
     }
     int Get() const { return m_fd; }
     CSocketHolder(const CSocketHolder&) = delete;
@@ -70,9 +68,11 @@ std::string SocketErrorText(int nErrno)
     return CSocketError(nErrno).m_strText;
 }
 
-}  // namespace
+} // namespace
 
-CNTPClient::CNTPClient() : m_fnSetClock(&CNTPClient::SetSystemClock) {}
+CNTPClient::CNTPClient() : m_fnSetClock(&CNTPClient::SetSystemClock)
+{
+}
 
 std::int64_t CNTPClient::NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction)
 {
@@ -82,7 +82,7 @@ std::int64_t CNTPClient::NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction
 
 std::int64_t CNTPClient::Offset(std::int64_t t1, std::int64_t t2, std::int64_t t3, std::int64_t t4)
 {
-    return ((t2 - t1) + (t3 - t4)) / 2;  // C++ division truncates toward zero
+    return ((t2 - t1) + (t3 - t4)) / 2; // C++ division truncates toward zero
 }
 
 std::int64_t CNTPClient::Delay(std::int64_t t1, std::int64_t t2, std::int64_t t3, std::int64_t t4)
@@ -92,18 +92,15 @@ std::int64_t CNTPClient::Delay(std::int64_t t1, std::int64_t t2, std::int64_t t3
 
 std::int32_t CNTPClient::Clamp32(std::int64_t n)
 {
-    if (n > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (n < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
+    if (n > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (n < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(n);
 }
 
 int CNTPClient::SetSystemClock(std::int64_t nOffsetMs)
 {
     timespec ts{};
-    if (clock_gettime(CLOCK_REALTIME, &ts) != 0)
-        return errno;
+    if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return errno;
     std::int64_t nNs = static_cast<std::int64_t>(ts.tv_nsec) + (nOffsetMs % 1000) * 1000000;
     std::int64_t nSec = static_cast<std::int64_t>(ts.tv_sec) + nOffsetMs / 1000;
     if (nNs < 0) {
@@ -115,8 +112,7 @@ int CNTPClient::SetSystemClock(std::int64_t nOffsetMs)
     }
     ts.tv_sec = static_cast<time_t>(nSec);
     ts.tv_nsec = static_cast<long>(nNs);
-    if (clock_settime(CLOCK_REALTIME, &ts) != 0)
-        return errno;
+    if (clock_settime(CLOCK_REALTIME, &ts) != 0) return errno;
     return 0;
 }
 
@@ -177,8 +173,8 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
         freeaddrinfo(pResult);
     }
     if (!bFound) {
-        const std::string strWhy = nEai != 0 ? CSocketError::FromAddrInfo(nEai).m_strText
-                                             : std::string("The name has no IPv4 address.");
+        const std::string strWhy =
+            nEai != 0 ? CSocketError::FromAddrInfo(nEai).m_strText : std::string("The name has no IPv4 address.");
         m_strStatus = Format("Looking up NTP server: %s", strWhy.c_str());
         Trace("%s", m_strStatus.c_str());
         return false;
@@ -200,8 +196,8 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
     setsockopt(sock.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
     const std::int64_t t1 = NowMs();
-    const ssize_t nSent = ::sendto(sock.Get(), request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&server),
-                                   sizeof server);
+    const ssize_t nSent =
+        ::sendto(sock.Get(), request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&server), sizeof server);
     if (nSent != static_cast<ssize_t>(kPacketBytes)) {
         m_strStatus = Format("Sending to NTP server: %s", SocketErrorText(nSent < 0 ? errno : EMSGSIZE).c_str());
         Trace("%s", m_strStatus.c_str());
@@ -220,13 +216,12 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
             std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now()).count();
         pollfd pfd{sock.Get(), POLLIN, 0};
         const int nPoll = nLeft > 0 ? ::poll(&pfd, 1, static_cast<int>(nLeft)) : 0;
-        if (nPoll < 0 && errno == EINTR)
-            continue;
+        if (nPoll < 0 && errno == EINTR) continue;
         if (nPoll <= 0) {
             const std::string strWhy = nPoll == 0 ? SocketErrorText(ETIMEDOUT) : SocketErrorText(errno);
-            m_strStatus = strIgnored.empty() ? Format("Reading NTP time: %s", strWhy.c_str())
-                                             : Format("Reading NTP time: %s (ignored: %s)", strWhy.c_str(),
-                                                      strIgnored.c_str());
+            m_strStatus = strIgnored.empty()
+                              ? Format("Reading NTP time: %s", strWhy.c_str())
+                              : Format("Reading NTP time: %s (ignored: %s)", strWhy.c_str(), strIgnored.c_str());
             Trace("%s", m_strStatus.c_str());
             return false;
         }
@@ -237,14 +232,13 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
             ::recvfrom(sock.Get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &nFromLen);
         Trace("NTP received %d bytes", static_cast<int>(nRead));
         if (nRead < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
+            if (errno == EINTR || errno == EAGAIN) continue;
             m_strStatus = Format("Reading NTP time: %s", SocketErrorText(errno).c_str());
             Trace("%s", m_strStatus.c_str());
             return false;
         }
-        if (nFromLen < sizeof from || from.sin_family != AF_INET ||
-            from.sin_addr.s_addr != server.sin_addr.s_addr || from.sin_port != server.sin_port) {
+        if (nFromLen < sizeof from || from.sin_family != AF_INET || from.sin_addr.s_addr != server.sin_addr.s_addr ||
+            from.sin_port != server.sin_port) {
             strIgnored = "a datagram from another sender";
             continue;
         }
@@ -310,8 +304,9 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
         return true;
     }
     if (!IsOffsetAllowed(m_nOffset64)) {
-        m_strStatus = Format("Setting system time: the offset of %lld ms is two hours or more; the clock is not changed",
-                             static_cast<long long>(m_nOffset64));
+        m_strStatus =
+            Format("Setting system time: the offset of %lld ms is two hours or more; the clock is not changed",
+                   static_cast<long long>(m_nOffset64));
         Trace("%s", m_strStatus.c_str());
         return false;
     }
@@ -323,8 +318,7 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
         m_strStatus = "Setting system time: OK";
     } else {
         m_strStatus = Format("Setting system time: %s", CWin32Error(nError).m_strText.c_str());
-        if (nError == EPERM)
-            m_strStatus += " (the program needs the CAP_SYS_TIME capability to set the clock)";
+        if (nError == EPERM) m_strStatus += " (the program needs the CAP_SYS_TIME capability to set the clock)";
     }
     Trace("SetSystemTime ....: %s", m_strStatus.c_str());
     return m_bOK;

@@ -53,18 +53,21 @@ public:
     // (T4 - T1) - (T3 - T2).
     static std::int64_t Delay(std::int64_t t1, std::int64_t t2, std::int64_t t3, std::int64_t t4);
     // True when an offset may be applied: under two hours either way.
-    static bool IsOffsetAllowed(std::int64_t nOffsetMs) { return nOffsetMs < kMaxOffsetMs && nOffsetMs > -kMaxOffsetMs; }
+    static bool IsOffsetAllowed(std::int64_t nOffsetMs)
+    {
+        return nOffsetMs < kMaxOffsetMs && nOffsetMs > -kMaxOffsetMs;
+    }
     // A 64-bit value shown as a 32-bit one (clamped, never wrapped).
     static std::int32_t Clamp32(std::int64_t n);
 
     // Results of the last exchange.
     bool m_bOK = false;
-    std::int32_t m_nDelay = 0;      // round trip, ms (clamped to 32 bits)
-    std::int32_t m_nOffset = 0;     // server minus local time, ms (clamped)
-    std::int64_t m_nOffset64 = 0;   // the same in full
-    std::string m_strServer;        // host name asked
-    std::string m_strIP;            // IPv4 address used, "%d.%d.%d.%d"
-    std::string m_strStatus;        // status text
+    std::int32_t m_nDelay = 0;    // round trip, ms (clamped to 32 bits)
+    std::int32_t m_nOffset = 0;   // server minus local time, ms (clamped)
+    std::int64_t m_nOffset64 = 0; // the same in full
+    std::string m_strServer;      // host name asked
+    std::string m_strIP;          // IPv4 address used, "%d.%d.%d.%d"
+    std::string m_strStatus;      // status text
 
     // Settings: the server's UDP port and the send and receive time-outs.
     std::uint16_t m_nPort = kDefaultPort;

@@ -9,7 +9,7 @@ SHeadingAction OnHeading10(SRotatorHeading& state, std::int64_t nValue)
     SHeadingAction action;
     if (nValue < 0) {
         if (state.nLastHeading10 >= 0) {
-            state.nLastHeading10 = -1;  // one glitch
+            state.nLastHeading10 = -1; // one glitch
             return action;
         }
         if (state.nHeading >= 0) {
@@ -43,7 +43,6 @@ int OppositeHeadingTenths(int nHeading)
 
 int BearingToTenths(double dBearingDeg)
 {
-    if (!std::isfinite(dBearingDeg))
-        return 0;
+    if (!std::isfinite(dBearingDeg)) return 0;
     return static_cast<int>(std::clamp(std::round(dBearingDeg * 10.0), 0.0, 3599.0));
 }

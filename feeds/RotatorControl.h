@@ -7,14 +7,14 @@
 
 // The frame's heading state.
 struct SRotatorHeading {
-    int nHeading = -1;            // whole degrees; -1 while unknown
-    std::int64_t nLastHeading10 = -1;  // the last raw message value; -1 unknown
-    int nFastPolls = 0;           // readings left at the fast poll rate
+    int nHeading = -1;                // whole degrees; -1 while unknown
+    std::int64_t nLastHeading10 = -1; // the last raw message value; -1 unknown
+    int nFastPolls = 0;               // readings left at the fast poll rate
 };
 
 struct SHeadingAction {
-    bool bRedraw = false;  // the map should show the new heading
-    int nPollMs = 0;       // restart the poll timer with this period; 0 leaves it
+    bool bRedraw = false; // the map should show the new heading
+    int nPollMs = 0;      // restart the poll timer with this period; 0 leaves it
 };
 
 // One heading message (tenths of a degree, or -1 for a heading that could not

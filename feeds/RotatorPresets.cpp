@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kWhat = "CRotatorPresetList";
 
-}  // namespace
+} // namespace
 
 std::filesystem::path CRotatorPresetList::GetDefaultPath()
 {
@@ -30,8 +30,7 @@ std::filesystem::path CRotatorPresetList::GetDefaultPath()
 bool CRotatorPresetList::Load(const std::filesystem::path& path)
 {
     pugi::xml_document doc;
-    if (LoadDocument(path, doc, kWhat) != ELoad::Loaded)
-        return false;
+    if (LoadDocument(path, doc, kWhat) != ELoad::Loaded) return false;
     pugi::xml_node root = doc.child("RotatorPresets");
     if (!root) {
         RejectDocument(path, kWhat, "no \"RotatorPresets\" element");
@@ -88,8 +87,7 @@ std::string NormalisePresetLocator(std::string_view strLocator)
 
 int PresetBearingFromLocator(double dHomeLatDeg, double dHomeLonDeg, std::string_view strLocator)
 {
-    if (!IsValidLocator(strLocator))
-        return -1;
+    if (!IsValidLocator(strLocator)) return -1;
     double dLat = 0.0, dLon = 0.0;
     LocatorToLatLon(strLocator, &dLat, &dLon);
     return static_cast<int>(std::round(GreatCircle({dHomeLatDeg, dHomeLonDeg}, {dLat, dLon}).dBearingDeg));

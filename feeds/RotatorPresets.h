@@ -18,7 +18,7 @@ struct CRotatorPreset {
     bool m_bShow = true;          // has a ribbon button
     std::string m_strLocator;     // normalised, at most 6 characters
     std::string m_strTitle;
-    int m_nBearing = 0;           // degrees 0..359
+    int m_nBearing = 0; // degrees 0..359
 
     bool operator==(const CRotatorPreset&) const = default;
 };

@@ -16,14 +16,11 @@ int LeadingNumber(std::string_view str)
     while (i < str.size() && (str[i] == ' ' || str[i] == '\t' || str[i] == '\r' || str[i] == '\n'))
         ++i;
     bool bNegative = false;
-    if (i < str.size() && (str[i] == '+' || str[i] == '-'))
-        bNegative = str[i++] == '-';
+    if (i < str.size() && (str[i] == '+' || str[i] == '-')) bNegative = str[i++] == '-';
     int nValue = 0;
     const auto result = std::from_chars(str.data() + i, str.data() + str.size(), nValue);
-    if (result.ec != std::errc() || result.ptr == str.data() + i)
-        return kHeadingUnknown;
-    if (bNegative && nValue != 0)
-        return kHeadingUnknown;
+    if (result.ec != std::errc() || result.ptr == str.data() + i) return kHeadingUnknown;
+    if (bNegative && nValue != 0) return kHeadingUnknown;
     return nValue;
 }
 
@@ -32,7 +29,7 @@ int WrapDegrees(int nDegrees)
     return ((nDegrees % 360) + 360) % 360;
 }
 
-}  // namespace
+} // namespace
 
 const char* CProtocolBase::GetProtocolName(int nProtocol)
 {
@@ -58,11 +55,9 @@ int CProtocolBase::ParseGS232Azimuth(int nProtocol, std::string_view strReply)
     const std::size_t nPlus = strReply.find('+');
     const std::size_t nEquals = strReply.find('=');
     if (nProtocol == GS232A) {
-        if (nPlus != std::string_view::npos)
-            strText = strReply.substr(nPlus + 1, 4);
+        if (nPlus != std::string_view::npos) strText = strReply.substr(nPlus + 1, 4);
     } else if (nProtocol == GS232B) {
-        if (nEquals != std::string_view::npos)
-            strText = strReply.substr(nEquals + 1, 3);
+        if (nEquals != std::string_view::npos) strText = strReply.substr(nEquals + 1, 3);
     } else if (nPlus != std::string_view::npos) {
         strText = strReply.substr(nPlus + 1, 4);
     } else if (nEquals != std::string_view::npos) {
@@ -76,14 +71,11 @@ int CProtocolBase::ParseDCU1Azimuth(std::string_view strReply, std::string* pstr
     std::size_t nStart = 0;
     while (nStart <= strReply.size()) {
         std::size_t nEnd = strReply.find(';', nStart);
-        if (nEnd == std::string_view::npos)
-            nEnd = strReply.size();
+        if (nEnd == std::string_view::npos) nEnd = strReply.size();
         const std::string_view strPiece = strReply.substr(nStart, nEnd - nStart);
-        if (strPiece.size() == 3 && std::all_of(strPiece.begin(), strPiece.end(), [](char c) {
-                return c >= '0' && c <= '9';
-            })) {
-            if (pstrPiece)
-                *pstrPiece = std::string(strPiece);
+        if (strPiece.size() == 3 &&
+            std::all_of(strPiece.begin(), strPiece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            if (pstrPiece) *pstrPiece = std::string(strPiece);
             return (strPiece[0] - '0') * 100 + (strPiece[1] - '0') * 10 + (strPiece[2] - '0');
         }
         nStart = nEnd + 1;
@@ -100,16 +92,14 @@ bool CProtocolBase::Command(const char* pszLabel, const std::string& strCommand)
 int CProtocolBase::GetAzimuthGS232()
 {
     std::string strReply;
-    if (!WriteRead("Get Azimuth", "C\r", '\n', strReply, kMaxReply))
-        return kHeadingUnknown;
+    if (!WriteRead("Get Azimuth", "C\r", '\n', strReply, kMaxReply)) return kHeadingUnknown;
     return ParseGS232Azimuth(m_nProtocol, strReply);
 }
 
 int CProtocolBase::GetAzimuthDCU1()
 {
     std::string strReply;
-    if (!WriteRead("Get Azimuth", "AI1;", 0, strReply, kMaxReply))
-        return kHeadingUnknown;
+    if (!WriteRead("Get Azimuth", "AI1;", 0, strReply, kMaxReply)) return kHeadingUnknown;
     std::string strPiece;
     const int nHeading = ParseDCU1Azimuth(strReply, &strPiece);
     if (nHeading != kHeadingUnknown && (m_bTrace || m_bTraceOnce))
@@ -181,7 +171,7 @@ constexpr SMiniQuery kMiniQueries[] = {
     {"rSPH", "Speed at high speed"},
 };
 
-}  // namespace
+} // namespace
 
 void CProtocolERCMini::Initialise()
 {
@@ -206,8 +196,7 @@ void CProtocolERCMini::Initialise()
     // The command set the controller uses: the number after "rPRO".
     const std::string& strProtocol = astrReply[2];
     int nProtocol = strProtocol.size() > 4 ? LeadingNumber(std::string_view(strProtocol).substr(4)) : 0;
-    if (nProtocol == kHeadingUnknown)
-        nProtocol = 0;
+    if (nProtocol == kHeadingUnknown) nProtocol = 0;
     SetProtocol(nProtocol);
     Trace("Protocol = %d, %s", GetProtocol(), GetProtocolName(GetProtocol()));
     Trace("%s", "");

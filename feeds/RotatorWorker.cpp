@@ -19,12 +19,11 @@ private:
     CSerialPort& m_port;
 };
 
-}  // namespace
+} // namespace
 
 CBackgroundThreadComms::~CBackgroundThreadComms()
 {
-    if (IsRunning())
-        Stop();
+    if (IsRunning()) Stop();
     std::lock_guard lock(g_csRotatorPort);
     m_pProtocol.reset();
 }
@@ -51,14 +50,13 @@ void CBackgroundThreadComms::RequestSetHeading(IMessageTarget* pFrame, int nTent
 
 int CBackgroundThreadComms::DegreesFromTenths(int nTenths)
 {
-    const long long nDegrees = (static_cast<long long>(nTenths) + 5) / 10;  // truncated towards zero
+    const long long nDegrees = (static_cast<long long>(nTenths) + 5) / 10; // truncated towards zero
     return static_cast<int>(((nDegrees % 360) + 360) % 360);
 }
 
 void CBackgroundThreadComms::PostPortStatus(IMessageTarget* pTarget, bool bOpen)
 {
-    if (!pTarget)
-        return;
+    if (!pTarget) return;
     CPostedMessage msg;
     msg.nMsg = tvmsg::Terravane::nMsgPortStatus;
     msg.wParam = kPortStatusParam;
@@ -68,8 +66,7 @@ void CBackgroundThreadComms::PostPortStatus(IMessageTarget* pTarget, bool bOpen)
 
 void CBackgroundThreadComms::PostHeading(IMessageTarget* pTarget, int nHeading)
 {
-    if (!pTarget)
-        return;
+    if (!pTarget) return;
     CPostedMessage msg;
     msg.nMsg = tvmsg::Terravane::nMsgHeading10;
     msg.wParam = 0;
@@ -79,12 +76,10 @@ void CBackgroundThreadComms::PostHeading(IMessageTarget* pTarget, int nHeading)
 
 void CBackgroundThreadComms::CheckLost()
 {
-    if (!m_pProtocol || !m_pProtocol->IsLost() || m_bLostReported)
-        return;
+    if (!m_pProtocol || !m_pProtocol->IsLost() || m_bLostReported) return;
     m_bLostReported = true;
     IMessageTarget* pOwner = m_pProtocol->GetOwner();
-    if (!pOwner)
-        return;
+    if (!pOwner) return;
     CPostedMessage box;
     box.nMsg = tvmsg::Terravane::nMsgMessageBox;
     box.payload = CMessageBoxRequest{Format("The connection to %s was lost - %s", m_pProtocol->GetPortName().c_str(),
@@ -99,7 +94,7 @@ void CBackgroundThreadComms::Open(const CBackgroundRequest& request)
     bool bOpen = false;
     {
         std::lock_guard lock(g_csRotatorPort);
-        m_pProtocol.reset();  // closes the old port
+        m_pProtocol.reset(); // closes the old port
         m_bLostReported = false;
         switch (request.m_nParam1) {
         case 0:
@@ -124,8 +119,7 @@ void CBackgroundThreadComms::Open(const CBackgroundRequest& request)
         }
     }
     PostPortStatus(request.m_pReplyWnd, bOpen);
-    if (bOpen)
-        m_pProtocol->Initialise();
+    if (bOpen) m_pProtocol->Initialise();
 }
 
 void CBackgroundThreadComms::ProcessRequest(CBackgroundRequest* pRequest, int)
@@ -134,8 +128,7 @@ void CBackgroundThreadComms::ProcessRequest(CBackgroundRequest* pRequest, int)
     switch (request.m_nRequest) {
     case ROTATOR_SET_TRACE:
         m_bTrace = request.m_nParam1 != 0;
-        if (m_pProtocol)
-            m_pProtocol->m_bTrace = m_bTrace;
+        if (m_pProtocol) m_pProtocol->m_bTrace = m_bTrace;
         return;
     case ROTATOR_OPEN:
         Open(request);
@@ -143,8 +136,7 @@ void CBackgroundThreadComms::ProcessRequest(CBackgroundRequest* pRequest, int)
         return;
     case ROTATOR_CLOSE: {
         std::lock_guard lock(g_csRotatorPort);
-        if (m_pProtocol)
-            m_pProtocol->Close();
+        if (m_pProtocol) m_pProtocol->Close();
         PostPortStatus(request.m_pReplyWnd, false);
         return;
     }
@@ -152,8 +144,7 @@ void CBackgroundThreadComms::ProcessRequest(CBackgroundRequest* pRequest, int)
         break;
     }
 
-    if (!m_pProtocol)
-        return;  // nothing opened yet
+    if (!m_pProtocol) return; // nothing opened yet
     switch (request.m_nRequest) {
     case ROTATOR_STOP: {
         CTraceOnce once(*m_pProtocol);

@@ -31,13 +31,13 @@ class CBackgroundThreadComms : public CWorkerBase {
 public:
     enum : int {
         ROTATOR_STOP = 201,
-        ROTATOR_CLOSE = 202,        // reply window optional
-        ROTATOR_OPEN = 203,         // param 1 protocol type, text 1 port, text 2 speed, reply window
-        ROTATOR_GET_HEADING = 204,  // reply window
+        ROTATOR_CLOSE = 202,       // reply window optional
+        ROTATOR_OPEN = 203,        // param 1 protocol type, text 1 port, text 2 speed, reply window
+        ROTATOR_GET_HEADING = 204, // reply window
         ROTATOR_ROTATE_CCW = 205,
         ROTATOR_ROTATE_CW = 206,
-        ROTATOR_SET_HEADING = 209,  // param 1 heading in tenths of a degree, reply window
-        ROTATOR_SET_TRACE = 211,    // param 1 non-zero: trace every exchange
+        ROTATOR_SET_HEADING = 209, // param 1 heading in tenths of a degree, reply window
+        ROTATOR_SET_TRACE = 211,   // param 1 non-zero: trace every exchange
     };
     // wParam of the port status message.
     static constexpr int kPortStatusParam = 101;

@@ -22,8 +22,7 @@ std::string WithoutBlanks(std::string_view str)
 {
     std::string strOut;
     for (char c : str)
-        if (c != ' ' && c != '\t')
-            strOut += c;
+        if (c != ' ' && c != '\t') strOut += c;
     return strOut;
 }
 
@@ -36,8 +35,7 @@ bool IsLeapYear(int nYear)
 bool IsValidDate(int nYear, int nMonth, int nDay)
 {
     static const int anDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (nMonth < 1 || nMonth > 12 || nDay < 1)
-        return false;
+    if (nMonth < 1 || nMonth > 12 || nDay < 1) return false;
     const int nMax = anDays[nMonth - 1] + (nMonth == 2 && IsLeapYear(nYear) ? 1 : 0);
     return nDay <= nMax;
 }
@@ -50,14 +48,11 @@ int ReadRoundedDecimal(std::string_view str)
     double d = 0.0;
     const char* pBegin = strTrim.data();
     const char* pEnd = pBegin + strTrim.size();
-    if (pBegin != pEnd && *pBegin == '+')
-        ++pBegin;
+    if (pBegin != pEnd && *pBegin == '+') ++pBegin;
     auto [p, ec] = std::from_chars(pBegin, pEnd, d);
-    if (ec != std::errc() || !std::isfinite(d))
-        return 0;
+    if (ec != std::errc() || !std::isfinite(d)) return 0;
     d = std::round(d);
-    if (d > 1e9 || d < -1e9)
-        return 0;
+    if (d > 1e9 || d < -1e9) return 0;
     return static_cast<int>(d);
 }
 
@@ -69,13 +64,12 @@ bool NumberAfterLastBlank(std::string_view strLine, int& nValue)
     while (!str.empty() && (str.back() == ' ' || str.back() == '\t' || str.back() == '.'))
         str.pop_back();
     const std::size_t nBlank = str.find_last_of(" \t");
-    if (nBlank == std::string::npos)
-        return false;
+    if (nBlank == std::string::npos) return false;
     nValue = CSpaceWeather::ReadInt(std::string_view(str).substr(nBlank + 1));
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool CSpaceWeather::IsSkipped(std::string_view strLine)
 {
@@ -84,8 +78,7 @@ bool CSpaceWeather::IsSkipped(std::string_view strLine)
 
 std::string_view CSpaceWeather::Column(std::string_view strLine, std::size_t nPos, std::size_t nCount)
 {
-    if (nPos >= strLine.size())
-        return {};
+    if (nPos >= strLine.size()) return {};
     return strLine.substr(nPos, nCount);
 }
 
@@ -102,8 +95,7 @@ int CSpaceWeather::ReadInt(std::string_view str)
     long long n = 0;
     for (; i < str.size() && str[i] >= '0' && str[i] <= '9'; ++i) {
         n = n * 10 + (str[i] - '0');
-        if (n > 1000000000)
-            break;
+        if (n > 1000000000) break;
     }
     return static_cast<int>(bNegative ? -n : n);
 }
@@ -127,11 +119,9 @@ void CSpaceWeather::Restore(const CMySettingsStore& store, const std::string& st
 
 bool CSpaceWeather::ParseDGD(const CStringArray& aLines, int nSource)
 {
-    if (aLines.empty())
-        return false;
+    if (aLines.empty()) return false;
     m_dgd.nSource = nSource;
-    if (nSource >= GEOMAG_WWV || nSource < 0)
-        return false;
+    if (nSource >= GEOMAG_WWV || nSource < 0) return false;
     static const std::size_t anColumn[] = {13, 36, 59};
     const std::size_t c = anColumn[nSource];
     int nNewA = -1;
@@ -139,39 +129,32 @@ bool CSpaceWeather::ParseDGD(const CStringArray& aLines, int nSource)
     bool bAnyDay = false;
     for (const std::string& strRaw : aLines) {
         const std::string_view s = Line(strRaw);
-        if (IsSkipped(s) || s.size() < 60)
-            continue;
+        if (IsSkipped(s) || s.size() < 60) continue;
         const int nYear = ReadInt(Column(s, 0, 4));
         const int nMonth = ReadInt(Column(s, 5, 3));
         const int nDay = ReadInt(Column(s, 8, 2));
-        if (nYear < 2022 || nYear > 2099 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31)
-            continue;
+        if (nYear < 2022 || nYear > 2099 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31) continue;
         bAnyDay = true;
         const std::string_view strA = Column(s, c, 3);
         if (!Trim(strA).empty()) {
             const int nA = ReadInt(strA);
-            if (nA >= 0)
-                nNewA = nA;
+            if (nA >= 0) nNewA = nA;
         }
         for (std::size_t i = 0; i < 8; ++i) {
             std::string_view strK;
             int nK = -1;
             if (nSource == GEOMAG_PLANETARY) {
                 strK = Column(s, c + 5 + 6 * i, 5);
-                if (!Trim(strK).empty())
-                    nK = ReadRoundedDecimal(strK);
+                if (!Trim(strK).empty()) nK = ReadRoundedDecimal(strK);
             } else {
                 strK = Column(s, c + 4 + 2 * i, 2);
-                if (!Trim(strK).empty())
-                    nK = ReadInt(strK);
+                if (!Trim(strK).empty()) nK = ReadInt(strK);
             }
-            if (nK >= 0)
-                nNewK = nK;
+            if (nK >= 0) nNewK = nK;
         }
     }
     // A text without a single day (an error page) leaves the values alone.
-    if (!bAnyDay)
-        return false;
+    if (!bAnyDay) return false;
     m_dgd.nA = nNewA;
     m_dgd.nK = nNewK;
     return true;
@@ -179,34 +162,29 @@ bool CSpaceWeather::ParseDGD(const CStringArray& aLines, int nSource)
 
 bool CSpaceWeather::ParseDSD(const CStringArray& aLines, CMySettingsStore* pStore)
 {
-    if (aLines.empty())
-        return false;
+    if (aLines.empty()) return false;
     SDsd dsd = m_dsd;
     dsd.nDays = 0;
     for (const std::string& strRaw : aLines) {
         const std::string_view s = Line(strRaw);
         // A line cut short (a truncated download) does not reach the last
         // column and is skipped rather than read as zeros.
-        if (IsSkipped(s) || s.size() < 38)
-            continue;
+        if (IsSkipped(s) || s.size() < 38) continue;
         CSolarDay day;
         day.nYear = ReadInt(WithoutBlanks(Column(s, 0, 4)));
         day.nMonth = ReadInt(WithoutBlanks(Column(s, 5, 2)));
         day.nDay = ReadInt(WithoutBlanks(Column(s, 8, 2)));
-        if (day.nYear < 2000 || day.nYear > 3000 || !IsValidDate(day.nYear, day.nMonth, day.nDay))
-            continue;
+        if (day.nYear < 2000 || day.nYear > 3000 || !IsValidDate(day.nYear, day.nMonth, day.nDay)) continue;
         day.nFlux = ReadInt(WithoutBlanks(Column(s, 11, 4)));
         day.nSunspots = ReadInt(WithoutBlanks(Column(s, 18, 4)));
         day.nAreas = ReadInt(WithoutBlanks(Column(s, 27, 4)));
         day.nNew = ReadInt(WithoutBlanks(Column(s, 34, 4)));
-        if (dsd.nDays < kMaxSolarDays)
-            dsd.days[static_cast<std::size_t>(dsd.nDays++)] = day;
+        if (dsd.nDays < kMaxSolarDays) dsd.days[static_cast<std::size_t>(dsd.nDays++)] = day;
         dsd.current = day;
     }
     // A text without a single valid day (an error page) leaves the values
     // alone.
-    if (dsd.nDays == 0)
-        return false;
+    if (dsd.nDays == 0) return false;
     m_dsd = dsd;
     if (pStore) {
         pStore->Write("m_dsd.current.nAreas", m_dsd.current.nAreas);
@@ -219,8 +197,7 @@ bool CSpaceWeather::ParseDSD(const CStringArray& aLines, CMySettingsStore* pStor
 
 bool CSpaceWeather::ParseDST(const CStringArray& aLines, CMySettingsStore* pStore)
 {
-    if (aLines.empty())
-        return false;
+    if (aLines.empty()) return false;
     std::size_t d = 0;
     bool bFound = false;
     for (std::size_t i = 0; i < aLines.size(); ++i) {
@@ -231,26 +208,22 @@ bool CSpaceWeather::ParseDST(const CStringArray& aLines, CMySettingsStore* pStor
         }
     }
     // A page without the table (an error page) leaves the value alone.
-    if (!bFound)
-        return false;
+    if (!bFound) return false;
     m_dst.bValid = false;
     m_dst.nValue = 0;
     m_dst.nDay = 0;
     m_dst.nHour = 0;
     for (int b = 1; b <= 31; ++b) {
         const std::size_t nIndex = d + static_cast<std::size_t>(b + (b - 1) / 5);
-        if (nIndex >= aLines.size())
-            break;
+        if (nIndex >= aLines.size()) break;
         const std::string_view s = Line(aLines[nIndex]);
-        if (Trim(Column(s, 0, 3)).empty() || ReadInt(Column(s, 0, 3)) != b)
-            break;
+        if (Trim(Column(s, 0, 3)).empty() || ReadInt(Column(s, 0, 3)) != b) break;
         for (int j = 0; j < 24; ++j) {
             const std::size_t nPos = static_cast<std::size_t>(j < 8 ? 3 + 4 * j : j < 16 ? 4 + 4 * j : 5 + 4 * j);
             const std::string_view strValue = Column(s, nPos, 4);
             // "9999" marks an hour not measured yet; a line that ends early
             // (a short or blank column) has no value either.
-            if (strValue.size() < 4 || strValue == "9999" || Trim(strValue).empty())
-                return true;
+            if (strValue.size() < 4 || strValue == "9999" || Trim(strValue).empty()) return true;
             m_dst.nValue = ReadInt(strValue);
             m_dst.bValid = true;
             m_dst.nDay = b;
@@ -270,17 +243,14 @@ CSpaceWeather::EWWV CSpaceWeather::ParseWWV(const CStringArray& aLines, int nSou
                                             CMySettingsStore* pStore)
 {
     m_dgd.nSource = nSource;
-    if (nSource != GEOMAG_WWV)
-        return EWWV::Ignored;
-    if (m_bWWVParsed && aLines == aPrevious)
-        return EWWV::Unchanged;
+    if (nSource != GEOMAG_WWV) return EWWV::Ignored;
+    if (m_bWWVParsed && aLines == aPrevious) return EWWV::Unchanged;
     // A text that is not the bulletin (an error page) leaves the values alone.
     const bool bBulletin = std::any_of(aLines.begin(), aLines.end(), [](const std::string& str) {
         return str.starts_with(":Issued:") || str.find("A-index") != std::string::npos ||
                str.find("K-index") != std::string::npos;
     });
-    if (!bBulletin)
-        return EWWV::Ignored;
+    if (!bBulletin) return EWWV::Ignored;
     m_dgd.nA = -1;
     m_dgd.nK = -1;
     m_dgd.szIssued.clear();
@@ -292,15 +262,13 @@ CSpaceWeather::EWWV CSpaceWeather::ParseWWV(const CStringArray& aLines, int nSou
             m_dgd.szIssued = Trim(s.substr(8));
             TruncateUtf8(m_dgd.szIssued, kMaxIssued);
         }
-        if (IsSkipped(s))
-            continue;
+        if (IsSkipped(s)) continue;
         const std::size_t nA = s.find("A-index");
         if (nA != std::string_view::npos && nA > 0) {
             int nValue = 0;
             if (NumberAfterLastBlank(s, nValue)) {
                 m_dgd.nA = nValue;
-                if (pStore)
-                    pStore->Write("m_dgd.nA", nValue);
+                if (pStore) pStore->Write("m_dgd.nA", nValue);
             }
         }
         const std::size_t nK = s.find("K-index");
@@ -308,16 +276,13 @@ CSpaceWeather::EWWV CSpaceWeather::ParseWWV(const CStringArray& aLines, int nSou
             int nValue = 0;
             if (NumberAfterLastBlank(s, nValue)) {
                 m_dgd.nK = nValue;
-                if (pStore)
-                    pStore->Write("m_dgd.nK", nValue);
+                if (pStore) pStore->Write("m_dgd.nK", nValue);
             }
             std::string strJoined;
             for (std::size_t j = i + 1; j < aLines.size(); ++j) {
                 const std::string strPart = Trim(Line(aLines[j]));
-                if (strPart.empty())
-                    continue;
-                if (!strJoined.empty())
-                    strJoined += ' ';
+                if (strPart.empty()) continue;
+                if (!strJoined.empty()) strJoined += ' ';
                 strJoined += strPart;
             }
             m_dgd.szAlert = "WWV Alert @ " + m_dgd.szIssued + ": " + strJoined;

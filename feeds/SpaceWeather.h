@@ -38,11 +38,11 @@ struct CSolarDay {
 class CSpaceWeather {
 public:
     static constexpr int kMaxSolarDays = 200;
-    static constexpr std::size_t kMaxIssued = 255;   // bytes of m_dgd.szIssued
-    static constexpr std::size_t kMaxAlert = 2559;   // bytes of m_dgd.szAlert
+    static constexpr std::size_t kMaxIssued = 255; // bytes of m_dgd.szIssued
+    static constexpr std::size_t kMaxAlert = 2559; // bytes of m_dgd.szAlert
 
     struct SDsd {
-        CSolarDay current;  // the most recent valid day
+        CSolarDay current; // the most recent valid day
         int nDays = 0;
         std::array<CSolarDay, kMaxSolarDays> days;
     };
@@ -62,7 +62,7 @@ public:
 
     SDsd m_dsd;
     SDgd m_dgd;
-    SDgd m_dgdLastSeen;  // m_dgd when the last alert was accepted
+    SDgd m_dgdLastSeen; // m_dgd when the last alert was accepted
     SDst m_dst;
     bool m_bWWVParsed = false;
 
@@ -89,10 +89,10 @@ public:
     bool ParseDST(const CStringArray& aLines, CMySettingsStore* pStore);
 
     enum class EWWV {
-        Ignored,    // another A/K source, or no lines
-        Unchanged,  // the same lines as the last parsed ones
-        Parsed,     // A, K parsed; the alert is the one already shown
-        NewAlert,   // A, K parsed and a new alert text in m_dgd.szAlert
+        Ignored,   // another A/K source, or no lines
+        Unchanged, // the same lines as the last parsed ones
+        Parsed,    // A, K parsed; the alert is the one already shown
+        NewAlert,  // A, K parsed and a new alert text in m_dgd.szAlert
     };
     // The WWV alert: A and K (decimals cut), the issue time and the alert
     // text. aPrevious is the text parsed last time (kept in the options).

@@ -19,14 +19,16 @@ constexpr int kTerminatorSize = 36000;
 
 // The team for a reprojection of nPixels: a few trigonometric calls per
 // pixel make it pay from a quarter million pixels on.
-int Threads(int n, size_t nPixels) { return n > 0 ? n : gfx::ParallelThreads(nPixels, 250'000); }
+int Threads(int n, size_t nPixels)
+{
+    return n > 0 ? n : gfx::ParallelThreads(nPixels, 250'000);
+}
 
 // The night side: each colour byte of the day pixel times 0.65 (single
 // precision, truncated) at full opacity; a pixel of value 0 stays 0.
 inline uint32_t NightPixel(uint32_t v)
 {
-    if (v == 0)
-        return 0;
+    if (v == 0) return 0;
     auto dim = [](uint32_t c) { return static_cast<uint32_t>(static_cast<float>(c & 0xFF) * 0.65f); };
     return 0xFF000000u | (dim(v >> 16) << 16) | (dim(v >> 8) << 8) | dim(v);
 }
@@ -34,11 +36,10 @@ inline uint32_t NightPixel(uint32_t v)
 int TerminatorIndex(float fLonDeg)
 {
     const float f = fLonDeg * 100.0f + 18000.0f;
-    if (!(f >= 0.0f))
-        return 0;
+    if (!(f >= 0.0f)) return 0;
     return std::min(static_cast<int>(f), kTerminatorSize - 1);
 }
-}  // namespace
+} // namespace
 
 CAzimuthalMap::CGeometry CAzimuthalMap::CalcGeometry(float w, float h, uint32_t nPixelHeight)
 {
@@ -47,8 +48,7 @@ CAzimuthalMap::CGeometry CAzimuthalMap::CalcGeometry(float w, float h, uint32_t 
     g.fs = std::max(1.0f, g.R / 40.0f);
     g.cy = g.R + 10.0f;
     g.cx = g.R + 10.0f;
-    if (w - 20.0f > h - 20.0f)
-        g.cx += ((w - 20.0f) - (h - 20.0f)) / 2.0f;
+    if (w - 20.0f > h - 20.0f) g.cx += ((w - 20.0f) - (h - 20.0f)) / 2.0f;
     g.Ri = g.R - 1.6f * g.fs;
     if (h > 0.0f && g.Ri > 0.0f) {
         const double s = static_cast<double>(nPixelHeight) / h;
@@ -63,8 +63,7 @@ bool CAzimuthalMap::DiscToPlace(double dx, double dy, double s0, double c0, doub
                                 double& dLonDeg)
 {
     const double rho2 = dx * dx + dy * dy;
-    if (!(rho2 < 1.0))
-        return false;
+    if (!(rho2 < 1.0)) return false;
     const double rho = std::sqrt(rho2);
     const double c = rho / Z * kPi;
     // Bearing theta = atan2(dy, dx) + pi/2 (0 up, clockwise): its sine and
@@ -184,14 +183,12 @@ void CAzimuthalMap::Project(const CInputs& in, int nThreads)
         for (int y = cyP - rP; y < cyP + rP; ++y) {
             const double dy = (y - cyP) / r;
             double dLat, dLon;
-            if (!DiscToPlace(dx, dy, s0, c0, lon0, Z, dLat, dLon))
-                continue;
+            if (!DiscToPlace(dx, dy, s0, c0, lon0, Z, dLat, dLon)) continue;
             store(k++, x, y, dLat, dLon);
             if (bMirror) {
                 double dLonM = 2.0 * dLon0Deg - dLon;
                 dLonM = std::fmod(dLonM + 180.0, 360.0);
-                if (dLonM < 0.0)
-                    dLonM += 360.0;
+                if (dLonM < 0.0) dLonM += 360.0;
                 store(kMirror++, x0 + iMirror, y, dLat, dLonM - 180.0);
             }
         }
@@ -241,10 +238,9 @@ void CAzimuthalMap::DrawMap(gfx::CRenderTarget& rt, const CInputs& in)
     }
     m_nWp = px.width;
     m_nHp = px.height;
-    const CKeys keys{m_w, m_h, m_nWp, m_nHp, in.dCentreLatDeg, in.dCentreLonDeg, in.nZoom, in.nDayMapGeneration,
-                     m_nSourceHeight};
-    if (!(keys == m_keys))
-        bReproject = true;
+    const CKeys keys{
+        m_w, m_h, m_nWp, m_nHp, in.dCentreLatDeg, in.dCentreLonDeg, in.nZoom, in.nDayMapGeneration, m_nSourceHeight};
+    if (!(keys == m_keys)) bReproject = true;
     if (!bFinite) {
         // A centre that is not a number shows the fill and the scale only.
         m_aDest.clear();
@@ -252,14 +248,11 @@ void CAzimuthalMap::DrawMap(gfx::CRenderTarget& rt, const CInputs& in)
     } else if (bReproject) {
         m_keys = keys;
         Project(in, nThreads);
-        if (in.bNight)
-            FillTerminator(in.tUtc);
+        if (in.bNight) FillTerminator(in.tUtc);
         UpdateNight(in.bNight);
     } else {
-        if (in.bNight)
-            FillTerminator(in.tUtc);
-        if (in.bNight || m_bNightShown)
-            UpdateNight(in.bNight);
+        if (in.bNight) FillTerminator(in.tUtc);
+        if (in.bNight || m_bNightShown) UpdateNight(in.bNight);
     }
     m_bNightShown = in.bNight;
 
@@ -285,13 +278,11 @@ void CAzimuthalMap::DrawMap(gfx::CRenderTarget& rt, const CInputs& in)
 
 void CAzimuthalMap::DrawBitmap(gfx::CRenderTarget& rt)
 {
-    if (m_aDest.empty() || m_nWp == 0 || m_nHp == 0)
-        return;
+    if (m_aDest.empty() || m_nWp == 0 || m_nHp == 0) return;
     if (!m_frame) {
         m_frame = gfx::CBitmap::Create(m_nWp, m_nHp, static_cast<float>(m_nHp) / m_h);
         m_bFrameStale = true;
-        if (!m_frame)
-            return;
+        if (!m_frame) return;
     }
     if (m_bFrameStale) {
         // Only disc pixels are written; the rest stays transparent.
@@ -302,8 +293,7 @@ void CAzimuthalMap::DrawBitmap(gfx::CRenderTarget& rt)
         const uint32_t* pDay = m_source ? static_cast<const gfx::CBitmap&>(m_source).Pixels() : nullptr;
         for (size_t k = 0; pDay && k < m_aDest.size(); ++k) {
             const int32_t d = m_aDest[k], s = m_aSrc[k];
-            if (d < 0 || static_cast<size_t>(d) >= nOut || s < 0 || static_cast<size_t>(s) >= nSrc)
-                continue;
+            if (d < 0 || static_cast<size_t>(d) >= nOut || s < 0 || static_cast<size_t>(s) >= nSrc) continue;
             const uint32_t v = pDay[s];
             pOut[d] = m_abNight[k] ? NightPixel(v) : v;
         }
@@ -316,8 +306,7 @@ void CAzimuthalMap::DrawBitmap(gfx::CRenderTarget& rt)
 
 void CAzimuthalMap::DrawGrid(gfx::CRenderTarget& rt)
 {
-    if (m_geo.R <= 50.0f)
-        return;
+    if (m_geo.R <= 50.0f) return;
     const float cx = m_geo.cx, cy = m_geo.cy, Ri = m_geo.Ri;
     rt.SetTransform(gfx::Matrix3x2F::Identity());
     for (int k = 1; k <= 5; ++k)

@@ -27,15 +27,15 @@
 class CAzimuthalMap {
 public:
     struct CInputs {
-        const gfx::CBitmap* pDayMap = nullptr;  // the decoded day map (any size)
-        int nDayMapGeneration = 0;              // changes with every new day map
-        double dCentreLatDeg = 0.0;             // m_greatCircle.dLat
-        double dCentreLonDeg = 0.0;             // m_greatCircle.dLon
-        int nZoom = 100;                        // m_gc.nZoom, percent
-        bool bNight = true;                     // m_standard.bGreyline
-        int64_t tUtc = 0;                       // the displayed time
-        bool bForce = false;                    // a recalculation request: reproject fully
-        int nThreads = 0;                       // 0: OpenMP's default
+        const gfx::CBitmap* pDayMap = nullptr; // the decoded day map (any size)
+        int nDayMapGeneration = 0;             // changes with every new day map
+        double dCentreLatDeg = 0.0;            // m_greatCircle.dLat
+        double dCentreLonDeg = 0.0;            // m_greatCircle.dLon
+        int nZoom = 100;                       // m_gc.nZoom, percent
+        bool bNight = true;                    // m_standard.bGreyline
+        int64_t tUtc = 0;                      // the displayed time
+        bool bForce = false;                   // a recalculation request: reproject fully
+        int nThreads = 0;                      // 0: OpenMP's default
     };
 
     // Geometry of the disc for a target of w x h DIPs and Hp pixel rows.
@@ -87,7 +87,7 @@ private:
     int m_nSourceHeight = -1;
     int m_nSourceGeneration = -1;
     int m_nWs = 0, m_nHs = 0;
-    gfx::CBitmap m_source;  // the day map (shared) or its averaged copy; the night side is darkened when gathered
+    gfx::CBitmap m_source; // the day map (shared) or its averaged copy; the night side is darkened when gathered
 
     // Projection table (structure of arrays, one slot per disc pixel).
     struct CKeys {
@@ -102,7 +102,7 @@ private:
     std::vector<int32_t> m_aDest, m_aSrc;
     std::vector<float> m_afLat, m_afLon;
     std::vector<uint8_t> m_abNight;
-    std::vector<float> m_afTerminator;  // 36000 latitudes, longitude -180 + i / 100
+    std::vector<float> m_afTerminator; // 36000 latitudes, longitude -180 + i / 100
     bool m_bNorthLit = true;
     bool m_bNightShown = false;
 

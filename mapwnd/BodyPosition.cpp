@@ -17,7 +17,7 @@ double Wrap2Pi(double a)
     return a < 0.0 ? a + kTwoPi : a;
 }
 
-}  // namespace
+} // namespace
 
 CSubPoint EquatorialToSubPoint(double dJulianDay, double X, double Y, double Z)
 {

@@ -14,8 +14,7 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
     m_anBuiltParts[1] = pStates ? pStates->GetPartCount() : 0;
     m_lines.Clear();
     for (const CShapeFile* pShapes : {pCountries, pStates}) {
-        if (!pShapes)
-            continue;
+        if (!pShapes) continue;
         // Parts in parallel, each into its own set; merged in part order, so
         // the lines do not depend on the number of threads.
         const int nParts = static_cast<int>(pShapes->GetPartCount());
@@ -33,8 +32,7 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
             for (uint32_t i = 0; i < n; ++i) {
                 const ShapePoint pt = pShapes->GetPoint(static_cast<size_t>(part), i);
                 gfx::PointF s;
-                if (view.Project(pt.x, pt.y, true, s.x, s.y))
-                    runs.Add(s);
+                if (view.Project(pt.x, pt.y, true, s.x, s.y)) runs.Add(s);
             }
             runs.Flush();
         }
@@ -49,8 +47,7 @@ void CBorderLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CS
     const bool bSame = m_bBuilt && view.SameGeometry(m_builtView) && m_apBuilt[0] == pCountries &&
                        m_apBuilt[1] == pStates && m_anBuiltParts[0] == (pCountries ? pCountries->GetPartCount() : 0) &&
                        m_anBuiltParts[1] == (pStates ? pStates->GetPartCount() : 0);
-    if (!bSame)
-        Build(view, pCountries, pStates);
+    if (!bSame) Build(view, pCountries, pStates);
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
     m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
     rt.PopAxisAlignedClip();

@@ -14,8 +14,7 @@
 class CBorderLayer {
 public:
     // Either set may be null (not loaded): it is left out.
-    void Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries,
-              const CShapeFile* pStates);
+    void Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
     // The lines of the last Draw (tests, benchmarks).
     const CPolylineSet& GetLines() const { return m_lines; }
     // Builds the lines without drawing them (Draw builds them only when the

@@ -27,7 +27,10 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m)
 {
@@ -39,20 +42,17 @@ int DaysInMonth(int y, int m)
 // seconds since 1970; false when the rule names no valid date.
 bool RuleInstant(const SYSTEMTIME& st, int y, std::int64_t* pt)
 {
-    if (st.wMonth < 1 || st.wMonth > 12 || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59)
-        return false;
+    if (st.wMonth < 1 || st.wMonth > 12 || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59) return false;
     int nDay;
     if (st.wYear != 0) {
         // An absolute date holds for its own year only.
-        if (st.wYear != y || st.wDay < 1 || st.wDay > DaysInMonth(y, st.wMonth))
-            return false;
+        if (st.wYear != y || st.wDay < 1 || st.wDay > DaysInMonth(y, st.wMonth)) return false;
         nDay = st.wDay;
     } else {
         // The wDay-th (5: the last) wDayOfWeek of the month.
-        if (st.wDay < 1 || st.wDay > 5 || st.wDayOfWeek > 6)
-            return false;
+        if (st.wDay < 1 || st.wDay > 5 || st.wDayOfWeek > 6) return false;
         const std::int64_t nFirst = DaysFromCivil(y, st.wMonth, 1);
-        const int nFirstWeekday = static_cast<int>(((nFirst % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+        const int nFirstWeekday = static_cast<int>(((nFirst % 7) + 7 + 4) % 7); // 1970-01-01 was a Thursday
         nDay = 1 + (st.wDayOfWeek - nFirstWeekday + 7) % 7 + (st.wDay - 1) * 7;
         while (nDay > DaysInMonth(y, st.wMonth))
             nDay -= 7;
@@ -82,7 +82,7 @@ std::string Utf16Name(const char16_t* p, size_t nMax)
             s += static_cast<char>(0xE0 | (c >> 12));
             s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             s += static_cast<char>(0x80 | (c & 0x3F));
-        }  // surrogates: names of zones never need them
+        } // surrogates: names of zones never need them
     }
     return s;
 }
@@ -106,41 +106,37 @@ void FillRow(CClockRow& row, const std::tm& tm, bool bSeconds, bool bOneText)
     }
 }
 
-bool StartsWith(const std::string& s, const char* pszPrefix) { return s.rfind(pszPrefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* pszPrefix)
+{
+    return s.rfind(pszPrefix, 0) == 0;
+}
 
-}  // namespace
+} // namespace
 
-bool ConvertWithTimeZone(const TIME_ZONE_INFORMATION& tzi, std::int64_t tUtc, std::int64_t* ptLocal,
-                         int* pnBiasMinutes)
+bool ConvertWithTimeZone(const TIME_ZONE_INFORMATION& tzi, std::int64_t tUtc, std::int64_t* ptLocal, int* pnBiasMinutes)
 {
     const std::int64_t nStd = static_cast<std::int64_t>(tzi.Bias) + tzi.StandardBias;
     const std::int64_t nDlt = static_cast<std::int64_t>(tzi.Bias) + tzi.DaylightBias;
-    if (std::llabs(nStd) > 24 * 60 || std::llabs(nDlt) > 24 * 60)
-        return false;
+    if (std::llabs(nStd) > 24 * 60 || std::llabs(nDlt) > 24 * 60) return false;
     std::int64_t nBias = nStd;
     if (tzi.DaylightDate.wMonth != 0 && tzi.StandardDate.wMonth != 0) {
         std::tm tm{};
-        if (!BrokenDown(tUtc - nStd * 60, false, &tm))
-            return false;
+        if (!BrokenDown(tUtc - nStd * 60, false, &tm)) return false;
         std::int64_t tStart = 0, tEnd = 0;
         const int y = tm.tm_year + 1900;
         if (!RuleInstant(tzi.DaylightDate, y, &tStart) || !RuleInstant(tzi.StandardDate, y, &tEnd)) {
             // An absolute rule for another year: standard time all year.
-            if (tzi.DaylightDate.wYear == 0 && tzi.StandardDate.wYear == 0)
-                return false;
+            if (tzi.DaylightDate.wYear == 0 && tzi.StandardDate.wYear == 0) return false;
         } else {
-            const std::int64_t tStartUtc = tStart + nStd * 60;  // given in standard time
-            const std::int64_t tEndUtc = tEnd + nDlt * 60;      // given in daylight time
-            const bool bDaylight = tStartUtc < tEndUtc ? (tUtc >= tStartUtc && tUtc < tEndUtc)
-                                                       : (tUtc >= tStartUtc || tUtc < tEndUtc);
-            if (bDaylight)
-                nBias = nDlt;
+            const std::int64_t tStartUtc = tStart + nStd * 60; // given in standard time
+            const std::int64_t tEndUtc = tEnd + nDlt * 60;     // given in daylight time
+            const bool bDaylight =
+                tStartUtc < tEndUtc ? (tUtc >= tStartUtc && tUtc < tEndUtc) : (tUtc >= tStartUtc || tUtc < tEndUtc);
+            if (bDaylight) nBias = nDlt;
         }
     }
-    if (ptLocal)
-        *ptLocal = tUtc - nBias * 60;
-    if (pnBiasMinutes)
-        *pnBiasMinutes = static_cast<int>(nBias);
+    if (ptLocal) *ptLocal = tUtc - nBias * 60;
+    if (pnBiasMinutes) *pnBiasMinutes = static_cast<int>(nBias);
     return true;
 }
 
@@ -150,8 +146,7 @@ std::vector<CClockRow> ComputeClockRows(std::int64_t t, const COptions& o, bool 
     std::vector<CClockRow> rows;
     auto utcRow = [&]() -> bool {
         std::tm tm{};
-        if (!BrokenDown(t, false, &tm))
-            return false;
+        if (!BrokenDown(t, false, &tm)) return false;
         CClockRow row;
         row.bUTC = true;
         row.strCaption = "UTC";
@@ -174,10 +169,8 @@ std::vector<CClockRow> ComputeClockRows(std::int64_t t, const COptions& o, bool 
         } else {
             // The computer's own zone (also with the time offset, or when the
             // record cannot convert the time); its name only in real time.
-            if (!BrokenDown(t, true, &tm))
-                return false;
-            if (!bOffset && !o.m_timezone.bEnable && tm.tm_zone)
-                row.strCaption = tm.tm_zone;
+            if (!BrokenDown(t, true, &tm)) return false;
+            if (!bOffset && !o.m_timezone.bEnable && tm.tm_zone) row.strCaption = tm.tm_zone;
         }
         FillRow(row, tm, bSeconds, bOneText);
         rows.push_back(row);
@@ -190,8 +183,7 @@ std::vector<CClockRow> ComputeClockRows(std::int64_t t, const COptions& o, bool 
         bOk = utcRow();
     else
         bOk = localRow();
-    if (!bOk)
-        rows.clear();  // a time the calendar cannot form is not shown
+    if (!bOk) rows.clear(); // a time the calendar cannot form is not shown
     return rows;
 }
 
@@ -219,8 +211,7 @@ void CClockPanel::Reset()
 char CClockPanel::WidestDigit(const std::string& strFamilies)
 {
     const auto it = m_mapWidestDigit.find(strFamilies);
-    if (it != m_mapWidestDigit.end())
-        return it->second;
+    if (it != m_mapWidestDigit.end()) return it->second;
     char cWidest = '0';
     float fWidest = -1.f;
     for (char c = '0'; c <= '9'; ++c) {
@@ -259,8 +250,7 @@ void CClockPanel::Rebuild(const std::string& strFamilies, bool bSegment, bool bS
     // The current local time measures the time text.
     std::tm tm{};
     const std::time_t tt = static_cast<std::time_t>(t);
-    if (!localtime_r(&tt, &tm))
-        tm = std::tm{};
+    if (!localtime_r(&tt, &tm)) tm = std::tm{};
     char sz[32];
     if (bChosen && bSeconds)
         std::snprintf(sz, sizeof sz, "%02d:%02d:%c%c", tm.tm_hour, tm.tm_min, d, d);
@@ -301,8 +291,7 @@ void CClockPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const bool bSeconds = !o.m_time.bNoSeconds;
 
     m_aRows = ComputeClockRows(t, o, wnd.m_bUseOffsetTime, bChosen);
-    if (m_aRows.empty())
-        return;  // the time cannot be shown
+    if (m_aRows.empty()) return; // the time cannot be shown
     bool bRebuild = !m_pTime || W != m_fTimeSize || nWeight != m_nWeight || bSegment != m_bSegment ||
                     bSeconds != m_bSeconds || strFamilies != m_strFamilies || bChosen != m_bChosen;
     if (!bRebuild && bChosen && !bSegment) {
@@ -317,8 +306,7 @@ void CClockPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 
     // Geometry.
     float T = std::max(m_time.metrics.width, m_time.InkRight());
-    if (!bChosen && bSeconds)
-        T += std::max(m_seconds.metrics.width, m_seconds.InkRight());
+    if (!bChosen && bSeconds) T += std::max(m_seconds.metrics.width, m_seconds.InkRight());
     m_fM = 0.005f * wnd.m_rcMap.Width();
     m_fG = 0.2f * W;
     m_bTopLine = o.m_time.bDual || o.m_time.bUTC;
@@ -335,8 +323,7 @@ void CClockPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const CMapRect& rcV = wnd.m_rcView;
     const float X = rcV.left + (rcV.Width() - m_fP) / 2.f;
     const float Y = rcV.bottom - m_fQ - m_fM;
-    if (m_apTimeLayouts.size() < m_aRows.size())
-        m_apTimeLayouts.resize(m_aRows.size());
+    if (m_apTimeLayouts.size() < m_aRows.size()) m_apTimeLayouts.resize(m_aRows.size());
     if (m_aRows.size() == 1) {
         DrawRow(wnd, rt, m_aRows[0], X, Y, 0);
     } else {
@@ -394,8 +381,7 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
             target.DrawText(strBottom, *m_pCaption, {x0, fCapTop, x0 + P, fCapTop + m_caption.fInkHeight + 2.f},
                             brText);
         }
-        if (bGhost)
-            target.DrawText(strGhost, *m_pTime, {xt, yt, xt + 10000.f, yt + 5000.f}, brGhost);
+        if (bGhost) target.DrawText(strGhost, *m_pTime, {xt, yt, xt + 10000.f, yt + 5000.f}, brGhost);
         target.DrawTextLayout({xt, yt}, *pTimeLayout, brText);
         if (bWithSeconds && !bChosen && !row.strSeconds.empty()) {
             const float xs = bSnapSeconds ? xt + std::ceil(m_time.metrics.width) : xt + m_time.metrics.width;
@@ -408,8 +394,7 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
         float y = fTop + M;
         if (m_bTopLine && !strTop.empty())
             target.DrawText(strTop, *m_pCaption, {fLeft, y - 1.f, fLeft + P, y + m_caption.fInkHeight + 1.f}, brText);
-        if (m_bTopLine)
-            y += m_caption.fInkHeight + G;
+        if (m_bTopLine) y += m_caption.fInkHeight + G;
         if (m_bBottomLine && !strBottom.empty()) {
             const float fCapTop = y + G + m_time.fInkHeight - 1.f;
             target.DrawText(strBottom, *m_pCaption, {fLeft, fCapTop, fLeft + P, fCapTop + m_caption.fInkHeight + 2.f},
@@ -427,26 +412,24 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
         // No box; the texts outlined in the panel background colour.
         float y = fTop + M;
         const float fOutline = std::max(1.f, m_fTimeSize / 25.f);
-        auto outlined = [&](const std::string& str, const gfx::CTextFormat& format, float x, float yy, float w,
-                            float h, const gfx::CBrush& fill) {
+        auto outlined = [&](const std::string& str, const gfx::CTextFormat& format, float x, float yy, float w, float h,
+                            const gfx::CBrush& fill) {
             const gfx::CTextLayout layout(str, format, w, h);
             rt.DrawOutlinedTextLayout({x, yy}, layout, brOutline, fOutline, fill);
         };
         if (m_bTopLine) {
-            if (!strTop.empty())
-                outlined(strTop, *m_pCaption, fLeft, y - 1.f, P, m_caption.fInkHeight + 2.f, brText);
+            if (!strTop.empty()) outlined(strTop, *m_pCaption, fLeft, y - 1.f, P, m_caption.fInkHeight + 2.f, brText);
             y += m_caption.fInkHeight + G;
         }
         const float xt = fLeft + M, yt = y - m_time.fInkTop;
         if (m_bBottomLine && !strBottom.empty())
             outlined(strBottom, *m_pCaption, fLeft, y + G + m_time.fInkHeight - 1.f, P, m_caption.fInkHeight + 2.f,
                      brText);
-        if (bGhost)
-            outlined(m_bDseg7 ? "88:88:88" : "~~:~~:~~", *m_pTime, xt, yt, 10000.f, 5000.f, brGhost);
+        if (bGhost) outlined(m_bDseg7 ? "88:88:88" : "~~:~~:~~", *m_pTime, xt, yt, 10000.f, 5000.f, brGhost);
         outlined(row.strTime + (bChosen ? "" : row.strSeconds), *m_pTime, xt, yt, 10000.f, 5000.f, brText);
         break;
     }
-    default: {  // "3D" and "Shadow": drawn off screen, then lit or shadowed
+    default: { // "3D" and "Shadow": drawn off screen, then lit or shadowed
         auto pOff = rt.CreateCompatibleRenderTarget(gfx::SizeF{P, Q});
         if (!pOff || !pOff->IsValid()) {
             drawRow(rt, fLeft, fTop, eStyle == AppearanceStyleShadow, true);

@@ -32,10 +32,10 @@ inline constexpr const char* kClockDefaultFamilies = "Consolas,Lucida console,Co
 // One row of the panel.
 struct CClockRow {
     bool bUTC = false;
-    std::string strCaption;  // zone name or "UTC" (may be empty)
-    std::string strDate;     // "05-Mar-2024  Tuesday"
-    std::string strTime;     // "HH:MM", or "HH:MM:SS" as one text for a chosen font
-    std::string strSeconds;  // ":SS" on the default panel with seconds, else empty
+    std::string strCaption; // zone name or "UTC" (may be empty)
+    std::string strDate;    // "05-Mar-2024  Tuesday"
+    std::string strTime;    // "HH:MM", or "HH:MM:SS" as one text for a chosen font
+    std::string strSeconds; // ":SS" on the default panel with seconds, else empty
 };
 
 // The local time of a UTC instant under a Windows time-zone record (its
@@ -83,7 +83,7 @@ private:
     int m_nWeight = 0;
     bool m_bSegment = false, m_bSeconds = false, m_bChosen = false;
     std::string m_strFamilies;
-    int m_nLastHourMinute = -1;  // chosen system fonts measure the current time
+    int m_nLastHourMinute = -1; // chosen system fonts measure the current time
     bool m_bDseg7 = false, m_bDseg14 = false;
 
     std::unique_ptr<gfx::CTextFormat> m_pTime, m_pSeconds, m_pCaption;
@@ -100,7 +100,7 @@ private:
     // The bitmap styles: their time layouts, one effect per row.
     std::vector<std::unique_ptr<gfx::CTextLayout>> m_apTimeLayouts;
     CLightingEffect m_lighting[2];
-    CLightingEffect m_lightingSeconds[2];  // the default panel's seconds in the 3D style
+    CLightingEffect m_lightingSeconds[2]; // the default panel's seconds in the 3D style
     CPanelShadow m_shadow[2];
 };
 

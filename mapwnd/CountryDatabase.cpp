@@ -30,13 +30,20 @@ constexpr SPrefixOverride kOverrides[] = {
 
 std::atomic<unsigned> g_nFileGeneration{0};
 
-}  // namespace
+} // namespace
 
-void CCountryDatabase::NotifyFileReplaced() { ++g_nFileGeneration; }
+void CCountryDatabase::NotifyFileReplaced()
+{
+    ++g_nFileGeneration;
+}
 
-bool CCountryDatabase::IsLoaded() const { return m_bLoaded && m_nGeneration == g_nFileGeneration.load(); }
+bool CCountryDatabase::IsLoaded() const
+{
+    return m_bLoaded && m_nGeneration == g_nFileGeneration.load();
+}
 
-void CCountryDatabase::Clear() {
+void CCountryDatabase::Clear()
+{
     m_aLatitudes.clear();
     m_aLongitudes.clear();
     m_aLabels.clear();
@@ -45,7 +52,8 @@ void CCountryDatabase::Clear() {
     m_nSkipped = 0;
 }
 
-int CCountryDatabase::FindLabel(std::string_view strLabel) const {
+int CCountryDatabase::FindLabel(std::string_view strLabel) const
+{
     for (std::size_t i = 0; i < m_aLabels.size(); ++i) {
         if (m_aLabels[i] == strLabel) {
             return static_cast<int>(i);
@@ -54,14 +62,16 @@ int CCountryDatabase::FindLabel(std::string_view strLabel) const {
     return -1;
 }
 
-void CCountryDatabase::LoadCountryData() {
+void CCountryDatabase::LoadCountryData()
+{
     if (IsLoaded()) {
         return;
     }
     LoadCountryData(CAppFolders::FindDataFile(kFileName));
 }
 
-void CCountryDatabase::LoadCountryData(const std::filesystem::path& path) {
+void CCountryDatabase::LoadCountryData(const std::filesystem::path& path)
+{
     if (IsLoaded()) {
         return;
     }
@@ -79,7 +89,8 @@ void CCountryDatabase::LoadCountryData(const std::filesystem::path& path) {
     }
 }
 
-bool CCountryDatabase::ParseXml(std::string_view strXml, std::string* pstrError) {
+bool CCountryDatabase::ParseXml(std::string_view strXml, std::string* pstrError)
+{
     Clear();
 
     pugi::xml_document doc;

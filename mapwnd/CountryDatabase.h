@@ -47,11 +47,11 @@ public:
     int FindLabel(std::string_view strLabel) const;
 
     // Parallel arrays of the active countries, in file order.
-    std::vector<double> m_aLatitudes;       // degrees, north positive
-    std::vector<double> m_aLongitudes;      // degrees, east positive
-    std::vector<std::string> m_aLabels;     // the ARRL prefix after the override table
-    std::vector<std::string> m_aPrefixLists;// the current period's prefixes
-    std::vector<std::string> m_aNames;      // the country names
+    std::vector<double> m_aLatitudes;        // degrees, north positive
+    std::vector<double> m_aLongitudes;       // degrees, east positive
+    std::vector<std::string> m_aLabels;      // the ARRL prefix after the override table
+    std::vector<std::string> m_aPrefixLists; // the current period's prefixes
+    std::vector<std::string> m_aNames;       // the country names
 
     // Active countries left out of the last parse because their position is
     // not a number or lies outside -90..90, -180..180.
@@ -61,5 +61,5 @@ private:
     void Clear();
 
     bool m_bLoaded = false;
-    unsigned m_nGeneration = 0;  // of NotifyFileReplaced when last loaded
+    unsigned m_nGeneration = 0; // of NotifyFileReplaced when last loaded
 };

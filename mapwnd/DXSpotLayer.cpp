@@ -38,7 +38,7 @@ constexpr const char* kPanelFamilies = "Consolas,Lucida console,Courier New";
 std::mutex g_csLastStatus;
 std::string g_strLastStatus;
 
-}  // namespace
+} // namespace
 
 std::string CDXSpotLayer::GetLastStatusText()
 {
@@ -53,9 +53,7 @@ IDXSpotSource& GetWorkerSpotSource()
 }
 
 CDXSpotLayer::CDXSpotLayer(IDXSpotSource& source)
-    : m_source(source),
-      m_textData(static_cast<std::size_t>(kSlots) * kSlotLength, 0),
-      m_apTexts(kSlots),
+    : m_source(source), m_textData(static_cast<std::size_t>(kSlots) * kSlotLength, 0), m_apTexts(kSlots),
       m_aRecords(kSlots)
 {
     for (int i = 0; i < kSlots; ++i)
@@ -65,8 +63,9 @@ CDXSpotLayer::CDXSpotLayer(IDXSpotSource& source)
 void CDXSpotLayer::Install(CTerravaneWnd& wnd)
 {
     auto pLayer = std::make_shared<CDXSpotLayer>(GetWorkerSpotSource());
-    wnd.SetFrameLayer(EFrameLayer::DXSpots,
-                      [pLayer](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { pLayer->DrawSpots(w, rt); });
+    wnd.SetFrameLayer(EFrameLayer::DXSpots, [pLayer](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+        pLayer->DrawSpots(w, rt);
+    });
     wnd.SetFrameLayer(EFrameLayer::DXStatus, [pLayer](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
         pLayer->DrawStatus(w, rt);
     });
@@ -84,11 +83,9 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     m_nSpots = std::clamp(
         m_source.GetSpots(m_apTexts.data(), kSlots, kSlotLength, wnd.GetOptions().m_dxSpots.bHideFT8, &nMaxSpots), 0,
         kSlots);
-    if (m_nSpots == 0)
-        return;
+    if (m_nSpots == 0) return;
     const std::size_t nWanted = static_cast<std::size_t>(std::clamp(std::max(nMaxSpots, m_nSpots), 1, kSlots));
-    if (m_aPaths.size() < nWanted)
-        m_aPaths.resize(nWanted);
+    if (m_aPaths.size() < nWanted) m_aPaths.resize(nWanted);
     const std::int64_t tNow = wnd.GetHost().GetCurrentTime();
     // The same texts as last time: records and paths stand as they are.
     // Otherwise a text seen last time takes its record and path along to its
@@ -105,20 +102,18 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         std::swap(m_aRecords, m_aRecordsPrev);
         std::swap(m_aPaths, m_aPathsPrev);
         m_aRecords.resize(m_aRecordsPrev.size());
-        if (m_aPaths.size() < m_aPathsPrev.size())
-            m_aPaths.resize(m_aPathsPrev.size());
+        if (m_aPaths.size() < m_aPathsPrev.size()) m_aPaths.resize(m_aPathsPrev.size());
         std::vector<int> anNew;
         int nKept = 0;
         for (int i = 0; i < m_nSpots; ++i) {
             const auto it = m_mapPrevSlots.find(m_anTextHashes[static_cast<std::size_t>(i)]);
             if (it != m_mapPrevSlots.end() && it->second >= 0) {
                 const auto j = static_cast<std::size_t>(it->second);
-                it->second = -1;  // taken
+                it->second = -1; // taken
                 m_aRecords[static_cast<std::size_t>(i)] = m_aRecordsPrev[j];
                 std::swap(m_aPaths[static_cast<std::size_t>(i)], m_aPathsPrev[j]);
                 nKept += m_aPaths[static_cast<std::size_t>(i)].bReady ? 1 : 0;
-            }
-            else
+            } else
                 anNew.push_back(i);
         }
         m_nLastParsed = nKept + ParseSpotsParallel(m_apTexts.data(), static_cast<int>(anNew.size()), m_aRecords.data(),
@@ -135,14 +130,11 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     // End points of every drawn spot, for the nearest-spot search.
     for (int i = 0; i < m_nSpots; ++i) {
         const CSpotPathBuffer& path = m_aPaths[i];
-        if (!path.bReady || path.nPoints < 1)
-            continue;
+        if (!path.bReady || path.nPoints < 1) continue;
         CEndPoint e{0, 0, 0, 0, i};
-        if (!wnd.MapPoint(path.afLon[0], path.afLat[0], true, e.fStartX, e.fStartY))
-            e.fStartX = e.fStartY = 0;
+        if (!wnd.MapPoint(path.afLon[0], path.afLat[0], true, e.fStartX, e.fStartY)) e.fStartX = e.fStartY = 0;
         const int nLast = path.nPoints - 1;
-        if (!wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, e.fEndX, e.fEndY))
-            e.fEndX = e.fEndY = 0;
+        if (!wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, e.fEndX, e.fEndY)) e.fEndX = e.fEndY = 0;
         m_aEndPoints.push_back(e);
     }
 
@@ -155,8 +147,7 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_overlay.GetPixelSize().height != nH) {
         if (!m_overlay || m_overlay.GetPixelSize().width != nW || m_overlay.GetPixelSize().height != nH)
             m_overlay = gfx::CBitmap::Create(nW, nH, fPpd);
-        if (!m_overlay)
-            return;  // no bitmap to spare
+        if (!m_overlay) return; // no bitmap to spare
         DrawPaths(wnd, fPpd, static_cast<int>(nW), static_cast<int>(nH));
         m_overlay.MarkDirty();
         m_nOverlaySignature = nSignature;
@@ -192,8 +183,7 @@ gfx::CBitmap MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fi
 {
     const int nSide = 2 * static_cast<int>(std::ceil(fRadiusPx + fOutlinePx + 1.0f));
     gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<std::uint32_t>(nSide), static_cast<std::uint32_t>(nSide));
-    if (!bmp)
-        return bmp;
+    if (!bmp) return bmp;
     bmp.Fill(0);
     gfx::CRenderTarget rt(bmp);
     rt.BeginDraw();
@@ -209,31 +199,28 @@ gfx::CBitmap MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fi
 // only rows yBegin .. yEnd-1 change.
 void BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const gfx::CBitmap& sprite, float cx, float cy)
 {
-    if (!sprite)
-        return;
+    if (!sprite) return;
     const int nSide = static_cast<int>(sprite.GetPixelSize().width);
     const int x0 = static_cast<int>(std::lround(cx)) - nSide / 2;
     const int y0 = static_cast<int>(std::lround(cy)) - nSide / 2;
     const std::uint32_t* pSrc = sprite.Pixels();
     for (int sy = 0; sy < nSide; ++sy) {
         const int y = y0 + sy;
-        if (y < yBegin || y >= yEnd)
-            continue;
+        if (y < yBegin || y >= yEnd) continue;
         for (int sx = 0; sx < nSide; ++sx) {
             const int x = x0 + sx;
             const std::uint32_t s = pSrc[sy * nSide + sx];
-            if (x < 0 || x >= nW || s == 0)
-                continue;
+            if (x < 0 || x >= nW || s == 0) continue;
             std::uint32_t& d = pPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(nW) + x];
             const std::uint32_t nInv = 255 - (s >> 24);
             if (nInv == 0) {
-                d = s;  // opaque
+                d = s; // opaque
                 continue;
             }
             std::uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 const std::uint32_t p = ((d >> shift) & 0xFF) * nInv + 128;
-                const std::uint32_t v = ((s >> shift) & 0xFF) + ((p + (p >> 8)) >> 8);  // p / 255
+                const std::uint32_t v = ((s >> shift) & 0xFF) + ((p + (p >> 8)) >> 8); // p / 255
                 out |= std::min<std::uint32_t>(v, 255) << shift;
             }
             d = out;
@@ -241,7 +228,7 @@ void BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const gfx
     }
 }
 
-}  // namespace
+} // namespace
 
 void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
 {
@@ -261,22 +248,19 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
     // the masks are then merged row by row into the overlay.
     const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(std::max(m_nSpots, 0)), 32);
     m_aaMasks.resize(static_cast<std::size_t>(nThreads));
-    int nTeam = 1;  // the runtime may give fewer threads than asked for
+    int nTeam = 1; // the runtime may give fewer threads than asked for
 #pragma omp parallel num_threads(nThreads) if (nThreads > 1)
     {
         const int t = omp_get_thread_num();
         const int T = omp_get_num_threads();
-        if (t == 0)
-            nTeam = T;
+        if (t == 0) nTeam = T;
         std::vector<std::uint8_t>& mask = m_aaMasks[static_cast<std::size_t>(t)];
         mask.assign(nPixels, 0);
         std::uint8_t* pMask = mask.data();
         auto plot = [&](double px, double py) {
-            if (px < 0 || py < 0)
-                return;
+            if (px < 0 || py < 0) return;
             const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-            if (ix < nW && iy < nH)
-                pMask[static_cast<std::size_t>(iy) * static_cast<std::size_t>(nW) + ix] = 1;
+            if (ix < nW && iy < nH) pMask[static_cast<std::size_t>(iy) * static_cast<std::size_t>(nW) + ix] = 1;
         };
         // The path points lie 10 km apart; over two pixels a great circle
         // bends by far less than a pixel, so only every nStride-th point is
@@ -288,12 +272,10 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
             const double lon = path.afLon[k], lat = path.afLat[k];
             if (!vp.IsZoomed()) {
                 double v = lon + 180.0 - dCentre;
-                if (v < 0 || v >= 360.0)
-                    v = v - 360.0 * std::floor(v / 360.0);
+                if (v < 0 || v >= 360.0) v = v - 360.0 * std::floor(v / 360.0);
                 x = rc.left + v * W / 360.0;
                 y = rc.top + (90.0 - lat) * H / 180.0;
-            }
-            else {
+            } else {
                 const double u = lon + 180.0 - (vp.dWest + 180.0);
                 x = rc.left + u * W / vp.dLonSpan;
                 if (x > rc.right)
@@ -307,8 +289,7 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
         };
         for (int i = t; i < m_nSpots; i += T) {
             const CSpotPathBuffer& path = m_aPaths[i];
-            if (!path.bReady || path.nPoints < 1)
-                continue;
+            if (!path.bReady || path.nPoints < 1) continue;
             double xPrev = 0, yPrev = 0;
             const int nLast = path.nPoints - 1;
             for (int k = 0;; k = std::min(k + nStride, nLast)) {
@@ -326,8 +307,7 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
                 plot(x, y);
                 xPrev = x;
                 yPrev = y;
-                if (k == nLast)
-                    break;
+                if (k == nLast) break;
             }
         }
     }
@@ -349,15 +329,12 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
             for (; x + 8 <= nW; x += 8) {
                 std::uint64_t n8;
                 std::memcpy(&n8, pMaskRow + x, sizeof n8);
-                if (n8 == 0)
-                    continue;
+                if (n8 == 0) continue;
                 for (int k = 0; k < 8; ++k)
-                    if (pMaskRow[x + k])
-                        pRow[x + k] = nLine;
+                    if (pMaskRow[x + k]) pRow[x + k] = nLine;
             }
             for (; x < nW; ++x)
-                if (pMaskRow[x])
-                    pRow[x] = nLine;
+                if (pMaskRow[x]) pRow[x] = nLine;
         }
     }
 
@@ -380,8 +357,7 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
     aMarkers.reserve(m_aEndPoints.size() * 2);
     for (const CEndPoint& e : m_aEndPoints) {
         const CSpotPathBuffer& path = m_aPaths[e.nSlot];
-        if (path.nPoints < 2)
-            continue;
+        if (path.nPoints < 2) continue;
         float x, y;
         if (wnd.MapPoint(path.afLon[0], path.afLat[0], true, x, y))
             aMarkers.push_back({&m_markerStart, x * fPpd, y * fPpd});
@@ -472,8 +448,7 @@ void CDXSpotLayer::DrawNearestSpot(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     m_nNearest = -1;
     m_strNearestEnd.clear();
-    if (m_aEndPoints.empty())
-        return;
+    if (m_aEndPoints.empty()) return;
     const float fScale = wnd.m_fDpiScale > 0 ? wnd.m_fDpiScale : 1.0f;
     const float cx = wnd.m_nCursorX / fScale, cy = wnd.m_nCursorY / fScale;
     const float fThreshold = rt.GetSize().height / 20.0f;
@@ -494,8 +469,7 @@ void CDXSpotLayer::DrawNearestSpot(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     }
     const bool bRx = fEnd > fStart;
     const float fBest = bRx ? fStart : fEnd;
-    if (fBest > fThreshold)
-        return;
+    if (fBest > fThreshold) return;
     const CEndPoint& e = m_aEndPoints[bRx ? iStart : iEnd];
     m_nNearest = e.nSlot;
     m_strNearestEnd = bRx ? "RX" : "TX";

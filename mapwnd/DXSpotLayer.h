@@ -39,7 +39,7 @@ class CDXSpotLayer {
 public:
     static constexpr int kSlots = 20000;
     static constexpr int kSlotLength = 256;
-    static constexpr int kCacheSeconds = 60;  // a path unused for longer leaves the cache
+    static constexpr int kCacheSeconds = 60; // a path unused for longer leaves the cache
 
     explicit CDXSpotLayer(IDXSpotSource& source);
     CDXSpotLayer(const CDXSpotLayer&) = delete;
@@ -110,7 +110,7 @@ private:
     gfx::CBitmap m_overlay;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nOverlayBuilds = 0;
-    std::vector<std::vector<std::uint8_t>> m_aaMasks;  // per thread: pixels on a path
+    std::vector<std::vector<std::uint8_t>> m_aaMasks; // per thread: pixels on a path
     gfx::CBitmap m_markerStart, m_markerEnd;
     float m_fMarkerRadius = 0, m_fMarkerPpd = 0;
     bool m_bMarkerLight = false;

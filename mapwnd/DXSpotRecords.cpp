@@ -25,11 +25,10 @@ void CopyText(char (&sz)[64], const std::string& str)
 
 void DebugLine(const std::string& strLine)
 {
-    if (std::getenv("TERRAVANE_TRACE"))
-        std::fprintf(stderr, "%s\n", strLine.c_str());
+    if (std::getenv("TERRAVANE_TRACE")) std::fprintf(stderr, "%s\n", strLine.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void CSpotPathBuffer::Reserve(int n)
 {
@@ -69,11 +68,9 @@ void ParseSpotRecord(std::string_view strText, CDXSpotRecord& r)
             if (value.is_number_integer()) {
                 const std::int64_t n = value.get<std::int64_t>();
                 nInt = static_cast<int>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
-                if (!value.is_number_unsigned() && n >= 0)
-                    nU64 = static_cast<std::uint64_t>(n);
-            }
-            else if (!value.is_string())
-                continue;  // fraction, boolean, array, object, null
+                if (!value.is_number_unsigned() && n >= 0) nU64 = static_cast<std::uint64_t>(n);
+            } else if (!value.is_string())
+                continue; // fraction, boolean, array, object, null
             const std::string_view sv(strName);
             auto two = [&](const char* psz) { return sv.size() >= 2 && sv[0] == psz[0] && sv[1] == psz[1]; };
             const auto i64 = [&] { return static_cast<std::int64_t>(std::min<std::uint64_t>(nU64, INT64_MAX)); };
@@ -111,14 +108,12 @@ void ParseSpotRecord(std::string_view strText, CDXSpotRecord& r)
         LocatorToLatLon(std::string_view(r.szRxLocator), &r.dRxLat, &r.dRxLon);
         LocatorToLatLon(std::string_view(r.szTxLocator), &r.dTxLat, &r.dTxLon);
         r.bValid = true;
-    }
-    else
+    } else
         DebugLine(std::string("DX Spots Invalid locator, either [") + r.szRxLocator + "] or [" + r.szTxLocator + "]");
     if (j.is_discarded())
         DebugLine("DX Spots MQTT message, failed to parse " + std::to_string(strText.size()) + " chars, " +
                   std::string(strText));
-    if (!r.bValid)
-        return;
+    if (!r.bValid) return;
     if (r.dRxLat != r.dTxLat || r.dRxLon != r.dTxLon) {
         const geo::CBearingDistance bd = GreatCircle({r.dRxLat, r.dRxLon}, {r.dTxLat, r.dTxLon});
         r.dBearing = bd.dBearingDeg;
@@ -141,8 +136,7 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer
 {
     buffer.bReady = false;
     ParseSpotRecord(pszText ? std::string_view(pszText) : std::string_view(), r);
-    if (!r.bValid)
-        return;
+    if (!r.bValid) return;
     // One point every 10 km plus one; a half-circumference is about 20,000 km.
     const int n = static_cast<int>(std::min(r.dDistance, 25000.0) / 10.0 + 1.0);
     buffer.Reserve(n);
@@ -160,8 +154,7 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer
     if (pHit) {
         std::copy_n(pHit->afLon.data(), n, buffer.afLon.data());
         std::copy_n(pHit->afLat.data(), n, buffer.afLat.data());
-    }
-    else {
+    } else {
         for (int i = 0; i < n - 1; ++i)
             buffer.afDist[i] = static_cast<float>(10.0 * i);
         buffer.afDist[n - 1] = static_cast<float>(r.dDistance);
@@ -173,7 +166,7 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer
         pEntry->afLon.assign(buffer.afLon.begin(), buffer.afLon.begin() + n);
         pEntry->afLat.assign(buffer.afLat.begin(), buffer.afLat.begin() + n);
         std::lock_guard lock(csCache);
-        cache.m_map.try_emplace(strKey, std::move(pEntry));  // a twin computed meanwhile: ours is freed
+        cache.m_map.try_emplace(strKey, std::move(pEntry)); // a twin computed meanwhile: ours is freed
     }
     {
         std::lock_guard lock(csCache);

@@ -28,11 +28,11 @@ struct CDXSpotRecord {
     std::uint64_t nSequence = 0;
     std::int64_t tSpot = 0;
     std::int64_t tTransmit = 0;
-    int nReport = 999;  // 999: no report
-    double dBearing = 0;   // degrees, receiver to sender
-    double dDistance = 0;  // km
+    int nReport = 999;    // 999: no report
+    double dBearing = 0;  // degrees, receiver to sender
+    double dDistance = 0; // km
     char szRxCall[64] = {};
-    char szRxLocator[64] = {};  // cut to 8 characters
+    char szRxLocator[64] = {}; // cut to 8 characters
     int nRxDXCC = 0;
     double dRxLat = 0, dRxLon = 0;
     char szTxCall[64] = {};

@@ -28,7 +28,7 @@ constexpr SDayMap kDayMaps[] = {
     {0, "", 2, 0, "DefaultTerravaneNE3.jpg"},
 };
 
-}  // namespace
+} // namespace
 
 std::span<const SDayMap> GetDayMaps()
 {
@@ -37,18 +37,15 @@ std::span<const SDayMap> GetDayMaps()
 
 const SDayMap* FindDayMapById(int nId)
 {
-    if (nId == 0)
-        return nullptr;
+    if (nId == 0) return nullptr;
     for (const SDayMap& map : kDayMaps)
-        if (map.nId == nId)
-            return &map;
+        if (map.nId == nId) return &map;
     return nullptr;
 }
 
 const SDayMap* FindDayMapByValue(int nValue)
 {
     for (const SDayMap& map : kDayMaps)
-        if (map.nValue == nValue)
-            return &map;
+        if (map.nValue == nValue) return &map;
     return nullptr;
 }

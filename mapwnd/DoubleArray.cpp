@@ -24,10 +24,8 @@ CDoubleArray& CDoubleArray::operator=(const CDoubleArray& other)
 
 void CDoubleArray::SetSize(int nNewSize, int nGrowBy)
 {
-    if (nNewSize < 0)
-        throw std::invalid_argument("CDoubleArray::SetSize: negative size");
-    if (nGrowBy >= 0)
-        m_nGrowBy = nGrowBy;
+    if (nNewSize < 0) throw std::invalid_argument("CDoubleArray::SetSize: negative size");
+    if (nGrowBy >= 0) m_nGrowBy = nGrowBy;
     if (nNewSize == 0) {
         delete[] m_pData;
         m_pData = nullptr;
@@ -36,13 +34,11 @@ void CDoubleArray::SetSize(int nNewSize, int nGrowBy)
         m_pData = new double[size_t(nNewSize)]();
         m_nSize = m_nMaxSize = nNewSize;
     } else if (nNewSize <= m_nMaxSize) {
-        if (nNewSize > m_nSize)
-            std::fill(m_pData + m_nSize, m_pData + nNewSize, 0.0);
+        if (nNewSize > m_nSize) std::fill(m_pData + m_nSize, m_pData + nNewSize, 0.0);
         m_nSize = nNewSize;
     } else {
         int nStep = m_nGrowBy;
-        if (nStep == 0)
-            nStep = std::clamp(m_nSize / 8, 4, 1024);
+        if (nStep == 0) nStep = std::clamp(m_nSize / 8, 4, 1024);
         const int nNewMax = std::max(m_nMaxSize + nStep, nNewSize);
         double* pNew = new double[size_t(nNewMax)]();
         std::copy(m_pData, m_pData + m_nSize, pNew);
@@ -63,14 +59,12 @@ int CDoubleArray::Add(double d)
 
 double CDoubleArray::GetAt(int i) const
 {
-    if (i < 0 || i >= m_nSize)
-        throw std::out_of_range("CDoubleArray::GetAt");
+    if (i < 0 || i >= m_nSize) throw std::out_of_range("CDoubleArray::GetAt");
     return m_pData[i];
 }
 
 void CDoubleArray::SetAt(int i, double d)
 {
-    if (i < 0 || i >= m_nSize)
-        throw std::out_of_range("CDoubleArray::SetAt");
+    if (i < 0 || i >= m_nSize) throw std::out_of_range("CDoubleArray::SetAt");
     m_pData[i] = d;
 }

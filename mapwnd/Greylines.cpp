@@ -20,14 +20,11 @@ bool CalcGreylinePoints(const CViewport& vp, const CMapRect& rcViewport, double 
     int nAbove = 0, nBelow = 0;
     for (int i = 0; i < n; ++i) {
         double lon = bZoomed ? i * vp.dLonSpan / n + vp.dWest : i * 360.0 / n - 180.0 + dCentreLon;
-        if (lon > 180.0)
-            lon -= 360.0;
-        if (lon < -180.0)
-            lon += 360.0;
+        if (lon > 180.0) lon -= 360.0;
+        if (lon < -180.0) lon += 360.0;
         lon = std::clamp(lon, -179.999, 179.999);
         float phi = fnTerminator(static_cast<float>(lon));
-        if (!std::isfinite(phi))
-            phi = 0.0f;
+        if (!std::isfinite(phi)) phi = 0.0f;
         afLat[i] = phi;
         float y;
         if (!bZoomed) {
@@ -65,8 +62,7 @@ void SimplifyPolyline(const std::vector<CGreylinePoint>& aIn, float fTolerance, 
     while (!stack.empty()) {
         const auto [a, b] = stack.back();
         stack.pop_back();
-        if (b <= a + 1)
-            continue;
+        if (b <= a + 1) continue;
         const float ax = aIn[a].x, ay = aIn[a].y;
         const float dx = aIn[b].x - ax, dy = aIn[b].y - ay;
         const float len2 = dx * dx + dy * dy;
@@ -93,6 +89,5 @@ void SimplifyPolyline(const std::vector<CGreylinePoint>& aIn, float fTolerance, 
         }
     }
     for (size_t i = 0; i < n; ++i)
-        if (abKeep[i])
-            aOut.push_back(aIn[i]);
+        if (abKeep[i]) aOut.push_back(aIn[i]);
 }

@@ -15,8 +15,8 @@ struct CGreylineRow {
 
 // The seven lines, in drawing order.
 inline constexpr CGreylineRow kGreylineTable[7] = {
-    {0, true, true},     {-1800, false, true}, {-1200, false, true}, {-600, false, true},
-    {600, false, true},  {1200, false, true},  {1800, false, true},
+    {0, true, true},    {-1800, false, true}, {-1200, false, true}, {-600, false, true},
+    {600, false, true}, {1200, false, true},  {1800, false, true},
 };
 
 struct CGreylinePoint {

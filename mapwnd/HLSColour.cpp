@@ -8,12 +8,9 @@ float Channel(float m1, float m2, float h)
         h -= 360.f;
     else if (h < 0.f)
         h += 360.f;
-    if (h < 60.f)
-        return m1 + (m2 - m1) * h / 60.f;
-    if (h < 180.f)
-        return m2;
-    if (h < 240.f)
-        return m1 + (m2 - m1) * (240.f - h) / 60.f;
+    if (h < 60.f) return m1 + (m2 - m1) * h / 60.f;
+    if (h < 180.f) return m2;
+    if (h < 240.f) return m1 + (m2 - m1) * (240.f - h) / 60.f;
     return m1;
 }
 
@@ -21,13 +18,12 @@ float Channel(float m1, float m2, float h)
 // outside 0..1 must not wrap around).
 uint8_t Byte(float v)
 {
-    if (!(v > 0.f))
-        return 0;
+    if (!(v > 0.f)) return 0;
     const float x = v * 255.f;
     return x >= 255.f ? uint8_t(255) : static_cast<uint8_t>(x);
 }
 
-}  // namespace
+} // namespace
 
 CHLSColour::CHLSColour(uint32_t nColorRef)
 {
@@ -65,8 +61,7 @@ uint32_t CHLSColour::GetColorRef()
 
 void CHLSColour::FromRGB()
 {
-    if (m_bHLSValid)
-        return;
+    if (m_bHLSValid) return;
     const int r = m_nRed, g = m_nGreen, b = m_nBlue;
     const int mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
     const int mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
@@ -79,14 +74,10 @@ void CHLSColour::FromRGB()
         m_fSaturation = m_fLightness <= 0.5f ? d / float(mx + mn) : d / float(510 - (mx + mn));
         const float rc = float(mx - r) / d, gc = float(mx - g) / d, bc = float(mx - b) / d;
         float h = 0.f;
-        if (r == mx)
-            h = (bc + 6.f - gc) * 60.f;
-        if (g == mx)
-            h = (rc + 2.f - bc) * 60.f;
-        if (b == mx)
-            h = (gc + 4.f - rc) * 60.f;
-        if (h > 360.f)
-            h -= 360.f;
+        if (r == mx) h = (bc + 6.f - gc) * 60.f;
+        if (g == mx) h = (rc + 2.f - bc) * 60.f;
+        if (b == mx) h = (gc + 4.f - rc) * 60.f;
+        if (h > 360.f) h -= 360.f;
         m_fHue = h;
     }
     m_bHLSValid = 1;
@@ -94,8 +85,7 @@ void CHLSColour::FromRGB()
 
 void CHLSColour::ToRGB()
 {
-    if (m_bRGBValid)
-        return;
+    if (m_bRGBValid) return;
     const float l = m_fLightness, s = m_fSaturation;
     if (s == 0.f) {
         m_nRed = m_nGreen = m_nBlue = Byte(l);

@@ -18,9 +18,21 @@ public:
     // Computes the bytes unless they are valid already.
     void ToRGB();
 
-    float GetHue() { FromRGB(); return m_fHue; }
-    float GetLightness() { FromRGB(); return m_fLightness; }
-    float GetSaturation() { FromRGB(); return m_fSaturation; }
+    float GetHue()
+    {
+        FromRGB();
+        return m_fHue;
+    }
+    float GetLightness()
+    {
+        FromRGB();
+        return m_fLightness;
+    }
+    float GetSaturation()
+    {
+        FromRGB();
+        return m_fSaturation;
+    }
     // The colour value 0x00BBGGRR.
     uint32_t GetColorRef();
     void SetColorRef(uint32_t nColorRef);

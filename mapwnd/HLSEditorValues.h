@@ -6,9 +6,9 @@
 #include <string>
 
 struct SHLSPositions {
-    int nHue = 0;         // 0..360
-    int nLightness = 0;   // 0..1000
-    int nSaturation = 0;  // 0..1000
+    int nHue = 0;        // 0..360
+    int nLightness = 0;  // 0..1000
+    int nSaturation = 0; // 0..1000
 
     bool operator==(const SHLSPositions&) const = default;
 };

@@ -16,8 +16,7 @@ uint32_t ScaleLightness(uint32_t nRGB, float f)
 
 void CLightnessTable::Build(int nBand)
 {
-    if (nBand == m_nBand || nBand <= 0)
-        return;
+    if (nBand == m_nBand || nBand <= 0) return;
     m_nBand = nBand;
     m_afFactor.resize(static_cast<std::size_t>(nBand) + 1);
     m_anScaled.resize((static_cast<std::size_t>(nBand) + 1) * 256);

@@ -27,17 +27,15 @@ public:
         const uint32_t r = (nRGB >> 16) & 0xFF, g = (nRGB >> 8) & 0xFF, b = nRGB & 0xFF;
         const uint32_t mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
         const uint32_t mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
-        if (mx == mn)
-            return m_anGrey[mx] * 0x010101u;
-        if (mx + mn > 255)
-            return ScaleLightness(nRGB, m_afFactor[static_cast<std::size_t>(k)]);
+        if (mx == mn) return m_anGrey[mx] * 0x010101u;
+        if (mx + mn > 255) return ScaleLightness(nRGB, m_afFactor[static_cast<std::size_t>(k)]);
         const uint8_t* pRow = &m_anScaled[static_cast<std::size_t>(k) * 256];
         return (uint32_t(pRow[r]) << 16) | (uint32_t(pRow[g]) << 8) | pRow[b];
     }
 
 private:
     int m_nBand = -1;
-    std::vector<float> m_afFactor;    // k / band, as the ramp computes it
-    std::vector<uint8_t> m_anScaled;  // [k][channel]: trunc(f x channel)
-    uint8_t m_anGrey[256] = {};       // a grey's level after the round trip
+    std::vector<float> m_afFactor;   // k / band, as the ramp computes it
+    std::vector<uint8_t> m_anScaled; // [k][channel]: trunc(f x channel)
+    uint8_t m_anGrey[256] = {};      // a grey's level after the round trip
 };

@@ -13,8 +13,8 @@
 
 namespace {
 
-using geo::kPi;
 using geo::kEarthRadiusKm;
+using geo::kPi;
 constexpr double kHalfCircumferenceKm = 20037.502059603936;
 constexpr float kArrowSpacing = 60.f;
 
@@ -36,7 +36,7 @@ double Wrap180(double d)
     return d;
 }
 
-}  // namespace
+} // namespace
 
 CBeamBearings BeamBearings(int nHeadingDeg, int nBeamWidthDeg)
 {
@@ -48,8 +48,7 @@ CBeamBearings BeamBearings(int nHeadingDeg, int nBeamWidthDeg)
 }
 
 std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd, double dLatDeg, double dLonDeg,
-                                                             double dBearingDeg, double dLengthKm,
-                                                             float fTargetWidth)
+                                                             double dBearingDeg, double dLengthKm, float fTargetWidth)
 {
     std::vector<std::vector<gfx::PointF>> runs;
     const int nLength = static_cast<int>(dLengthKm);
@@ -59,8 +58,7 @@ std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd,
     const float fHalf = fTargetWidth / 2.f;
     std::vector<gfx::PointF> list;
     auto flush = [&]() {
-        if (list.size() >= 2)
-            runs.push_back(list);
+        if (list.size() >= 2) runs.push_back(list);
         list.clear();
     };
     for (int d = 0;; d += nStep) {
@@ -69,8 +67,7 @@ std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd,
             std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta), -1.0, 1.0));
         const double q = std::cos(phi1) * std::cos(delta) - std::sin(phi1) * std::sin(delta) * std::cos(theta);
         double lambda2 = lambda1 + std::atan(std::sin(theta) * std::sin(delta) / q);
-        if (q < 0.0)
-            lambda2 -= kPi;
+        if (q < 0.0) lambda2 -= kPi;
         const double dLon2 = Wrap180(lambda2 * 180.0 / kPi);
         float x = 0.f, y = 0.f;
         // Zoomed, a point maps through whichever viewport segment holds it;
@@ -78,8 +75,7 @@ std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd,
         if (!wnd.MapPoint(dLon2, phi2 * 180.0 / kPi, false, x, y)) {
             flush();
         } else if (list.size() == 1) {
-            if (std::fabs(x - list[0].x) > fHalf)
-                list.clear();
+            if (std::fabs(x - list[0].x) > fHalf) list.clear();
             list.push_back({x, y});
         } else if (list.size() >= 2) {
             const gfx::PointF& a = list[list.size() - 2];
@@ -92,15 +88,13 @@ std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd,
                 // A turn keeps the line joined; a jump across the edge does not.
                 const gfx::PointF last = b;
                 flush();
-                if (dx <= fHalf)
-                    list.push_back(last);
+                if (dx <= fHalf) list.push_back(last);
                 list.push_back({x, y});
             }
         } else {
             list.push_back({x, y});
         }
-        if (d >= dLengthKm)
-            break;
+        if (d >= dLengthKm) break;
     }
     flush();
     return runs;
@@ -109,8 +103,7 @@ std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd,
 std::vector<size_t> PathArrowIndexes(const std::vector<gfx::PointF>& pts)
 {
     std::vector<size_t> at;
-    if (pts.size() < 3)
-        return at;
+    if (pts.size() < 3) return at;
     gfx::PointF last = pts[0];
     for (size_t i = 1; i + 3 <= pts.size(); ++i) {
         if (std::hypot(pts[i].x - last.x, pts[i].y - last.y) >= kArrowSpacing) {
@@ -123,8 +116,7 @@ std::vector<size_t> PathArrowIndexes(const std::vector<gfx::PointF>& pts)
 
 void CHeadingOverlay::CreateResources()
 {
-    if (m_bResources)
-        return;
+    if (m_bResources) return;
     m_pYellow = std::make_unique<gfx::CSolidColorBrush>(gfx::ColorFromColorRef(0x00FFFF));
     m_pBlack = std::make_unique<gfx::CSolidColorBrush>(gfx::ColorFromRGB(0, 0, 0));
     gfx::StrokeStyleProperties props;
@@ -137,8 +129,7 @@ void CHeadingOverlay::CreateResources()
 
 void CHeadingOverlay::DrawArrow(gfx::CRenderTarget& rt, gfx::PointF p, float fAngleDeg, float s)
 {
-    if (fAngleDeg < 0.f)
-        fAngleDeg += 360.f;
+    if (fAngleDeg < 0.f) fAngleDeg += 360.f;
     gfx::CPathGeometry tri;
     tri.BeginFigure(p);
     tri.AddLine({p.x - 0.4f * s, p.y + s});
@@ -158,8 +149,9 @@ void CHeadingOverlay::DrawLine(gfx::CRenderTarget& rt, const std::vector<gfx::Po
     const float s = bCentre ? 16.f : 12.f;
     // Each arrow points along the line at its place.
     for (const size_t i : PathArrowIndexes(pts)) {
-        const float fAngle = std::atan2(pts[i + 1].y - pts[i - 1].y, pts[i + 1].x - pts[i - 1].x) *
-                                 static_cast<float>(180.0 / kPi) + 90.f;
+        const float fAngle =
+            std::atan2(pts[i + 1].y - pts[i - 1].y, pts[i + 1].x - pts[i - 1].x) * static_cast<float>(180.0 / kPi) +
+            90.f;
         DrawArrow(rt, pts[i], fAngle, s);
     }
 }
@@ -168,8 +160,7 @@ void CHeadingOverlay::DrawBeam(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     IMapWndHost& host = wnd.GetHost();
     const int nHeading = host.GetRotatorHeading();
-    if (!host.HasMainFrame() || !host.IsRotatorConnected() || nHeading < 0)
-        return;
+    if (!host.HasMainFrame() || !host.IsRotatorConnected() || nHeading < 0) return;
     CreateResources();
     const COptions& o = wnd.GetOptions();
     const CBeamBearings b = BeamBearings(nHeading, host.GetBeamWidth());
@@ -177,8 +168,8 @@ void CHeadingOverlay::DrawBeam(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     rt.PushAxisAlignedClip(gfx::RectF{wnd.m_rcMap.left, wnd.m_rcMap.top, wnd.m_rcMap.right, wnd.m_rcMap.bottom});
     const double adBearing[3] = {b.dCentre, b.dFirstEdge, b.dSecondEdge};
     for (int i = 0; i < 3; ++i)
-        for (const auto& run : HeadingGreatCircleRuns(wnd, o.m_home.dLat, o.m_home.dLon, adBearing[i],
-                                                      kHalfCircumferenceKm, fWidth))
+        for (const auto& run :
+             HeadingGreatCircleRuns(wnd, o.m_home.dLat, o.m_home.dLon, adBearing[i], kHalfCircumferenceKm, fWidth))
             DrawLine(rt, run, i == 0);
     rt.PopAxisAlignedClip();
 }
@@ -187,8 +178,7 @@ void CHeadingOverlay::DrawAzimuthalBeam(CTerravaneWnd& wnd, gfx::CRenderTarget& 
 {
     IMapWndHost& host = wnd.GetHost();
     const int nHeading = host.GetRotatorHeading();
-    if (nHeading < 0 || !(wnd.m_fAzimuthalRadius > 0.f))
-        return;
+    if (nHeading < 0 || !(wnd.m_fAzimuthalRadius > 0.f)) return;
     CreateResources();
     const CBeamBearings b = BeamBearings(nHeading, host.GetBeamWidth());
     const float cx = wnd.m_fAzimuthalX, cy = wnd.m_fAzimuthalY, R = wnd.m_fAzimuthalRadius;
@@ -219,7 +209,10 @@ void CHeadingOverlay::DrawHeadingBox(CTerravaneWnd& wnd, gfx::CRenderTarget& rt,
     if (fSize != m_fBoxFontSize || !m_pBoxFormat) {
         m_fBoxFontSize = fSize;
         m_pBoxFormat = CreateTextFormat("Consolas,Lucida console,Courier New", fSize, 400);
-        m_boxMetrics = gfx::CTextLayout("\xE2\x8C\x96" "359\xC2\xB0", *m_pBoxFormat, 1000.f, 5000.f).GetMetrics();
+        m_boxMetrics = gfx::CTextLayout("\xE2\x8C\x96"
+                                        "359\xC2\xB0",
+                                        *m_pBoxFormat, 1000.f, 5000.f)
+                           .GetMetrics();
     }
     char szHeading[8];
     std::snprintf(szHeading, sizeof szHeading, "%3d", nHeading);
@@ -229,15 +222,13 @@ void CHeadingOverlay::DrawHeadingBox(CTerravaneWnd& wnd, gfx::CRenderTarget& rt,
     if (o.m_standard.bLocator && o.m_locator.nPosition == 0 && wnd.m_rcLocatorTool.right >= 0.f &&
         wnd.m_rcLocatorTool.Width() > 0.f)
         fRightmost = std::max(fRightmost, wnd.m_rcLocatorTool.right);
-    if (wnd.m_bLegendDrawn)
-        fRightmost = std::max(fRightmost, wnd.m_rcLegend.right);
-    if (o.m_standard.bMoon && o.m_moon.nPosition == 0)
-        fRightmost = std::max(fRightmost, wnd.m_rcMoonPanel.right);
+    if (wnd.m_bLegendDrawn) fRightmost = std::max(fRightmost, wnd.m_rcLegend.right);
+    if (o.m_standard.bMoon && o.m_moon.nPosition == 0) fRightmost = std::max(fRightmost, wnd.m_rcMoonPanel.right);
     const float fLeft = wnd.m_rcMap.left + M + fRightmost;
     const float fTop = wnd.m_rcMap.top + std::max(H / 100.f, 1.5f * wnd.m_fTimeZoneStripHeight);
     const float fLineHeight = m_boxMetrics.height / std::max(1u, m_boxMetrics.lineCount);
-    m_rcBox = gfx::RectF{fLeft, fTop, fLeft + 2 * M + m_boxMetrics.widthIncludingTrailingWhitespace,
-                         fTop + M + fLineHeight};
+    m_rcBox =
+        gfx::RectF{fLeft, fTop, fLeft + 2 * M + m_boxMetrics.widthIncludingTrailingWhitespace, fTop + M + fLineHeight};
     static const CAppearanceSettings s_default;
     const CAppearanceSettings& ap = wnd.m_pAppearance ? *wnd.m_pAppearance : s_default;
     const CColourF back = ap.GetD2DColour(ap.m_sunrise);
@@ -253,16 +244,15 @@ void CHeadingOverlay::DrawHeadingBox(CTerravaneWnd& wnd, gfx::CRenderTarget& rt,
 void InstallHeadingOverlay(CTerravaneWnd& wnd)
 {
     auto pOverlay = std::make_shared<CHeadingOverlay>();
-    wnd.SetBackgroundLayer(EBackgroundLayer::RotatorBeam,
-                           [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
-                               pOverlay->DrawBeam(w, rt);
-                           });
-    wnd.SetFrameLayer(EFrameLayer::AzimuthalBeam, [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                             gfx::CRenderTarget& rt) {
-        pOverlay->DrawAzimuthalBeam(w, rt);
-    });
-    wnd.SetFrameLayer(EFrameLayer::HeadingBox, [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                          gfx::CRenderTarget& rt) {
-        pOverlay->DrawHeadingBox(w, rt, w.GetHost().GetRotatorHeading());
-    });
+    wnd.SetBackgroundLayer(
+        EBackgroundLayer::RotatorBeam,
+        [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { pOverlay->DrawBeam(w, rt); });
+    wnd.SetFrameLayer(EFrameLayer::AzimuthalBeam,
+                      [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+                          pOverlay->DrawAzimuthalBeam(w, rt);
+                      });
+    wnd.SetFrameLayer(EFrameLayer::HeadingBox,
+                      [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+                          pOverlay->DrawHeadingBox(w, rt, w.GetHost().GetRotatorHeading());
+                      });
 }

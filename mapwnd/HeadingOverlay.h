@@ -27,8 +27,7 @@ CBeamBearings BeamBearings(int nHeadingDeg, int nBeamWidthDeg);
 // map: a run ends where the line leaves the visible map or jumps across its
 // edge (more than half the target's width).
 std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd, double dLatDeg, double dLonDeg,
-                                                             double dBearingDeg, double dLengthKm,
-                                                             float fTargetWidth);
+                                                             double dBearingDeg, double dLengthKm, float fTargetWidth);
 
 // Arrowheads along a polyline (three points or more): one at least every 60
 // pixels, from the second point to the fourth from the end; the indexes of

@@ -13,8 +13,8 @@
 #include "platform/gfx/Bitmap.h"
 
 struct CDecodedImage {
-    gfx::CBitmap bitmap;     // empty when refused or late
-    std::string strError;    // the loader's message, or that the decode took too long
+    gfx::CBitmap bitmap;  // empty when refused or late
+    std::string strError; // the loader's message, or that the decode took too long
     bool bTimedOut = false;
 };
 

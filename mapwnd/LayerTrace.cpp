@@ -11,7 +11,7 @@ namespace {
 // -1: not read yet, 0 off, 1 on.
 std::atomic<int> g_nTrace{-1};
 
-}  // namespace
+} // namespace
 
 bool CLayerTrace::IsEnabled()
 {
@@ -29,17 +29,14 @@ void CLayerTrace::SetEnabled(bool bEnabled)
     g_nTrace.store(bEnabled ? 1 : 0, std::memory_order_relaxed);
 }
 
-CLayerTrace::CLayerTrace(const char* pszLayer)
-    : m_pszLayer(IsEnabled() ? pszLayer : nullptr)
+CLayerTrace::CLayerTrace(const char* pszLayer) : m_pszLayer(IsEnabled() ? pszLayer : nullptr)
 {
-    if (m_pszLayer)
-        m_tStart = std::chrono::steady_clock::now();
+    if (m_pszLayer) m_tStart = std::chrono::steady_clock::now();
 }
 
 CLayerTrace::~CLayerTrace()
 {
-    if (!m_pszLayer)
-        return;
+    if (!m_pszLayer) return;
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - m_tStart;
     AppLog("Map layer %s: %.2f ms", m_pszLayer, elapsed.count());
 }

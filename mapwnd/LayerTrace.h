@@ -18,6 +18,6 @@ public:
     CLayerTrace& operator=(const CLayerTrace&) = delete;
 
 private:
-    const char* m_pszLayer;  // null: not tracing
+    const char* m_pszLayer; // null: not tracing
     std::chrono::steady_clock::time_point m_tStart;
 };

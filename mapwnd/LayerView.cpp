@@ -33,22 +33,19 @@ double CLayerView::SegmentX(const CViewportSegment& s, double x) const
 
 double CLayerView::ScreenY(double y) const
 {
-    if (!IsZoomed())
-        return rcMap.top + Height() - y * Height() / 180.0;
+    if (!IsZoomed()) return rcMap.top + Height() - y * Height() / 180.0;
     return rcMap.top + Height() - (y - (vp.dSouth + 90.0)) * Height() / vp.dLatSpan;
 }
 
 bool CLayerView::Project(double x, double y, bool bCheckLat, float& sx, float& sy) const
 {
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return false;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
     if (!IsZoomed()) {
         sx = static_cast<float>(rcMap.left + x * Width() / 360.0);
         sy = static_cast<float>(ScreenY(y));
         return true;
     }
-    if (bCheckLat && (y < vp.dSouth + 90.0 || y > vp.dNorth + 90.0))
-        return false;
+    if (bCheckLat && (y < vp.dSouth + 90.0 || y > vp.dNorth + 90.0)) return false;
     for (int i = 0; i < vp.nSegments && i < 2; ++i) {
         const CViewportSegment& s = vp.seg[i];
         if (x >= s.dWest + 180.0 && x <= s.dEast + 180.0) {
@@ -64,34 +61,28 @@ void CRunCollector::Add(gfx::PointF pt)
 {
     if (!m_run.empty()) {
         const gfx::PointF& last = m_run.back();
-        if (std::fabs(pt.x - last.x) < 0.75f && std::fabs(pt.y - last.y) < 0.75f)
-            return;
-        if (std::fabs(pt.x - last.x) > 100.0f)
-            Flush();
+        if (std::fabs(pt.x - last.x) < 0.75f && std::fabs(pt.y - last.y) < 0.75f) return;
+        if (std::fabs(pt.x - last.x) > 100.0f) Flush();
     }
     m_run.push_back(pt);
 }
 
 void CRunCollector::Flush()
 {
-    if (m_run.size() >= 2)
-        m_sink(m_run.data(), m_run.size());
+    if (m_run.size() >= 2) m_sink(m_run.data(), m_run.size());
     m_run.clear();
 }
 
 bool CLayerView::SameGeometry(const CLayerView& o) const
 {
-    if (!(rcMap == o.rcMap && rcDraw == o.rcDraw && vp.m_nZoom == o.vp.m_nZoom))
-        return false;
-    if (!vp.IsZoomed())
-        return true;
+    if (!(rcMap == o.rcMap && rcDraw == o.rcDraw && vp.m_nZoom == o.vp.m_nZoom)) return false;
+    if (!vp.IsZoomed()) return true;
     if (vp.dLatSpan != o.vp.dLatSpan || vp.dLonSpan != o.vp.dLonSpan || vp.dNorth != o.vp.dNorth ||
         vp.dSouth != o.vp.dSouth || vp.nSegments != o.vp.nSegments)
         return false;
     for (int i = 0; i < 2; ++i) {
         const CViewportSegment &a = vp.seg[i], &b = o.vp.seg[i];
-        if (a.bValid != b.bValid || a.dWest != b.dWest || a.dEast != b.dEast || a.dOffset != b.dOffset)
-            return false;
+        if (a.bValid != b.bValid || a.dWest != b.dWest || a.dEast != b.dEast || a.dOffset != b.dOffset) return false;
     }
     return true;
 }
@@ -113,8 +104,7 @@ CPolylineSet::~CPolylineSet()
 
 void CPolylineSet::DropMask() const
 {
-    if (m_pMask)
-        cairo_surface_destroy(m_pMask);
+    if (m_pMask) cairo_surface_destroy(m_pMask);
     m_pMask = nullptr;
 }
 
@@ -127,8 +117,7 @@ void CPolylineSet::Clear()
 
 void CPolylineSet::Add(const gfx::PointF* pPoints, size_t nCount)
 {
-    if (nCount < 2)
-        return;
+    if (nCount < 2) return;
     m_aPoints.insert(m_aPoints.end(), pPoints, pPoints + nCount);
     m_anSizes.push_back(static_cast<uint32_t>(nCount));
     DropMask();
@@ -143,8 +132,7 @@ void CPolylineSet::Append(const CPolylineSet& other)
 
 gfx::RectF CPolylineSet::GetBounds() const
 {
-    if (m_aPoints.empty())
-        return {};
+    if (m_aPoints.empty()) return {};
     gfx::RectF rc{m_aPoints[0].x, m_aPoints[0].y, m_aPoints[0].x, m_aPoints[0].y};
     for (const gfx::PointF& p : m_aPoints) {
         rc.left = std::min(rc.left, p.x);
@@ -172,10 +160,9 @@ void RasterSegment(uint8_t* pMask, int nStride, int W, int H, double x0, double 
         std::swap(y0, y1);
     }
     const double dx = x1 - x0, dy = y1 - y0;
-    if (!(dx > 0.0))
-        return;
+    if (!(dx > 0.0)) return;
     const double grad = dy / dx;
-    const double h = w * std::sqrt(dx * dx + dy * dy) / dx;  // the band's extent across the major axis
+    const double h = w * std::sqrt(dx * dx + dy * dy) / dx; // the band's extent across the major axis
     const int nMajor = bSteep ? H : W, nMinor = bSteep ? W : H;
     const int kFirst = std::max(0, static_cast<int>(std::ceil(x0 - 0.5)));
     const int kLast = std::min(nMajor - 1, static_cast<int>(std::floor(x1 - 0.5)));
@@ -186,10 +173,10 @@ void RasterSegment(uint8_t* pMask, int nStride, int W, int H, double x0, double 
         const int j1 = std::min(nMinor - 1, static_cast<int>(std::floor(hi)));
         for (int j = j0; j <= j1; ++j) {
             const double cov = std::min(hi, j + 1.0) - std::max(lo, static_cast<double>(j));
-            if (!(cov > 0.0))
-                continue;
+            if (!(cov > 0.0)) continue;
             const auto v = static_cast<uint8_t>(std::min(cov, 1.0) * 255.0 + 0.5);
-            uint8_t& d = bSteep ? pMask[static_cast<size_t>(k) * nStride + j] : pMask[static_cast<size_t>(j) * nStride + k];
+            uint8_t& d =
+                bSteep ? pMask[static_cast<size_t>(k) * nStride + j] : pMask[static_cast<size_t>(j) * nStride + k];
             d = std::max(d, v);
         }
     }
@@ -204,13 +191,12 @@ void Paint(cairo_t* cr, cairo_surface_t* pMask, gfx::ColorF colour, int X0, int 
     cairo_restore(cr);
 }
 
-}  // namespace
+} // namespace
 
 void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const
 {
     cairo_t* cr = rt.GetCairo();
-    if (!cr || m_anSizes.empty())
-        return;
+    if (!cr || m_anSizes.empty()) return;
     // Everything in device pixels: the lines' bounds within the clip.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -229,14 +215,20 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
     const double dMargin = w + 2.0;
     const double fx0 = std::max({cx0, bx0 - dMargin, -1.0e6}), fy0 = std::max({cy0, by0 - dMargin, -1.0e6});
     const double fx1 = std::min({cx1, bx1 + dMargin, 1.0e6}), fy1 = std::min({cy1, by1 + dMargin, 1.0e6});
-    if (!(fx1 > fx0 && fy1 > fy0))
-        return;
+    if (!(fx1 > fx0 && fy1 > fy0)) return;
     const int X0 = static_cast<int>(std::floor(fx0)), Y0 = static_cast<int>(std::floor(fy0));
     const int W = static_cast<int>(std::ceil(fx1)) - X0, H = static_cast<int>(std::ceil(fy1)) - Y0;
-    if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27))
-        return;
-    const double adKey[10] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, static_cast<double>(X0), static_cast<double>(Y0),
-                              static_cast<double>(W) * 65536.0 + H, w};
+    if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27)) return;
+    const double adKey[10] = {m.xx,
+                              m.yx,
+                              m.xy,
+                              m.yy,
+                              m.x0,
+                              m.y0,
+                              static_cast<double>(X0),
+                              static_cast<double>(Y0),
+                              static_cast<double>(W) * 65536.0 + H,
+                              w};
     if (m_pMask && std::equal(adKey, adKey + 10, m_adMaskKey)) {
         Paint(cr, m_pMask, colour, X0, Y0);
         return;
@@ -254,8 +246,9 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
     for (uint32_t n : m_anSizes) {
         for (size_t i = nAt + 1; i < nAt + n; ++i) {
             const gfx::PointF a = m_aPoints[i - 1], b = m_aPoints[i];
-            RasterSegment(pData, nStride, W, H, m.xx * a.x + m.xy * a.y + m.x0 - X0, m.yx * a.x + m.yy * a.y + m.y0 - Y0,
-                          m.xx * b.x + m.xy * b.y + m.x0 - X0, m.yx * b.x + m.yy * b.y + m.y0 - Y0, w);
+            RasterSegment(pData, nStride, W, H, m.xx * a.x + m.xy * a.y + m.x0 - X0,
+                          m.yx * a.x + m.yy * a.y + m.y0 - Y0, m.xx * b.x + m.xy * b.y + m.x0 - X0,
+                          m.yx * b.x + m.yy * b.y + m.y0 - Y0, w);
         }
         nAt += n;
     }

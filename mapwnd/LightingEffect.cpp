@@ -5,8 +5,7 @@ uint64_t HashBitmap(const gfx::CBitmap& bitmap)
     uint64_t h = 1469598103934665603ull;
     const gfx::SizeU s = bitmap.GetPixelSize();
     const uint32_t* p = bitmap.Pixels();
-    if (!p)
-        return h;
+    if (!p) return h;
     const size_t n = size_t(s.width) * s.height;
     for (size_t i = 0; i < n; ++i) {
         h ^= p[i];
@@ -19,8 +18,7 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
                            float fDy, float fX, float fY)
 {
     const gfx::CBitmap text = offscreen.GetBitmap();
-    if (!text)
-        return;
+    if (!text) return;
     const uint64_t nHash = HashBitmap(text);
     if (&target != m_pTarget || nHash != m_nHash || fSize != m_fSize || fDx != m_fDx || fDy != m_fDy ||
         text.GetPixelSize().width != m_size.width || text.GetPixelSize().height != m_size.height) {

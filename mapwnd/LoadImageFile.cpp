@@ -47,20 +47,17 @@ void ReadImageBytes(const std::filesystem::path& path, std::string& strBytes, st
         return;
     }
     in.close();
-    if (!ReadFileBytes(path, strBytes, &strError, kMaxImageFileBytes))
-        strBytes.clear();
+    if (!ReadFileBytes(path, strBytes, &strError, kMaxImageFileBytes)) strBytes.clear();
 }
 
-}  // namespace
+} // namespace
 
 ImageBitmapSize CalcImageBitmapSize(uint32_t nWidth, uint32_t nHeight, uint32_t nMax, bool bTwoToOne)
 {
     const uint32_t nHalf = nMax / 2;
     if (bTwoToOne) {
-        if (nWidth > nMax || nHeight > nHalf)
-            return {nMax, nHalf, true};
-        if (nWidth != 2 * nHeight)
-            return {nWidth & ~1u, nWidth / 2, true};
+        if (nWidth > nMax || nHeight > nHalf) return {nMax, nHalf, true};
+        if (nWidth != 2 * nHeight) return {nWidth & ~1u, nWidth / 2, true};
         return {nWidth, nHeight, false};
     }
     if (nWidth > nMax || nHeight > nMax) {
@@ -106,15 +103,13 @@ bool CLoadImageFile::LoadFromResource(unsigned nResourceId)
 
 bool CLoadImageFile::LoadFromFile(const std::filesystem::path& path)
 {
-    if (path == m_strFileName && m_bLastOk && m_bLoaded)
-        return true;
+    if (path == m_strFileName && m_bLastOk && m_bLoaded) return true;
     m_strFileName = path;
     ReleaseDecoder();
     std::string strError;
     ReadImageBytes(path, m_strBytes, strError);
     gfx::ImageInfo info;
-    if (strError.empty() && !gfx::ReadImageInfo(m_strBytes, info, &strError))
-        strError += ".";
+    if (strError.empty() && !gfx::ReadImageInfo(m_strBytes, info, &strError)) strError += ".";
     if (!strError.empty()) {
         m_strBytes.clear();
         m_bLastOk = false;
@@ -134,16 +129,15 @@ bool CLoadImageFile::CreateBitmap(const gfx::CRenderTarget& target, gfx::CBitmap
     const ImageBitmapSize size = CalcImageBitmapSize(m_nWidth, m_nHeight, nMax, bTwoToOne);
     std::string strError = "No image is loaded";
     gfx::CBitmap result;
-    if (m_bLoaded)
-        result = gfx::DecodeImage(m_svImage, size.nWidth, size.nHeight, &strError);
+    if (m_bLoaded) result = gfx::DecodeImage(m_svImage, size.nWidth, size.nHeight, &strError);
     if (!result) {
         // The sizes of the message: the chosen size when the image was
         // scaled to 2:1, otherwise the target's limits.
         const bool bEven = bTwoToOne && size.bScaled && !(m_nWidth > nMax || m_nHeight > nMax / 2);
         return Fail(3, Printf("Failed to create a bitmap from '%s' - %s.\n\nThe selected image size is (%u x %u), "
                               "the display maximum bitmap size (%u x %u)",
-                              m_strFileName.c_str(), strError.c_str(), m_nWidth, m_nHeight,
-                              bEven ? size.nWidth : nMax, bEven ? size.nHeight : nMax / 2));
+                              m_strFileName.c_str(), strError.c_str(), m_nWidth, m_nHeight, bEven ? size.nWidth : nMax,
+                              bEven ? size.nHeight : nMax / 2));
     }
     bitmap = std::move(result);
     return true;

@@ -49,14 +49,14 @@ public:
     // How many times an image was actually read (for tests and the log).
     unsigned GetLoadCount() const { return m_nLoads; }
 
-    std::filesystem::path m_strFileName;  // the last file load; empty after a resource load
+    std::filesystem::path m_strFileName; // the last file load; empty after a resource load
     uint32_t m_nWidth = 0;
     uint32_t m_nHeight = 0;
 
 private:
     bool Fail(int nStep, std::string strMessage);
-    std::string m_strBytes;        // a file's contents
-    std::string_view m_svImage;    // the loaded image (file contents or resource)
+    std::string m_strBytes;     // a file's contents
+    std::string_view m_svImage; // the loaded image (file contents or resource)
     bool m_bLoaded = false;
     bool m_bLastOk = false;
     unsigned m_nLoads = 0;

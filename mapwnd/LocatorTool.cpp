@@ -21,8 +21,7 @@ CLocatorResult CalcLocator(std::string_view svText, double dHomeLatDeg, double d
     CLocatorResult r;
     r.strText = NormaliseLocatorCase(Trim(svText));
     const std::string strPrefix = r.strText.substr(0, r.strText.size() & ~static_cast<size_t>(1));
-    if (strPrefix.empty())
-        return r;
+    if (strPrefix.empty()) return r;
     if (!IsValidLocator(strPrefix)) {
         r.strBearing = r.strDistance = "\xE2\x9A\xA0";
         return r;
@@ -47,12 +46,21 @@ bool IsAcceptableLocatorText(std::string_view svText)
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(svText[i])));
         bool bOk = false;
         switch (i) {
-        case 0: case 1: bOk = c >= 'a' && c <= 'r'; break;
-        case 4: case 5: case 8: case 9: bOk = c >= 'a' && c <= 'x'; break;
-        default: bOk = c >= '0' && c <= '9'; break;
+        case 0:
+        case 1:
+            bOk = c >= 'a' && c <= 'r';
+            break;
+        case 4:
+        case 5:
+        case 8:
+        case 9:
+            bOk = c >= 'a' && c <= 'x';
+            break;
+        default:
+            bOk = c >= '0' && c <= '9';
+            break;
         }
-        if (!bOk)
-            return false;
+        if (!bOk) return false;
     }
     return true;
 }

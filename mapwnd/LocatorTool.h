@@ -7,13 +7,13 @@
 #include <string_view>
 
 struct CLocatorResult {
-    std::string strText;        // the edit's text, trimmed, "JJ00aa" case
-    bool bValid = false;        // the even-length prefix is a locator
-    double dLatDeg = 0.0, dLonDeg = 0.0;  // the square's centre
+    std::string strText;                 // the edit's text, trimmed, "JJ00aa" case
+    bool bValid = false;                 // the even-length prefix is a locator
+    double dLatDeg = 0.0, dLonDeg = 0.0; // the square's centre
     double dBearingDeg = 0.0, dDistanceKm = 0.0, dDistanceMiles = 0.0;
-    std::string strBearing = "...";   // "%d°", "⚠" or "..."
-    std::string strDistance = "...";  // "1,234km", "767mi", "⚠" or "..."
-    std::string strStore;       // the prefix to remember ("Locator_Value"); empty when none
+    std::string strBearing = "...";  // "%d°", "⚠" or "..."
+    std::string strDistance = "..."; // "1,234km", "767mi", "⚠" or "..."
+    std::string strStore;            // the prefix to remember ("Locator_Value"); empty when none
 };
 
 // The first two characters upper case, the rest lower case.

@@ -12,7 +12,7 @@ gfx::ColorF Colour(uint32_t clr, int nAlpha)
 {
     return gfx::ColorFromColorRef(clr, static_cast<float>(nAlpha) / 255.0f);
 }
-}  // namespace
+} // namespace
 
 uint32_t BlendColour(int nPercent, int r1, int g1, int b1, int r2, int g2, int b2)
 {
@@ -27,14 +27,29 @@ uint32_t BlendColour(int nPercent, int r1, int g1, int b1, int r2, int g2, int b
 CMaidenheadLayer::CMaidenheadLayer()
 {
     CLevel& f = m_aLevels[FIELD];
-    f.nRowsPerTurn = 18; f.nColsPerTurn = 18; f.nLabelMod = 18; f.cLabelBase = 'A';
-    f.fSizeFactor = 0.35f; f.nStretch = 7; f.fLineWidth = 1.5f;
+    f.nRowsPerTurn = 18;
+    f.nColsPerTurn = 18;
+    f.nLabelMod = 18;
+    f.cLabelBase = 'A';
+    f.fSizeFactor = 0.35f;
+    f.nStretch = 7;
+    f.fLineWidth = 1.5f;
     CLevel& s = m_aLevels[SQUARE];
-    s.nRowsPerTurn = 180; s.nColsPerTurn = 180; s.nLabelMod = 10; s.cLabelBase = '0';
-    s.fSizeFactor = 0.4f; s.nStretch = 5; s.fLineWidth = 1.0f;
+    s.nRowsPerTurn = 180;
+    s.nColsPerTurn = 180;
+    s.nLabelMod = 10;
+    s.cLabelBase = '0';
+    s.fSizeFactor = 0.4f;
+    s.nStretch = 5;
+    s.fLineWidth = 1.0f;
     CLevel& u = m_aLevels[SUBSQUARE];
-    u.nRowsPerTurn = 180 * 24; u.nColsPerTurn = 180 * 24; u.nLabelMod = 24; u.cLabelBase = 'A';
-    u.fSizeFactor = 0.6f; u.nStretch = 9; u.fLineWidth = 0.5f;
+    u.nRowsPerTurn = 180 * 24;
+    u.nColsPerTurn = 180 * 24;
+    u.nLabelMod = 24;
+    u.cLabelBase = 'A';
+    u.fSizeFactor = 0.6f;
+    u.nStretch = 9;
+    u.fLineWidth = 0.5f;
 }
 
 std::string CMaidenheadLayer::CellLabel(const CLevel& level, int nColumn, int nRow)
@@ -58,8 +73,7 @@ void CMaidenheadLayer::UpdateGridCache(const CLayerView& view, int nShade)
     const double dZoom = std::max(view.vp.m_nZoom, 100);
     for (int i = 0; i < LEVELS; ++i) {
         CLevel& l = m_aLevels[static_cast<size_t>(i)];
-        if (l.bValid)
-            continue;
+        if (l.bValid) continue;
         l.pFormat.reset();
         l.bShown = false;
         l.clrLabel = BlendColour(nShade, 32, 32, 32, 224, 224, 224);
@@ -73,8 +87,7 @@ void CMaidenheadLayer::UpdateGridCache(const CLayerView& view, int nShade)
         }
     }
     for (CLevel& l : m_aLevels) {
-        if (l.bValid)
-            continue;
+        if (l.bValid) continue;
         l.brLabel.SetColor(Colour(l.clrLabel, l.nLabelAlpha));
         l.brLine.SetColor(Colour(l.clrLine, 200));
         l.pFormat = CreateTextFormat(kFamilies, std::max(l.fLabelSize, 1.0f), 700, gfx::FontStyle::Normal, l.nStretch);
@@ -88,8 +101,7 @@ void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int 
 {
     UpdateGridCache(view, nShade);
     const float L = view.Left(), T = view.Top(), W = view.Width(), H = view.Height();
-    if (!(W > 0.0f && H > 0.0f))
-        return;
+    if (!(W > 0.0f && H > 0.0f)) return;
     const float R = L + W, B = T + H;
     const CViewport& vp = view.vp;
     const bool bZoomed = view.IsZoomed();
@@ -100,13 +112,10 @@ void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int 
     rt.PushAxisAlignedClip(rcDraw, gfx::AntialiasMode::PerPrimitive);
     for (int s = 0; s < nSegments; ++s) {
         const CViewportSegment& seg = vp.seg[s];
-        auto screenX = [&](double b) {
-            return bZoomed ? view.SegmentX(seg, b) : L + b * W / 360.0;
-        };
+        auto screenX = [&](double b) { return bZoomed ? view.SegmentX(seg, b) : L + b * W / 360.0; };
         for (int i = 0; i < LEVELS; ++i) {
             CLevel& l = m_aLevels[static_cast<size_t>(i)];
-            if (!l.bShown)
-                continue;
+            if (!l.bShown) continue;
             const double dLat = l.LatStep(), dLon = l.LonStep();
             // Integer counters: 1/24 degree steps would drift as sums.
             m_abRow.assign(static_cast<size_t>(l.nRowsPerTurn) + 1, 0);
@@ -114,8 +123,7 @@ void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int 
             gfx::CPathGeometry& g = m_aGeometry[static_cast<size_t>(i)];
             for (int k = 0; k <= l.nRowsPerTurn; ++k) {
                 const float y = static_cast<float>(view.ScreenY(k * dLat));
-                if (y < T || y > B)
-                    continue;
+                if (y < T || y > B) continue;
                 g.BeginFigure({L, y}, gfx::FigureBegin::Hollow);
                 g.AddLine({R, y});
                 g.EndFigure(gfx::FigureEnd::Open);
@@ -123,8 +131,7 @@ void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int 
             }
             for (int k = 0; k <= l.nColsPerTurn; ++k) {
                 const float x = static_cast<float>(screenX(k * dLon));
-                if (x < L || x > R)
-                    continue;
+                if (x < L || x > R) continue;
                 g.BeginFigure({x, T}, gfx::FigureBegin::Hollow);
                 g.AddLine({x, B});
                 g.EndFigure(gfx::FigureEnd::Open);
@@ -133,24 +140,21 @@ void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int 
             // Labels of the cells next to a drawn line, only those.
             std::vector<int> anRows, anCols;
             for (int r = 0; r < l.nRowsPerTurn; ++r)
-                if (m_abRow[static_cast<size_t>(r)] || m_abRow[static_cast<size_t>(r) + 1])
-                    anRows.push_back(r);
+                if (m_abRow[static_cast<size_t>(r)] || m_abRow[static_cast<size_t>(r) + 1]) anRows.push_back(r);
             for (int c = 0; c < l.nColsPerTurn; ++c)
-                if (m_abCol[static_cast<size_t>(c)] || m_abCol[static_cast<size_t>(c) + 1])
-                    anCols.push_back(c);
+                if (m_abCol[static_cast<size_t>(c)] || m_abCol[static_cast<size_t>(c) + 1]) anCols.push_back(c);
             const float fCellW = static_cast<float>(dLon * W / (bZoomed ? vp.dLonSpan : 360.0));
             for (int r : anRows) {
                 const float cy = static_cast<float>(view.ScreenY(r * dLat + dLat / 2.0));
                 for (int c : anCols) {
                     double b = c * dLon + dLon / 2.0;
-                    if (b >= 360.0)
-                        b -= 360.0;
+                    if (b >= 360.0) b -= 360.0;
                     const float cx = static_cast<float>(screenX(b));
                     const std::string strLabel = CellLabel(l, c, r);
                     auto& cached = l.layouts[strLabel];
                     if (!cached.pLayout || cached.fSize != l.fLabelSize) {
-                        cached.pLayout = std::make_unique<gfx::CTextLayout>(strLabel, *l.pFormat,
-                                                                            std::max(fCellW, 1.0f), 1000.0f);
+                        cached.pLayout =
+                            std::make_unique<gfx::CTextLayout>(strLabel, *l.pFormat, std::max(fCellW, 1.0f), 1000.0f);
                         const gfx::TextMetrics m = cached.pLayout->GetMetrics();
                         cached.fSize = l.fLabelSize;
                         cached.fWidth = m.width;

@@ -28,8 +28,8 @@ public:
 
     struct CLevel {
         // Fixed.
-        int nRowsPerTurn = 18;     // rows from the south pole to the north pole
-        int nColsPerTurn = 18;     // columns once round
+        int nRowsPerTurn = 18; // rows from the south pole to the north pole
+        int nColsPerTurn = 18; // columns once round
         int nLabelMod = 18;
         char cLabelBase = 'A';
         float fSizeFactor = 0.35f;

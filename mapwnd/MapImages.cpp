@@ -15,19 +15,17 @@ bool IsBuiltinDefault(const std::string& strFile)
 
 gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
 {
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > 1024 || nHeight > 1024)
-        return {};
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > 1024 || nHeight > 1024) return {};
     gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight), 1.0f);
-    if (!bmp)
-        return {};
+    if (!bmp) return {};
     gfx::CRenderTarget rt(bmp);
     rt.BeginDraw();
     const float w = static_cast<float>(nWidth), h = static_cast<float>(nHeight);
-    const float u = std::min(w, h) / 64.0f;  // icons are designed on 64 x 64
+    const float u = std::min(w, h) / 64.0f; // icons are designed on 64 x 64
     gfx::CSolidColorBrush dark(gfx::ColorFromRGB(40, 40, 48));
     gfx::CSolidColorBrush light(gfx::ColorFromRGB(255, 250, 250));
     switch (nId) {
-    case 331: {  // home: a house with a red roof
+    case 331: { // home: a house with a red roof
         gfx::CSolidColorBrush roof(gfx::ColorFromRGB(200, 40, 30));
         gfx::CSolidColorBrush wall(gfx::ColorFromRGB(250, 240, 215));
         gfx::CPathGeometry house;
@@ -48,7 +46,7 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
         rt.FillRectangle({27 * u, 40 * u, 37 * u, 58 * u}, dark);
         break;
     }
-    case 351: {  // locator: a target
+    case 351: { // locator: a target
         gfx::CSolidColorBrush red(gfx::ColorFromRGB(220, 30, 30));
         const gfx::PointF c{w / 2, h / 2};
         rt.DrawEllipse({c, 22 * u, 22 * u}, red, 4 * u);
@@ -57,7 +55,7 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
         rt.DrawLine({2 * u, c.y}, {62 * u, c.y}, red, 3 * u);
         break;
     }
-    case 367: {  // leave full screen: four corners pointing inwards on a dark tile
+    case 367: { // leave full screen: four corners pointing inwards on a dark tile
         gfx::CSolidColorBrush tile(gfx::ColorFromRGB(32, 32, 80, 200));
         rt.FillRoundedRectangle({{1 * u, 1 * u, 63 * u, 63 * u}, 8 * u, 8 * u}, tile);
         const float a = 14 * u, b = 26 * u, s = 4 * u;
@@ -67,13 +65,14 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
                 const float x = xs[i], y = ys[j];
                 const float dx = i == 0 ? 1.0f : -1.0f, dy = j == 0 ? 1.0f : -1.0f;
                 // An L whose corner points at the middle of the tile.
-                rt.DrawLine({x + dx * (b - a), y + dy * (b - a)}, {x + dx * (b - a), y - dy * (b - a) * 0.0f}, light, s);
+                rt.DrawLine({x + dx * (b - a), y + dy * (b - a)}, {x + dx * (b - a), y - dy * (b - a) * 0.0f}, light,
+                            s);
                 rt.DrawLine({x + dx * (b - a), y + dy * (b - a)}, {x, y + dy * (b - a)}, light, s);
             }
         }
         break;
     }
-    case 347: {  // the Moon: a pale disc with a few maria
+    case 347: { // the Moon: a pale disc with a few maria
         gfx::CSolidColorBrush face(gfx::ColorFromRGB(229, 229, 255));
         gfx::CSolidColorBrush mare(gfx::ColorFromRGB(160, 160, 185));
         rt.FillEllipse({{32 * u, 32 * u}, 28 * u, 28 * u}, face);
@@ -83,7 +82,7 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
         rt.DrawEllipse({{32 * u, 32 * u}, 28 * u, 28 * u}, dark, 2 * u);
         break;
     }
-    case 348: {  // the Sun: a yellow disc with rays
+    case 348: { // the Sun: a yellow disc with rays
         gfx::CSolidColorBrush sun(gfx::ColorFromRGB(255, 220, 60));
         gfx::CSolidColorBrush rim(gfx::ColorFromRGB(230, 120, 20));
         for (int i = 0; i < 12; ++i) {
@@ -95,7 +94,7 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
         rt.DrawEllipse({{32 * u, 32 * u}, 17 * u, 17 * u}, rim, 2 * u);
         break;
     }
-    case 341: {  // a satellite: a body with two solar panels and a dish
+    case 341: { // a satellite: a body with two solar panels and a dish
         gfx::CSolidColorBrush body(gfx::ColorFromRGB(200, 200, 210));
         gfx::CSolidColorBrush panel(gfx::ColorFromRGB(40, 70, 160));
         gfx::CSolidColorBrush grid(gfx::ColorFromRGB(150, 170, 220));
@@ -132,7 +131,6 @@ gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nM
     gfx::CRenderTarget sizing(one);
     sizing.SetMaximumBitmapSize(nMaxSide);
     gfx::CBitmap bitmap;
-    if (!loader.CreateBitmap(sizing, bitmap, bTwoToOne) && pstrError)
-        *pstrError = loader.GetLastError();
+    if (!loader.CreateBitmap(sizing, bitmap, bTwoToOne) && pstrError) *pstrError = loader.GetLastError();
     return bitmap;
 }

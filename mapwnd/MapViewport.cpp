@@ -7,16 +7,15 @@
 
 namespace {
 
-using geo::kPi;
 using geo::kDegToRad;
+using geo::kPi;
 using geo::kRadToDeg;
 
-}  // namespace
+} // namespace
 
 double WrapLongitude180(double dLonDeg)
 {
-    if (!std::isfinite(dLonDeg))
-        return 0.0;
+    if (!std::isfinite(dLonDeg)) return 0.0;
     double d = std::fmod(dLonDeg, 360.0);
     if (d <= -180.0)
         d += 360.0;
@@ -27,13 +26,10 @@ double WrapLongitude180(double dLonDeg)
 
 double Wrap360(double dDeg)
 {
-    if (!std::isfinite(dDeg))
-        return 0.0;
+    if (!std::isfinite(dDeg)) return 0.0;
     double d = std::fmod(dDeg, 360.0);
-    if (d < 0.0)
-        d += 360.0;
-    if (d >= 360.0)
-        d -= 360.0;
+    if (d < 0.0) d += 360.0;
+    if (d >= 360.0) d -= 360.0;
     return d;
 }
 
@@ -115,8 +111,7 @@ void CalcViewport(CViewport& vp, CMapRect& rc, const CViewportInputs& in)
 {
     vp.nSegments = 1;
     int nZoom = in.nZoomOption;
-    if (nZoom > MAP_ZOOM_MAX)
-        nZoom = MAP_ZOOM_MAX;
+    if (nZoom > MAP_ZOOM_MAX) nZoom = MAP_ZOOM_MAX;
     if (nZoom <= MAP_ZOOM_MIN) {
         // The whole map: no viewport; keep the record showing the whole world
         // so that readers never see the bounds of an earlier zoom.
@@ -146,15 +141,13 @@ void CalcViewport(CViewport& vp, CMapRect& rc, const CViewportInputs& in)
     double dScrollLat = std::isfinite(in.dScrollLat) ? std::clamp(in.dScrollLat, -90.0, 90.0) : 0.0;
 
     double cLat = in.bSatelliteMode ? in.dCentreLat : in.dCentreLat + dScrollLat + in.dDragLat;
-    if (!std::isfinite(cLat))
-        cLat = 0.0;
+    if (!std::isfinite(cLat)) cLat = 0.0;
     cLat = std::clamp(cLat, -90.0, 90.0);
 
     double cLon = std::isfinite(in.dCentreLon) ? in.dCentreLon : 0.0;
     const double w = in.rcView.Width();
     const double h = in.rcView.Height();
-    if (h > 0 && 2 * h > w)
-        cLon += sLon * (1.0 - w / (2 * h)) / 2;
+    if (h > 0 && 2 * h > w) cLon += sLon * (1.0 - w / (2 * h)) / 2;
     cLon = WrapLongitude180(cLon);
     vp.dCentreLon = cLon;
 
@@ -216,11 +209,10 @@ void CalcViewport(CViewport& vp, CMapRect& rc, const CViewportInputs& in)
     s1.dOffset = 180.0 - s0.dWest;
 }
 
-bool MapPointToWindow(const CViewport& vp, const CMapRect& rcMap, double dCentreLon, double dLonDeg,
-                      double dLatDeg, float& x, float& y)
+bool MapPointToWindow(const CViewport& vp, const CMapRect& rcMap, double dCentreLon, double dLonDeg, double dLatDeg,
+                      float& x, float& y)
 {
-    if (!std::isfinite(dLonDeg) || !std::isfinite(dLatDeg))
-        return false;
+    if (!std::isfinite(dLonDeg) || !std::isfinite(dLatDeg)) return false;
     const double L = rcMap.left, T = rcMap.top, W = rcMap.Width(), H = rcMap.Height();
     const double a = std::clamp(dLatDeg + 90.0, 0.0, 180.0);
     double f = dLonDeg + 180.0;
@@ -238,12 +230,10 @@ bool MapPointToWindow(const CViewport& vp, const CMapRect& rcMap, double dCentre
         y = static_cast<float>(T + H - H * a / 180.0);
         return true;
     }
-    if (a < vp.dSouth + 90.0 || a > vp.dNorth + 90.0)
-        return false;
+    if (a < vp.dSouth + 90.0 || a > vp.dNorth + 90.0) return false;
     for (int i = 0; i < 2; ++i) {
         const CViewportSegment& s = vp.seg[i];
-        if (!s.bValid)
-            continue;
+        if (!s.bValid) continue;
         if (f >= s.dWest + 180.0 && f <= s.dEast + 180.0) {
             x = static_cast<float>(L + W * ((f - (s.dWest + 180.0)) + s.dOffset) / vp.dLonSpan);
             y = static_cast<float>(T + H - H * (a - (vp.dSouth + 90.0)) / vp.dLatSpan);

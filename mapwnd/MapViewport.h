@@ -31,22 +31,22 @@ constexpr int MAP_ZOOM_MAX = 8000;
 // on its left (segment 0) and the western start on its right (segment 1).
 struct CViewportSegment {
     bool bValid = false;
-    CMapRect rcSource;       // part of the day image, image units
-    double dFraction = 0.0;  // share of the viewport's width
-    double dEast = 0.0;      // degrees
-    double dWest = 0.0;      // degrees
-    double dOffset = 0.0;    // degrees from the viewport's west edge to the segment
+    CMapRect rcSource;      // part of the day image, image units
+    double dFraction = 0.0; // share of the viewport's width
+    double dEast = 0.0;     // degrees
+    double dWest = 0.0;     // degrees
+    double dOffset = 0.0;   // degrees from the viewport's west edge to the segment
 };
 
 // The viewport record, rewritten by every recalculation of the flat map.
 struct CViewport {
-    int m_nZoom = MAP_ZOOM_MIN;  // percent, 100 = the whole map
+    int m_nZoom = MAP_ZOOM_MIN; // percent, 100 = the whole map
     double dZoom = 100.0;
-    double dLatSpan = 180.0;     // 18000 / zoom
-    double dLonSpan = 360.0;     // 36000 / zoom
+    double dLatSpan = 180.0; // 18000 / zoom
+    double dLonSpan = 360.0; // 36000 / zoom
     double dNorth = 90.0;
     double dSouth = -90.0;
-    double dWest = -180.0;       // final west bound (may lie below -180 with two segments)
+    double dWest = -180.0; // final west bound (may lie below -180 with two segments)
     double dEast = 180.0;
     double dCentreLat = 0.0;
     double dCentreLon = 0.0;
@@ -60,19 +60,19 @@ struct CViewport {
 // pass. Body positions are degrees; a body that is not needed by the mode may
 // be left at 0.
 struct CCentreInputs {
-    int nCentreLong = COptions::kCentreSubSolar;  // m_standard.nCentreLong
-    int nZoom = MAP_ZOOM_MIN;      // the viewport's zoom (clamped)
-    double dCentreLat = 0.0;       // m_centre.dLat
-    double dCentreLon = 0.0;       // m_centre.dLon
-    double dScrollLat = 0.0;       // m_scroll.dLat
-    double dScrollLon = 0.0;       // m_scroll.dLon
-    double dDragLat = 0.0;         // m_drag.dLat
-    double dDragLon = 0.0;         // m_drag.dLon
-    double dSubSolarLon = 0.0;     // from the terminator object at the displayed time
-    double dSunLat = 0.0;          // the Sun's sub-point latitude
-    double dMoonLat = 0.0;         // the Moon's sub-point
+    int nCentreLong = COptions::kCentreSubSolar; // m_standard.nCentreLong
+    int nZoom = MAP_ZOOM_MIN;                    // the viewport's zoom (clamped)
+    double dCentreLat = 0.0;                     // m_centre.dLat
+    double dCentreLon = 0.0;                     // m_centre.dLon
+    double dScrollLat = 0.0;                     // m_scroll.dLat
+    double dScrollLon = 0.0;                     // m_scroll.dLon
+    double dDragLat = 0.0;                       // m_drag.dLat
+    double dDragLon = 0.0;                       // m_drag.dLon
+    double dSubSolarLon = 0.0;                   // from the terminator object at the displayed time
+    double dSunLat = 0.0;                        // the Sun's sub-point latitude
+    double dMoonLat = 0.0;                       // the Moon's sub-point
     double dMoonLon = 0.0;
-    bool bSatellite = false;       // a tracked satellite's sub-point is known
+    bool bSatellite = false; // a tracked satellite's sub-point is known
     double dSatLat = 0.0;
     double dSatLon = 0.0;
 };
@@ -89,8 +89,8 @@ double CalcCentreLatitude(const CCentreInputs& in);
 struct CMapArea {
     float fMargin = 0.0f;
     int nZoom = MAP_ZOOM_MIN;
-    CMapRect rcMap;   // the whole flat map (may reach past the window when zoomed)
-    CMapRect rcView;  // the visible map area
+    CMapRect rcMap;  // the whole flat map (may reach past the window when zoomed)
+    CMapRect rcView; // the visible map area
 };
 
 // fWidth, fHeight: the render target in device-independent pixels.
@@ -98,12 +98,12 @@ CMapArea CalcMapArea(float fWidth, float fHeight, bool bFullScreen, int nZoomOpt
 
 // Inputs of CalcViewport besides the source rectangle.
 struct CViewportInputs {
-    int nZoomOption = MAP_ZOOM_MIN;  // m_standard.nZoom
-    double dScrollLat = 0.0;         // m_scroll.dLat (limited to -90..90 here, not written back)
-    double dDragLat = 0.0;           // m_drag.dLat
-    bool bSatelliteMode = false;     // centre mode 9994: no latitude pan
-    double dCentreLat = 0.0;         // CalcCentreLatitude
-    double dCentreLon = 0.0;         // CalcCentreLongitude
+    int nZoomOption = MAP_ZOOM_MIN; // m_standard.nZoom
+    double dScrollLat = 0.0;        // m_scroll.dLat (limited to -90..90 here, not written back)
+    double dDragLat = 0.0;          // m_drag.dLat
+    bool bSatelliteMode = false;    // centre mode 9994: no latitude pan
+    double dCentreLat = 0.0;        // CalcCentreLatitude
+    double dCentreLon = 0.0;        // CalcCentreLongitude
     CMapRect rcView;
 };
 
@@ -117,8 +117,8 @@ void CalcViewport(CViewport& vp, CMapRect& rcSource, const CViewportInputs& in);
 // picture is shifted (0 for layers drawn into the unshifted composite);
 // zoomed, the viewport's segments decide. Returns false when the point lies
 // in no segment.
-bool MapPointToWindow(const CViewport& vp, const CMapRect& rcMap, double dCentreLon, double dLonDeg,
-                      double dLatDeg, float& x, float& y);
+bool MapPointToWindow(const CViewport& vp, const CMapRect& rcMap, double dCentreLon, double dLonDeg, double dLatDeg,
+                      float& x, float& y);
 
 // Inverse mapping: a window point inside rcMap to longitude and latitude.
 void WindowToMapPoint(const CViewport& vp, const CMapRect& rcMap, double dCentreLon, float px, float py,

@@ -19,7 +19,10 @@ using geo::kPi;
 constexpr double kDeg = kPi / 180.0;
 using geo::kEarthRadiusKm;
 
-gfx::ColorF Rgb(int r, int g, int b, int a = 255) { return gfx::ColorF{r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
+gfx::ColorF Rgb(int r, int g, int b, int a = 255)
+{
+    return gfx::ColorF{r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+}
 
 // Runs of window points of one curve, broken where the curve leaves the
 // visible map or jumps across an edge (more than a quarter of the map).
@@ -30,14 +33,12 @@ std::vector<std::vector<gfx::PointF>> CurveRuns(CTerravaneWnd& wnd, const CFootp
     for (size_t i = 0; i < curve.afLatDeg.size(); ++i) {
         float x = 0.f, y = 0.f;
         if (!wnd.MapPoint(curve.afLonDeg[i], curve.afLatDeg[i], true, x, y)) {
-            if (!runs.back().empty())
-                runs.emplace_back();
+            if (!runs.back().empty()) runs.emplace_back();
             continue;
         }
         if (!runs.back().empty()) {
             const gfx::PointF& last = runs.back().back();
-            if (std::fabs(x - last.x) > fMaxDx || std::fabs(y - last.y) > fMaxDy)
-                runs.emplace_back();
+            if (std::fabs(x - last.x) > fMaxDx || std::fabs(y - last.y) > fMaxDy) runs.emplace_back();
         }
         runs.back().push_back(gfx::PointF{x, y});
     }
@@ -45,13 +46,12 @@ std::vector<std::vector<gfx::PointF>> CurveRuns(CTerravaneWnd& wnd, const CFootp
     return runs;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<CFootprintCurve> CalcMoonFootprint(double dSubLatDeg, double dSubLonDeg, double dDistanceKm)
 {
     std::vector<CFootprintCurve> curves;
-    if (!std::isfinite(dSubLatDeg) || !std::isfinite(dSubLonDeg) || !(dDistanceKm > kEarthRadiusKm))
-        return curves;
+    if (!std::isfinite(dSubLatDeg) || !std::isfinite(dSubLonDeg) || !(dDistanceKm > kEarthRadiusKm)) return curves;
     const double phi = dSubLatDeg * kDeg, lambda = dSubLonDeg * kDeg;
     const double sphi = std::sin(phi), cphi = std::cos(phi);
     for (double dElev : kFootprintElevations) {
@@ -121,18 +121,15 @@ void CMoonFootprintLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
             rt.DrawPolyline(run.data(), run.size(), brLight, 0.75f);
             rt.DrawPolyline(run.data(), run.size(), brDark, 0.75f);
         }
-        if (curve.dElevationDeg <= 0.0 || runs.empty())
-            continue;
+        if (curve.dElevationDeg <= 0.0 || runs.empty()) continue;
         // The label stands on the contour where it lies furthest north,
         // turned along the curve there.
         const auto& run = *std::max_element(runs.begin(), runs.end(),
                                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
         size_t k = 1;
         for (size_t i = 1; i + 1 < run.size(); ++i)
-            if (run[i].y < run[k].y)
-                k = i;
-        if (k + 1 >= run.size())
-            continue;
+            if (run[i].y < run[k].y) k = i;
+        if (k + 1 >= run.size()) continue;
         const float fAngle =
             std::atan2(run[k + 1].y - run[k - 1].y, run[k + 1].x - run[k - 1].x) * static_cast<float>(180.0 / kPi);
         const float fUpright = (fAngle > 90.f || fAngle < -90.f) ? fAngle + 180.f : fAngle;
@@ -149,30 +146,42 @@ void CMoonFootprintLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
             rt.SetTransform(saved);
         };
         drawAt(run[k].x);
-        if (run[k].x + tm.width / 2 > wnd.m_rcMap.right)
-            drawAt(run[k].x - wnd.m_rcMap.Width());
+        if (run[k].x + tm.width / 2 > wnd.m_rcMap.right) drawAt(run[k].x - wnd.m_rcMap.Width());
     }
     rt.PopAxisAlignedClip();
 }
 
-float LogoOpacity(int nOpacityPercent) { return std::clamp(nOpacityPercent / 100.f, 0.1f, 1.0f); }
+float LogoOpacity(int nOpacityPercent)
+{
+    return std::clamp(nOpacityPercent / 100.f, 0.1f, 1.0f);
+}
 
 gfx::RectF LogoRect(const COptions& o, float fClientW, float fClientH, float fMapWidth, float fStripHeight,
                     float fBitmapW, float fBitmapH)
 {
-    if (!(fBitmapW > 0.f) || !(fBitmapH > 0.f))
-        return {};
+    if (!(fBitmapW > 0.f) || !(fBitmapH > 0.f)) return {};
     const float w = fBitmapW * o.m_logo.nScaling / 100.f, h = fBitmapH * o.m_logo.nScaling / 100.f;
     const float m = fMapWidth / 200.f;
     const float fTop = std::max(fClientH / 100.f, 1.5f * fStripHeight);
     float x = (fClientW - w) / 2.f, y = (fClientH - h) / 2.f;
     switch (o.m_logo.nPosition) {
-    case 0: x = m, y = fTop; break;
-    case 1: x = fClientW - m - w, y = fTop; break;
-    case 2: x = m, y = fClientH - m - h; break;
-    case 3: x = fClientW - m - w, y = fClientH - m - h; break;
-    case 5: y = 0.75f * fClientH - h / 2.f; break;
-    default: break;
+    case 0:
+        x = m, y = fTop;
+        break;
+    case 1:
+        x = fClientW - m - w, y = fTop;
+        break;
+    case 2:
+        x = m, y = fClientH - m - h;
+        break;
+    case 3:
+        x = fClientW - m - w, y = fClientH - m - h;
+        break;
+    case 5:
+        y = 0.75f * fClientH - h / 2.f;
+        break;
+    default:
+        break;
     }
     return gfx::RectF{x, y, x + w, y + h};
 }
@@ -184,8 +193,7 @@ void InstallMoonFootprintAndLogo(CTerravaneWnd& wnd)
                                                                gfx::CRenderTarget& rt) { pFootprint->Draw(w, rt); });
     wnd.SetFrameLayer(EFrameLayer::Logo, [](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
         const COptions& o = w.GetOptions();
-        if (!o.m_logo.bEnable || !w.m_bLogoLoaded || !w.m_logoBitmap)
-            return;
+        if (!o.m_logo.bEnable || !w.m_bLogoLoaded || !w.m_logoBitmap) return;
         const gfx::SizeF size = w.m_logoBitmap.GetSize();
         const gfx::SizeF client = rt.GetSize();
         const gfx::RectF rc = LogoRect(o, client.width, client.height, w.m_rcMap.Width(), w.m_fTimeZoneStripHeight,

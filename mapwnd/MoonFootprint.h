@@ -19,12 +19,12 @@ class CMoonDataLibrary;
 class COptions;
 class CTerravaneWnd;
 
-constexpr int kFootprintPoints = 1441;              // 1440 at 0.25-degree steps and the closing point
+constexpr int kFootprintPoints = 1441; // 1440 at 0.25-degree steps and the closing point
 constexpr std::array<double, 5> kFootprintElevations = {0.0, 5.0, 10.0, 15.0, 20.0};
 
 struct CFootprintCurve {
     double dElevationDeg = 0.0;
-    std::vector<float> afLatDeg, afLonDeg;  // kFootprintPoints each; longitude -180..180
+    std::vector<float> afLatDeg, afLonDeg; // kFootprintPoints each; longitude -180..180
 };
 
 // The curves from which the Moon stands at each elevation, for its sub-point

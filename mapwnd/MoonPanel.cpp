@@ -21,8 +21,8 @@
 
 namespace {
 
-using geo::kPi;
 using geo::kEarthRadiusKm;
+using geo::kPi;
 constexpr const char* kPanelFamilies = "Consolas,Lucida console,Courier New";
 constexpr const char* kDegree = "\xC2\xB0";
 
@@ -47,14 +47,16 @@ std::string FormatEventTime(std::int64_t t, bool bUtc)
     }
     std::string s = kWeekdays[(tm.tm_wday % 7 + 7) % 7];
     s += " " + TwoDigits(tm.tm_hour) + ":" + TwoDigits(tm.tm_min) + ":" + TwoDigits(tm.tm_sec);
-    if (bUtc)
-        s += "z";
+    if (bUtc) s += "z";
     return s;
 }
 
-gfx::ColorF ToColor(const CColourF& c) { return gfx::ColorF{c.r, c.g, c.b, c.a}; }
+gfx::ColorF ToColor(const CColourF& c)
+{
+    return gfx::ColorF{c.r, c.g, c.b, c.a};
+}
 
-}  // namespace
+} // namespace
 
 CMoonPanelValues ComputeMoonPanelValues(std::int64_t tDisplay, const COptions& o, const CMoonDataLibrary& library)
 {
@@ -84,8 +86,7 @@ CMoonPanelValues ComputeMoonPanelValues(std::int64_t tDisplay, const COptions& o
     const CSubPoint sub = GetBodySubPoint(2, tDisplay);
     v.dSubLatDeg = sub.dLatRad * 180.0 / kPi;
     v.dSubLonDeg = sub.dLonRad * 180.0 / kPi;
-    if (v.dSubLonDeg > 180.0)
-        v.dSubLonDeg -= 360.0;
+    if (v.dSubLonDeg > 180.0) v.dSubLonDeg -= 360.0;
 
     double dQDec = 0.0, dQDistAu = 0.0, dQRaHours = 0.0;
     v.bQuorand = library.MoonInfo(tDisplay, dLat, dLon, dAltM, &dQDec, &dQDistAu, &dQRaHours) == 1;
@@ -100,22 +101,14 @@ CMoonPanelValues ComputeMoonPanelValues(std::int64_t tDisplay, const COptions& o
 const char* MoonPanelPhaseName(double p)
 {
     const double h = 0.5 / kSynodicMonthDays;
-    if (p <= h)
-        return "New Moon     ";
-    if (p <= 0.25 - h)
-        return "Wax. Cresent ";
-    if (p <= 0.25 + h)
-        return "First Quarter";
-    if (p <= 0.5 - h)
-        return "Wax. Gibbous ";
-    if (p <= 0.5 + h)
-        return "Full Moon    ";
-    if (p <= 0.75 - h)
-        return "Wan. Gibbous ";
-    if (p <= 0.75 + h)
-        return "Last Quarter ";
-    if (p <= 1.0 - h)
-        return "Wan. Cresent ";
+    if (p <= h) return "New Moon     ";
+    if (p <= 0.25 - h) return "Wax. Cresent ";
+    if (p <= 0.25 + h) return "First Quarter";
+    if (p <= 0.5 - h) return "Wax. Gibbous ";
+    if (p <= 0.5 + h) return "Full Moon    ";
+    if (p <= 0.75 - h) return "Wan. Gibbous ";
+    if (p <= 0.75 + h) return "Last Quarter ";
+    if (p <= 1.0 - h) return "Wan. Cresent ";
     return "New Moon     ";
 }
 
@@ -156,8 +149,7 @@ std::vector<std::string> MoonPanelLines(const CMoonPanelValues& v, const COption
 
 std::string MoonTrackingText(const CMoonPanelValues& v, const COptions& o)
 {
-    if (o.m_nDDETrack != 1 || (o.m_nDDEFormat != DDE_FORMAT_NOVA && o.m_nDDEFormat != DDE_FORMAT_ORBITRON))
-        return {};
+    if (o.m_nDDETrack != 1 || (o.m_nDDEFormat != DDE_FORMAT_NOVA && o.m_nDDEFormat != DDE_FORMAT_ORBITRON)) return {};
     return FormatTrackingText(static_cast<int>(o.m_nDDEFormat), TrackingName("MOON"), v.dAzimuthDeg, v.dElevationDeg,
                               v.dRangeRateKmS);
 }
@@ -196,8 +188,7 @@ void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     // The longest line, blanks as "-", gives the line height and the width.
     size_t nLongest = 0;
     for (size_t i = 1; i < m_astrLines.size(); ++i)
-        if (Utf8Length(m_astrLines[i]) > Utf8Length(m_astrLines[nLongest]))
-            nLongest = i;
+        if (Utf8Length(m_astrLines[i]) > Utf8Length(m_astrLines[nLongest])) nLongest = i;
     std::string strMeasure = m_astrLines[nLongest];
     std::replace(strMeasure.begin(), strMeasure.end(), ' ', '-');
     const gfx::TextMetrics tm = gfx::CTextLayout(strMeasure, *m_pLineFormat, 1000.f, 5000.f).GetMetrics();
@@ -209,8 +200,8 @@ void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 
     float x = o.m_moon.nPosition == 2 ? wnd.m_rcView.right - (fBoxW + m) : wnd.m_rcView.left + m;
     float y = wnd.m_rcView.top + std::max(V / 100.0f, 1.5f * wnd.m_fTimeZoneStripHeight);
-    const bool bLocatorHere = o.m_standard.bLocator && wnd.m_rcLocatorTool.Height() > 0.f &&
-                              o.m_locator.nPosition == o.m_moon.nPosition;
+    const bool bLocatorHere =
+        o.m_standard.bLocator && wnd.m_rcLocatorTool.Height() > 0.f && o.m_locator.nPosition == o.m_moon.nPosition;
     if (bLocatorHere)
         y = wnd.m_rcLocatorTool.bottom + fLineSize;
     else if (wnd.m_bLegendDrawn && o.m_moon.nPosition == 0)
@@ -225,8 +216,7 @@ void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     auto drawBox = [&](gfx::CRenderTarget& target, float bx, float by) {
         const gfx::RoundedRect rr{gfx::RectF{bx, by, bx + fBoxW, by + fBoxH}, fBoxH / 40.f, fBoxH / 40.f};
         target.FillRoundedRectangle(rr, brBack);
-        if (m_apLayouts.size() != m_astrLines.size())
-            m_apLayouts.resize(m_astrLines.size());
+        if (m_apLayouts.size() != m_astrLines.size()) m_apLayouts.resize(m_astrLines.size());
         for (int i = 0; i < n; ++i) {
             auto& pLayout = m_apLayouts[i];
             if (!pLayout || pLayout->GetText() != m_astrLines[i])
@@ -285,8 +275,7 @@ void CMoonPanel::DrawPicture(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const g
     // its bottom, filled with the alternate rule.
     const float r = 0.4875f * S;
     double p = m_values.dPhase;
-    if (!o.m_moon.bNorthern)
-        p = 1.0 - p;
+    if (!o.m_moon.bNorthern) p = 1.0 - p;
     double w = 1.0;
     gfx::SweepDirection sweep1 = gfx::SweepDirection::CounterClockwise, sweep2 = gfx::SweepDirection::Clockwise;
     const double k360 = 2.0 * kPi;

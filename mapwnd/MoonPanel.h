@@ -30,15 +30,15 @@ struct CMoonPanelValues {
     // The program's own routines.
     std::int64_t tRise = 0, tSet = 0;
     bool bRise = false, bSet = false, bAbove = false;
-    double dSubLatDeg = 0.0, dSubLonDeg = 0.0;    // sub-lunar point, longitude -180..180
+    double dSubLatDeg = 0.0, dSubLonDeg = 0.0; // sub-lunar point, longitude -180..180
     double dAzimuthDeg = 0.0, dElevationDeg = 0.0, dRangeRateKmS = 0.0;
     double dAgeDays = 0.0, dDiameterDeg = 0.0, dPositionAngleDeg = 0.0, dIllumination = 0.0;
     // The Moon library's answer (bQuorand) or the program's own values.
     bool bQuorand = false;
-    int nRaSeconds = 0;                 // seconds of time, 0..86399
-    double dDistanceKm = 0.0;           // topocentric with the library, else geocentric
+    int nRaSeconds = 0;       // seconds of time, 0..86399
+    double dDistanceKm = 0.0; // topocentric with the library, else geocentric
     double dDecDeg = 0.0;
-    double dPhase = 0.0;                // age / synodic month, 0..1
+    double dPhase = 0.0; // age / synodic month, 0..1
 };
 
 // Runs the Moon routines and asks the library for the display time and the

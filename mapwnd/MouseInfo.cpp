@@ -25,18 +25,15 @@ constexpr const char* kFamilies = "Consolas,Lucida console,Courier New";
 void EventLine(const char* pszArrow, int nNow, int nEvent, int nStatus, std::string& strLine, std::string& strCount)
 {
     strCount.clear();
-    if (nStatus != SUN_EVENT)
-        return;
+    if (nStatus != SUN_EVENT) return;
     nEvent = (nEvent + 30) / 60 * 60;
     char sz[64];
     std::snprintf(sz, sizeof sz, "%s %02d:%02d", pszArrow, nEvent / 3600 % 24, nEvent / 60 % 60);
     strLine = sz;
-    if (nNow < 0)
-        return;
+    if (nNow < 0) return;
     const int d = std::abs(nNow - nEvent);
     const int nHours = d / 3600, nMinutes = d / 60 % 60;
-    if (nHours >= 10)
-        return;
+    if (nHours >= 10) return;
     const char* pszSign = nNow < nEvent ? "-" : "+";
     if (nHours == 0)
         std::snprintf(sz, sizeof sz, "(%s%dm)", pszSign, nMinutes);
@@ -45,15 +42,14 @@ void EventLine(const char* pszArrow, int nNow, int nEvent, int nStatus, std::str
     strCount = sz;
 }
 
-}  // namespace
+} // namespace
 
 void ComposeMouseInfoSunTexts(int u, const CSunEvent& rise, const CSunEvent& set, const CSunEvent& nextRise,
                               CMouseInfoTexts& texts)
 {
     const CSunEvent* pRise = &rise;
     texts.bNextSunrise = u >= 0 && rise.nStatus == SUN_EVENT && u - rise.nSeconds > 21600;
-    if (texts.bNextSunrise)
-        pRise = &nextRise;
+    if (texts.bNextSunrise) pRise = &nextRise;
     texts.strRise = pRise->strText;
     texts.strSet = set.strText;
     EventLine("\xE2\x86\x91", u, pRise->nSeconds, pRise->nStatus, texts.strRise, texts.strRiseCount);
@@ -86,8 +82,7 @@ std::string MouseInfoPathLine(bool bLongPath, double dBearingDeg, double dKm, bo
 void MousePathDistances(double dKm, std::vector<float>& afDistKm)
 {
     afDistKm.clear();
-    if (!std::isfinite(dKm) || dKm < 0.0)
-        return;
+    if (!std::isfinite(dKm) || dKm < 0.0) return;
     const int n = static_cast<int>(dKm / 10.0 + 1.0);
     afDistKm.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -97,8 +92,7 @@ void MousePathDistances(double dKm, std::vector<float>& afDistKm)
 void CMouseInfo::UpdateFormats(float fMapHeight)
 {
     const float f = std::floor(fMapHeight * 0.03f * 1.3f * 0.5f);
-    if (f == m_fLargeSize && m_pLarge)
-        return;
+    if (f == m_fLargeSize && m_pLarge) return;
     m_fLargeSize = f;
     m_pLarge = CreateTextFormat(kFamilies, std::max(1.f, f), 400);
     m_pSmall = CreateTextFormat(kFamilies, std::max(1.f, std::floor(0.85f * f)), 400);
@@ -114,8 +108,7 @@ void CMouseInfo::UpdateFormats(float fMapHeight)
 const gfx::CTextLayout& CMouseInfo::Layout(size_t nSlot, const std::string& strText, const gfx::CTextFormat& format)
 {
     auto& p = m_apLayouts[nSlot];
-    if (!p || p->GetText() != strText)
-        p = std::make_unique<gfx::CTextLayout>(strText, format, 1000.f, 5000.f);
+    if (!p || p->GetText() != strText) p = std::make_unique<gfx::CTextLayout>(strText, format, 1000.f, 5000.f);
     return *p;
 }
 
@@ -124,8 +117,7 @@ void CMouseInfo::DrawPath(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, double dBe
 {
     MousePathDistances(dKm, m_afDist);
     const int n = static_cast<int>(m_afDist.size());
-    if (n < 2)
-        return;  // a path of no length draws nothing
+    if (n < 2) return; // a path of no length draws nothing
     const COptions& o = wnd.GetOptions();
     const float* pLat = nullptr;
     const float* pLon = nullptr;
@@ -164,8 +156,7 @@ void CMouseInfo::DrawPath(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, double dBe
         float x, y;
         if (!bZoomed) {
             double a = std::fmod(lon + 180.0 - dCentre, 360.0);
-            if (a < 0.0)
-                a += 360.0;
+            if (a < 0.0) a += 360.0;
             x = static_cast<float>(rc.left + a * W / 360.0);
             y = static_cast<float>(rc.top + (90.0 - lat) * H / 180.0);
         } else {
@@ -176,14 +167,13 @@ void CMouseInfo::DrawPath(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, double dBe
             else if (x < rc.left)
                 x = static_cast<float>(rc.left + (lon + 360.0 - vp.dWest) * W / vp.dLonSpan);
         }
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
         if (!m_aRun.empty()) {
             const gfx::PointF& last = m_aRun.back();
             if (std::fabs(x - last.x) > 0.25f * W || std::fabs(y - last.y) > 0.25f * H) {
                 stroke();
             } else if (i + 1 < n && std::fabs(x - last.x) < 0.75f && std::fabs(y - last.y) < 0.75f) {
-                continue;  // under a pixel from the last point kept
+                continue; // under a pixel from the last point kept
             }
         }
         m_aRun.push_back({x, y});
@@ -195,17 +185,14 @@ void CMouseInfo::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     m_rcBox = {};
     m_nRuns = 0;
-    if (wnd.m_bDragging)
-        return;
+    if (wnd.m_bDragging) return;
     const COptions& o = wnd.GetOptions();
     const CMapRect& rcMap = wnd.m_rcMap;
     UpdateFormats(rcMap.Height());
-    if (!wnd.m_bCursorActive || wnd.m_bCursorHidden)
-        return;
+    if (!wnd.m_bCursorActive || wnd.m_bCursorHidden) return;
     const float cx = static_cast<float>(wnd.m_nCursorX) * wnd.m_fDipsPerPixel;
     const float cy = static_cast<float>(wnd.m_nCursorY) * wnd.m_fDipsPerPixel;
-    if (!rcMap.Contains(cx, cy) || !(rcMap.Width() > 0.f && rcMap.Height() > 0.f))
-        return;
+    if (!rcMap.Contains(cx, cy) || !(rcMap.Width() > 0.f && rcMap.Height() > 0.f)) return;
 
     // The point under the cursor, the bearing and the distances.
     double dLon = 0.0, dLat = 0.0;
@@ -217,13 +204,11 @@ void CMouseInfo::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     dLat = std::clamp(dLat, -90.0, 90.0);
     double dBearing = 0.0, dKm = 0.0, dMiles = 0.0;
     GetBearingAndDistance(dBearing, dKm, dMiles, {o.m_centre.dLat, o.m_centre.dLon}, {dLat, dLon});
-    if (!std::isfinite(dBearing) || !std::isfinite(dKm))
-        return;
+    if (!std::isfinite(dBearing) || !std::isfinite(dKm)) return;
     m_dBearing = dBearing;
     m_dKm = dKm;
     double dLongBearing = dBearing + 180.0;
-    if (dLongBearing > 360.0)
-        dLongBearing -= 360.0;
+    if (dLongBearing > 360.0) dLongBearing -= 360.0;
     const double dLongKm = kMouseCircumferenceKm - dKm;
 
     const bool bFaded = wnd.m_bCursorFaded;
@@ -232,10 +217,8 @@ void CMouseInfo::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const gfx::CSolidColorBrush brDark(gfx::ColorF{0.f, 0.f, 0.f, fPathAlpha});
     const gfx::RectF rcClip{rcMap.left, rcMap.top, rcMap.right, rcMap.bottom};
     rt.PushAxisAlignedClip(rcClip);
-    if (o.m_mouse.show.bShortPath)
-        DrawPath(wnd, rt, dBearing, dKm, brLight, brDark);
-    if (o.m_mouse.show.bLongPath)
-        DrawPath(wnd, rt, dLongBearing, dLongKm, brLight, brDark);
+    if (o.m_mouse.show.bShortPath) DrawPath(wnd, rt, dBearing, dKm, brLight, brDark);
+    if (o.m_mouse.show.bLongPath) DrawPath(wnd, rt, dLongBearing, dLongKm, brLight, brDark);
 
     if (!o.m_mouse.show.bTextBox) {
         rt.PopAxisAlignedClip();
@@ -257,16 +240,15 @@ void CMouseInfo::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const float fWidth = 2.f * p + m_fW1 + m_fW2;
     const float fHeight = 3.f * m_fH1 + p + 7.f + static_cast<float>(m_astrPathLines.size()) * m_fH2;
     float fLeft = cx + 25.f, fTop = cy;
-    if (fLeft + fWidth > rcMap.right && fLeft - (fWidth + 50.f) >= rcMap.left)
-        fLeft -= fWidth + 50.f;
-    if (fTop + fHeight > rcMap.bottom)
-        fTop = rcMap.bottom - fHeight;
+    if (fLeft + fWidth > rcMap.right && fLeft - (fWidth + 50.f) >= rcMap.left) fLeft -= fWidth + 50.f;
+    if (fTop + fHeight > rcMap.bottom) fTop = rcMap.bottom - fHeight;
     m_rcBox = {fLeft, fTop, fLeft + fWidth, fTop + fHeight};
 
     const CAppearanceSettings& ap = PanelAppearance(wnd);
     const gfx::CSolidColorBrush brText(PanelColour(CAppearanceSettings::ToColourF(ap.GetTextColour())));
-    const gfx::CSolidColorBrush brBox(bFaded ? gfx::ColorF{0x09 / 255.f, 0x31 / 255.f, 0x45 / 255.f, 128.f / 255.f}
-                                             : PanelColour(CAppearanceSettings::ToColourF(ap.GetBackColour(), ap.m_nAlpha)));
+    const gfx::CSolidColorBrush brBox(
+        bFaded ? gfx::ColorF{0x09 / 255.f, 0x31 / 255.f, 0x45 / 255.f, 128.f / 255.f}
+               : PanelColour(CAppearanceSettings::ToColourF(ap.GetBackColour(), ap.m_nAlpha)));
     const gfx::CSolidColorBrush brShadowPanel(PanelColour(CAppearanceSettings::ToColourF(ap.GetBackColour(), 255)));
 
     // The lines in their order: the nearer-first pair, then the locator.

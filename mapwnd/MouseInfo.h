@@ -24,10 +24,10 @@
 class CTerravaneWnd;
 
 struct CMouseInfoTexts {
-    std::string strRise, strSet;            // "↑ 06:15", "↓ 18:30", or the placeholder of the day
-    std::string strRiseCount, strSetCount;  // "(-45m)", "(+2h05m)", or empty
-    bool bNextSunrise = false;              // the next day's sunrise: sunset is listed first
-    std::string strLocator;                 // "□ IO91wm"
+    std::string strRise, strSet;           // "↑ 06:15", "↓ 18:30", or the placeholder of the day
+    std::string strRiseCount, strSetCount; // "(-45m)", "(+2h05m)", or empty
+    bool bNextSunrise = false;             // the next day's sunrise: sunset is listed first
+    std::string strLocator;                // "□ IO91wm"
 };
 
 struct CSunEvent;

@@ -10,18 +10,23 @@
 
 namespace {
 
-int ClampAlphaOption(int n) { return std::clamp(n, 0, 25); }
+int ClampAlphaOption(int n)
+{
+    return std::clamp(n, 0, 25);
+}
 
 // Nearest integer, halves away from zero.
-int RoundHalfAway(float v) { return static_cast<int>(std::lround(v)); }
+int RoundHalfAway(float v)
+{
+    return static_cast<int>(std::lround(v));
+}
 
-}  // namespace
+} // namespace
 
 float CNightShading::MaxAlpha(bool bNightMap, int nShadowAlpha)
 {
     const int a = ClampAlphaOption(nShadowAlpha);
-    if (bNightMap)
-        return 120.0f + static_cast<float>(a) * 88.0f / 50.0f;
+    if (bNightMap) return 120.0f + static_cast<float>(a) * 88.0f / 50.0f;
     return static_cast<float>((ShadowWord(a) >> 24) & 0xFF);
 }
 
@@ -33,8 +38,7 @@ uint32_t CNightShading::ShadowWord(int nShadowAlpha)
 
 bool CNightShading::NeedsRecompute(int64_t tDisplay, bool bNightMap, int nShadowAlpha) const
 {
-    if (!m_bKeys)
-        return true;
+    if (!m_bKeys) return true;
     const int64_t d = tDisplay - m_tLast;
     return d >= 6 || d <= -6 || bNightMap != m_bLastNightMap || nShadowAlpha != m_nLastAlpha;
 }
@@ -71,12 +75,10 @@ void CNightShading::BuildColumns(const TerminatorFn& fnTerminator, int W, int H)
     // the same curve moved B columns west.
     for (int c = 0; c < W; ++c) {
         float x = 360.0f * static_cast<float>(c) / static_cast<float>(W);
-        if (x > 180.0f)
-            x -= 360.0f;
+        if (x > 180.0f) x -= 360.0f;
         x = std::clamp(x, -179.999f, 179.999f);
         float v = fnTerminator(x);
-        if (!std::isfinite(v))
-            v = 0.0f;
+        if (!std::isfinite(v)) v = 0.0f;
         m_afMinus[c] = v;
         m_afPlus[(c + W - static_cast<int>(B % static_cast<unsigned>(W))) % W] = v;
     }
@@ -99,8 +101,7 @@ void CNightShading::BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* 
     const uint32_t nWord = ShadowWord(nShadowAlpha);
     const float M = MaxAlpha(bNightMap, nShadowAlpha);
     const size_t n = static_cast<size_t>(W) * static_cast<size_t>(H);
-    if (m_base.size() == n && m_bBaseNightMap == bNightMap && m_nBaseWord == nWord && m_fBaseMax == M)
-        return;
+    if (m_base.size() == n && m_bBaseNightMap == bNightMap && m_nBaseWord == nWord && m_fBaseMax == M) return;
     m_base.resize(n);
     m_bBaseNightMap = bNightMap;
     m_nBaseWord = nWord;
@@ -124,20 +125,18 @@ void CNightShading::BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* 
 void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut)
 {
     const int B = static_cast<int>(BandColumns(static_cast<unsigned>(W)));
-    if (B <= 0)
-        return;  // too narrow for a band
+    if (B <= 0) return; // too narrow for a band
     const float M = MaxAlpha(bNightMap, m_nLastAlpha);
     const bool bLights = bNightMap && pNight;
     // The ramp factor of step n (columns from the day-side end) is n / B:
     // its alpha and its lightness come from tables.
     m_anRampAlpha.resize(static_cast<size_t>(B) + 1);
     for (int n = 0; n <= B; ++n) {
-        const int nLeft = B - n;  // counts down from B to 0
+        const int nLeft = B - n; // counts down from B to 0
         const float f = static_cast<float>(B - nLeft) / static_cast<float>(B);
         m_anRampAlpha[static_cast<size_t>(n)] = (static_cast<uint32_t>(f * M) & 0xFFu) << 24;
     }
-    if (bLights)
-        m_lightness.Build(B);
+    if (bLights) m_lightness.Build(B);
     // Later ramps overwrite earlier ones: taken in reverse column order, the
     // first ramp to reach a pixel is the one that would have been drawn last,
     // so each pixel is written (and its colour scaled) once.
@@ -157,16 +156,14 @@ void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pN
             uint64_t* pWritten = m_anWritten.data() + static_cast<size_t>(r) * nWords;
             for (int k = 0; k <= B; ++k) {
                 const int col = c0 + k;
-                const int x = ((col % W) + W) % W;  // wrap within the row
+                const int x = ((col % W) + W) % W; // wrap within the row
                 const uint64_t nBit = uint64_t(1) << (x & 63);
-                if (pWritten[x >> 6] & nBit)
-                    continue;
+                if (pWritten[x >> 6] & nBit) continue;
                 pWritten[x >> 6] |= nBit;
                 // Distance (in columns) from the day-side end.
                 const int nFromDay = std::abs(col - nZeroCol);
                 uint32_t v = m_anRampAlpha[static_cast<size_t>(nFromDay)];
-                if (bLights)
-                    v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
+                if (bLights) v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
                 pRow[x] = v;
             }
         }
@@ -177,8 +174,7 @@ void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, 
                               const uint32_t* pNight, int nWidth, int nHeight, uint32_t* pOut)
 {
     const int W = nWidth, H = nHeight;
-    if (W <= 0 || H <= 0 || !pOut)
-        return;
+    if (W <= 0 || H <= 0 || !pOut) return;
     m_nLastAlpha = nShadowAlpha;
     BuildColumns(fnTerminator, W, H);
     BuildBase(bNightMap, nShadowAlpha, pNight, W, H);

@@ -32,17 +32,14 @@ void COutlinedTextEffect::Destroy()
 
 bool CCustomTextRenderer::Draw(const gfx::CTextLayout& layout, gfx::PointF origin, const CCustomEffect* pContext) const
 {
-    if (!m_pTarget)
-        return false;
+    if (!m_pTarget) return false;
     if (!pContext) {
-        if (!m_pDefaultBrush)
-            return false;
+        if (!m_pDefaultBrush) return false;
         m_pTarget->DrawTextLayout(origin, layout, *m_pDefaultBrush);
         return true;
     }
     const auto* pEffect = pContext->m_nEffectType == 1 ? dynamic_cast<const COutlinedTextEffect*>(pContext) : nullptr;
-    if (!pEffect || !pEffect->IsValid())
-        return false;
+    if (!pEffect || !pEffect->IsValid()) return false;
     m_pTarget->DrawOutlinedTextLayout(origin, layout, *pEffect->m_pOutlineBrush, pEffect->m_fOutlineWidth,
                                       *pEffect->m_pFillBrush);
     return true;
@@ -53,7 +50,10 @@ void COutlinedTextLabel::CreateTextFormat()
     m_pFormat = ::CreateTextFormat(m_strFamilies, m_fSize, m_nWeight);
 }
 
-void COutlinedTextLabel::CSpriteDeleter::operator()(cairo_surface_t* p) const { cairo_surface_destroy(p); }
+void COutlinedTextLabel::CSpriteDeleter::operator()(cairo_surface_t* p) const
+{
+    cairo_surface_destroy(p);
+}
 
 void COutlinedTextLabel::DrawDirect(double x, double y, std::string_view svText)
 {
@@ -66,10 +66,8 @@ void COutlinedTextLabel::DrawDirect(double x, double y, std::string_view svText)
 
 void COutlinedTextLabel::Draw(double x, double y, std::string_view svText)
 {
-    if (!m_pTarget)
-        return;
-    if (!m_pFormat)
-        CreateTextFormat();
+    if (!m_pTarget) return;
+    if (!m_pFormat) CreateTextFormat();
     if (!m_pEffect) {
         m_pEffect = std::make_unique<COutlinedTextEffect>(m_clrOutline, m_nOutlineAlpha, m_clrFill, m_nFillAlpha,
                                                           m_fOutlineWidth);
@@ -82,8 +80,7 @@ void COutlinedTextLabel::Draw(double x, double y, std::string_view svText)
     }
     cairo_t* cr = m_pTarget->GetCairo();
     cairo_matrix_t mx;
-    if (cr)
-        cairo_get_matrix(cr, &mx);
+    if (cr) cairo_get_matrix(cr, &mx);
     // Only a plain scale and offset keep a painted image pixel for pixel.
     if (!cr || mx.xy != 0.0 || mx.yx != 0.0 || mx.xx != mx.yy || !(mx.xx > 0.0) || !std::isfinite(x) ||
         !std::isfinite(y)) {
@@ -91,22 +88,20 @@ void COutlinedTextLabel::Draw(double x, double y, std::string_view svText)
         return;
     }
     const double s = mx.xx;
-    const Style style{m_fSize, m_clrFill, m_clrOutline, m_nFillAlpha, m_nOutlineAlpha, m_strFamilies,
-                      m_fOutlineWidth, m_nWeight, s, m_pFormat.get()};
+    const Style style{
+        m_fSize,   m_clrFill, m_clrOutline,   m_nFillAlpha, m_nOutlineAlpha, m_strFamilies, m_fOutlineWidth,
+        m_nWeight, s,         m_pFormat.get()};
     if (style != m_spriteStyle || m_sprites.size() >= kMaxSprites) {
         m_sprites.clear();
         m_spriteStyle = style;
     }
     // The centre in device pixels: a whole pixel and a quarter-pixel step.
     const double dx = mx.x0 + s * x, dy = mx.y0 + s * y;
-    if (std::fabs(dx) > 1.0e6 || std::fabs(dy) > 1.0e6)
-        return;
+    if (std::fabs(dx) > 1.0e6 || std::fabs(dy) > 1.0e6) return;
     double ox = std::floor(dx), oy = std::floor(dy);
     int qx = static_cast<int>(std::lround((dx - ox) * 4.0)), qy = static_cast<int>(std::lround((dy - oy) * 4.0));
-    if (qx == 4)
-        ox += 1.0, qx = 0;
-    if (qy == 4)
-        oy += 1.0, qy = 0;
+    if (qx == 4) ox += 1.0, qx = 0;
+    if (qy == 4) oy += 1.0, qy = 0;
     std::string key(svText);
     key.push_back('\0');
     key.push_back(static_cast<char>('0' + qx));

@@ -18,8 +18,8 @@
 class CCustomEffect {
 public:
     virtual ~CCustomEffect() = default;
-    int m_nEffectType = 1;        // 1: outlined text; anything else is declined
-    bool m_bRightToLeft = false;  // kept for the glyph outline; no caller sets it
+    int m_nEffectType = 1;       // 1: outlined text; anything else is declined
+    bool m_bRightToLeft = false; // kept for the glyph outline; no caller sets it
 };
 
 class COutlinedTextEffect : public CCustomEffect {
@@ -88,12 +88,12 @@ private:
     };
     struct CSprite {
         std::unique_ptr<cairo_surface_t, CSpriteDeleter> pSurface;
-        int cx = 0, cy = 0;  // the text's centre in the image, device pixels
+        int cx = 0, cy = 0; // the text's centre in the image, device pixels
     };
     using Style = std::tuple<float, uint32_t, uint32_t, int, int, std::string, float, int, double, const void*>;
     static constexpr size_t kMaxSprites = 4096;
 
     std::unique_ptr<gfx::CSolidColorBrush> m_pDefaultBrush;
     Style m_spriteStyle{};
-    std::unordered_map<std::string, CSprite> m_sprites;  // by text and quarter-pixel position
+    std::unordered_map<std::string, CSprite> m_sprites; // by text and quarter-pixel position
 };

@@ -20,8 +20,7 @@ void CPanelShadow::DrawPanelShadow(gfx::CRenderTarget& target, gfx::CBitmapRende
                                    float fOffsetX, float fLeft, float fTop)
 {
     const gfx::CBitmap panel = offscreen.GetBitmap();
-    if (!panel)
-        return;
+    if (!panel) return;
     const uint64_t nHash = HashBitmap(panel);
     if (!m_composed.bitmap || nHash != m_nHash || fOffsetX != m_fDx || fOffsetY != m_fDy) {
         m_composed = gfx::DropShadow(panel, m_fBlurStdDev, m_shadowColour, fOffsetX, fOffsetY);
@@ -40,15 +39,13 @@ void COutlinedTextStyles::SetColours(uint32_t clrBack, uint32_t clrText)
 
 void COutlinedTextStyles::ResetStyle(int nStyle)
 {
-    if (nStyle >= 0 && nStyle <= kCount)
-        m_styles[size_t(nStyle)] = Style{};
+    if (nStyle >= 0 && nStyle <= kCount) m_styles[size_t(nStyle)] = Style{};
 }
 
 void COutlinedTextStyles::DrawOutlinedText(gfx::CRenderTarget& target, int nStyle, std::string_view svText,
                                            float fFontSize, float fX, float fY)
 {
-    if (nStyle < 0 || nStyle >= kCount)
-        return;
+    if (nStyle < 0 || nStyle >= kCount) return;
     Draw(target, m_styles[size_t(nStyle)], nStyle == 0 ? 25 : 255, svText, fFontSize, {fX, fY}, true);
 }
 
@@ -65,15 +62,13 @@ void COutlinedTextStyles::Draw(gfx::CRenderTarget& target, Style& style, int nAl
         style.pFormat = CreateTextFormat(kFamilies, fFontSize, 400);
         style.fSize = fFontSize;
     }
-    if (!style.pFormat)
-        return;  // no size was ever given
+    if (!style.pFormat) return; // no size was ever given
     if (!style.pEffect || style.clrBack != m_clrBack || style.clrText != m_clrText) {
         style.pEffect = std::make_unique<COutlinedTextEffect>(m_clrBack, nAlpha, m_clrText, nAlpha, 2.f);
         style.pEffect->Create();
         style.clrBack = m_clrBack, style.clrText = m_clrText;
     }
-    if (!m_pDefaultBrush)
-        m_pDefaultBrush = std::make_unique<gfx::CSolidColorBrush>(gfx::ColorFromColorRef(m_clrText));
+    if (!m_pDefaultBrush) m_pDefaultBrush = std::make_unique<gfx::CSolidColorBrush>(gfx::ColorFromColorRef(m_clrText));
     m_renderer.SetRenderTarget(&target);
     m_renderer.SetDefaultBrush(m_pDefaultBrush.get());
     const gfx::SizeF size = target.GetSize();

@@ -29,7 +29,7 @@ public:
     void DrawPanelShadow(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget& offscreen, float fOffsetY,
                          float fOffsetX, float fLeft, float fTop);
 
-    float m_fShadowOffset = 5.f;  // used for both x and y by the panels
+    float m_fShadowOffset = 5.f; // used for both x and y by the panels
     float m_fBlurStdDev = 3.f;
     gfx::ColorF m_shadowColour{0.f, 0.f, 0.f, 0.75f};
     unsigned GetBuildCount() const { return m_nBuilds; }
@@ -44,7 +44,7 @@ private:
 
 class COutlinedTextStyles {
 public:
-    static constexpr int kCount = 11;  // 0, 1, 3: clock (0 = ghost digits); 10: space weather; others: sunrise
+    static constexpr int kCount = 11; // 0, 1, 3: clock (0 = ghost digits); 10: space weather; others: sunrise
     static constexpr const char* kFamilies = "Consolas,Lucida console,Courier New";
 
     // The appearance's panel background (outline) and text (fill) colours.
@@ -62,11 +62,11 @@ private:
         float fSize = 0.f;
         std::unique_ptr<gfx::CTextFormat> pFormat;
         std::unique_ptr<COutlinedTextEffect> pEffect;
-        uint32_t clrBack = 0, clrText = 0;  // colours the effect was made with
+        uint32_t clrBack = 0, clrText = 0; // colours the effect was made with
     };
     void Draw(gfx::CRenderTarget& target, Style& style, int nAlpha, std::string_view svText, float fFontSize,
               gfx::PointF pt, bool bCentred);
-    std::array<Style, kCount + 1> m_styles;  // the last one serves DrawOutlinedTextAt
+    std::array<Style, kCount + 1> m_styles; // the last one serves DrawOutlinedTextAt
     uint32_t m_clrBack = 0, m_clrText = 0xFFFFFF;
     std::unique_ptr<gfx::CSolidColorBrush> m_pDefaultBrush;
     CCustomTextRenderer m_renderer;

@@ -19,22 +19,41 @@ void CPrefixLayer::Invalidate()
 CPrefixBox CPrefixLayer::Candidate(const CPrefixBox& box, int j, float h, const CMapRect& rcMap)
 {
     const int r = j / 8, d = j % 8;
-    if (r == 0)
-        return box;
+    if (r == 0) return box;
     const float V = static_cast<float>(r) * h / 5.0f, A = 0.6875f * h, B = 0.55f * h;
     const float E = rcMap.right - static_cast<float>(box.right);
     const float F = rcMap.bottom - static_cast<float>(box.bottom);
     const float G = static_cast<float>(box.top);
-    float dx = 0.0f, dy = 0.0f;  // right and down positive
+    float dx = 0.0f, dy = 0.0f; // right and down positive
     switch (d) {
-    case 0: dx = std::min(V, E) + A; break;
-    case 1: dx = -(V + A); break;
-    case 2: dy = -(std::min(V, G) + B); break;
-    case 3: dy = std::min(V, F) + B; break;
-    case 4: dx = 0.71f * std::min(V, E) + A; dy = -(0.71f * std::min(V, G) + B); break;
-    case 5: dx = 0.71f * (std::min(V, E) + A); dy = 0.71f * (std::min(V, F) + B); break;
-    case 6: dx = -0.71f * (V + A); dy = 0.71f * (std::min(V, F) + B); break;
-    default: dx = -0.71f * (V + A); dy = -0.71f * (std::min(V, G) + B); break;
+    case 0:
+        dx = std::min(V, E) + A;
+        break;
+    case 1:
+        dx = -(V + A);
+        break;
+    case 2:
+        dy = -(std::min(V, G) + B);
+        break;
+    case 3:
+        dy = std::min(V, F) + B;
+        break;
+    case 4:
+        dx = 0.71f * std::min(V, E) + A;
+        dy = -(0.71f * std::min(V, G) + B);
+        break;
+    case 5:
+        dx = 0.71f * (std::min(V, E) + A);
+        dy = 0.71f * (std::min(V, F) + B);
+        break;
+    case 6:
+        dx = -0.71f * (V + A);
+        dy = 0.71f * (std::min(V, F) + B);
+        break;
+    default:
+        dx = -0.71f * (V + A);
+        dy = -0.71f * (std::min(V, G) + B);
+        break;
     }
     const int ix = static_cast<int>(dx), iy = static_cast<int>(dy);
     return {box.left + ix, box.top + iy, box.right + ix, box.bottom + iy};
@@ -50,8 +69,7 @@ bool CPrefixLayer::Position(const CLayerView& view, double dLat, double dLon, fl
     }
     const double Y = std::clamp(dLat, -90.0, 90.0) + 90.0;
     double X = std::fmod(dLon + 180.0, 360.0);
-    if (X < 0.0)
-        X += 360.0;
+    if (X < 0.0) X += 360.0;
     const double sy = view.ScreenY(Y);
     for (int i = 0; i < view.vp.nSegments && i < 2; ++i) {
         const double sx = view.SegmentX(view.vp.seg[i], X);
@@ -103,15 +121,12 @@ void CPrefixLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int nPre
     for (int nPass = 0; nPass < 2; ++nPass) {
         const int nCandidates = nPass == 0 ? 1 : 100;
         for (size_t i = 0; i < nCountries && m_aPlaced.size() < kMaxPlaced; ++i) {
-            if (m_abDone[i])
-                continue;
+            if (m_abDone[i]) continue;
             const std::string& strLabel = db.m_aLabels[i];
             const size_t n = strLabel.size();
-            if (n == 0 || n >= kMaxLabelLength)
-                continue;
+            if (n == 0 || n >= kMaxLabelLength) continue;
             float x, y;
-            if (!Position(view, db.m_aLatitudes[i], db.m_aLongitudes[i], x, y))
-                continue;
+            if (!Position(view, db.m_aLatitudes[i], db.m_aLongitudes[i], x, y)) continue;
             if (m_afHeight[n] == 0.0f) {
                 ++m_nMeasurements;
                 gfx::CTextLayout layout(strLabel, *m_pFormat, 1000.0f, 5000.0f);
@@ -129,8 +144,7 @@ void CPrefixLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int nPre
                 const CPrefixBox grown{c.left - nGrow, c.top - nGrow, c.right + nGrow, c.bottom + nGrow};
                 const bool bFree = std::none_of(m_aPlaced.begin(), m_aPlaced.end(),
                                                 [&](const CPrefixBox& p) { return grown.Intersects(p); });
-                if (!bFree)
-                    continue;
+                if (!bFree) continue;
                 m_aPlaced.push_back(c);
                 m_anPlacedCountry.push_back(static_cast<int>(i));
                 m_abDone[i] = 1;

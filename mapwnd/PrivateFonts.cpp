@@ -21,7 +21,7 @@ bool SameNoCase(std::string_view a, std::string_view b)
            });
 }
 
-}  // namespace
+} // namespace
 
 bool CFontCollection::HasFamily(std::string_view svFamily) const
 {
@@ -41,8 +41,7 @@ bool CFontContext::CreateFontCollection(const std::vector<std::filesystem::path>
         g_anKeys.push_back(p->m_nKey);
     }
     p->m_aPaths = aPaths;
-    if (!gfx::AddPrivateFontFiles(aPaths, &p->m_astrFamilies, pstrError))
-        return false;
+    if (!gfx::AddPrivateFontFiles(aPaths, &p->m_astrFamilies, pstrError)) return false;
     pCollection = std::move(p);
     return true;
 }
@@ -66,14 +65,12 @@ bool LoadPrivateFonts(const std::filesystem::path& fontsFolder, std::string* pst
     for (std::filesystem::directory_iterator it(fontsFolder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string ext = it->path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if ((ext == ".ttf" || ext == ".otf") && it->is_regular_file(ec))
-            aPaths.push_back(it->path());
+        if ((ext == ".ttf" || ext == ".otf") && it->is_regular_file(ec)) aPaths.push_back(it->path());
     }
     std::sort(aPaths.begin(), aPaths.end());
     std::shared_ptr<CFontCollection> p;
     CFontContext context;
-    if (!context.CreateFontCollection(aPaths, p, pstrError))
-        return false;
+    if (!context.CreateFontCollection(aPaths, p, pstrError)) return false;
     SetPrivateFontCollection(std::move(p));
     return true;
 }

@@ -13,9 +13,9 @@
 
 class CFontCollection {
 public:
-    uint32_t m_nKey = 0;                           // index of its path list
-    std::vector<std::filesystem::path> m_aPaths;  // its files
-    std::vector<std::string> m_astrFamilies;      // family names found in them
+    uint32_t m_nKey = 0;                         // index of its path list
+    std::vector<std::filesystem::path> m_aPaths; // its files
+    std::vector<std::string> m_astrFamilies;     // family names found in them
 
     // Compared without regard to case.
     bool HasFamily(std::string_view svFamily) const;

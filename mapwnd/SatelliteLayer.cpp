@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kSamples = CSatelliteDefn::kFootprintPoints;  // 1440, plus the closing point
+constexpr int kSamples = CSatelliteDefn::kFootprintPoints; // 1440, plus the closing point
 const char* const kDegree = "\xC2\xB0";
 
 gfx::ColorF Grey(unsigned nRgb, int nAlpha)
@@ -32,8 +32,7 @@ size_t CharCount(const std::string& s)
 {
     size_t n = 0;
     for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80)
-            ++n;
+        if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
 
@@ -42,18 +41,15 @@ size_t CharCount(const std::string& s)
 void DrawOutline(gfx::CRenderTarget& rt, const gfx::CBrush* pUnder, const gfx::CBrush& brush,
                  const gfx::CStrokeStyle* pStyle, const std::vector<gfx::PointF>& pts)
 {
-    if (pts.size() < 2)
-        return;
-    if (pUnder)
-        rt.DrawPolyline(pts.data(), pts.size(), *pUnder, 0.75f);
+    if (pts.size() < 2) return;
+    if (pUnder) rt.DrawPolyline(pts.data(), pts.size(), *pUnder, 0.75f);
     rt.DrawPolyline(pts.data(), pts.size(), brush, 0.75f, pStyle);
 }
 
 // The closed figure through the points, winding fill.
 void FillOutline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const std::vector<gfx::PointF>& pts)
 {
-    if (pts.size() < 2)
-        return;
+    if (pts.size() < 2) return;
     gfx::CPathGeometry g;
     g.SetFillMode(gfx::FillMode::Winding);
     g.BeginFigure(pts[0], gfx::FigureBegin::Filled);
@@ -67,12 +63,10 @@ void FillOutline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const std::ve
     rt.SetAntialiasMode(eMode);
 }
 
-
 void DrawTrackPolyline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const gfx::CStrokeStyle* pStyle,
                        const std::vector<gfx::PointF>& pts, float fWidth)
 {
-    if (pts.size() >= 2)
-        rt.DrawPolyline(pts.data(), pts.size(), brush, fWidth, pStyle);
+    if (pts.size() >= 2) rt.DrawPolyline(pts.data(), pts.size(), brush, fWidth, pStyle);
 }
 
 struct CLatLon {
@@ -119,12 +113,11 @@ std::vector<CLatLon> RebuildPart(const std::vector<CLatLon>& pts, double dBounda
         }
         i = j;
     }
-    if (!(on(kSamples) && out.back().dLon == dBoundary))
-        out.push_back(pts[kSamples]);
+    if (!(on(kSamples) && out.back().dLon == dBoundary)) out.push_back(pts[kSamples]);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 CSatelliteSource& TheMapSatelliteSource()
 {
@@ -137,19 +130,16 @@ CSatelliteSource& TheMapSatelliteSource()
 
 bool CSatelliteProjection::ToPoint(double dLat, double dLon, double& y, double& x) const
 {
-    if (!std::isfinite(dLat) || !std::isfinite(dLon))
-        return false;
+    if (!std::isfinite(dLat) || !std::isfinite(dLon)) return false;
     const double L = rc.left, T = rc.top, W = rc.Width(), H = rc.Height();
     if (!vp.IsZoomed()) {
         y = T + H - std::clamp(dLat + 90.0, 0.0, 180.0) * H / 180.0;
         x = L + (dLon + 180.0) * W / 360.0;
         return true;
     }
-    if (dLat < vp.dSouth || dLat > vp.dNorth)
-        return false;
+    if (dLat < vp.dSouth || dLat > vp.dNorth) return false;
     for (const CViewportSegment& s : vp.seg) {
-        if (!s.bValid || dLon < s.dWest || dLon > s.dEast)
-            continue;
+        if (!s.bValid || dLon < s.dWest || dLon > s.dEast) continue;
         y = T + H - (dLat - vp.dSouth) * H / vp.dLatSpan;
         x = L + W * ((dLon - s.dWest) + s.dOffset) / vp.dLonSpan;
         return true;
@@ -159,15 +149,12 @@ bool CSatelliteProjection::ToPoint(double dLat, double dLon, double& y, double& 
 
 bool CSatelliteProjection::ToPointWrap(double dLat, double dLon, double& y, double& x) const
 {
-    if (!std::isfinite(dLat) || !std::isfinite(dLon))
-        return false;
-    if (!vp.IsZoomed())
-        return ToPoint(dLat, dLon, y, x);
+    if (!std::isfinite(dLat) || !std::isfinite(dLon)) return false;
+    if (!vp.IsZoomed()) return ToPoint(dLat, dLon, y, x);
     const double L = rc.left, T = rc.top, W = rc.Width(), H = rc.Height();
     dLat = std::clamp(dLat, -90.0, 90.0);
     const CViewportSegment* pSeg = &vp.seg[0];
-    if (vp.seg[1].bValid && (dLon > vp.seg[0].dEast || dLon < vp.seg[0].dWest))
-        pSeg = &vp.seg[1];
+    if (vp.seg[1].bValid && (dLon > vp.seg[0].dEast || dLon < vp.seg[0].dWest)) pSeg = &vp.seg[1];
     y = T + H - (dLat - vp.dSouth) * H / vp.dLatSpan;
     x = L + W * ((dLon - pSeg->dWest) + pSeg->dOffset) / vp.dLonSpan;
     return std::isfinite(x) && std::isfinite(y);
@@ -197,13 +184,11 @@ void PolarShape(const CSatelliteProjection& p, const double* pdLat, const double
     const double dJump = std::trunc(W / 10.0);
     std::vector<gfx::PointF> A, B;
     auto emit = [&] {
-        if (A.size() >= 2)
-            shape.aOutlines.push_back(A);
+        if (A.size() >= 2) shape.aOutlines.push_back(A);
     };
     for (int i = 0; i <= kSamples; ++i) {
         double x, y;
-        if (!p.ToPointWrap(pdLat[i], pdLon[i], y, x))
-            continue;
+        if (!p.ToPointWrap(pdLat[i], pdLon[i], y, x)) continue;
         const float rx = static_cast<float>(x - L), ry = static_cast<float>(y - T);
         if (!A.empty() && std::fabs(rx - A.back().x) >= dJump) {
             if (std::fabs(rx) <= std::fabs(Wp - rx)) {
@@ -233,15 +218,13 @@ void GeneralFill(std::vector<gfx::PointF>& B, int nBreaks, float W, CFootprintSh
         bool bIn = false, bOut = false;
         for (const gfx::PointF& pt : B)
             (pt.x > 0.f && pt.x < fHalf ? bIn : bOut) = true;
-        if (bIn && bOut)
-            nBreaks = 2;
+        if (bIn && bOut) nBreaks = 2;
     }
     if (nBreaks <= 1) {
         shape.aFills.push_back(B);
         return;
     }
-    if (nBreaks > 2)
-        return;
+    if (nBreaks > 2) return;
     for (int nSide = 0; nSide < 2; ++nSide) {
         const bool bLeft = nSide == 0;
         std::vector<gfx::PointF> poly;
@@ -253,8 +236,7 @@ void GeneralFill(std::vector<gfx::PointF>& B, int nBreaks, float W, CFootprintSh
             else if (!poly.empty() && nGap < 0)
                 nGap = static_cast<int>(poly.size());
         }
-        if (poly.empty())
-            continue;
+        if (poly.empty()) continue;
         const float fEdge = bLeft ? 0.f : W;
         if (nGap > 0 && nGap < static_cast<int>(poly.size())) {
             poly[static_cast<size_t>(nGap - 1)].x = fEdge;
@@ -290,13 +272,11 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
     } else {
         std::vector<CLatLon> west = all, east = all;
         for (CLatLon& ll : west) {
-            if (ll.dLon > 90.0)
-                ll.dLon -= 360.0;
+            if (ll.dLon > 90.0) ll.dLon -= 360.0;
             ll.dLon = std::max(ll.dLon, -180.0);
         }
         for (CLatLon& ll : east) {
-            if (ll.dLon < 0.0)
-                ll.dLon += 360.0;
+            if (ll.dLon < 0.0) ll.dLon += 360.0;
             ll.dLon = std::min(ll.dLon, 180.0);
         }
         aParts.push_back(RebuildPart(west, -180.0));
@@ -308,17 +288,15 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
     for (const auto& part : aParts) {
         for (const CLatLon& ll : part) {
             double x, y;
-            if (p.ToPointWrap(ll.dLat, ll.dLon, y, x) && x > p.rc.left - 1 && x < p.rc.right + 1 &&
-                y > p.rc.top - 1 && y < p.rc.bottom + 1) {
+            if (p.ToPointWrap(ll.dLat, ll.dLon, y, x) && x > p.rc.left - 1 && x < p.rc.right + 1 && y > p.rc.top - 1 &&
+                y < p.rc.bottom + 1) {
                 bNear = true;
                 break;
             }
         }
-        if (bNear)
-            break;
+        if (bNear) break;
     }
-    if (!bNear)
-        return;
+    if (!bNear) return;
 
     shape.eMethod = CFootprintShape::General;
     const double dJumpX = std::trunc(0.5 * W), dJumpY = std::trunc(H / 10.0);
@@ -327,15 +305,13 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
         int nBreaks = 0;
         for (const CLatLon& ll : part) {
             double x, y;
-            if (!p.ToPointWrap(ll.dLat, ll.dLon, y, x))
-                continue;
+            if (!p.ToPointWrap(ll.dLat, ll.dLon, y, x)) continue;
             const float rx = std::clamp(static_cast<float>(x - L), -1.f, W + 1.f);
             const float ry = std::clamp(static_cast<float>(y - T), -1.f, H + 1.f);
             if (!A.empty() && (std::fabs(rx - A.back().x) >= dJumpX || std::fabs(ry - A.back().y) >= dJumpY)) {
                 ++nBreaks;
                 const gfx::PointF last = A.back();
-                if (A.size() >= 2)
-                    shape.aOutlines.push_back(A);
+                if (A.size() >= 2) shape.aOutlines.push_back(A);
                 A.clear();
                 if (rx > last.x)
                     B.insert(B.end(), {{0.f, last.y}, {0.f, 0.f}, {W, 0.f}, {W, ry}});
@@ -345,8 +321,7 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
             A.push_back({rx, ry});
             B.push_back({rx, ry});
         }
-        if (A.size() >= 2)
-            shape.aOutlines.push_back(A);
+        if (A.size() >= 2) shape.aOutlines.push_back(A);
         shape.nBreaks += nBreaks;
         if (bFill && B.size() >= 2) {
             B.push_back(B.front());
@@ -355,26 +330,22 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
     }
 }
 
-}  // namespace
+} // namespace
 
 CFootprintShape BuildFootprintShape(const CSatelliteProjection& p, const double* pdLat, const double* pdLon, bool bFill)
 {
     CFootprintShape shape;
-    if (!(p.rc.Width() > 2.f) || !(p.rc.Height() > 2.f))
-        return shape;
+    if (!(p.rc.Width() > 2.f) || !(p.rc.Height() > 2.f)) return shape;
     for (int i = 0; i <= kSamples; ++i)
-        if (!std::isfinite(pdLat[i]) || !std::isfinite(pdLon[i]))
-            return shape;
+        if (!std::isfinite(pdLat[i]) || !std::isfinite(pdLon[i])) return shape;
 
     int nPolar = 0;
     if (std::fabs(std::fabs(Wrap360(pdLon[0]) - Wrap360(pdLon[kSamples / 2])) - 180.0) <= 10.0) {
         int iMin = 0, iMax = 0;
         for (int i = 1; i < kSamples; ++i) {
             const double d = Wrap360(pdLon[i]);
-            if (d < Wrap360(pdLon[iMin]))
-                iMin = i;
-            if (d > Wrap360(pdLon[iMax]))
-                iMax = i;
+            if (d < Wrap360(pdLon[iMin])) iMin = i;
+            if (d > Wrap360(pdLon[iMax])) iMax = i;
         }
         if (iMax == iMin + 1 || (iMin == kSamples - 1 && iMax == 0))
             nPolar = 1;
@@ -384,8 +355,7 @@ CFootprintShape BuildFootprintShape(const CSatelliteProjection& p, const double*
     if (nPolar) {
         shape.eMethod = nPolar == 1 ? CFootprintShape::PolarTop : CFootprintShape::PolarBottom;
         PolarShape(p, pdLat, pdLon, nPolar == 1, shape);
-        if (!bFill)
-            shape.aFills.clear();
+        if (!bFill) shape.aFills.clear();
     } else {
         GeneralShape(p, pdLat, pdLon, bFill, shape);
     }
@@ -401,13 +371,11 @@ CFootprintShape BuildFootprintShape(const CSatelliteProjection& p, const double*
 
 int ChooseTrackStep(int64_t nRange, int64_t nBudget)
 {
-    if (nRange / 10 <= nBudget)
-        return 10;
+    if (nRange / 10 <= nBudget) return 10;
     static const int anFactor[] = {2, 5, 10};
     for (int64_t nBase = 10; nBase < 1000000000; nBase *= 10)
         for (int f : anFactor)
-            if (nRange / (nBase * f) <= nBudget)
-                return static_cast<int>(nBase * f);
+            if (nRange / (nBase * f) <= nBudget) return static_cast<int>(nBase * f);
     return 1000000000;
 }
 
@@ -425,10 +393,8 @@ std::string FormatSatelliteRange(double dRangeM, bool bMetric)
 
 std::string FormatAosText(int64_t tAos, int64_t t)
 {
-    if (tAos < 0)
-        return {};
-    if (tAos == 0 || tAos < t)
-        return "Visible";
+    if (tAos < 0) return {};
+    if (tAos == 0 || tAos < t) return "Visible";
     const int64_t D = tAos - t;
     const int64_t nDays = D / 86400, nHours = (D / 3600) % 24, nMinutes = (D / 60) % 60, nSeconds = D - 60 * (D / 60);
     char sz[64];
@@ -448,10 +414,8 @@ std::vector<std::string> SatelliteStatusLines(const CSatelliteState& s, bool bMe
     lines.push_back(FormatSatelliteRange(s.m_dRange, bMetric));
     lines.push_back("Az  " + FormatFixed(s.m_dAzimuth, 0) + kDegree);
     lines.push_back("El  " + FormatFixed(s.m_dElevation, 0) + kDegree);
-    if (bSkew)
-        lines.push_back("Tlt " + FormatFixed(s.m_dTilt, 1) + kDegree);
-    if (!strAos.empty())
-        lines.push_back("AOS " + strAos);
+    if (bSkew) lines.push_back("Tlt " + FormatFixed(s.m_dTilt, 1) + kDegree);
+    if (!strAos.empty()) lines.push_back("AOS " + strAos);
     return lines;
 }
 
@@ -461,7 +425,7 @@ std::vector<std::string> SatelliteStatusLines(const CSatelliteState& s, bool bMe
 struct CSatelliteLayer::CPaint {
     const COptions& o;
     CSatelliteProjection proj;
-    double dCentre = 0.0;  // the map's centre longitude (0 zoomed)
+    double dCentre = 0.0; // the map's centre longitude (0 zoomed)
     int64_t t = 0;
     float W = 0, H = 0;
     float fTargetHeight = 0;
@@ -483,16 +447,14 @@ void CSatelliteLayer::Install(CTerravaneWnd& wnd)
 const CSatelliteLayer::CDrawn* CSatelliteLayer::GetMainDrawn() const
 {
     for (const CDrawn& d : m_aDrawn)
-        if (d.bMain)
-            return &d;
+        if (d.bMain) return &d;
     return nullptr;
 }
 
 void CSatelliteLayer::LogSkipped(const CSatelliteDefn& defn, const char* pszWhy)
 {
     const std::string strKey = defn.m_strNoradCatId + "|" + defn.m_strEpoch + "|" + pszWhy;
-    if (!m_setLogged.insert(strKey).second)
-        return;
+    if (!m_setLogged.insert(strKey).second) return;
     AppLog("Satellite %s (%s, epoch %s) not drawn: %s", defn.m_strObjectName.c_str(), defn.m_strNoradCatId.c_str(),
            defn.m_strEpoch.c_str(), pszWhy);
 }
@@ -523,9 +485,9 @@ void CSatelliteLayer::MakeResources(CTerravaneWnd& wnd, bool bLight, float fText
             {0xDEDEDE, 222, 0x202020, 192}, // ground track
             {0xDEDEDE, 192, 0x202020, 64},  // visible part of the track
         };
-        gfx::CSolidColorBrush* apBrushes[] = {&m_brMainFill,  &m_brMainOutline, &m_brOtherFill,
-                                              &m_brOtherOutline, &m_brText,      &m_brArrowEnds,
-                                              &m_brArrowMiddle, &m_brTrack,     &m_brTrackVisible};
+        gfx::CSolidColorBrush* apBrushes[] = {&m_brMainFill,     &m_brMainOutline, &m_brOtherFill,
+                                              &m_brOtherOutline, &m_brText,        &m_brArrowEnds,
+                                              &m_brArrowMiddle,  &m_brTrack,       &m_brTrackVisible};
         for (size_t i = 0; i < std::size(apBrushes); ++i)
             apBrushes[i]->SetColor(bLight ? Grey(kColours[i].nLight, kColours[i].nLightAlpha)
                                           : Grey(kColours[i].nDark, kColours[i].nDarkAlpha));
@@ -538,8 +500,7 @@ void CSatelliteLayer::MakeResources(CTerravaneWnd& wnd, bool bLight, float fText
             props.dashOffset = 0.f;
             m_trackStyle = gfx::CStrokeStyle(props, {6.f, 3.f});
         }
-        if (!m_icon)
-            m_icon = wnd.LoadIconBitmap(IDI_SATELLITE, 64, 64);
+        if (!m_icon) m_icon = wnd.LoadIconBitmap(IDI_SATELLITE, 64, 64);
     }
     if (!m_pFormat || fTextSize != m_fTextSize) {
         m_fTextSize = fTextSize;
@@ -567,14 +528,12 @@ void CSatelliteLayer::RefreshMain()
             bInitialise = true;
         }
     }
-    if (bInitialise)
-        m_main.Initialise();
+    if (bInitialise) m_main.Initialise();
 }
 
 bool CSatelliteLayer::RefreshOther(size_t i, int nNorad)
 {
-    if (!m_source.pCatalogue)
-        return false;
+    if (!m_source.pCatalogue) return false;
     const CSatelliteDefnList& catalogue = *m_source.pCatalogue;
     CSatelliteDefn& defn = m_aOther[i];
     COtherRef& ref = m_aOtherRef[i];
@@ -594,16 +553,14 @@ bool CSatelliteLayer::RefreshOther(size_t i, int nNorad)
                 }
         }
         ref = {nNorad, catalogue.GetGeneration(), nPosition};
-        if (nPosition < 0)
-            return false;
+        if (nPosition < 0) return false;
         const CSatelliteDefn& src = *catalogue.GetAt(nPosition);
         if (!(defn.m_bValid && defn.HasOrbit() && defn.HasSameElements(src))) {
             defn.Copy(src, false);
             bInitialise = true;
         }
     }
-    if (bInitialise)
-        defn.Initialise();
+    if (bInitialise) defn.Initialise();
     return true;
 }
 
@@ -650,7 +607,12 @@ std::uint64_t CSatelliteLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderT
 void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const COptions& o = wnd.GetOptions();
-    CPaint p{o, {wnd.m_viewport, wnd.m_rcMap}, 0.0, wnd.m_tOffsetTime, wnd.m_rcMap.Width(), wnd.m_rcMap.Height(),
+    CPaint p{o,
+             {wnd.m_viewport, wnd.m_rcMap},
+             0.0,
+             wnd.m_tOffsetTime,
+             wnd.m_rcMap.Width(),
+             wnd.m_rcMap.Height(),
              rt.GetSize().height};
     p.dCentre = wnd.m_viewport.IsZoomed() || !std::isfinite(wnd.m_dCentreShift) ? 0.0 : wnd.m_dCentreShift;
     if (!(p.W > 2.f) || !(p.H > 2.f)) {
@@ -671,7 +633,7 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
         if (!pTarget || !pTarget->IsValid()) {
             m_overlay = {};
-            DrawAll(p, rt);  // no bitmap to spare: straight onto the frame
+            DrawAll(p, rt); // no bitmap to spare: straight onto the frame
             PostTracking(o, p.t);
             return;
         }
@@ -695,18 +657,15 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     m_bMainDrawn = false;
     const COptions& o = p.o;
     const bool bTrack = o.m_satellite.show.bTrack;
-    rt.PushAxisAlignedClip(
-        gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
+    rt.PushAxisAlignedClip(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
 
     // The other satellites: the first ten entries of the selection.
     const auto& other = o.m_satellite.other;
     const size_t nOther = std::min<size_t>(kOtherMax, other.astrNorad.size());
     for (size_t i = 0; i < nOther; ++i) {
-        if (i >= other.anCheck.size() || !other.anCheck[i])
-            continue;
+        if (i >= other.anCheck.size() || !other.anCheck[i]) continue;
         const int nNorad = std::atoi(other.astrNorad[i].c_str());
-        if (nNorad == o.m_satellite.main.nNoradID || !RefreshOther(i, nNorad))
-            continue;
+        if (nNorad == o.m_satellite.main.nNoradID || !RefreshOther(i, nNorad)) continue;
         CSatelliteDefn& defn = m_aOther[i];
         if (!defn.m_bValid) {
             LogSkipped(defn, "invalid elements");
@@ -714,10 +673,8 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
         }
         CDrawn drawn;
         drawn.nNoradId = nNorad;
-        if (bTrack)
-            DrawSatellitePasses(p, rt, defn, false, static_cast<int>(i), drawn);
-        if (DrawSatellite(p, rt, defn, false, drawn))
-            m_aDrawn.push_back(std::move(drawn));
+        if (bTrack) DrawSatellitePasses(p, rt, defn, false, static_cast<int>(i), drawn);
+        if (DrawSatellite(p, rt, defn, false, drawn)) m_aDrawn.push_back(std::move(drawn));
     }
 
     // The main satellite on top.
@@ -726,8 +683,7 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
         CDrawn drawn;
         drawn.nNoradId = m_main.m_nNoradCatId;
         drawn.bMain = true;
-        if (bTrack)
-            DrawSatellitePasses(p, rt, m_main, true, 0, drawn);
+        if (bTrack) DrawSatellitePasses(p, rt, m_main, true, 0, drawn);
         if (DrawSatellite(p, rt, m_main, true, drawn)) {
             m_bMainDrawn = true;
             m_mainState = drawn.state;
@@ -743,11 +699,10 @@ void CSatelliteLayer::PostTracking(const COptions& o, int64_t t)
 {
     // The tracking text, when the tracking server follows the satellite.
     const int nFormat = static_cast<int>(o.m_nDDEFormat);
-    if (!m_bMainDrawn || o.m_nDDETrack != 0 || (nFormat != DDE_FORMAT_NOVA && nFormat != DDE_FORMAT_ORBITRON))
-        return;
-    const std::string strText = FormatTrackingText(nFormat, TrackingName(m_main.m_strObjectName),
-                                                   m_mainState.m_dAzimuth, m_mainState.m_dElevation,
-                                                   m_mainState.m_dRangeRate);
+    if (!m_bMainDrawn || o.m_nDDETrack != 0 || (nFormat != DDE_FORMAT_NOVA && nFormat != DDE_FORMAT_ORBITRON)) return;
+    const std::string strText =
+        FormatTrackingText(nFormat, TrackingName(m_main.m_strObjectName), m_mainState.m_dAzimuth,
+                           m_mainState.m_dElevation, m_mainState.m_dRangeRate);
     if (m_tracking.ShouldPush(t, nFormat, strText)) {
         PostTrackingData(strText.c_str());
         m_strLastText = strText;
@@ -785,14 +740,12 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
     else if (d < -180.0)
         d += 360.0;
     std::vector<double> adLon{d};
-    if (!p.proj.vp.IsZoomed() && (d < -150.0 || d > 150.0))
-        adLon.push_back(d >= 0.0 ? d - 360.0 : d + 360.0);
+    if (!p.proj.vp.IsZoomed() && (d < -150.0 || d > 150.0)) adLon.push_back(d >= 0.0 ? d - 360.0 : d + 360.0);
     const float s = 0.025f * p.H;
     const bool bIcon = o.m_satellite.show.bIcon, bTitle = o.m_satellite.show.bTitle;
     for (double dLon : adLon) {
         double x, y;
-        if (!p.proj.ToPoint(state.m_dLatitude, dLon, y, x))
-            continue;
+        if (!p.proj.ToPoint(state.m_dLatitude, dLon, y, x)) continue;
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
         drawn.aMarkers.push_back({fx, fy});
         if (bIcon && m_icon) {
@@ -802,8 +755,7 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
         if (bTitle && m_pFormat)
             rt.DrawText(defn.m_strObjectName, *m_pFormat, {fx - 1000.f, fy - s - 500.f, fx + 1000.f, fy - s + 500.f},
                         m_brText);
-        if (bMain && o.m_satellite.show.bStatus)
-            DrawSatelliteStatus(p, rt, defn, state, state.m_dLatitude, dLon);
+        if (bMain && o.m_satellite.show.bStatus) DrawSatelliteStatus(p, rt, defn, state, state.m_dLatitude, dLon);
     }
     return true;
 }
@@ -812,19 +764,17 @@ void CSatelliteLayer::DrawSatelliteStatus(const CPaint& p, gfx::CRenderTarget& r
                                           const CSatelliteState& state, double dLat, double dLon)
 {
     double x, y;
-    if (!p.proj.ToPoint(dLat, dLon, y, x) || !m_pFormat)
-        return;
+    if (!p.proj.ToPoint(dLat, dLon, y, x) || !m_pFormat) return;
     const COptions& o = p.o;
-    const int64_t tAos = defn.GetNextAOS(p.t, o.m_home.dAlt / 1000.0, state.m_dElevation, o.m_home.dLat,
-                                         o.m_home.dLon);
+    const int64_t tAos = defn.GetNextAOS(p.t, o.m_home.dAlt / 1000.0, state.m_dElevation, o.m_home.dLat, o.m_home.dLon);
     m_astrStatus = SatelliteStatusLines(state, o.m_bMetric, o.m_satellite.show.bSkew, FormatAosText(tAos, p.t));
     size_t nLongest = 0;
     for (const std::string& s : m_astrStatus)
         nLongest = std::max(nLongest, CharCount(s));
     for (size_t i = 0; i < m_astrStatus.size(); ++i) {
         const float cy = static_cast<float>(y) + 0.025f * p.H + static_cast<float>(i) * m_fLineHeight;
-        const float cx = static_cast<float>(x) -
-                         static_cast<float>(nLongest - CharCount(m_astrStatus[i])) * m_fCharWidth / 2.f;
+        const float cx =
+            static_cast<float>(x) - static_cast<float>(nLongest - CharCount(m_astrStatus[i])) * m_fCharWidth / 2.f;
         rt.DrawText(m_astrStatus[i], *m_pFormat, {cx - 1000.f, cy - 500.f, cx + 1000.f, cy + 500.f}, m_brText);
     }
 }
@@ -833,11 +783,9 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
                                           int nIndex, CDrawn& drawn)
 {
     const int nSlot = bMain ? 0 : nIndex + 1;
-    if (nSlot > kOtherMax || p.H < 40.f || p.W < 80.f || !defn.GetOrbit())
-        return;
+    if (nSlot > kOtherMax || p.H < 40.f || p.W < 80.f || !defn.GetOrbit()) return;
     const double dNo = defn.GetOrbit()->GetMeanMotionRadPerMin();
-    if (!(dNo > 0.0))
-        return;
+    if (!(dNo > 0.0)) return;
     const int64_t P = std::llround(std::min(2.0 * kPi / dNo * 60.0, 1.0e8));
     const int64_t nBefore = P / 10;
     int64_t nAfter = 0, nBudget = 0;
@@ -851,8 +799,7 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
     }
     const int nStep = ChooseTrackStep(nBefore + nAfter, nBudget);
     const int nPoints = static_cast<int>((nBefore + nAfter) / nStep + 1);
-    if (nPoints < 1 || nPoints > 1000000)
-        return;
+    if (nPoints < 1 || nPoints > 1000000) return;
 
     const COptions& o = p.o;
     CTrackSlot& slot = m_aSlots[static_cast<size_t>(nSlot)];
@@ -895,8 +842,8 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
     for (int k = 0; k < n; ++k) {
         double x = 0, y = 0;
         if (bZoomed) {
-            abProjected[static_cast<size_t>(k)] = p.proj.ToPoint(slot.adLat[static_cast<size_t>(k)],
-                                                                 slot.adLon[static_cast<size_t>(k)], y, x);
+            abProjected[static_cast<size_t>(k)] =
+                p.proj.ToPoint(slot.adLat[static_cast<size_t>(k)], slot.adLon[static_cast<size_t>(k)], y, x);
         } else {
             abProjected[static_cast<size_t>(k)] = p.proj.ToPoint(slot.adLat[static_cast<size_t>(k)],
                                                                  slot.adLon[static_cast<size_t>(k)] - p.dCentre, y, x);
@@ -943,17 +890,14 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
     flush(V, true);
 
     // Direction arrows.
-    if (P >= 72000)
-        return;
+    if (P >= 72000) return;
     auto arrow = [&](int kTip, int kTo, int kFrom, bool bMiddle) {
-        if (!abProjected[static_cast<size_t>(kTip)])
-            return;
+        if (!abProjected[static_cast<size_t>(kTip)]) return;
         DrawTrackArrow(p, rt, m_adY[static_cast<size_t>(kTip)], m_adX[static_cast<size_t>(kTip)],
                        slot.adLat[static_cast<size_t>(kTo)], slot.adLat[static_cast<size_t>(kFrom)],
                        slot.adLon[static_cast<size_t>(kTo)], slot.adLon[static_cast<size_t>(kFrom)], bMiddle);
     };
-    if (n >= 100)
-        arrow(0, 1, 0, false);
+    if (n >= 100) arrow(0, 1, 0, false);
     if (bMain && n >= 100) {
         for (int i = 2; i < n - 2;) {
             const double a = slot.adLat[static_cast<size_t>(i - 1)], b = slot.adLat[static_cast<size_t>(i + 1)];
@@ -961,27 +905,23 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
             for (double dLine : {0.0, 60.0, -60.0})
                 bCross |= (a < dLine && b > dLine) || (a > dLine && b < dLine);
             if (bCross) {
-                if (!slot.anVisible[static_cast<size_t>(i)])
-                    arrow(i, i, i - 1, true);
+                if (!slot.anVisible[static_cast<size_t>(i)]) arrow(i, i, i - 1, true);
                 i += 11;
             } else {
                 ++i;
             }
         }
     }
-    if (n >= 2)
-        arrow(n - 1, n - 1, n - 2, false);
+    if (n >= 2) arrow(n - 1, n - 1, n - 2, false);
 }
 
-void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX,
-                                     double dLat1, double dLat2, double dLon1, double dLon2, bool bMiddle)
+void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1,
+                                     double dLat2, double dLon1, double dLon2, bool bMiddle)
 {
-    if (!p.proj.IsVisible(dLat2, dLon2))
-        return;
+    if (!p.proj.IsVisible(dLat2, dLon2)) return;
     const double dy = std::fabs(dLat1 - 90.0) * p.H / 180.0 - std::fabs(dLat2 - 90.0) * p.H / 180.0;
     const double dx = std::remainder(dLon1 - dLon2, 360.0) * p.W / 360.0;
-    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0 && dy == 0.0))
-        return;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0 && dy == 0.0)) return;
     const double th = std::atan2(dy, dx);
     const double f = std::max(2.0, static_cast<double>(p.fTargetHeight) / 60.0) * (bMiddle ? 0.8 : 1.0);
     const double ux = std::cos(th), uy = std::sin(th);

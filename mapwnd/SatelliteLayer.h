@@ -66,7 +66,7 @@ struct CFootprintShape {
     EMethod eMethod = None;
     std::vector<std::vector<gfx::PointF>> aOutlines;
     std::vector<std::vector<gfx::PointF>> aFills;
-    int nBreaks = 0;  // general method: jumps of the outline across the map
+    int nBreaks = 0; // general method: jumps of the outline across the map
 };
 
 // The outline and fill of a footprint of 1441 points (1440 samples round the
@@ -94,7 +94,7 @@ std::vector<std::string> SatelliteStatusLines(const CSatelliteState& state, bool
 
 class CSatelliteLayer {
 public:
-    static constexpr int kOtherMax = 10;  // other satellites drawn at most
+    static constexpr int kOtherMax = 10; // other satellites drawn at most
     static constexpr int kFootprintSamples = CSatelliteDefn::kFootprintPoints;
     static constexpr unsigned IDI_SATELLITE = 341;
 
@@ -113,7 +113,7 @@ public:
         bool bMain = false;
         CSatelliteState state;
         CFootprintShape footprint;
-        std::vector<gfx::PointF> aMarkers;  // icon positions
+        std::vector<gfx::PointF> aMarkers; // icon positions
         // The ground track: seconds before and after the drawing time, the
         // step and the points drawn (0 without a track).
         int nTrackBefore = 0, nTrackAfter = 0, nTrackStep = 0, nTrackPoints = 0;
@@ -144,7 +144,7 @@ private:
         std::vector<double> adLat, adLon;
         std::vector<int> anVisible;
     };
-    struct CPaint;  // what one paint reads of the window
+    struct CPaint; // what one paint reads of the window
     // Where an other satellite was found in the catalogue.
     struct COtherRef {
         int nNorad = 0;
@@ -166,8 +166,8 @@ private:
                              CDrawn& drawn);
     void DrawSatelliteStatus(const CPaint& p, gfx::CRenderTarget& rt, CSatelliteDefn& defn,
                              const CSatelliteState& state, double dLat, double dLon);
-    void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1,
-                        double dLat2, double dLon1, double dLon2, bool bMiddle);
+    void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1, double dLat2,
+                        double dLon1, double dLon2, bool bMiddle);
     // Logs a satellite that cannot be drawn, once per element set.
     void LogSkipped(const CSatelliteDefn& defn, const char* pszWhy);
 
@@ -176,8 +176,8 @@ private:
     std::array<CSatelliteDefn, kOtherMax> m_aOther;
     std::array<COtherRef, kOtherMax> m_aOtherRef;
     std::array<CTrackSlot, kOtherMax + 1> m_aSlots;
-    std::vector<double> m_adLat, m_adLon;  // footprint samples (1441)
-    std::vector<double> m_adX, m_adY;      // track screen positions
+    std::vector<double> m_adLat, m_adLon; // footprint samples (1441)
+    std::vector<double> m_adX, m_adY;     // track screen positions
     std::set<std::string> m_setLogged;
 
     // Resources.

@@ -30,15 +30,14 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::str
 
 constexpr uint32_t kPolygon = 5;
 
-}  // namespace
+} // namespace
 
 bool CShapeFile::Read(const std::filesystem::path& mainPath, const std::filesystem::path& indexPath,
                       std::string* pstrError)
 {
     std::string strMain, strIndex;
     const bool bOk = ReadWholeFile(mainPath, strMain, pstrError) && ReadWholeFile(indexPath, strIndex, pstrError);
-    if (!bOk)
-        strMain.clear(), strIndex.clear();
+    if (!bOk) strMain.clear(), strIndex.clear();
     ReadFromMemory(strMain, strIndex);
     return bOk;
 }
@@ -73,13 +72,11 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
     unsigned char* base = m_data.data();
     for (uint64_t R : aOffsets) {
         const uint64_t C = R + 8;
-        if (C + 44 > nMain || ReadLE32(base + C) != kPolygon)
-            continue;
+        if (C + 44 > nMain || ReadLE32(base + C) != kPolygon) continue;
         const uint64_t P = ReadLE32(base + C + 36), N = ReadLE32(base + C + 40);
         const uint64_t nParts = C + 44, nPoints = nParts + 4 * P;
         // Parts and points must lie inside the main file.
-        if (nPoints > nMain || N > (nMain - nPoints) / 16)
-            continue;
+        if (nPoints > nMain || N > (nMain - nPoints) / 16) continue;
         // Part indexes must rise and stay within the points.
         bool bSound = true;
         for (uint64_t i = 0; i < P && bSound; ++i) {
@@ -87,8 +84,7 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
             const uint64_t b = i + 1 < P ? ReadLE32(base + nParts + 4 * (i + 1)) : N;
             bSound = a <= b && b <= N;
         }
-        if (!bSound)
-            continue;
+        if (!bSound) continue;
         for (uint64_t i = 0; i < P; ++i) {
             const uint32_t nStartIndex = ReadLE32(base + nParts + 4 * i);
             const uint32_t nEnd = i + 1 < P ? ReadLE32(base + nParts + 4 * (i + 1)) : uint32_t(N);
@@ -118,8 +114,7 @@ void CShapeFile::CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const
     const uint32_t n = m_aPartSizes[nPart];
     aPoints.resize(n);
     static_assert(sizeof(ShapePoint) == 16);
-    if (n)
-        std::memcpy(aPoints.data(), m_aParts[nPart], size_t(n) * 16);
+    if (n) std::memcpy(aPoints.data(), m_aParts[nPart], size_t(n) * 16);
 }
 
 void CShapeFile::TransformPart(unsigned char*, uint32_t)
@@ -152,8 +147,7 @@ bool CNaturalEarthShapes::Load(const std::filesystem::path& programFolder, std::
                                          : nullptr;
     if (!pszBase) {
         ReadFromMemory({}, {});
-        if (pstrError)
-            *pstrError = "no shape files for type " + std::to_string(m_nType);
+        if (pstrError) *pstrError = "no shape files for type " + std::to_string(m_nType);
         return false;
     }
     const std::filesystem::path base = programFolder / "NE" / pszBase;

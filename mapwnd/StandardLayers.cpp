@@ -11,54 +11,51 @@ void CStandardLayers::SetDataFolder(const std::filesystem::path& folder)
 
 std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, std::shared_ptr<CStandardLayers> pLayers)
 {
-    if (!pLayers)
-        pLayers = std::make_shared<CStandardLayers>();
+    if (!pLayers) pLayers = std::make_shared<CStandardLayers>();
     const std::shared_ptr<CStandardLayers> p = pLayers;
-    wnd.SetBackgroundLayer(EBackgroundLayer::Borders, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                             gfx::CRenderTarget& rt) {
-        p->m_borders.Draw(rt, MakeLayerView(w), w.GetCountryShapes(), w.GetStateShapes());
-    });
-    wnd.SetBackgroundLayer(EBackgroundLayer::TimeZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                               gfx::CRenderTarget& rt) {
-        const COptions& o = w.GetOptions();
-        w.m_fTimeZoneStripHeight = p->m_timeZoneLayer.Draw(rt, MakeLayerView(w), w.GetTimeZoneShapes(),
-                                                           o.m_timezones.nSize, o.m_timezones.bZoom);
-    });
-    wnd.SetBackgroundLayer(EBackgroundLayer::Prefixes, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                              gfx::CRenderTarget& rt) {
-        const COptions& o = w.GetOptions();
-        // Re-created resources: the labels' resources go and the country
-        // file is read again.
-        if (p->m_nPrefixResourceGeneration != w.GetResourceGeneration()) {
-            p->m_prefixes.Invalidate();
-            p->m_nPrefixResourceGeneration = w.GetResourceGeneration();
-        }
-        p->m_prefixes.Draw(rt, MakeLayerView(w), o.m_standard.nPrefixZoom, o.m_standard.bPrefixOutline);
-    });
-    wnd.SetBackgroundLayer(EBackgroundLayer::CQZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                             gfx::CRenderTarget& rt) {
-        p->m_cqZones.Draw(rt, MakeLayerView(w));
-    });
-    wnd.SetBackgroundLayer(EBackgroundLayer::ITUZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                              gfx::CRenderTarget& rt) {
-        p->m_ituZones.Draw(rt, MakeLayerView(w));
-    });
-    wnd.SetBackgroundLayer(EBackgroundLayer::Maidenhead, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                                gfx::CRenderTarget& rt) {
-        p->m_grid.Draw(rt, MakeLayerView(w), w.GetOptions().m_maidenhead.nShade);
-    });
-    wnd.SetBackgroundLayer(EBackgroundLayer::SunMoon, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                             gfx::CRenderTarget& rt) {
-        const COptions& o = w.GetOptions();
-        p->m_sunMoon.Draw(rt, MakeLayerView(w), o.m_standard.bSubLunar || o.m_standard.bMoon || o.m_moon.bFootprint,
-                       o.m_standard.bSubSolar);
-    });
-    wnd.SetRedrawLayer(ERedrawLayer::CQCaption, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                       gfx::CRenderTarget& rt) {
+    wnd.SetBackgroundLayer(EBackgroundLayer::Borders,
+                           [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+                               p->m_borders.Draw(rt, MakeLayerView(w), w.GetCountryShapes(), w.GetStateShapes());
+                           });
+    wnd.SetBackgroundLayer(
+        EBackgroundLayer::TimeZones, [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+            const COptions& o = w.GetOptions();
+            w.m_fTimeZoneStripHeight = p->m_timeZoneLayer.Draw(rt, MakeLayerView(w), w.GetTimeZoneShapes(),
+                                                               o.m_timezones.nSize, o.m_timezones.bZoom);
+        });
+    wnd.SetBackgroundLayer(
+        EBackgroundLayer::Prefixes, [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+            const COptions& o = w.GetOptions();
+            // Re-created resources: the labels' resources go and the country
+            // file is read again.
+            if (p->m_nPrefixResourceGeneration != w.GetResourceGeneration()) {
+                p->m_prefixes.Invalidate();
+                p->m_nPrefixResourceGeneration = w.GetResourceGeneration();
+            }
+            p->m_prefixes.Draw(rt, MakeLayerView(w), o.m_standard.nPrefixZoom, o.m_standard.bPrefixOutline);
+        });
+    wnd.SetBackgroundLayer(EBackgroundLayer::CQZones,
+                           [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+                               p->m_cqZones.Draw(rt, MakeLayerView(w));
+                           });
+    wnd.SetBackgroundLayer(EBackgroundLayer::ITUZones,
+                           [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+                               p->m_ituZones.Draw(rt, MakeLayerView(w));
+                           });
+    wnd.SetBackgroundLayer(EBackgroundLayer::Maidenhead,
+                           [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+                               p->m_grid.Draw(rt, MakeLayerView(w), w.GetOptions().m_maidenhead.nShade);
+                           });
+    wnd.SetBackgroundLayer(
+        EBackgroundLayer::SunMoon, [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+            const COptions& o = w.GetOptions();
+            p->m_sunMoon.Draw(rt, MakeLayerView(w), o.m_standard.bSubLunar || o.m_standard.bMoon || o.m_moon.bFootprint,
+                              o.m_standard.bSubSolar);
+        });
+    wnd.SetRedrawLayer(ERedrawLayer::CQCaption, [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
         p->m_cqZones.DrawCaption(rt, MakeLayerView(w));
     });
-    wnd.SetRedrawLayer(ERedrawLayer::ITUCaption, [p](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                        gfx::CRenderTarget& rt) {
+    wnd.SetRedrawLayer(ERedrawLayer::ITUCaption, [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
         p->m_ituZones.DrawCaption(rt, MakeLayerView(w));
     });
     wnd.SetAzimuthalMap([p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
@@ -79,10 +76,12 @@ std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, st
         w.m_fAzimuthalY = g.cy;
         w.m_fAzimuthalRadius = g.Ri;
     });
-    wnd.SetFrameLayer(EFrameLayer::AzimuthalBitmap, [p](CTerravaneWnd&, gfx::CRenderTarget&,
-                                                           gfx::CRenderTarget& rt) { p->m_azimuthal.DrawBitmap(rt); });
-    wnd.SetFrameLayer(EFrameLayer::AzimuthalGrid, [p](CTerravaneWnd&, gfx::CRenderTarget&,
-                                                         gfx::CRenderTarget& rt) { p->m_azimuthal.DrawGrid(rt); });
+    wnd.SetFrameLayer(EFrameLayer::AzimuthalBitmap, [p](CTerravaneWnd&, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+        p->m_azimuthal.DrawBitmap(rt);
+    });
+    wnd.SetFrameLayer(EFrameLayer::AzimuthalGrid, [p](CTerravaneWnd&, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
+        p->m_azimuthal.DrawGrid(rt);
+    });
     return pLayers;
 }
 

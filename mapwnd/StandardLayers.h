@@ -39,7 +39,7 @@ public:
     CMaidenheadLayer m_grid;
     CSunMoonLayer m_sunMoon;
     CPrefixLayer m_prefixes;
-    uint32_t m_nPrefixResourceGeneration = 0;  // of the map window, when the prefixes last drew
+    uint32_t m_nPrefixResourceGeneration = 0; // of the map window, when the prefixes last drew
     CAzimuthalMap m_azimuthal;
 };
 

@@ -11,8 +11,7 @@ std::string MaskedValueText(double dValue, const std::string& strTemplate)
     const size_t nPoint = strTemplate.find('.');
     const int nDecimals = nPoint == std::string::npos ? 0 : static_cast<int>(strTemplate.size() - nPoint - 1);
     const std::string strValue = FormatFixed(std::fabs(dValue), nDecimals);
-    if (strValue.size() >= strTemplate.size())
-        return strValue;
+    if (strValue.size() >= strTemplate.size()) return strValue;
     return strTemplate.substr(0, strTemplate.size() - strValue.size()) + strValue;
 }
 
@@ -21,11 +20,9 @@ double MaskedTextValue(const std::string& strText)
     std::string str;
     bool bLeading = true;
     for (char ch : strText) {
-        if (ch == ' ' && bLeading)
-            continue;
+        if (ch == ' ' && bLeading) continue;
         if (ch == '_') {
-            if (!bLeading)
-                str += '0';
+            if (!bLeading) str += '0';
             continue;
         }
         bLeading = false;
@@ -38,14 +35,10 @@ double MaskedTextValue(const std::string& strText)
 std::string StationValidationMessage(double dLatField, double dLonField, const std::string& strTitle,
                                      const std::string& strSquare)
 {
-    if (dLatField <= -90.0 || dLatField >= 90.0)
-        return "Invalid latitude";
-    if (dLonField <= -180.0 || dLonField >= 180.0)
-        return "Invalid longitude";
-    if (strTitle.find_last_not_of(' ') == std::string::npos)
-        return "Title is required";
-    if (!IsValidLocator(strSquare))
-        return "Invalid locator";
+    if (dLatField <= -90.0 || dLatField >= 90.0) return "Invalid latitude";
+    if (dLonField <= -180.0 || dLonField >= 180.0) return "Invalid longitude";
+    if (strTitle.find_last_not_of(' ') == std::string::npos) return "Title is required";
+    if (!IsValidLocator(strSquare)) return "Invalid locator";
     return "";
 }
 

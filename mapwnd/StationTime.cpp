@@ -36,20 +36,18 @@ bool DateOf(std::int64_t tUtc, bool bUTC, std::tm* ptm)
     return bUTC ? gmtime_r(&t, ptm) != nullptr : localtime_r(&t, ptm) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 tz::CZone FindStationZone(const CStation& station)
 {
     if (!station.m_strRegistryKey.empty()) {
         tz::CZone zone = tz::CZone::FromWindowsKey(station.m_strRegistryKey);
-        if (zone.IsValid())
-            return zone;
+        if (zone.IsValid()) return zone;
     }
     if (!station.m_strTimezone.empty()) {
         const auto& zones = ZonesByDisplayText();
         const auto it = zones.find(station.m_strTimezone);
-        if (it != zones.end())
-            return tz::CZone::FromWindowsKey(it->second);
+        if (it != zones.end()) return tz::CZone::FromWindowsKey(it->second);
     }
     return {};
 }
@@ -57,8 +55,7 @@ tz::CZone FindStationZone(const CStation& station)
 std::string FormatStationTime(const tz::CZone& zone, std::int64_t tUtc)
 {
     tz::ZoneOffset offset;
-    if (!zone.GetOffset(tUtc, &offset))
-        return "??:??";
+    if (!zone.GetOffset(tUtc, &offset)) return "??:??";
     const std::int64_t tLocal = tUtc + offset.Total();
     const std::int64_t nSecond = tLocal - FloorDiv(tLocal, kDaySeconds) * kDaySeconds;
     char sz[16];
@@ -68,11 +65,9 @@ std::string FormatStationTime(const tz::CZone& zone, std::int64_t tUtc)
 
 int GetSecondOfDay(std::int64_t tUtc, bool bUTC)
 {
-    if (bUTC)
-        return static_cast<int>(tUtc - FloorDiv(tUtc, kDaySeconds) * kDaySeconds);
+    if (bUTC) return static_cast<int>(tUtc - FloorDiv(tUtc, kDaySeconds) * kDaySeconds);
     std::tm tmLocal{};
-    if (!DateOf(tUtc, false, &tmLocal))
-        return -1;
+    if (!DateOf(tUtc, false, &tmLocal)) return -1;
     return tmLocal.tm_hour * 3600 + tmLocal.tm_min * 60 + tmLocal.tm_sec;
 }
 
@@ -106,8 +101,7 @@ int GetSunEventSeconds(bool bSunrise, std::int64_t tUtc, bool bUTC, double dLatD
             }
         }
     }
-    if (pnStatus)
-        *pnStatus = nStatus;
+    if (pnStatus) *pnStatus = nStatus;
     return nSeconds;
 }
 
@@ -116,8 +110,7 @@ void UpdateSunCache(CStation& station, std::int64_t tNow, bool bUTC)
     const int nTimeBase = bUTC ? 1 : 0;
     for (int nEvent = 0; nEvent < 2; ++nEvent) {
         CStationSunCache& cache = nEvent == 0 ? station.m_sunrise : station.m_sunset;
-        if (cache.tComputed == tNow && cache.nTimeBase == nTimeBase && tNow != 0)
-            continue;
+        if (cache.tComputed == tNow && cache.nTimeBase == nTimeBase && tNow != 0) continue;
         for (int nDay = 0; nDay < 2; ++nDay) {
             cache.adSeconds[nDay] = GetSunEventSeconds(nEvent == 0, tNow - nDay * kDaySeconds, bUTC, station.m_dLat,
                                                        station.m_dLon, &cache.anStatus[nDay]);
@@ -142,11 +135,9 @@ std::string ComposeSunriseSunsetText(int nNow, const CStationSunCache& sunrise, 
         // Yesterday's event, a day on, when it lies nearer (just after midnight).
         if (abEvent[i] && cache.anStatus[1] == SUN_EVENT) {
             const std::int64_t nBefore = static_cast<std::int64_t>(cache.adSeconds[1]) + kDaySeconds;
-            if (std::llabs(nNow - nBefore) < std::llabs(nNow - nEvent))
-                nEvent = nBefore;
+            if (std::llabs(nNow - nBefore) < std::llabs(nNow - nEvent)) nEvent = nBefore;
         }
-        if (abEvent[i])
-            nEvent = FloorDiv(nEvent + 30, nPeriod) * nPeriod;
+        if (abEvent[i]) nEvent = FloorDiv(nEvent + 30, nPeriod) * nPeriod;
         anEvent[i] = nEvent;
         std::int64_t d = std::llabs(nNow - nEvent);
         d = (d + 5) / 10 * 10;
@@ -164,14 +155,10 @@ std::string ComposeSunriseSunsetText(int nNow, const CStationSunCache& sunrise, 
     }
     if (abEvent[0] && abEvent[1])
         return std::llabs(nNow - anEvent[0]) < std::llabs(nNow - anEvent[1]) ? astrText[0] : astrText[1];
-    if (abEvent[0])
-        return astrText[0];
-    if (abEvent[1])
-        return astrText[1];
-    if (sunrise.anStatus[0] == SUN_ALWAYS_UP)
-        return "Polar Day";
-    if (sunrise.anStatus[0] == SUN_ALWAYS_DOWN)
-        return "Polar Night";
+    if (abEvent[0]) return astrText[0];
+    if (abEvent[1]) return astrText[1];
+    if (sunrise.anStatus[0] == SUN_ALWAYS_UP) return "Polar Day";
+    if (sunrise.anStatus[0] == SUN_ALWAYS_DOWN) return "Polar Night";
     return {};
 }
 

@@ -23,12 +23,10 @@ std::unique_ptr<gfx::CTextLayout> CStationWndPainter::MakeLayout(const std::stri
 
 float CStationWndPainter::FitFontSize(gfx::SizeF sizeTarget, const std::string& strText, float f, float a, float b)
 {
-    if (f == 0.f)
-        return 0.f;
+    if (f == 0.f) return 0.f;
     const float fBand = f * sizeTarget.height * b;
     const float fWidth = a * sizeTarget.width;
-    if (!m_pMeasureFormat)
-        m_pMeasureFormat = CreateTextFormat(kFontFamilies, 20.f, 400, gfx::FontStyle::Normal, 5);
+    if (!m_pMeasureFormat) m_pMeasureFormat = CreateTextFormat(kFontFamilies, 20.f, 400, gfx::FontStyle::Normal, 5);
     const gfx::CTextLayout layout(strText, *m_pMeasureFormat, 5000.f, 1000.f);
     const gfx::TextMetrics metrics = layout.GetMetrics();
     const float w20 = metrics.width > 0.f ? metrics.width : 1.f;
@@ -63,22 +61,18 @@ void CStationWndPainter::LayoutPass(gfx::SizeF size)
 
 bool CStationWndPainter::Draw(gfx::CRenderTarget& target, bool bShown)
 {
-    if (!bShown)
-        return true;
+    if (!bShown) return true;
     const gfx::SizeF size = target.GetSize();
     const float W = size.width, H = size.height;
-    if (!m_pBackBrush)
-        CreateBrushes();
-    if (!m_pTitleFormat)
-        LayoutPass(size);
+    if (!m_pBackBrush) CreateBrushes();
+    if (!m_pTitleFormat) LayoutPass(size);
     if (m_fFooterSize > 0.f && (!m_pFooterFormat || !m_pFooterLayout)) {
         m_pFooterFormat = CreateTextFormat(kFontFamilies, m_fFooterSize, 400, gfx::FontStyle::Normal, 5);
         // The countdown texts begin with a line break (they are also shown
         // below other text); in the band only the visible line is laid out,
         // which centres it in the band.
         const std::size_t nStart = std::min(m_strFooter.find_first_not_of("\r\n"), m_strFooter.size());
-        m_pFooterLayout =
-            MakeLayout(m_strFooter.substr(nStart), *m_pFooterFormat, &m_footerMetrics, &m_footerOverhang);
+        m_pFooterLayout = MakeLayout(m_strFooter.substr(nStart), *m_pFooterFormat, &m_footerMetrics, &m_footerOverhang);
     }
 
     target.FillRectangle({0.f, 0.f, W, H}, *m_pBackBrush);
@@ -90,8 +84,7 @@ bool CStationWndPainter::Draw(gfx::CRenderTarget& target, bool bShown)
                           *m_pTitleLayout, *m_pTitleBrush);
 
     // Time band below it.
-    if (!m_pTimeLayout)
-        m_pTimeLayout = MakeLayout(m_strTime, *m_pTimeFormat, &m_timeMetrics, &m_timeOverhang);
+    if (!m_pTimeLayout) m_pTimeLayout = MakeLayout(m_strTime, *m_pTimeFormat, &m_timeMetrics, &m_timeOverhang);
     const float fTimeTop = m_fTitle * H + 1.f;
     target.DrawTextLayout({(W - m_timeMetrics.width) / 2.f,
                            (m_fTime * H - m_timeMetrics.height) / 2.f + fTimeTop - std::fabs(m_timeOverhang.top) / 2.f},
@@ -100,10 +93,10 @@ bool CStationWndPainter::Draw(gfx::CRenderTarget& target, bool bShown)
     // Footer band at the bottom.
     if (m_fFooterSize > 0.f && m_pFooterLayout) {
         const float fFooterTop = fTimeTop + m_fTime * H;
-        target.DrawTextLayout({(W - m_footerMetrics.width) / 2.f, (m_fFooter * H - m_footerMetrics.height) / 2.f +
-                                                                      fFooterTop -
-                                                                      std::fabs(m_footerOverhang.top) / 2.f},
-                              *m_pFooterLayout, *m_pFooterBrush);
+        target.DrawTextLayout(
+            {(W - m_footerMetrics.width) / 2.f,
+             (m_fFooter * H - m_footerMetrics.height) / 2.f + fFooterTop - std::fabs(m_footerOverhang.top) / 2.f},
+            *m_pFooterLayout, *m_pFooterBrush);
     }
     return true;
 }

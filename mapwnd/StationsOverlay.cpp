@@ -22,8 +22,7 @@ constexpr const char* kDegree = "\xC2\xB0";
 std::string Trim(const std::string& s)
 {
     const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos)
-        return {};
+    if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
@@ -35,12 +34,11 @@ std::string Thousands(double d)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::string StationCountdownText(int nNow, const CStationSunCache& sunrise, const CStationSunCache& sunset)
 {
-    if (nNow < 0)
-        return {};
+    if (nNow < 0) return {};
     const CStationSunCache* apCache[2] = {&sunrise, &sunset};
     const char* apszName[2] = {"Sunrise", "Sunset"};
     std::string astrText[2];
@@ -49,8 +47,7 @@ std::string StationCountdownText(int nNow, const CStationSunCache& sunrise, cons
     for (int i = 0; i < 2; ++i) {
         const CStationSunCache& c = *apCache[i];
         abEvent[i] = c.anStatus[0] == SUN_EVENT;
-        if (!abEvent[i])
-            continue;
+        if (!abEvent[i]) continue;
         long long nEvent = static_cast<long long>(c.adSeconds[0]);
         const long long nBefore = static_cast<long long>(c.adSeconds[1]);
         // Yesterday's event a day on stands for the next one when nearer.
@@ -60,8 +57,7 @@ std::string StationCountdownText(int nNow, const CStationSunCache& sunrise, cons
         anDist[i] = std::llabs(nNow - nEvent);
         const long long d = (anDist[i] + 5) / 10 * 10;
         const long long nHours = d / 3600, nMinutes = d / 60 % 60, nSeconds = d - 60 * (d / 60);
-        if (nHours >= 10)
-            continue;
+        if (nHours >= 10) continue;
         char sz[64];
         if (nNow < nEvent) {
             if (nHours > 0)
@@ -76,32 +72,24 @@ std::string StationCountdownText(int nNow, const CStationSunCache& sunrise, cons
         }
         astrText[i] = sz;
     }
-    if (abEvent[0] && abEvent[1])
-        return anDist[0] < anDist[1] ? astrText[0] : astrText[1];
-    if (abEvent[0])
-        return astrText[0];
-    if (abEvent[1])
-        return astrText[1];
+    if (abEvent[0] && abEvent[1]) return anDist[0] < anDist[1] ? astrText[0] : astrText[1];
+    if (abEvent[0]) return astrText[0];
+    if (abEvent[1]) return astrText[1];
     return {};
 }
 
 std::string StationBearingLine(const CStation& station, const COptions& o)
 {
     const bool bBearing = o.m_stations.overlay.bBearing, bDistance = o.m_stations.overlay.bDistance;
-    if (!bBearing && !bDistance)
-        return {};
+    if (!bBearing && !bDistance) return {};
     // Only a station at home itself has no direction.
-    if (station.m_dLat == o.m_home.dLat && station.m_dLon == o.m_home.dLon)
-        return {};
+    if (station.m_dLat == o.m_home.dLat && station.m_dLon == o.m_home.dLon) return {};
     const geo::CBearingDistance bd = GreatCircle({o.m_home.dLat, o.m_home.dLon}, {station.m_dLat, station.m_dLon});
     const double dBearing = bd.dBearingDeg, dKm = bd.dDistanceKm;
-    if (!std::isfinite(dBearing) || !std::isfinite(dKm))
-        return {};
+    if (!std::isfinite(dBearing) || !std::isfinite(dKm)) return {};
     std::string s;
-    if (bBearing)
-        s += std::to_string(static_cast<int>(std::lround(dBearing))) + kDegree;
-    if (bDistance)
-        s += " " + (o.m_bMetric ? Thousands(dKm) + "km" : Thousands(dKm / 1.609) + "mi");
+    if (bBearing) s += std::to_string(static_cast<int>(std::lround(dBearing))) + kDegree;
+    if (bDistance) s += " " + (o.m_bMetric ? Thousands(dKm) + "km" : Thousands(dKm / 1.609) + "mi");
     return Trim(s);
 }
 
@@ -121,8 +109,7 @@ std::string StationLabelText(CStation& station, const COptions& o, std::int64_t 
         }
     }
     const std::string strLine = StationBearingLine(station, o);
-    if (!strLine.empty())
-        s += "\n" + strLine;
+    if (!strLine.empty()) s += "\n" + strLine;
     if (o.m_stations.overlay.bSunrise) {
         UpdateSunCache(station, t, o.m_time.bUTC);
         s += StationCountdownText(GetSecondOfDay(t, o.m_time.bUTC), station.m_sunrise, station.m_sunset);
@@ -148,14 +135,30 @@ CLabelRect PlaceStationLabel(float x, float y, float w, float h, const std::vect
             const double up = std::min(rs, static_cast<double>(centred.top)) + vg;
             const double down = std::min(rs, static_cast<double>(fMapBottom - centred.bottom)) + vg;
             switch (nDir) {
-            case 0: dx = right; break;
-            case 1: dx = -left; break;
-            case 2: dy = -up; break;
-            case 3: dy = down; break;
-            case 4: dx = 0.71 * right, dy = -0.71 * up; break;
-            case 5: dx = 0.71 * right, dy = 0.71 * down; break;
-            case 6: dx = -0.71 * left, dy = 0.71 * down; break;
-            default: dx = -0.71 * left, dy = -0.71 * up; break;
+            case 0:
+                dx = right;
+                break;
+            case 1:
+                dx = -left;
+                break;
+            case 2:
+                dy = -up;
+                break;
+            case 3:
+                dy = down;
+                break;
+            case 4:
+                dx = 0.71 * right, dy = -0.71 * up;
+                break;
+            case 5:
+                dx = 0.71 * right, dy = 0.71 * down;
+                break;
+            case 6:
+                dx = -0.71 * left, dy = 0.71 * down;
+                break;
+            default:
+                dx = -0.71 * left, dy = -0.71 * up;
+                break;
             }
         }
         const CLabelRect cand{static_cast<int>(centred.left + dx), static_cast<int>(centred.top + dy),
@@ -177,8 +180,7 @@ float CStationsOverlay::TextSize(float fMapHeight, int nFontSize)
 const tz::CZone* CStationsOverlay::Zone(const std::string& strKey)
 {
     auto it = m_mapZones.find(strKey);
-    if (it == m_mapZones.end())
-        it = m_mapZones.emplace(strKey, tz::CZone::FromWindowsKey(strKey)).first;
+    if (it == m_mapZones.end()) it = m_mapZones.emplace(strKey, tz::CZone::FromWindowsKey(strKey)).first;
     return &it->second;
 }
 
@@ -188,13 +190,11 @@ void CStationsOverlay::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     m_aLabelTexts.clear();
     m_aMarkers.clear();
     CStationList* pList = wnd.m_pStations;
-    if (!pList)
-        return;
+    if (!pList) return;
     const COptions& o = wnd.GetOptions();
     const CLayerView view = MakeLayerView(wnd);
     const float W = view.Width(), H = view.Height();
-    if (!(W > 0.f && H > 0.f))
-        return;
+    if (!(W > 0.f && H > 0.f)) return;
 
     const float fSize = TextSize(H, o.m_stations.overlay.nFontSize);
     if (fSize != m_fTextSize || !m_pFormat) {
@@ -211,8 +211,7 @@ void CStationsOverlay::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     std::vector<SPoint> aPoints;
     for (size_t i = 0; i < pList->m_aStations.size(); ++i) {
         const CStation& s = pList->m_aStations[i];
-        if (!s.m_bEnable || !std::isfinite(s.m_dLat) || !std::isfinite(s.m_dLon))
-            continue;
+        if (!s.m_bEnable || !std::isfinite(s.m_dLat) || !std::isfinite(s.m_dLon)) continue;
         float x = 0.f, y = 0.f;
         if (!view.IsZoomed()) {
             double L = s.m_dLon + 180.0;
@@ -239,15 +238,14 @@ void CStationsOverlay::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const std::int64_t t = wnd.m_tOffsetTime;
     const std::int64_t tClock = wnd.m_bUseOffsetTime ? wnd.m_tOffsetTime : wnd.GetHost().GetCurrentTime();
     const bool bNoDrawArea = !(view.rcDraw.Width() > 0.f && view.rcDraw.Height() > 0.f);
-    rt.PushAxisAlignedClip(bNoDrawArea ? view.MapRect()
-                                       : gfx::RectF{view.rcDraw.left, view.rcDraw.top, view.rcDraw.right,
-                                                    view.rcDraw.bottom});
+    rt.PushAxisAlignedClip(bNoDrawArea
+                               ? view.MapRect()
+                               : gfx::RectF{view.rcDraw.left, view.rcDraw.top, view.rcDraw.right, view.rcDraw.bottom});
     for (const SPoint& pt : aPoints) {
         CStation& station = pList->m_aStations[pt.nStation];
         const std::string strText = StationLabelText(station, o, t, tClock, Zone(station.m_strRegistryKey));
         const size_t nLabel = m_aLabelTexts.size();
-        if (m_apLayouts.size() <= nLabel)
-            m_apLayouts.resize(nLabel + 1);
+        if (m_apLayouts.size() <= nLabel) m_apLayouts.resize(nLabel + 1);
         auto& pLayout = m_apLayouts[nLabel];
         if (!pLayout || pLayout->GetText() != strText) {
             pLayout = std::make_unique<gfx::CTextLayout>(strText, *m_pFormat, 1000.f, 5000.f);
@@ -297,8 +295,7 @@ void CStationsOverlay::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 void InstallStationsOverlay(CTerravaneWnd& wnd)
 {
     auto pOverlay = std::make_shared<CStationsOverlay>();
-    wnd.SetBackgroundLayer(EBackgroundLayer::StationsOverlay,
-                           [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
-                               pOverlay->Draw(w, rt);
-                           });
+    wnd.SetBackgroundLayer(
+        EBackgroundLayer::StationsOverlay,
+        [pOverlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { pOverlay->Draw(w, rt); });
 }

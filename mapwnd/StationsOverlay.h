@@ -74,10 +74,10 @@ private:
 
     float m_fTextSize = 0.f;
     std::unique_ptr<gfx::CTextFormat> m_pFormat;
-    std::vector<std::unique_ptr<gfx::CTextLayout>> m_apLayouts;  // per label index
+    std::vector<std::unique_ptr<gfx::CTextLayout>> m_apLayouts; // per label index
     std::vector<CLabelRect> m_aLabelRects;
     std::vector<std::string> m_aLabelTexts;
-    std::vector<CLabelRect> m_aMarkers;  // visible stations only
+    std::vector<CLabelRect> m_aMarkers; // visible stations only
     std::unordered_map<std::string, tz::CZone> m_mapZones;
     int m_nLayoutBuilds = 0;
 };

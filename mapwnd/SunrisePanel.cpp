@@ -36,8 +36,7 @@ int SunString(bool bSunrise, const int64_t* pTime, bool bUTC, std::string* pstrT
             pstrText->clear();
         }
     }
-    if (pnStatus)
-        *pnStatus = nStatus;
+    if (pnStatus) *pnStatus = nStatus;
     return s;
 }
 
@@ -47,18 +46,15 @@ void EventTexts(const char* pszName, int nNow, int nEvent, int nStatus, bool bUT
                 std::string& strLabel)
 {
     strLabel = pszName;
-    if (nStatus != SUN_EVENT)
-        return;
+    if (nStatus != SUN_EVENT) return;
     nEvent = (nEvent + 30) / 60 * 60;
     char sz[64];
     std::snprintf(sz, sizeof sz, "%02d:%02d%s", nEvent / 3600 % 24, nEvent / 60 % 60, bUTC ? "z" : "");
     strTime = sz;
-    if (nNow < 0)
-        return;
+    if (nNow < 0) return;
     const int d = std::abs(nNow - nEvent);
     const int nHours = d / 3600;
-    if (nHours >= 10)
-        return;
+    if (nHours >= 10) return;
     const char* pszSign = nNow >= nEvent ? "+" : "-";
     if (nHours > 0)
         std::snprintf(sz, sizeof sz, "%s %s%dh%02dm", pszName, pszSign, nHours, d / 60 % 60);
@@ -67,7 +63,7 @@ void EventTexts(const char* pszName, int nNow, int nEvent, int nStatus, bool bUT
     strLabel = sz;
 }
 
-}  // namespace
+} // namespace
 
 int CTerravaneWnd::GetSunriseString(const int64_t* pTime, bool bUTC, std::string* pstrText, int* pnStatus,
                                     double dLatDeg, double dLonDeg)
@@ -220,8 +216,7 @@ void CSunrisePanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     switch (ap.m_sunrise.eStyle) {
     case AppearanceStyleShadow: {
         auto pOff = rt.CreateCompatibleRenderTarget(gfx::SizeF{fWidth, fHeight});
-        if (!pOff || !pOff->IsValid())
-            return;  // the next paint tries again
+        if (!pOff || !pOff->IsValid()) return; // the next paint tries again
         pOff->BeginDraw();
         pOff->Clear(gfx::ColorF{0, 0, 0, 0});
         drawPlain(*pOff, 0.f, 0.f);

@@ -22,16 +22,16 @@
 class CTerravaneWnd;
 
 struct CSunrisePanelTexts {
-    std::string strRiseTime, strSetTime;    // "06:15", "06:15z", or the 8-character placeholder
-    std::string strRiseLabel, strSetLabel;  // "Sunrise -1h15m", "Sunset", ...
-    bool bNextSunrise = false;              // the next day's sunrise is shown (sunset first)
+    std::string strRiseTime, strSetTime;   // "06:15", "06:15z", or the 8-character placeholder
+    std::string strRiseLabel, strSetLabel; // "Sunrise -1h15m", "Sunset", ...
+    bool bNextSunrise = false;             // the next day's sunrise is shown (sunset first)
 };
 
 // One sun event as GetSunriseString or GetSunsetString gives it.
 struct CSunEvent {
-    int nSeconds = 0;         // of the day; 86400 more for the next day's
-    int nStatus = -1;         // 2: the event happens (SUN_EVENT), ...
-    std::string strText;      // "HH:MM:SS" or the placeholder
+    int nSeconds = 0;    // of the day; 86400 more for the next day's
+    int nStatus = -1;    // 2: the event happens (SUN_EVENT), ...
+    std::string strText; // "HH:MM:SS" or the placeholder
 };
 
 // The sunrise and sunset of the day of t at a place, and the next day's

@@ -21,18 +21,20 @@ namespace {
 
 using geo::kPi;
 
-gfx::RectF ToRect(const CMapRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+gfx::RectF ToRect(const CMapRect& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
 
 // Layer names for the timing trace, in the order of the slot enums.
-constexpr const char* kBackgroundNames[] = {"Aurora",     "Borders",         "TimeZones", "Prefixes",
-                                            "CQZones",    "ITUZones",        "Maidenhead", "StationsOverlay",
-                                            "SunMoon",    "RotatorBeam"};
+constexpr const char* kBackgroundNames[] = {"Aurora",   "Borders",    "TimeZones",       "Prefixes", "CQZones",
+                                            "ITUZones", "Maidenhead", "StationsOverlay", "SunMoon",  "RotatorBeam"};
 static_assert(std::size(kBackgroundNames) == static_cast<size_t>(EBackgroundLayer::Count));
 constexpr const char* kRedrawNames[] = {"CQCaption", "ITUCaption"};
 static_assert(std::size(kRedrawNames) == static_cast<size_t>(ERedrawLayer::Count));
-constexpr const char* kFrameNames[] = {"Logo",         "MoonFootprint", "DXSpots",         "Satellites",
-                                       "Clock",        "SunrisePanel",  "SpaceWeather",    "DXStatus",
-                                       "AuroraLegend", "Locator",       "MoonPanel",       "MouseInfo",
+constexpr const char* kFrameNames[] = {"Logo",         "MoonFootprint",   "DXSpots",       "Satellites",
+                                       "Clock",        "SunrisePanel",    "SpaceWeather",  "DXStatus",
+                                       "AuroraLegend", "Locator",         "MoonPanel",     "MouseInfo",
                                        "HeadingBox",   "AzimuthalBitmap", "AzimuthalGrid", "AzimuthalBeam"};
 static_assert(std::size(kFrameNames) == static_cast<size_t>(EFrameLayer::Count));
 
@@ -42,14 +44,12 @@ void CallLayer(CTerravaneWnd& wnd, const std::array<MapLayerFn, N>& afn, const c
                bool bOn, gfx::CRenderTarget& rtWindow, gfx::CRenderTarget& rtTarget)
 {
     const MapLayerFn& fn = afn[static_cast<size_t>(e)];
-    if (!bOn || !fn)
-        return;
+    if (!bOn || !fn) return;
     CLayerTrace trace(apszNames[static_cast<size_t>(e)]);
     fn(wnd, rtWindow, rtTarget);
 }
 
-
-}  // namespace
+} // namespace
 
 int64_t IMapWndHost::GetCurrentTime() const
 {
@@ -98,12 +98,10 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
         m_pWindowTarget = nullptr;
         return;
     }
-    if (w != m_sizeLastRecalc.width || h != m_sizeLastRecalc.height)
-        m_bRecalc = true;
+    if (w != m_sizeLastRecalc.width || h != m_sizeLastRecalc.height) m_bRecalc = true;
     if (HasTimeDependentLayer()) {
         const int64_t nPeriod = IsAzimuthal() ? 40 : 20;
-        if (Now() >= m_tLastRecalc + nPeriod)
-            m_bRecalc = true;
+        if (Now() >= m_tLastRecalc + nPeriod) m_bRecalc = true;
     }
     PrepareBackground(rt);
     if (!m_dayMap || !m_nightMap) {
@@ -134,8 +132,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
         call(EFrameLayer::MouseInfo, o.m_mouse.bEnable);
         call(EFrameLayer::HeadingBox, bRotator);
     } else {
-        if (m_frame)
-            rt.DrawBitmap(m_frame, &rcAll, 1.0f, gfx::Interpolation::Linear);
+        if (m_frame) rt.DrawBitmap(m_frame, &rcAll, 1.0f, gfx::Interpolation::Linear);
         call(EFrameLayer::AzimuthalBitmap, true);
         call(EFrameLayer::AzimuthalGrid, true);
         call(EFrameLayer::AzimuthalBeam, bRotator && m_pHost->GetRotatorHeading() >= 0);
@@ -158,33 +155,26 @@ void CTerravaneWnd::DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h)
     s = std::clamp(s, 16, 48);
     const float fs = static_cast<float>(s);
     m_rcFullScreenIcon = {w / 2 - fs / 2, h / 8 - fs / 2, w / 2 + fs / 2, h / 8 + fs / 2};
-    if (!m_iconFullScreen)
-        m_iconFullScreen = LoadIconBitmap(IDI_FULLSCREEN, 48, 48);
+    if (!m_iconFullScreen) m_iconFullScreen = LoadIconBitmap(IDI_FULLSCREEN, 48, 48);
     const gfx::RectF rc = ToRect(m_rcFullScreenIcon);
-    if (m_iconFullScreen)
-        rt.DrawBitmap(m_iconFullScreen, &rc, 1.0f, gfx::Interpolation::Linear);
+    if (m_iconFullScreen) rt.DrawBitmap(m_iconFullScreen, &rc, 1.0f, gfx::Interpolation::Linear);
     m_bFullScreenIconShown = true;
 }
 
 void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
 {
-    if (!m_bPrepared)
-        FirstTimePreparation(rt);
-    if (m_bResetBrushes)
-        ResetBrushes();
-    if (m_bReloadMap)
-        ReloadMap();
+    if (!m_bPrepared) FirstTimePreparation(rt);
+    if (m_bResetBrushes) ResetBrushes();
+    if (m_bReloadMap) ReloadMap();
     PrepareAuroraCanvas();
     if (!m_dayMap) {
         // Said once until a map is loaded again, not on every paint.
-        if (!m_bNoMapLogged)
-            AppLog("CTerravaneWnd: No background bitmap");
+        if (!m_bNoMapLogged) AppLog("CTerravaneWnd: No background bitmap");
         m_bNoMapLogged = true;
         return;
     }
     m_bNoMapLogged = false;
-    if (!m_bUseOffsetTime)
-        m_tOffsetTime = Now();
+    if (!m_bUseOffsetTime) m_tOffsetTime = Now();
 
     // Moving centres: the Moon on every paint, the satellite and the Sun
     // every 10 s of displayed time.
@@ -192,19 +182,16 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
         const int nMode = m_options.m_standard.nCentreLong;
         if (nMode == COptions::kCentreMoon)
             m_bRecalc = true;
-        else if ((nMode == COptions::kCentreSatellite || nMode == COptions::kCentreAntiSolar || nMode == COptions::kCentreSubSolar) &&
+        else if ((nMode == COptions::kCentreSatellite || nMode == COptions::kCentreAntiSolar ||
+                  nMode == COptions::kCentreSubSolar) &&
                  m_tOffsetTime >= m_tLastCentreRecalc + 10)
             m_bRecalc = true;
     }
-    if (m_options.m_scrollText.bEnable)
-        m_pHost->StartTextScrollerIfIdle();
+    if (m_options.m_scrollText.bEnable) m_pHost->StartTextScrollerIfIdle();
 
-    if (m_bRecalc && !IsAzimuthal())
-        RecalculationPass(rt);
-    if (m_bRedraw && !IsAzimuthal())
-        RedrawPass(rt);
-    if ((m_bRecalc || m_bRedraw) && IsAzimuthal())
-        AzimuthalPass(rt);
+    if (m_bRecalc && !IsAzimuthal()) RecalculationPass(rt);
+    if (m_bRedraw && !IsAzimuthal()) RedrawPass(rt);
+    if ((m_bRecalc || m_bRedraw) && IsAzimuthal()) AzimuthalPass(rt);
     m_bRecalc = false;
 }
 
@@ -217,8 +204,7 @@ std::unique_ptr<gfx::CRenderTarget> CTerravaneWnd::PassTarget(gfx::CRenderTarget
         bitmap.GetPixelsPerDip() == rt.GetPixelsPerDip())
         return std::make_unique<gfx::CRenderTarget>(bitmap);
     std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
-    if (!pTarget || !pTarget->IsValid())
-        return nullptr;
+    if (!pTarget || !pTarget->IsValid()) return nullptr;
     bitmap = pTarget->GetBitmap();
     return pTarget;
 }
@@ -229,8 +215,7 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     m_bRedraw = true;
     const gfx::SizeF size = rt.GetSize();
     std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_composite);
-    if (!pTarget || !pTarget->IsValid())
-        return;  // keep the old composite
+    if (!pTarget || !pTarget->IsValid()) return; // keep the old composite
     gfx::CRenderTarget& bt = *pTarget;
     bt.BeginDraw();
     m_fTimeZoneStripHeight = 0.0f;
@@ -292,8 +277,7 @@ void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
 {
     const gfx::SizeF size = rt.GetSize();
     std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_frame);
-    if (!pTarget || !pTarget->IsValid())
-        return;
+    if (!pTarget || !pTarget->IsValid()) return;
     gfx::CRenderTarget& bt = *pTarget;
     bt.BeginDraw();
     {
@@ -343,8 +327,7 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
 {
     const gfx::SizeF size = bt.GetSize();
     bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
-    if (!m_composite)
-        return;
+    if (!m_composite) return;
     const gfx::SizeF sizeComp = m_composite.GetSize();
     const gfx::RectF rcAll{0, 0, std::min(size.width, sizeComp.width), std::min(size.height, sizeComp.height)};
     if (m_viewport.IsZoomed() || m_options.m_standard.nCentreLong == 0) {
@@ -361,19 +344,15 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
     const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
     const float W = R - L;
     float p = std::floor(static_cast<float>(dShift * W / 360.0));
-    if (!(W > 0.0f) || !std::isfinite(p))
-        return;
+    if (!(W > 0.0f) || !std::isfinite(p)) return;
     p = std::fmod(p, W);
-    if (p < 0.0f)
-        p += W;
+    if (p < 0.0f) p += W;
     const gfx::RectF srcA{L + p, T, R, B};
     const gfx::RectF dstA{L, T, R - p, B};
     const gfx::RectF srcB{L, T, L + p, B};
     const gfx::RectF dstB{R - p, T, R, B};
-    if (dstA.Width() > 0.0f)
-        bt.DrawBitmap(m_composite, &dstA, 1.0f, gfx::Interpolation::NearestNeighbor, &srcA);
-    if (dstB.Width() > 0.0f)
-        bt.DrawBitmap(m_composite, &dstB, 1.0f, gfx::Interpolation::NearestNeighbor, &srcB);
+    if (dstA.Width() > 0.0f) bt.DrawBitmap(m_composite, &dstA, 1.0f, gfx::Interpolation::NearestNeighbor, &srcA);
+    if (dstB.Width() > 0.0f) bt.DrawBitmap(m_composite, &dstB, 1.0f, gfx::Interpolation::NearestNeighbor, &srcB);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,8 +361,7 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
 uint32_t CTerravaneWnd::WorldWidthPixels() const
 {
     const double dWorld = static_cast<double>(m_rcMap.Width()) * m_viewport.m_nZoom / 100.0 * m_fDpiScale;
-    if (!std::isfinite(dWorld) || dWorld < 1.0)
-        return 1;
+    if (!std::isfinite(dWorld) || dWorld < 1.0) return 1;
     return static_cast<uint32_t>(std::min(std::ceil(dWorld), 1.0e6));
 }
 
@@ -395,16 +373,15 @@ const gfx::CBitmap& CTerravaneWnd::GetScaled(CScaledCache& cache, const gfx::CBi
     }
     const gfx::SizeU sz = source.GetPixelSize();
     const uint32_t nWidth = std::max<uint32_t>(1, std::min(sz.width, nWorldWidth));
-    if (cache.bitmap && cache.nWidth == nWidth && cache.pSource == source.GetSurface())
-        return cache.bitmap;
+    if (cache.bitmap && cache.nWidth == nWidth && cache.pSource == source.GetSurface()) return cache.bitmap;
     cache.pSource = source.GetSurface();
     cache.nWidth = nWidth;
     ++cache.nBuilds;
     if (nWidth == sz.width) {
         cache.bitmap = source;
     } else {
-        const uint32_t nHeight =
-            std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(static_cast<double>(sz.height) * nWidth / sz.width)));
+        const uint32_t nHeight = std::max<uint32_t>(
+            1, static_cast<uint32_t>(std::lround(static_cast<double>(sz.height) * nWidth / sz.width)));
         cache.bitmap = gfx::ScaleBitmap(source, nWidth, nHeight, gfx::Interpolation::HighQualityCubic);
     }
     cache.bitmap.SetPixelsPerDip(1.0f);
@@ -423,8 +400,7 @@ const gfx::CBitmap& CTerravaneWnd::GetScaledNightMap(uint32_t nWorldWidth)
 
 void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& bitmap, bool bMoveSeam)
 {
-    if (!bitmap)
-        return;
+    if (!bitmap) return;
     const gfx::SizeU szPx = bitmap.GetPixelSize();
     const float fW = static_cast<float>(szPx.width), fH = static_cast<float>(szPx.height);
     // The bitmaps hold the world at about one pixel per pixel: linear
@@ -450,8 +426,7 @@ void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& 
     // split at the first segment's share; the seam sits on a whole pixel.
     const float L = rcMap.left + 1.0f, R = rcMap.right - 1.0f;
     const float fDest = R - L;
-    if (!(fDest > 0.0f))
-        return;
+    if (!(fDest > 0.0f)) return;
     float xSeam = L + static_cast<float>(vp.seg[0].dFraction) * fDest;
     if (bMoveSeam && xSeam - L > 2.0f && R - xSeam > 2.0f && m_fDpiScale > 0.0f)
         xSeam = std::round(xSeam * m_fDpiScale) / m_fDpiScale;
@@ -463,10 +438,8 @@ void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& 
     const gfx::RectF src1{0.0f, top, static_cast<float>(dLon1 * sx), bottom};
     const gfx::RectF dst0{L, rcMap.top, xSeam, rcMap.bottom};
     const gfx::RectF dst1{xSeam, rcMap.top, R, rcMap.bottom};
-    if (dst0.Width() > 0.0f && src0.Width() > 0.0f)
-        bt.DrawBitmap(bitmap, &dst0, 1.0f, interp, &src0);
-    if (dst1.Width() > 0.0f && src1.Width() > 0.0f)
-        bt.DrawBitmap(bitmap, &dst1, 1.0f, interp, &src1);
+    if (dst0.Width() > 0.0f && src0.Width() > 0.0f) bt.DrawBitmap(bitmap, &dst0, 1.0f, interp, &src0);
+    if (dst1.Width() > 0.0f && src1.Width() > 0.0f) bt.DrawBitmap(bitmap, &dst1, 1.0f, interp, &src1);
 }
 
 void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
@@ -484,8 +457,7 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     const bool bNightMap = o.m_standard.bNightLights;
     const int nAlpha = o.m_nShadowAlpha;
     const gfx::CBitmap& night = GetScaledNightMap(WorldWidthPixels());
-    if (!night)
-        return;
+    if (!night) return;
     const gfx::SizeU sz = night.GetPixelSize();
     const int W = static_cast<int>(sz.width), H = static_cast<int>(sz.height);
     const bool bResized = !m_nightOverlay || m_nightOverlay.GetPixelSize().width != sz.width ||
@@ -493,13 +465,11 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     if (bResized || m_nightShading.NeedsRecompute(m_tOffsetTime, bNightMap, nAlpha)) {
         // A viewport too narrow to draw records nothing, so the next wide
         // enough pass builds the overlay at once.
-        if (static_cast<int>(m_rcMap.Width()) < 100)
-            return;
+        if (static_cast<int>(m_rcMap.Width()) < 100) return;
         m_nightShading.RecordKeys(m_tOffsetTime, bNightMap, nAlpha);
         if (bResized) {
             m_nightOverlay = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
-            if (!m_nightOverlay)
-                return;
+            if (!m_nightOverlay) return;
         }
         CSunlight sunMinus(m_tOffsetTime, -CNightShading::TWILIGHT_SECONDS, m_options.m_centre.dLat,
                            m_options.m_centre.dLon);
@@ -514,8 +484,7 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
                                  m_nightOverlay.Pixels());
         m_nightOverlay.MarkDirty();
     }
-    if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100)
-        return;
+    if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100) return;
     DrawWorldBitmap(bt, m_nightOverlay, true);
 }
 
@@ -524,9 +493,8 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
     const double dCentre = m_viewport.IsZoomed() ? 0.0 : m_dCentreShift;
     const gfx::SizeF size = bt.GetSize();
     const CViewport& vp = m_viewport;
-    const CGreylineKey key{m_tGreylineTime, vp.IsZoomed(), vp.dLonSpan, vp.dWest,      vp.dNorth,
-                           vp.dLatSpan,     m_rcMap,       dCentre,     size.width, size.height,
-                           bt.GetPixelsPerDip()};
+    const CGreylineKey key{m_tGreylineTime, vp.IsZoomed(), vp.dLonSpan, vp.dWest,    vp.dNorth,           vp.dLatSpan,
+                           m_rcMap,         dCentre,       size.width,  size.height, bt.GetPixelsPerDip()};
     if (!m_greylineLayer || !(key == m_greylineKey)) {
         m_greylineKey = {};
         ++m_nGreylineBuilds;
@@ -544,8 +512,7 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
                 return v;
             };
             std::vector<CGreylinePoint>& pts = m_aaGreylinePoints[i];
-            if (!CalcGreylinePoints(m_viewport, m_rcMap, dCentre, fn, m_aafGreylineLat[i], pts))
-                continue;
+            if (!CalcGreylinePoints(m_viewport, m_rcMap, dCentre, fn, m_aafGreylineLat[i], pts)) continue;
             // One point per column; a tenth of a pixel off the exact line is
             // invisible and makes the stroke many times cheaper.
             SimplifyPolyline(pts, 0.1f, draw);
@@ -558,14 +525,14 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
         m_rcGreylineLayer = {m_rcMap.left, std::max(m_rcMap.top, std::floor(fTop) - 2.0f), m_rcMap.right,
                              std::min(m_rcMap.bottom, std::ceil(fBottom) + 2.0f)};
         std::unique_ptr<gfx::CRenderTarget> pLayer = PassTarget(bt, m_greylineLayer);
-        if (!pLayer || !pLayer->IsValid())
-            return;
+        if (!pLayer || !pLayer->IsValid()) return;
         pLayer->BeginDraw();
         pLayer->PushAxisAlignedClip(m_rcGreylineLayer, gfx::AntialiasMode::Aliased);
         pLayer->Clear({0.0f, 0.0f, 0.0f, 0.0f});
         pLayer->PopAxisAlignedClip();
         for (int i = 0; i < 7; ++i)
-            DrawGreyline(*pLayer, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw, kGreylineTable[i].bBold);
+            DrawGreyline(*pLayer, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw,
+                         kGreylineTable[i].bBold);
         pLayer->EndDraw();
         m_greylineLayer.MarkDirty();
         m_greylineKey = key;
@@ -577,29 +544,23 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
 
 void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int, bool bDraw, bool bBold)
 {
-    if (nIndex < 0 || nIndex >= 7)
-        return;
+    if (nIndex < 0 || nIndex >= 7) return;
     const std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[nIndex];
-    if (draw.empty())
-        return;
+    if (draw.empty()) return;
     bt.PushAxisAlignedClip(ToRect(m_rcMap), gfx::AntialiasMode::PerPrimitive);
     static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
     const auto* p = reinterpret_cast<const gfx::PointF*>(draw.data());
-    if (bDraw)
-        bt.DrawPolyline(p, draw.size(), m_brGreyline, 0.5f);
-    if (bBold)
-        bt.DrawPolyline(p, draw.size(), m_brGreyline, 1.5f);
+    if (bDraw) bt.DrawPolyline(p, draw.size(), m_brGreyline, 0.5f);
+    if (bBold) bt.DrawPolyline(p, draw.size(), m_brGreyline, 1.5f);
     bt.PopAxisAlignedClip();
 }
 
 void CTerravaneWnd::DrawHomeMarker(gfx::CRenderTarget& bt, int nSize)
 {
     const float L = m_rcMap.left, R = m_rcMap.right, H = m_rcMap.Height(), W = m_rcMap.Width();
-    if (!(W > 0.0f && H > 0.0f))
-        return;
+    if (!(W > 0.0f && H > 0.0f)) return;
     float x, y;
-    if (!MapPoint(m_options.m_home.dLon, m_options.m_home.dLat, true, x, y))
-        return;
+    if (!MapPoint(m_options.m_home.dLon, m_options.m_home.dLat, true, x, y)) return;
     const float t = static_cast<float>(nSize);
     const int nStyle = m_options.m_home.nHomeMarker;
     if (nStyle == 0 || nStyle == 1) {
@@ -613,23 +574,26 @@ void CTerravaneWnd::DrawHomeMarker(gfx::CRenderTarget& bt, int nSize)
             bt.DrawLine({cx + 0.2f * t, y}, {cx + 0.65f * t, y}, br, 0.5f);
         };
         cross(x);
-        if (x + 0.2f * t > R)
-            cross(x - W);
-        if (x - 0.2f * t < L)
-            cross(x + W);
+        if (x + 0.2f * t > R) cross(x - W);
+        if (x - 0.2f * t < L) cross(x + W);
         return;
     }
     int k = 20;
     switch (nStyle) {
-    case 2: k = 14; break;
-    case 4: k = 26; break;
-    case 5: k = 32; break;
-    default: break;
+    case 2:
+        k = 14;
+        break;
+    case 4:
+        k = 26;
+        break;
+    case 5:
+        k = 32;
+        break;
+    default:
+        break;
     }
-    if (!m_iconHome)
-        m_iconHome = LoadIconBitmap(IDI_HOME, 64, 64);
-    if (!m_iconHome)
-        return;
+    if (!m_iconHome) m_iconHome = LoadIconBitmap(IDI_HOME, 64, 64);
+    if (!m_iconHome) return;
     const float s = H * 0.025f / 26.0f * static_cast<float>(k);
     const gfx::RectF rc{x - s / 2, y - s / 2, x + s / 2, y + s / 2};
     bt.DrawBitmap(m_iconHome, &rc, 1.0f, gfx::Interpolation::Linear);
@@ -738,8 +702,7 @@ const tz::WindowsZone* CTerravaneWnd::FindTimeZone(const std::string& strKey) co
 
 void CTerravaneWnd::OnRedraw(int64_t lParam)
 {
-    if (lParam == 0)
-        return;
+    if (lParam == 0) return;
     m_bRecalc = true;
     m_pHost->Invalidate(false);
 }
@@ -758,20 +721,17 @@ CTerravaneWnd::ETickRepaint CTerravaneWnd::TickRepaint(int64_t tPrevious, int64_
     const bool bRecalcDue = HasTimeDependentLayer() && Now() >= m_tLastRecalc + 20;
     if (m_bUseOffsetTime || bSecondLayers || bRecalcDue || minute(tPrevious) != minute(tNow))
         return ETickRepaint::Whole;
-    if (o.m_standard.bClock && !o.m_time.bNoSeconds && m_rcClock.Width() > 0.0f)
-        return ETickRepaint::Clock;
+    if (o.m_standard.bClock && !o.m_time.bNoSeconds && m_rcClock.Width() > 0.0f) return ETickRepaint::Clock;
     return ETickRepaint::Nothing;
 }
 
 void CTerravaneWnd::UpdateDisplayTime()
 {
     const int64_t t = m_bUseOffsetTime ? m_tOffsetTime : Now();
-    if (t == m_tDisplay)
-        return;
+    if (t == m_tDisplay) return;
     const int64_t tPrevious = m_tDisplay;
     m_tDisplay = t;
-    if (IsAzimuthal())
-        return;
+    if (IsAzimuthal()) return;
     switch (TickRepaint(tPrevious, t)) {
     case ETickRepaint::Whole:
         m_pHost->Invalidate(false);

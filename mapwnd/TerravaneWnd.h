@@ -51,8 +51,8 @@ public:
     // The main frame and its rotator.
     virtual bool HasMainFrame() const { return false; }
     virtual bool IsRotatorConnected() const { return false; }
-    virtual int GetRotatorHeading() const { return -1; }  // whole degrees, -1 unknown
-    virtual int GetBeamWidth() const { return 0; }        // degrees
+    virtual int GetRotatorHeading() const { return -1; } // whole degrees, -1 unknown
+    virtual int GetBeamWidth() const { return 0; }       // degrees
     virtual void RotateToBearing(double /*dBearingDeg*/) {}
     virtual void SetRibbonButtonText(int /*nId*/, const std::string& /*strText*/) {}
     // Commands: posted to the main frame.
@@ -78,41 +78,41 @@ using MapLayerFn = std::function<void(CTerravaneWnd& wnd, gfx::CRenderTarget& rt
 // The background layers of the recalculation pass, in drawing order. Each is
 // drawn when its options are on (the pass tests them) and a function is set.
 enum class EBackgroundLayer {
-    Aurora,           // m_standard.bAurora
-    Borders,          // m_standard.bBorders
-    TimeZones,        // m_standard.bTimezones
-    Prefixes,         // m_standard.bPrefixes
-    CQZones,          // m_standard.bCQZones
-    ITUZones,         // m_standard.bITUZones
-    Maidenhead,       // m_standard.bMaidenhead
-    StationsOverlay,  // m_stations.bEnable and m_stations.overlay.bEnable
-    SunMoon,          // m_standard.bMoon, m_moon.bFootprint, m_standard.bSubLunar or m_standard.bSubSolar
-    RotatorBeam,      // the main frame's rotator connected with a heading of 0 or more
+    Aurora,          // m_standard.bAurora
+    Borders,         // m_standard.bBorders
+    TimeZones,       // m_standard.bTimezones
+    Prefixes,        // m_standard.bPrefixes
+    CQZones,         // m_standard.bCQZones
+    ITUZones,        // m_standard.bITUZones
+    Maidenhead,      // m_standard.bMaidenhead
+    StationsOverlay, // m_stations.bEnable and m_stations.overlay.bEnable
+    SunMoon,         // m_standard.bMoon, m_moon.bFootprint, m_standard.bSubLunar or m_standard.bSubSolar
+    RotatorBeam,     // the main frame's rotator connected with a heading of 0 or more
     Count
 };
 
 // Steps of the redraw pass drawn by other parts (after the shifted composite).
 enum class ERedrawLayer {
-    CQCaption,   // m_standard.bCQZones
-    ITUCaption,  // m_standard.bITUZones
+    CQCaption,  // m_standard.bCQZones
+    ITUCaption, // m_standard.bITUZones
     Count
 };
 
 // Layers drawn on every paint of the flat map, in drawing order.
 enum class EFrameLayer {
-    Logo,           // always called (tests m_logo.bEnable itself)
-    MoonFootprint,  // m_moon.bFootprint
-    DXSpots,        // m_dxSpots.bEnable
-    Satellites,     // m_standard.bSatellites
-    Clock,          // m_standard.bClock
-    SunrisePanel,   // m_standard.bSunrise
-    SpaceWeather,   // m_space.bEnable
-    DXStatus,       // m_dxSpots.bEnable (status line and nearest spot)
-    AuroraLegend,   // m_standard.bAurora and m_aurora.bLegend
-    Locator,        // always called (tests m_standard.bLocator itself)
-    MoonPanel,      // m_standard.bMoon
-    MouseInfo,      // m_mouse.bEnable
-    HeadingBox,     // the main frame's rotator connected
+    Logo,          // always called (tests m_logo.bEnable itself)
+    MoonFootprint, // m_moon.bFootprint
+    DXSpots,       // m_dxSpots.bEnable
+    Satellites,    // m_standard.bSatellites
+    Clock,         // m_standard.bClock
+    SunrisePanel,  // m_standard.bSunrise
+    SpaceWeather,  // m_space.bEnable
+    DXStatus,      // m_dxSpots.bEnable (status line and nearest spot)
+    AuroraLegend,  // m_standard.bAurora and m_aurora.bLegend
+    Locator,       // always called (tests m_standard.bLocator itself)
+    MoonPanel,     // m_standard.bMoon
+    MouseInfo,     // m_mouse.bEnable
+    HeadingBox,    // the main frame's rotator connected
     // Azimuthal projection: per-frame steps after the frame bitmap.
     AzimuthalBitmap,
     AzimuthalGrid,
@@ -125,7 +125,7 @@ struct CMapImageChoice {
     bool bResource = false;
     unsigned nResourceId = 0;
     std::string strFile;  // a file name in the image folder, or a full path
-    bool bCustom = false;  // the user's own day map
+    bool bCustom = false; // the user's own day map
 };
 
 class CTerravaneWnd {
@@ -179,10 +179,10 @@ public:
     CMapRect m_rcView;
     CMapRect m_rcSource;
     float m_fMargin = 0.0f;
-    gfx::SizeF m_sizeDayImage;        // DIPs
-    gfx::SizeF m_sizeLastRecalc;      // the render target at the last recalculation
+    gfx::SizeF m_sizeDayImage;   // DIPs
+    gfx::SizeF m_sizeLastRecalc; // the render target at the last recalculation
     float m_fDipsPerPixel = 1.0f;
-    float m_fDpiScale = 1.0f;         // physical pixels per DIP
+    float m_fDpiScale = 1.0f; // physical pixels per DIP
     double m_dCentreShift = 0.0;
     float m_fAzimuthalX = 0.0f, m_fAzimuthalY = 0.0f, m_fAzimuthalRadius = 0.0f;
     float m_fTimeZoneStripHeight = 0.0f;
@@ -216,8 +216,8 @@ public:
     int m_nLastMouseX = -1, m_nLastMouseY = -1;
     bool m_bDragging = false;
     int m_nDragStartX = 0, m_nDragStartY = 0;
-    int m_nWheelRest = 0;  // wheel units short of a whole notch
-    int m_nCursorX = 0, m_nCursorY = 0;  // where the last mouse message was
+    int m_nWheelRest = 0;               // wheel units short of a whole notch
+    int m_nCursorX = 0, m_nCursorY = 0; // where the last mouse message was
     bool m_bCursorActive = false;
     bool m_bCursorFaded = false;
     bool m_bCursorHidden = false;
@@ -317,10 +317,10 @@ public:
     // text "HH:MM:SS", "  :  :  " (the sun stays up, status 0), "##:##:##"
     // (it stays down, status 1) or "" (no time can be formed, status
     // SUN_NO_TIME); status 2 when the event happens that day.
-    static int GetSunriseString(const int64_t* pTime, bool bUTC, std::string* pstrText, int* pnStatus,
-                                double dLatDeg, double dLonDeg);
-    static int GetSunsetString(const int64_t* pTime, bool bUTC, std::string* pstrText, int* pnStatus,
-                               double dLatDeg, double dLonDeg);
+    static int GetSunriseString(const int64_t* pTime, bool bUTC, std::string* pstrText, int* pnStatus, double dLatDeg,
+                                double dLonDeg);
+    static int GetSunsetString(const int64_t* pTime, bool bUTC, std::string* pstrText, int* pnStatus, double dLatDeg,
+                               double dLonDeg);
 
     // ---- Mouse (positions in physical client pixels) ----
     void OnMouseMove(int x, int y, bool bLeftDown, bool bShift);
@@ -432,7 +432,7 @@ protected:
     // Brushes.
     gfx::CSolidColorBrush m_brBackground;
     gfx::CSolidColorBrush m_brBlack;
-    gfx::CSolidColorBrush m_brWhite;  // (255, 250, 250)
+    gfx::CSolidColorBrush m_brWhite; // (255, 250, 250)
     gfx::CSolidColorBrush m_brGreyline;
     gfx::CSolidColorBrush m_brBorder;
     gfx::CStrokeStyle m_dashStyle;
@@ -441,11 +441,11 @@ protected:
     CNightShading m_nightShading;
     std::array<std::vector<float>, 7> m_aafGreylineLat;
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
-    std::array<std::vector<CGreylinePoint>, 7> m_aaGreylineDraw;  // simplified; empty: not drawn
-    int64_t m_tGreylineTime = 0;   // the displayed time of the last recalculation
-    CGreylineKey m_greylineKey;    // of the lines in the layer
-    gfx::CBitmap m_greylineLayer;  // the lines on transparent pixels, the frame's size
-    gfx::RectF m_rcGreylineLayer;  // the part of the layer the lines cover
+    std::array<std::vector<CGreylinePoint>, 7> m_aaGreylineDraw; // simplified; empty: not drawn
+    int64_t m_tGreylineTime = 0;                                 // the displayed time of the last recalculation
+    CGreylineKey m_greylineKey;                                  // of the lines in the layer
+    gfx::CBitmap m_greylineLayer;                                // the lines on transparent pixels, the frame's size
+    gfx::RectF m_rcGreylineLayer;                                // the part of the layer the lines cover
     int m_nGreylineBuilds = 0;
     std::vector<float> m_afPathLat, m_afPathLon;
 

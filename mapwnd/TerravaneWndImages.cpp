@@ -27,7 +27,7 @@ bool IsRegularFile(const std::filesystem::path& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-}  // namespace
+} // namespace
 
 CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
 {
@@ -40,7 +40,7 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
     }
     const int n = o.m_map.nDefault;
     if (bFallback) {
-        c.strFile = (n == 1 || n == 6) ? "DefaultTerravaneNE2.jpg"
+        c.strFile = (n == 1 || n == 6)   ? "DefaultTerravaneNE2.jpg"
                     : (n == 2 || n == 7) ? "DefaultTerravaneNE3.jpg"
                                          : kDefaultDayMap;
         return c;
@@ -58,8 +58,7 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
     return c;
 }
 
-gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog,
-                                      bool bTwoToOne)
+gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, bool bTwoToOne)
 {
     const uint32_t nMaxSide = bTwoToOne ? kMaxMapSide : kMaxLogoSide;
     gfx::CBitmap bitmap;
@@ -72,15 +71,12 @@ gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageCho
             strError = loader.GetLastError();
     };
     if (choice.bResource) {
-        if (bLog)
-            AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
+        if (bLog) AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
         fromResource(choice.nResourceId);
     } else {
         std::filesystem::path path(choice.strFile);
-        if (path.is_relative())
-            path = m_pathImages / path;
-        if (bLog)
-            AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
+        if (path.is_relative()) path = m_pathImages / path;
+        if (bLog) AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
         // The low-resolution family defaults are not shipped as files: the
         // built-in day map stands in for them, without an error for the file.
         const bool bBuiltin = IsBuiltinDefault(choice.strFile);
@@ -89,11 +85,9 @@ gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageCho
             bitmap = std::move(decoded.bitmap);
             strError = std::move(decoded.strError);
         }
-        if (!bitmap && bBuiltin)
-            fromResource(RES_MAP_363);
+        if (!bitmap && bBuiltin) fromResource(RES_MAP_363);
     }
-    if (!bitmap && !strError.empty())
-        AppLog("CTerravaneWnd: %s", strError.c_str());
+    if (!bitmap && !strError.empty()) AppLog("CTerravaneWnd: %s", strError.c_str());
     loader.ReleaseDecoder();
     return bitmap;
 }
@@ -105,8 +99,7 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     const gfx::SizeF size = rt.GetSize();
     const gfx::SizeU px = rt.GetPixelSize();
     m_fDipsPerPixel = px.width > 0 ? size.width / static_cast<float>(px.width) : 1.0f;
-    if (!(m_fDipsPerPixel > 0.0f) || !std::isfinite(m_fDipsPerPixel))
-        m_fDipsPerPixel = 1.0f;
+    if (!(m_fDipsPerPixel > 0.0f) || !std::isfinite(m_fDipsPerPixel)) m_fDipsPerPixel = 1.0f;
     m_fDpiScale = rt.GetPixelsPerDip() > 0.0f ? rt.GetPixelsPerDip() : 1.0f;
     m_bPrepared = true;
     m_bReloadMap = false;
@@ -131,8 +124,7 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
         m_nightShading.Reset();
         m_nightOverlay = {};
     }
-    if (m_bLogoWanted && !m_logoBitmap)
-        LoadLogoFile();
+    if (m_bLogoWanted && !m_logoBitmap) LoadLogoFile();
     if (!m_dayMap) {
         m_options.m_map.bCustom = false;
         m_options.SetModified();
@@ -188,8 +180,7 @@ void CTerravaneWnd::ReloadMap()
 void CTerravaneWnd::LoadLogo()
 {
     m_logoBitmap = {};
-    if (m_bLogoWanted)
-        LoadLogoFile();
+    if (m_bLogoWanted) LoadLogoFile();
 }
 
 void CTerravaneWnd::LoadLogoFile()
@@ -207,8 +198,7 @@ void CTerravaneWnd::LoadLogoFile()
     m_logoBitmap = std::move(decoded.bitmap);
     const std::string& strError = decoded.strError;
     m_bLogoLoaded = static_cast<bool>(m_logoBitmap);
-    if (!m_bLogoLoaded && !strError.empty())
-        AppLog("CTerravaneWnd: %s", strError.c_str());
+    if (!m_bLogoLoaded && !strError.empty()) AppLog("CTerravaneWnd: %s", strError.c_str());
 }
 
 gfx::CBitmap CTerravaneWnd::LoadIconBitmap(unsigned nId, int nWidth, int nHeight)

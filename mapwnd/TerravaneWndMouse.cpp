@@ -16,11 +16,9 @@ void CTerravaneWnd::OnMouseMove(int x, int y, bool bLeftDown, bool bShift)
     if (!m_bMouseInside) {
         m_pHost->Invalidate(false);
         m_bMouseInside = true;
-        if (bLeftDown)
-            m_bDragging = true;  // the drag continues from the last press
+        if (bLeftDown) m_bDragging = true; // the drag continues from the last press
     }
-    if (x == m_nLastMouseX && y == m_nLastMouseY)
-        return;
+    if (x == m_nLastMouseX && y == m_nLastMouseY) return;
     m_nLastMouseX = x;
     m_nLastMouseY = y;
     m_bCursorActive = true;
@@ -79,8 +77,7 @@ void CTerravaneWnd::OnLButtonUp(int x, int y, bool bShift)
     m_nCursorX = x;
     m_nCursorY = y;
     if (bShift) {
-        if (m_pHost->IsRotatorConnected())
-            RotateToCursor(false);
+        if (m_pHost->IsRotatorConnected()) RotateToCursor(false);
         m_bDragging = false;
         return;
     }
@@ -105,21 +102,18 @@ void CTerravaneWnd::OnMouseWheel(int nDelta, bool bShift)
 {
     // One step per notch (120 units). Wheels and touch pads that report
     // parts of a notch add up to whole steps; a turn back starts afresh.
-    if ((nDelta > 0) != (m_nWheelRest > 0))
-        m_nWheelRest = 0;
+    if ((nDelta > 0) != (m_nWheelRest > 0)) m_nWheelRest = 0;
     m_nWheelRest += nDelta;
     const int nNotches = m_nWheelRest / 120;
     m_nWheelRest -= nNotches * 120;
-    if (nNotches != 0)
-        StepZoom(nNotches * (bShift ? 5 : 1));
+    if (nNotches != 0) StepZoom(nNotches * (bShift ? 5 : 1));
 }
 
 void CTerravaneWnd::StepZoom(int nSteps)
 {
     if (IsAzimuthal()) {
         const int nRange = StepZoomPercent(GetRangePercentSteps(), m_options.m_gc.nZoom, nSteps);
-        if (nRange == m_options.m_gc.nZoom)
-            return;
+        if (nRange == m_options.m_gc.nZoom) return;
         m_options.m_gc.nZoom = nRange;
     } else {
         if (m_options.m_mouse.bEnable) {
@@ -154,8 +148,7 @@ void CTerravaneWnd::RotateToCursor(bool bLongPath)
     const float py = static_cast<float>(m_nCursorY) * m_fDipsPerPixel;
     double dBearing;
     if (!IsAzimuthal()) {
-        if (!m_rcMap.Contains(px, py))
-            return;
+        if (!m_rcMap.Contains(px, py)) return;
         double dLon, dLat;
         const double dCentre = m_viewport.IsZoomed() ? 0.0 : m_dCentreShift;
         WindowToMapPoint(m_viewport, m_rcMap, dCentre, px, py, dLon, dLat);
@@ -164,18 +157,13 @@ void CTerravaneWnd::RotateToCursor(bool bLongPath)
         GetBearingAndDistance(dBearing, dKm, dMiles, {m_options.m_home.dLat, m_options.m_home.dLon}, {dLat, dLon});
     } else {
         const double dx = px - m_fAzimuthalX, dy = py - m_fAzimuthalY;
-        if (std::sqrt(dx * dx + dy * dy) > m_fAzimuthalRadius)
-            return;
+        if (std::sqrt(dx * dx + dy * dy) > m_fAzimuthalRadius) return;
         dBearing = std::atan2(dy, dx) * geo::kRadToDeg + 90.0;
     }
-    if (bLongPath)
-        dBearing += 180.0;
-    if (IsAzimuthal() && dBearing < 0.0)
-        dBearing += 360.0;
-    if (dBearing > 360.0)
-        dBearing -= 360.0;
-    if (!std::isfinite(dBearing))
-        return;
+    if (bLongPath) dBearing += 180.0;
+    if (IsAzimuthal() && dBearing < 0.0) dBearing += 360.0;
+    if (dBearing > 360.0) dBearing -= 360.0;
+    if (!std::isfinite(dBearing)) return;
     m_pHost->RotateToBearing(dBearing);
 }
 

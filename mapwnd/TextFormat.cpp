@@ -9,14 +9,11 @@ namespace {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
 {
-    if (s.size() < prefix.size())
-        return false;
+    if (s.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         char c = s[i];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        if (c != prefix[i])
-            return false;
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c != prefix[i]) return false;
     }
     return true;
 }
@@ -24,28 +21,25 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix)
 std::vector<std::string_view> SplitFamilies(std::string_view sv)
 {
     std::vector<std::string_view> names;
-    if (sv.empty())
-        return names;
+    if (sv.empty()) return names;
     size_t start = 0;
     for (;;) {
         const size_t comma = sv.find(',', start);
         names.push_back(sv.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos)
-            break;
+        if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
     return names;
 }
 
-}  // namespace
+} // namespace
 
 const char* GenericFamilyFor(std::string_view svFamilies)
 {
     for (std::string_view name : SplitFamilies(svFamilies)) {
         for (std::string_view mono : {"CONSOLAS", "COURIER", "LUCIDA CONSOLE", "MONO", "DSEG"})
             for (size_t i = 0; i + mono.size() <= name.size(); ++i)
-                if (StartsWithNoCase(name.substr(i), mono))
-                    return "monospace";
+                if (StartsWithNoCase(name.substr(i), mono)) return "monospace";
     }
     return "sans-serif";
 }
@@ -63,8 +57,8 @@ std::unique_ptr<gfx::CTextFormat> CreateTextFormat(std::string_view svFamilies, 
         if (bPrivate)
             bAccepted = pOwn && pOwn->HasFamily(name);
         else
-            bAccepted = !StartsWithNoCase(name, "DSEG") && !(pOwn && pOwn->HasFamily(name)) &&
-                        gfx::FontFamilyExists(name);
+            bAccepted =
+                !StartsWithNoCase(name, "DSEG") && !(pOwn && pOwn->HasFamily(name)) && gfx::FontFamilyExists(name);
         if (bAccepted)
             return std::make_unique<gfx::CTextFormat>(std::string(name), fSize, nWeight, style, nStretch, strGeneric);
     }

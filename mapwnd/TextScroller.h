@@ -17,7 +17,7 @@
 
 class CTextScrollerStrip {
 public:
-    static constexpr std::uint32_t kStripColour = 0x502020;  // 0x00BBGGRR: RGB 0x20, 0x20, 0x50
+    static constexpr std::uint32_t kStripColour = 0x502020; // 0x00BBGGRR: RGB 0x20, 0x20, 0x50
     static constexpr float kFontSize = 20.f;
 
     // Pixels per second at a speed setting (0 .. 20): (speed + 1) x 10, the

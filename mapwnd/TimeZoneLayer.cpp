@@ -27,8 +27,7 @@ void CTimeZoneLayer::Convert(const CShapeFile& zones)
         part.aPoints.reserve(pts.size());
         bool bFirst = true;
         for (const ShapePoint& p : pts) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                continue;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
             if (bFirst) {
                 part.fMinX = part.fMaxX = static_cast<float>(p.x + 180.0);
                 part.fMinY = part.fMaxY = static_cast<float>(p.y + 90.0);
@@ -41,8 +40,7 @@ void CTimeZoneLayer::Convert(const CShapeFile& zones)
             part.fMinY = std::min(part.fMinY, static_cast<float>(p.y + 90.0));
             part.fMaxY = std::max(part.fMaxY, static_cast<float>(p.y + 90.0));
             double x = std::fmod(p.x + 180.0, 360.0);
-            if (x < 0.0)
-                x += 360.0;
+            if (x < 0.0) x += 360.0;
             part.aPoints.push_back({static_cast<float>(x), static_cast<float>(std::clamp(p.y + 90.0, 0.0, 180.0))});
         }
     }
@@ -58,8 +56,7 @@ void CTimeZoneLayer::Reduce(float s)
         for (size_t i = 0; i < part.aPoints.size(); ++i) {
             const gfx::PointF p = part.aPoints[i];
             const long rx = std::lround(p.x * s), ry = std::lround(p.y * s);
-            if (i > 0 && rx == lx && ry == ly)
-                continue;
+            if (i > 0 && rx == lx && ry == ly) continue;
             part.aReduced.push_back(p);
             lx = rx;
             ly = ry;
@@ -73,15 +70,12 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
     m_builtView = view;
     m_pBuilt = pZones;
     m_lines.Clear();
-    if (!pZones)
-        return;
-    if (m_pConverted != pZones || m_nConvertedParts != pZones->GetPartCount())
-        Convert(*pZones);
+    if (!pZones) return;
+    if (m_pConverted != pZones || m_nConvertedParts != pZones->GetPartCount()) Convert(*pZones);
     const CViewport& vp = view.vp;
     const bool bZoomed = view.IsZoomed();
     const float s = static_cast<float>(bZoomed ? view.Width() / vp.dLonSpan : view.Width() / 360.0);
-    if (s != m_fScale)
-        Reduce(s);
+    if (s != m_fScale) Reduce(s);
     const int nParts = static_cast<int>(m_aParts.size());
     m_aPartLines.resize(m_aParts.size());
     const float fMinX = view.rcMap.left + 0.5f, fMaxX = view.rcMap.right - 0.5f;
@@ -95,19 +89,16 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
         CPolylineSet& lines = m_aPartLines[static_cast<size_t>(i)];
         lines.Clear();
         if (bZoomed) {
-            if (part.fMinY > vp.dNorth + 90.0 || part.fMaxY < vp.dSouth + 90.0)
-                continue;
+            if (part.fMinY > vp.dNorth + 90.0 || part.fMaxY < vp.dSouth + 90.0) continue;
             bool bOverlap = false;
             for (int k = 0; k < vp.nSegments && k < 2; ++k)
                 bOverlap |= part.fMaxX >= vp.seg[k].dWest + 180.0 && part.fMinX <= vp.seg[k].dEast + 180.0;
-            if (!bOverlap)
-                continue;
+            if (!bOverlap) continue;
         }
         CRunCollector collector([&lines](const gfx::PointF* p, size_t m) { lines.Add(p, m); });
         for (const gfx::PointF& p : part.aReduced) {
             gfx::PointF q;
-            if (!view.Project(p.x, p.y, false, q.x, q.y))
-                continue;
+            if (!view.Project(p.x, p.y, false, q.x, q.y)) continue;
             q.x = std::clamp(q.x, fMinX, std::max(fMinX, fMaxX));
             collector.Add(q);
         }
@@ -124,16 +115,14 @@ float CTimeZoneLayer::MarkerSize(float fMapWidth, int nSize, bool bZoom, int nZo
         K *= 1.2f;
     else if (nSize == 2)
         K *= 1.4f;
-    if (bZoom && nZoom > 100)
-        K *= std::min(2.0f, std::sqrt(static_cast<float>(nZoom) / 100.0f));
+    if (bZoom && nZoom > 100) K *= std::min(2.0f, std::sqrt(static_cast<float>(nZoom) / 100.0f));
     return K;
 }
 
 CTimeZoneLayer::CHands CTimeZoneLayer::ClockHands(int64_t tUtc, int nOffset)
 {
     int64_t nDay = tUtc % 86400;
-    if (nDay < 0)
-        nDay += 86400;
+    if (nDay < 0) nDay += 86400;
     const int nHour = static_cast<int>(nDay / 3600), nMin = static_cast<int>(nDay / 60 % 60),
               nSec = static_cast<int>(nDay % 60);
     CHands h;
@@ -175,8 +164,7 @@ void CTimeZoneLayer::MakeFaces(gfx::CRenderTarget& rt, float G)
     const float fWidthAM = am.GetMetrics().width, fWidthPM = pm.GetMetrics().width;
     for (int nFace = 0; nFace < 2; ++nFace) {
         std::unique_ptr<gfx::CBitmapRenderTarget> pRt = rt.CreateCompatibleRenderTarget({S, S});
-        if (!pRt || !pRt->IsValid())
-            return;
+        if (!pRt || !pRt->IsValid()) return;
         gfx::CRenderTarget& f = *pRt;
         f.BeginDraw();
         f.Clear(gfx::ColorF{0, 0, 0, 0});
@@ -203,16 +191,13 @@ void CTimeZoneLayer::MakeFaces(gfx::CRenderTarget& rt, float G)
 void CTimeZoneLayer::DrawStrip(gfx::CRenderTarget& rt, const CLayerView& view, float K)
 {
     const float G = K / 2.0f;
-    if (G != m_fFaceRadius)
-        MakeFaces(rt, G);
-    if (!m_faceAM || !m_facePM)
-        return;
+    if (G != m_fFaceRadius) MakeFaces(rt, G);
+    if (!m_faceAM || !m_facePM) return;
     const float S = 2.0f * (G + 5.0f);
     const float y = view.Top() + K / 4.0f + G;
     for (int L = -12; L <= 12; ++L) {
         float x;
-        if (!MarkerX(view, L, x))
-            continue;
+        if (!MarkerX(view, L, x)) continue;
         const CHands h = ClockHands(view.tUtc, L);
         const gfx::RectF rc{x - S / 2, y - S / 2, x + S / 2, y + S / 2};
         rt.DrawBitmap(h.bPM ? m_facePM : m_faceAM, &rc, 1.0f, gfx::Interpolation::Linear);
@@ -235,8 +220,7 @@ float CTimeZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
     m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
     const float K = MarkerSize(view.Width(), nSize, bZoom, view.vp.m_nZoom);
-    if (K > 0.0f)
-        DrawStrip(rt, view, K);
+    if (K > 0.0f) DrawStrip(rt, view, K);
     rt.PopAxisAlignedClip();
     return K * 1.25f;
 }

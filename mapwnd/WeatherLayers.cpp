@@ -37,7 +37,7 @@ void ReplaceAll(std::string& str, const std::string& strFrom, const std::string&
         str.replace(n, strFrom.size(), strTo);
 }
 
-}  // namespace
+} // namespace
 
 CFrameWeather& GetFrameWeather()
 {
@@ -54,12 +54,11 @@ CAuroraLayer::Ramp CAuroraLayer::BuildRamp(int nLevel)
         int v, r, g, b;
     };
     static const SStop aStops[] = {
-        {0, 0, 0, 0},         {30, 0, 0, 0},        {70, 39, 182, 38},    {100, 3, 230, 1},
-        {150, 15, 236, 0},    {200, 29, 243, 0},    {250, 41, 250, 1},    {300, 63, 254, 0},
-        {350, 113, 254, 0},   {400, 165, 255, 1},   {450, 219, 255, 0},   {500, 254, 249, 0},
-        {549, 255, 229, 0},   {599, 254, 208, 1},   {649, 255, 185, 0},   {699, 255, 164, 1},
-        {749, 255, 141, 2},   {799, 255, 113, 1},   {849, 255, 47, 0},    {899, 248, 0, 0},
-        {949, 222, 0, 0},     {999, 201, 7, 0},
+        {0, 0, 0, 0},       {30, 0, 0, 0},      {70, 39, 182, 38},  {100, 3, 230, 1},   {150, 15, 236, 0},
+        {200, 29, 243, 0},  {250, 41, 250, 1},  {300, 63, 254, 0},  {350, 113, 254, 0}, {400, 165, 255, 1},
+        {450, 219, 255, 0}, {500, 254, 249, 0}, {549, 255, 229, 0}, {599, 254, 208, 1}, {649, 255, 185, 0},
+        {699, 255, 164, 1}, {749, 255, 141, 2}, {799, 255, 113, 1}, {849, 255, 47, 0},  {899, 248, 0, 0},
+        {949, 222, 0, 0},   {999, 201, 7, 0},
     };
     const int L = std::clamp(nLevel, 0, 255);
     auto Alpha = [L](std::size_t i) { return i < 2 ? 0 : L; };
@@ -83,8 +82,7 @@ CAuroraLayer::Ramp CAuroraLayer::BuildRamp(int nLevel)
             g = Mix(s0.g, s1.g);
             b = Mix(s0.b, s1.b);
         }
-        ramp[static_cast<std::size_t>(v)] =
-            static_cast<std::uint32_t>((a << 24) | (r << 16) | (g << 8) | b);
+        ramp[static_cast<std::size_t>(v)] = static_cast<std::uint32_t>((a << 24) | (r << 16) | (g << 8) | b);
     }
     return ramp;
 }
@@ -96,8 +94,8 @@ std::uint32_t CAuroraLayer::Premultiply(std::uint32_t n)
     return (a << 24) | (P((n >> 16) & 0xFF) << 16) | (P((n >> 8) & 0xFF) << 8) | P(n & 0xFF);
 }
 
-int CAuroraLayer::ComputePixels(const CAuroraCopy& aurora, bool bNorth, bool bSouth, int nLevel,
-                                std::uint32_t nWidth, std::uint32_t nHeight, std::vector<std::uint32_t>& aPixels)
+int CAuroraLayer::ComputePixels(const CAuroraCopy& aurora, bool bNorth, bool bSouth, int nLevel, std::uint32_t nWidth,
+                                std::uint32_t nHeight, std::vector<std::uint32_t>& aPixels)
 {
     if (m_nRampLevel != nLevel) {
         m_ramp = BuildRamp(nLevel);
@@ -108,19 +106,17 @@ int CAuroraLayer::ComputePixels(const CAuroraCopy& aurora, bool bNorth, bool bSo
     aPixels.assign(static_cast<std::size_t>(nWidth) * nHeight, 0);
     int nLargest = 0;
     for (std::uint32_t nRow = 0; nRow < nHeight; ++nRow) {
-        const std::uint32_t y = nHeight - 1 - nRow;  // distance from the bottom edge
+        const std::uint32_t y = nHeight - 1 - nRow; // distance from the bottom edge
         const float a = static_cast<float>(y) * 180.f / static_cast<float>(nHeight);
-        const int nLatIndex = aurora.bRowCopied ? static_cast<int>(std::floor(a)) + 1 : static_cast<int>(std::lround(a));
-        if (nLatIndex >= 71 && nLatIndex <= 109)
-            continue;
-        if (!((bNorth && nLatIndex > 90) || (bSouth && nLatIndex < 90)))
-            continue;
+        const int nLatIndex =
+            aurora.bRowCopied ? static_cast<int>(std::floor(a)) + 1 : static_cast<int>(std::lround(a));
+        if (nLatIndex >= 71 && nLatIndex <= 109) continue;
+        if (!((bNorth && nLatIndex > 90) || (bSouth && nLatIndex < 90))) continue;
         const int nGridLat = std::clamp(static_cast<int>(std::floor(a)), 0, CAuroraData::kLatitudes - 1);
         std::uint32_t* pRow = aPixels.data() + static_cast<std::size_t>(nRow) * nWidth;
         for (std::uint32_t x = 0; x < nWidth; ++x) {
             float o = static_cast<float>(x) * 360.f / static_cast<float>(nWidth) + 180.f;
-            if (o >= 360.f)
-                o -= 360.f;
+            if (o >= 360.f) o -= 360.f;
             const int nLon = std::clamp(static_cast<int>(std::floor(o)), 0, CAuroraData::kLongitudes - 1);
             const int p = aurora.grid[static_cast<std::size_t>(nLon) * CAuroraData::kLatitudes +
                                       static_cast<std::size_t>(nGridLat)];
@@ -135,14 +131,13 @@ int CAuroraLayer::ComputePixels(const CAuroraCopy& aurora, bool bNorth, bool bSo
 void CAuroraLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const CAuroraCopy* pAurora = GetFrameWeather().pAurora;
-    if (!pAurora || !pAurora->bValid)
-        return;
+    if (!pAurora || !pAurora->bValid) return;
     const COptions& o = wnd.GetOptions();
     // The overlay is worked out at about the size the world is shown at,
     // never at the full size of the night map.
     const double dZoom = std::max(1.0, wnd.m_viewport.m_nZoom / 100.0);
-    const std::uint32_t W = static_cast<std::uint32_t>(
-        std::clamp(std::lround(wnd.m_rcMap.Width() * wnd.m_fDpiScale * dZoom), 360L, 4096L));
+    const std::uint32_t W =
+        static_cast<std::uint32_t>(std::clamp(std::lround(wnd.m_rcMap.Width() * wnd.m_fDpiScale * dZoom), 360L, 4096L));
     const std::uint32_t H = W / 2;
     const int nLevel = o.m_aurora.nLevel;
     if (W != m_nWidth || H != m_nHeight || pAurora->nUpdates != m_nUpdates || o.m_aurora.bNorth != m_bNorth ||
@@ -170,8 +165,7 @@ std::string CAuroraLayer::ForecastText(const std::string& strForecastTime)
 void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const CAuroraCopy* pAurora = GetFrameWeather().pAurora;
-    if (!pAurora || !pAurora->bValid)
-        return;
+    if (!pAurora || !pAurora->bValid) return;
     const CAppearanceSettings& ap = Appearance(wnd);
     const CMapRect& rcMap = wnd.m_rcMap;
     const std::string strForecast = ForecastText(pAurora->strForecastTime);
@@ -204,8 +198,8 @@ void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         for (float fFraction : {0.1f, 0.5f, 0.9f}) {
             const float cx = x + h / 2.f + fFraction * w;
             const std::string str = std::to_string(static_cast<int>(std::lround(fFraction * 100))) + "%";
-            target.DrawText(str, *m_pMain, gfx::RectF{cx - fBoxW / 2.f, y + h / 2.f + h / 8.f, cx + fBoxW / 2.f,
-                                                      y + h + h / 8.f},
+            target.DrawText(str, *m_pMain,
+                            gfx::RectF{cx - fBoxW / 2.f, y + h / 2.f + h / 8.f, cx + fBoxW / 2.f, y + h + h / 8.f},
                             brText);
         }
         const gfx::RectF rcBar{x + hpad, y + 1.5f * h, x + hpad + w, y + 2.5f * h};
@@ -293,8 +287,7 @@ void CSpaceWeatherPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const std::vector<std::string> aLines = Lines(GetFrameWeather().pSpaceWeather);
     std::size_t nLongest = 0;
     for (std::size_t i = 1; i < 4; ++i)
-        if (aLines[i].size() > aLines[nLongest].size())
-            nLongest = i;
+        if (aLines[i].size() > aLines[nLongest].size()) nLongest = i;
     const gfx::TextMetrics tm = gfx::CTextLayout(aLines[nLongest], *m_pFormat, 1000.f, 5000.f).GetMetrics();
     const float h = tm.height, w = tm.width;
     const float M = wnd.m_rcMap.Width() * 0.005f;
@@ -342,8 +335,8 @@ void CSpaceWeatherPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 void CSpaceWeatherPanel::Install(CTerravaneWnd& wnd)
 {
     auto pPanel = std::make_shared<CSpaceWeatherPanel>();
-    wnd.SetFrameLayer(EFrameLayer::SpaceWeather, [pPanel](CTerravaneWnd& w, gfx::CRenderTarget&,
-                                                          gfx::CRenderTarget& rt) { pPanel->Draw(w, rt); });
+    wnd.SetFrameLayer(EFrameLayer::SpaceWeather,
+                      [pPanel](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { pPanel->Draw(w, rt); });
 }
 
 void InstallWeatherLayers(CTerravaneWnd& wnd)

@@ -23,8 +23,7 @@ std::string_view Trim(std::string_view sv)
 {
     const char* ws = " \t\r\n\v\f";
     const size_t b = sv.find_first_not_of(ws);
-    if (b == std::string_view::npos)
-        return {};
+    if (b == std::string_view::npos) return {};
     const size_t e = sv.find_last_not_of(ws);
     return sv.substr(b, e - b + 1);
 }
@@ -35,8 +34,7 @@ bool ReadNumber(std::string_view sv, float& f)
 {
     const std::string s(sv);
     const double d = OptionsXml::ParseDoublePrefix(s.c_str());
-    if (!std::isfinite(d) || std::fabs(d) > 1.0e6)
-        return false;
+    if (!std::isfinite(d) || std::fabs(d) > 1.0e6) return false;
     f = static_cast<float>(d);
     return true;
 }
@@ -48,11 +46,9 @@ std::vector<std::string_view> Split(std::string_view sv, char c, bool bSkipEmpty
     size_t p = 0;
     while (p <= sv.size()) {
         size_t q = sv.find(c, p);
-        if (q == std::string_view::npos)
-            q = sv.size();
+        if (q == std::string_view::npos) q = sv.size();
         const std::string_view f = sv.substr(p, q - p);
-        if (!(bSkipEmpty && f.empty()))
-            a.push_back(f);
+        if (!(bSkipEmpty && f.empty())) a.push_back(f);
         p = q + 1;
     }
     return a;
@@ -65,22 +61,19 @@ void ParseLine(std::string_view svCoords, CZoneLine& line)
     const char* ws = " \t\r\n";
     while (p < svCoords.size()) {
         size_t q = svCoords.find_first_of(ws, p);
-        if (q == std::string_view::npos)
-            q = svCoords.size();
+        if (q == std::string_view::npos) q = svCoords.size();
         const std::string_view tuple = svCoords.substr(p, q - p);
         p = q + 1;
-        if (tuple.empty())
-            continue;  // repeated blanks: no point
+        if (tuple.empty()) continue; // repeated blanks: no point
         const std::vector<std::string_view> v = Split(tuple, ',', false);
         float fLon, fLat;
-        if (v.size() != 3 || !ReadNumber(v[0], fLon) || !ReadNumber(v[1], fLat))
-            continue;
+        if (v.size() != 3 || !ReadNumber(v[0], fLon) || !ReadNumber(v[1], fLat)) continue;
         line.afX.push_back(fLon + 180.0f);
         line.afY.push_back(std::clamp(fLat + 90.0f, 0.0f, 180.0f));
     }
 }
 
-}  // namespace
+} // namespace
 
 bool ParseZoneKml(std::string_view svText, size_t nPrefix, CZoneData& data, std::string* pstrError)
 {
@@ -88,8 +81,7 @@ bool ParseZoneKml(std::string_view svText, size_t nPrefix, CZoneData& data, std:
     pugi::xml_document doc;
     const pugi::xml_parse_result res = doc.load_buffer(svText.data(), svText.size());
     if (!res) {
-        if (pstrError)
-            *pstrError = std::string(res.description()) + " at offset " + std::to_string(res.offset);
+        if (pstrError) *pstrError = std::string(res.description()) + " at offset " + std::to_string(res.offset);
         return false;
     }
     const pugi::xml_node root = doc.document_element();
@@ -97,8 +89,7 @@ bool ParseZoneKml(std::string_view svText, size_t nPrefix, CZoneData& data, std:
     const pugi::xml_node lines = set.child("Folder");
     for (pugi::xml_node pm = lines.child("Placemark"); pm; pm = pm.next_sibling("Placemark")) {
         const pugi::xml_node ls = pm.child("LineString");
-        if (!ls)
-            continue;
+        if (!ls) continue;
         CZoneLine line;
         line.strName = std::string(Trim(pm.child_value("name")));
         ParseLine(ls.child_value("coordinates"), line);
@@ -107,12 +98,10 @@ bool ParseZoneKml(std::string_view svText, size_t nPrefix, CZoneData& data, std:
     const pugi::xml_node labels = lines ? lines.next_sibling("Folder") : pugi::xml_node();
     for (pugi::xml_node pm = labels.child("Placemark"); pm; pm = pm.next_sibling("Placemark")) {
         const pugi::xml_node pt = pm.child("Point");
-        if (!pt)
-            continue;
+        if (!pt) continue;
         const std::vector<std::string_view> v = Split(pt.child_value("coordinates"), ',', true);
         CZoneLabel label;
-        if (v.size() < 2 || !ReadNumber(v[0], label.fLon) || !ReadNumber(v[1], label.fLat))
-            continue;
+        if (v.size() < 2 || !ReadNumber(v[0], label.fLon) || !ReadNumber(v[1], label.fLat)) continue;
         const std::string_view name = pm.child_value("name");
         label.strText = std::string(Trim(name.size() > nPrefix ? name.substr(nPrefix) : std::string_view()));
         data.aLabels.push_back(std::move(label));
@@ -141,8 +130,7 @@ void CZoneLayer::ReadFile()
     const std::filesystem::path folder = m_folder.empty() ? CAppFolders::GetProgramFolder() : m_folder;
     const std::filesystem::path path = folder / m_style.pszFile;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return;  // a missing file: the set draws nothing
+    if (!in) return; // a missing file: the set draws nothing
     std::ostringstream ss;
     ss << in.rdbuf();
     std::string strError;
@@ -157,8 +145,7 @@ float CZoneLayer::LabelSize(float fViewportHeight) const
 
 void CZoneLayer::MakeStyles(float fViewportHeight)
 {
-    if (m_fStyleHeight == fViewportHeight && m_pCaptionFormat)
-        return;
+    if (m_fStyleHeight == fViewportHeight && m_pCaptionFormat) return;
     m_fStyleHeight = fViewportHeight;
     m_pCaptionFormat = CreateTextFormat(kFamilies, 12.0f, 500);
     m_pCaptionFormat->SetTextAlignment(gfx::TextAlignment::Trailing);
@@ -178,11 +165,9 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
         ReadFile();
         m_bProjected = false;
     }
-    if (m_data.aLines.empty() && m_data.aLabels.empty())
-        return;
+    if (m_data.aLines.empty() && m_data.aLabels.empty()) return;
     const float L = view.Left(), T = view.Top(), W = view.Width(), H = view.Height();
-    if (!(W > 0.0f && H > 0.0f))
-        return;
+    if (!(W > 0.0f && H > 0.0f)) return;
     const CViewport& vp = view.vp;
     const bool bZoomed = view.IsZoomed();
     const float R = L + W;
@@ -203,8 +188,7 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
         sy = static_cast<float>(view.ScreenY(y));
         for (int i = 0; i < vp.nSegments && i < 2; ++i) {
             sx = static_cast<float>(view.SegmentX(vp.seg[i], X));
-            if (sx >= L && sx <= R)
-                return;
+            if (sx >= L && sx <= R) return;
         }
     };
     auto inside = [&](float sx) { return sx >= L && sx <= R; };
@@ -212,8 +196,7 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
     const bool bProject = !m_bProjected || !view.SameGeometry(m_projectedView);
     m_bProjected = true;
     m_projectedView = view;
-    if (bProject)
-        m_lines.Clear();
+    if (bProject) m_lines.Clear();
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
     for (size_t nLine = 0; bProject && nLine < m_data.aLines.size(); ++nLine) {
         const CZoneLine& line = m_data.aLines[nLine];
@@ -250,13 +233,11 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
     m_label.m_pTarget = &rt;
     const float fSize = m_label.m_fSize;
     for (const CZoneLabel& label : m_data.aLabels) {
-        if (label.strText.empty())
-            continue;
+        if (label.strText.empty()) continue;
         const float x = label.fLon + 180.0f;
         float y = label.fLat + 90.0f;
         float sx = 0.0f, sy = 0.0f;
-        if (bZoomed)
-            y = std::clamp(y, 0.0f, 180.0f);
+        if (bZoomed) y = std::clamp(y, 0.0f, 180.0f);
         project(x, y, sx, sy);
         if (!bZoomed) {
             float X = x < 0.0f ? x + 360.0f : (x > 360.0f ? x - 360.0f : x);
@@ -265,8 +246,7 @@ void CZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view)
         }
         // The box of a fixed-pitch label of this size.
         const float hw = 0.3f * fSize * static_cast<float>(label.strText.size()), hh = 0.6f * fSize;
-        if (sx + hw < L || sx - hw > R || sy + hh < T || sy - hh > T + H)
-            continue;
+        if (sx + hw < L || sx - hw > R || sy + hh < T || sy - hh > T + H) continue;
         m_label.Draw(sx, sy, label.strText);
     }
     m_label.m_pTarget = nullptr;
@@ -278,8 +258,7 @@ void CZoneLayer::DrawCaption(gfx::CRenderTarget& rt, const CLayerView& view)
     // The visible part of the map: zoomed, the map rectangle reaches past the window.
     const CMapRect& r = view.rcDraw;
     const gfx::RectF rc{r.left, r.top, r.right - 3.0f, r.bottom - 3.0f};
-    if (rc.IsEmpty())
-        return;
+    if (rc.IsEmpty()) return;
     rt.DrawText(m_style.pszCaption, *m_pCaptionFormat, rc, m_brCaption);
 }
 

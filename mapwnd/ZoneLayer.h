@@ -28,13 +28,13 @@
 #include "platform/gfx/RenderTarget.h"
 
 struct CZoneLine {
-    std::vector<float> afX;  // longitude + 180
-    std::vector<float> afY;  // latitude + 90, clamped to 0..180
-    std::string strName;     // the Placemark's name (not drawn; tests look zones up by it)
+    std::vector<float> afX; // longitude + 180
+    std::vector<float> afY; // latitude + 90, clamped to 0..180
+    std::string strName;    // the Placemark's name (not drawn; tests look zones up by it)
 };
 
 struct CZoneLabel {
-    float fLat = 0.0f;  // degrees
+    float fLat = 0.0f; // degrees
     float fLon = 0.0f;
     std::string strText;
 };
@@ -56,10 +56,10 @@ void AddZoneLines(CPolylineSet& lines, std::vector<gfx::PointF>& aPoints);
 
 // The fixed look of one zone set.
 struct CZoneStyle {
-    const char* pszFile;      // "cq.xml" or "itu.xml"
-    const char* pszPrefix;    // "WAZ" or "ITU"
-    float fMinLabelSize;      // 4 (CQ) or 1 (ITU)
-    const char* pszCaption;   // the credit caption
+    const char* pszFile;    // "cq.xml" or "itu.xml"
+    const char* pszPrefix;  // "WAZ" or "ITU"
+    float fMinLabelSize;    // 4 (CQ) or 1 (ITU)
+    const char* pszCaption; // the credit caption
 };
 extern const CZoneStyle kCQZoneStyle;
 extern const CZoneStyle kITUZoneStyle;
@@ -93,7 +93,7 @@ private:
     const CZoneStyle& m_style;
     std::filesystem::path m_folder;
     CZoneData m_data;
-    bool m_bTried = false;  // the file was read (with or without lines)
+    bool m_bTried = false; // the file was read (with or without lines)
     int m_nReads = 0;
 
     float m_fStyleHeight = -1.0f;

@@ -10,7 +10,7 @@ public:
     {
         CVexmontDlg dlg;
         dlg.ShowModal();
-        return false;  // the program ends with the dialog
+        return false; // the program ends with the dialog
     }
 };
 

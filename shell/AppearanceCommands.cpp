@@ -46,8 +46,7 @@ int RunDialog(wxDialog& dlg)
 
 bool AskReset(wxWindow* pParent)
 {
-    if (ResetQuestion())
-        return ResetQuestion()();
+    if (ResetQuestion()) return ResetQuestion()();
     wxMessageDialog dlg(pParent, "Really reset this layout?", "Reset", wxOK | wxCANCEL | wxCANCEL_DEFAULT);
     dlg.SetExtendedMessage("The home location, satellite and station definitions are not changed.");
     dlg.SetOKCancelLabels("Reset", "Close");
@@ -64,17 +63,15 @@ void SetLayoutButtonTexts(CMainFrame& frame)
 
 void ResetLayout(CMainFrame& frame)
 {
-    if (!AskReset(&frame))
-        return;
+    if (!AskReset(&frame)) return;
     CTerravaneApp& app = wxGetApp();
     // A change still waiting would otherwise be saved over the reset.
-    if (frame.IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS))
-        frame.FireTimer(CMainFrame::TIMER_SAVE_OPTIONS);
+    if (frame.IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS)) frame.FireTimer(CMainFrame::TIMER_SAVE_OPTIONS);
     ResetLayoutData(app.m_options, app.m_appearance);
     SelectLayout(frame, app.m_options.m_nLayout);
 }
 
-}  // namespace
+} // namespace
 
 void SetLayoutResetQuestion(std::function<bool()> fnAsk)
 {
@@ -91,12 +88,10 @@ void SelectLayout(CMainFrame& frame, int nLayout)
     CTerravaneApp& app = wxGetApp();
     COptions& options = app.m_options;
     SwitchLayoutData(nLayout, options, app.m_appearance, app.m_settings, [&frame] {
-        if (frame.IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS))
-            frame.FireTimer(CMainFrame::TIMER_SAVE_OPTIONS);
+        if (frame.IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS)) frame.FireTimer(CMainFrame::TIMER_SAVE_OPTIONS);
     });
     CTerravaneView* pView = frame.GetView();
-    if (!pView)
-        return;
+    if (!pView) return;
     IMapWindow* pMap = pView->GetMap();
     pMap->RequestResetBrushes();
     pMap->RequestRedraw();
@@ -120,8 +115,7 @@ void AttachAppearanceCommands(CMainFrame& frame)
     commands.Attach(ID_LAYOUT_RESET, [&frame] { ResetLayout(frame); });
     commands.Attach(ID_LAYOUT_CONFIGURATION, [&frame] {
         CLayoutConfigurationDlg dlg(&frame, wxGetApp().m_options);
-        if (RunDialog(dlg) == wxID_OK)
-            SetLayoutButtonTexts(frame);
+        if (RunDialog(dlg) == wxID_OK) SetLayoutButtonTexts(frame);
     });
     commands.Attach(ID_LOGO_CONFIGURATION, [&frame] {
         CLogoConfigurationDlg dlg(&frame, wxGetApp().m_options, frame.GetView() ? frame.GetView()->GetMap() : nullptr);

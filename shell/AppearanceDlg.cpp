@@ -22,8 +22,7 @@
 
 namespace {
 
-constexpr const char* kPanelLabels[kAppearancePanels] = {"Aurora:", "Clock:", "Moon status:", "Space WX:",
-                                                         "Sunrise:"};
+constexpr const char* kPanelLabels[kAppearancePanels] = {"Aurora:", "Clock:", "Moon status:", "Space WX:", "Sunrise:"};
 
 CMyColourButton* MakeColourButton(wxWindow* pParent, int nId, COLORREF crColour, COLORREF crDefault)
 {
@@ -34,7 +33,7 @@ CMyColourButton* MakeColourButton(wxWindow* pParent, int nId, COLORREF crColour,
     return p;
 }
 
-}  // namespace
+} // namespace
 
 CAppearanceDlg::CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearanceSettings& appearance, SLinks links)
     : CLivePreviewDlg(pParent, wxID_ANY, "Appearance"), m_options(options), m_appearance(appearance),
@@ -59,7 +58,8 @@ CAppearanceDlg::CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearance
         auto* pButton = new wxButton(this, kPresetIds[i], wxString::Format("%d", static_cast<int>(i + 1)),
                                      wxDefaultPosition, wxSize(FromDIP(32), -1), wxBU_EXACTFIT);
         pPresets->Add(pButton, 0, wxRIGHT, 2);
-        Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { SelectPreset(static_cast<int>(i)); }, kPresetIds[i]);
+        Bind(
+            wxEVT_BUTTON, [this, i](wxCommandEvent&) { SelectPreset(static_cast<int>(i)); }, kPresetIds[i]);
     }
     pTop->Add(pPresets, 0, wxALL, 8);
 
@@ -79,13 +79,14 @@ CAppearanceDlg::CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearance
         pEdit->SetToolTip("Hue, lightness and saturation");
         pEdit->SetIconImage("apps/preferences-color", 16, 16);
         pGrid->Add(pEdit, 0);
-        Bind(wxEVT_BUTTON, [this, nEditId](wxCommandEvent&) { OnEditColour(nEditId); }, nEditId);
+        Bind(
+            wxEVT_BUTTON, [this, nEditId](wxCommandEvent&) { OnEditColour(nEditId); }, nEditId);
     };
     addColour(pClockBox->GetStaticBox(), pClockGrid, "Face:", m_pClock, IDC_COLOUR_CLOCK, appearance.m_nColourClock,
               kDefaultClockColour, IDC_EDIT_CLOCK);
     pClockGrid->Add(new wxStaticText(pClockBox->GetStaticBox(), wxID_ANY, "Font:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_pFont = new wxButton(pClockBox->GetStaticBox(), IDC_FONT, "Consolas", wxDefaultPosition,
-                           wxSize(FromDIP(180), -1));
+    m_pFont =
+        new wxButton(pClockBox->GetStaticBox(), IDC_FONT, "Consolas", wxDefaultPosition, wxSize(FromDIP(180), -1));
     pClockGrid->Add(m_pFont, 0, wxEXPAND);
     pClockGrid->AddSpacer(0);
     pClockBox->Add(pClockGrid, 0, wxALL, 4);
@@ -96,11 +97,11 @@ CAppearanceDlg::CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearance
     auto* pOtherGrid = new wxFlexGridSizer(3, 4, 6);
     addColour(pOtherBox->GetStaticBox(), pOtherGrid, "Text:", m_pText, IDC_COLOUR_TEXT, appearance.m_nColourText,
               kDefaultTextColour, IDC_EDIT_TEXT);
-    addColour(pOtherBox->GetStaticBox(), pOtherGrid, "Background:", m_pBack, IDC_COLOUR_BACK,
-              appearance.m_nColourBack, kDefaultBackColour, IDC_EDIT_BACK);
+    addColour(pOtherBox->GetStaticBox(), pOtherGrid, "Background:", m_pBack, IDC_COLOUR_BACK, appearance.m_nColourBack,
+              kDefaultBackColour, IDC_EDIT_BACK);
     pOtherBox->Add(pOtherGrid, 0, wxALL, 4);
-    pOtherBox->Add(new wxButton(pOtherBox->GetStaticBox(), IDC_SWAP, wxString::FromUTF8("\xE2\x86\x95 Swap")), 0,
-                   wxALL, 4);
+    pOtherBox->Add(new wxButton(pOtherBox->GetStaticBox(), IDC_SWAP, wxString::FromUTF8("\xE2\x86\x95 Swap")), 0, wxALL,
+                   4);
     pLeft->Add(pOtherBox, 0, wxEXPAND);
     pColumns->Add(pLeft, 0, wxRIGHT, 8);
 
@@ -140,15 +141,17 @@ CAppearanceDlg::CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearance
                                                 std::clamp(SpaceSliderFromZoom(options.m_space.nZoom), 3, 25), 3, 25,
                                                 wxDefaultPosition, wxSize(FromDIP(100), -1));
         else if (nPanel == AppearancePanelSunrise)
-            pSize = m_pSizeSunrise = new wxSlider(pStyleParent, IDC_SIZE_SUNRISE,
-                                                  std::clamp(options.m_sunrise.nZoom, 0, 100), 0, 100,
-                                                  wxDefaultPosition, wxSize(FromDIP(100), -1));
+            pSize = m_pSizeSunrise =
+                new wxSlider(pStyleParent, IDC_SIZE_SUNRISE, std::clamp(options.m_sunrise.nZoom, 0, 100), 0, 100,
+                             wxDefaultPosition, wxSize(FromDIP(100), -1));
         if (pSize)
             pStyleGrid->Add(pSize, 0, wxEXPAND);
         else
             pStyleGrid->AddSpacer(0);
-        Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ApplyAppearance(true); }, kStyleIds[i]);
-        Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyAppearance(true); }, kDefaultIds[i]);
+        Bind(
+            wxEVT_COMBOBOX, [this](wxCommandEvent&) { ApplyAppearance(true); }, kStyleIds[i]);
+        Bind(
+            wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyAppearance(true); }, kDefaultIds[i]);
     }
     pStyleBox->Add(pStyleGrid, 0, wxEXPAND | wxALL, 4);
     auto* pAlphaRow = new wxBoxSizer(wxHORIZONTAL);
@@ -171,13 +174,17 @@ CAppearanceDlg::CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearance
     SetSizerAndFit(pTop);
 
     Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) { OnSlider(e.GetId()); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSwapColours(); }, IDC_SWAP);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, IDC_HELP);
-    Bind(wxEVT_BUTTON,
-         [this](wxCommandEvent&) { m_pFont->PopupMenu(BuildFontMenu(), 0, m_pFont->GetSize().y); }, IDC_FONT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnClockFontMenu(e.GetId()); }, ID_FONT_SEGMENT_FIRST,
-         ID_FONT_SELECT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSwapColours(); }, IDC_SWAP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, IDC_HELP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { m_pFont->PopupMenu(BuildFontMenu(), 0, m_pFont->GetSize().y); },
+        IDC_FONT);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { OnClockFontMenu(e.GetId()); }, ID_FONT_SEGMENT_FIRST, ID_FONT_SELECT);
 
     ApplyAppearance(false);
     m_pSave->Disable();
@@ -194,8 +201,7 @@ void CAppearanceDlg::ApplyAppearance(bool bStore)
         m_apDefaults[i]->Enable(IsDefaultAlphaEditable(eStyle));
         m_apAlphas[i]->Enable(IsOwnAlphaEditable(eStyle, m_abDefaultAlpha[i]));
     }
-    if (!bStore)
-        return;
+    if (!bStore) return;
     m_appearance.m_nAlpha = m_pAlpha->GetValue();
     m_appearance.m_nColourBack = m_pBack->GetColour();
     m_appearance.m_nColourClock = m_pClock->GetColour();
@@ -226,8 +232,7 @@ void CAppearanceDlg::PreviewRestored()
 void CAppearanceDlg::SelectPreset(int nPreset)
 {
     const auto presets = GetAppearancePresets();
-    if (nPreset < 0 || nPreset >= static_cast<int>(presets.size()))
-        return;
+    if (nPreset < 0 || nPreset >= static_cast<int>(presets.size())) return;
     const SAppearancePreset& p = presets[static_cast<size_t>(nPreset)];
     m_pText->SetColour(p.crText);
     m_pBack->SetColour(p.crBack);
@@ -276,8 +281,7 @@ void CAppearanceDlg::OnEditColour(int nEditId)
     CHLSEditorDlg editor(this, m_crBeforeEdit, pszName, [this](COLORREF cr) { OnMsgHLS(cr); });
     const int nResult = m_links.fnRunDialog ? m_links.fnRunDialog(editor) : editor.ShowModal();
     // Colours the editor posted arrive before the result is looked at.
-    if (wxTheApp)
-        wxTheApp->ProcessPendingEvents();
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
     if (nResult != wxID_OK && m_pEditing) {
         m_pEditing->SetColour(m_crBeforeEdit);
         ApplyAppearance(true);
@@ -287,8 +291,7 @@ void CAppearanceDlg::OnEditColour(int nEditId)
 
 void CAppearanceDlg::OnMsgHLS(COLORREF crColour)
 {
-    if (!m_pEditing || crColour == m_pEditing->GetColour())
-        return;
+    if (!m_pEditing || crColour == m_pEditing->GetColour()) return;
     m_pEditing->SetColour(crColour);
     ApplyAppearance(true);
 }
@@ -312,8 +315,7 @@ wxMenu* CAppearanceDlg::BuildFontMenu()
 
 void CAppearanceDlg::UpdateFontMenuChecks()
 {
-    if (!m_pFontMenu)
-        return;
+    if (!m_pFontMenu) return;
     m_pFontMenu->Check(ID_FONT_BOLD, m_options.m_clock.font.bBold);
     m_pFontMenu->Check(ID_FONT_MASK, m_options.m_clock.font.bMask);
 }
@@ -331,8 +333,7 @@ void CAppearanceDlg::OnClockFontMenu(int nCommand)
         m_options.m_clock.font.bBold = !m_options.m_clock.font.bBold;
     } else if (nCommand == ID_FONT_MASK) {
         m_options.m_clock.font.bMask = !m_options.m_clock.font.bMask;
-    } else if (nCommand >= ID_FONT_SEGMENT_FIRST &&
-               nCommand < ID_FONT_SEGMENT_FIRST + static_cast<int>(fonts.size())) {
+    } else if (nCommand >= ID_FONT_SEGMENT_FIRST && nCommand < ID_FONT_SEGMENT_FIRST + static_cast<int>(fonts.size())) {
         m_options.m_clock.font.bDefault = false;
         m_options.m_clock.font.strName = fonts[static_cast<size_t>(nCommand - ID_FONT_SEGMENT_FIRST)].pszFamily;
         ShowFontName();
@@ -345,8 +346,7 @@ void CAppearanceDlg::OnClockFontMenu(int nCommand)
         wxBusyCursor wait;
         CClockFontDlg dlg(this, m_options, m_links.pMap, m_links.astrFontFamilies);
         const int nResult = m_links.fnRunDialog ? m_links.fnRunDialog(dlg) : dlg.ShowModal();
-        if (nResult == wxID_OK)
-            m_options.m_clock.font.bDefault = m_options.m_clock.font.strName == kDefaultClockFamily;
+        if (nResult == wxID_OK) m_options.m_clock.font.bDefault = m_options.m_clock.font.strName == kDefaultClockFamily;
         ShowFontName();
     } else {
         return;
@@ -359,8 +359,7 @@ void CAppearanceDlg::OnSave()
 {
     m_appearance.Save(m_options.m_nLayout);
     m_options.SetModified();
-    if (m_links.fnRefreshSliders)
-        m_links.fnRefreshSliders();
+    if (m_links.fnRefreshSliders) m_links.fnRefreshSliders();
     if (IsModal())
         EndModal(wxID_OK);
     else

@@ -58,12 +58,12 @@ public:
 
     // What the dialog reaches beyond its record and options.
     struct SLinks {
-        IMapWindow* pMap = nullptr;                 // redrawn after each change
-        std::function<void()> fnRefreshSliders;     // the ribbon's size sliders after Save
+        IMapWindow* pMap = nullptr;             // redrawn after each change
+        std::function<void()> fnRefreshSliders; // the ribbon's size sliders after Save
         // Runs the clock font dialog (returns its result); empty: the dialog
         // is built and shown modally.
         std::function<int(wxDialog&)> fnRunDialog;
-        std::vector<std::string> astrFontFamilies;  // for the clock font dialog
+        std::vector<std::string> astrFontFamilies; // for the clock font dialog
     };
 
     CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearanceSettings& appearance, SLinks links);
@@ -88,7 +88,7 @@ public:
     std::array<CMyComboBox*, 5> m_apStyles{};
     std::array<wxCheckBox*, 5> m_apDefaults{};
     std::array<wxSlider*, 5> m_apAlphas{};
-    std::array<bool, 5> m_abDefaultAlpha{};  // the "Default" boxes as last read
+    std::array<bool, 5> m_abDefaultAlpha{}; // the "Default" boxes as last read
     wxSlider* m_pAlpha = nullptr;
     CMyColourButton* m_pClock = nullptr;
     CMyColourButton* m_pText = nullptr;

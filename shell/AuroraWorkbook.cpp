@@ -21,8 +21,7 @@ bool WriteAuroraWorkbook(const std::filesystem::path& path, const CAuroraCopy& a
 {
     lxw_workbook* pBook = workbook_new(path.c_str());
     if (!pBook) {
-        if (pstrError)
-            *pstrError = "The workbook " + path.string() + " cannot be created";
+        if (pstrError) *pstrError = "The workbook " + path.string() + " cannot be created";
         return false;
     }
     lxw_worksheet* pSheet = workbook_add_worksheet(pBook, nullptr);
@@ -78,16 +77,14 @@ bool WriteAuroraWorkbook(const std::filesystem::path& path, const CAuroraCopy& a
         const int nLon = nIndex < 180 ? nIndex : nIndex - 360;
         for (int nLat = -90; nLat <= 90; ++nLat) {
             double dValue = aurora.grid[CAuroraData::Index(nIndex, nLat)];
-            if (aurora.bRowCopied && nLat == -89)
-                dValue = 0.0;
+            if (aurora.bRowCopied && nLat == -89) dValue = 0.0;
             worksheet_write_number(pSheet, static_cast<lxw_row_t>(92 - nLat), static_cast<lxw_col_t>(nLon + 186),
                                    dValue, pValue);
         }
     }
     const lxw_error error = workbook_close(pBook);
     if (error != LXW_NO_ERROR) {
-        if (pstrError)
-            *pstrError = std::string("The workbook could not be written: ") + lxw_strerror(error);
+        if (pstrError) *pstrError = std::string("The workbook could not be written: ") + lxw_strerror(error);
         return false;
     }
     return true;

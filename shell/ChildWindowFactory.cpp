@@ -27,28 +27,24 @@ public:
     int GetBeamWidth() const override { return Frame() ? Frame()->GetBeamWidth() : 0; }
     void RotateToBearing(double dBearingDeg) override
     {
-        if (CMainFrame* pFrame = Frame())
-            pFrame->RotateToBearing(dBearingDeg);
+        if (CMainFrame* pFrame = Frame()) pFrame->RotateToBearing(dBearingDeg);
     }
     void SetRibbonButtonText(int nId, const std::string& strText) override
     {
         if (CMainFrame* pFrame = Frame()) {
             for (const CMainFrame::SElement& e : pFrame->FindElements(nId))
-                if (e.pButtonBar)
-                    e.pButtonBar->SetButtonText(nId, wxString::FromUTF8(strText));
+                if (e.pButtonBar) e.pButtonBar->SetButtonText(nId, wxString::FromUTF8(strText));
         }
     }
     // Posted: the command runs after the mouse handler has returned.
     void PostFrameCommand(int nId) override
     {
-        if (CMainFrame* pFrame = Frame())
-            pFrame->CallAfter([pFrame, nId] { pFrame->SendCommand(nId); });
+        if (CMainFrame* pFrame = Frame()) pFrame->CallAfter([pFrame, nId] { pFrame->SendCommand(nId); });
     }
     bool GetCommandState(int nId, bool& bEnabled, int& nCheck) const override
     {
         CMainFrame* pFrame = Frame();
-        if (!pFrame)
-            return false;
+        if (!pFrame) return false;
         bEnabled = pFrame->GetCommands().IsEnabled(nId);
         const SCommand* pCommand = pFrame->GetCommands().Find(nId);
         nCheck = pCommand && pCommand->fnCheck ? pCommand->fnCheck() : -1;
@@ -57,14 +53,12 @@ public:
     // The sliders show the zoom and the range the options now hold.
     void OnZoomChanged() override
     {
-        if (CMainFrame* pFrame = Frame())
-            pFrame->RefreshRibbonSliders();
+        if (CMainFrame* pFrame = Frame()) pFrame->RefreshRibbonSliders();
     }
     // The tracked satellite's sub-point for the satellite centre mode.
     bool GetTrackedSatellitePoint(int64_t tUtc, double& dLat, double& dLon) override
     {
-        if (!wxTheApp)
-            return false;
+        if (!wxTheApp) return false;
         std::lock_guard lock(g_csSatellites);
         CSatelliteDefn& sat = wxGetApp().m_mainSatellite;
         return sat.HasOrbit() && sat.GetSubPoint(tUtc, dLat, dLon);
@@ -74,8 +68,7 @@ public:
     {
         if (CMainFrame* pFrame = Frame())
             if (CTerravaneView* pView = pFrame->GetView())
-                if (ITextScroller* pScroller = pView->GetScroller())
-                    pScroller->Update(false);
+                if (ITextScroller* pScroller = pView->GetScroller()) pScroller->Update(false);
     }
 
 private:
@@ -84,7 +77,7 @@ private:
 
 CMapFrameHost g_mapFrameHost;
 
-}  // namespace
+} // namespace
 
 IMapWindow* CreateMapWindow(wxWindow* pParent)
 {

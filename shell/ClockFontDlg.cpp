@@ -43,8 +43,8 @@ CClockFontDlg::CClockFontDlg(wxWindow* pParent, COptions& options, IMapWindow* p
     m_pDefault = new wxHyperlinkCtrl(this, IDC_DEFAULT, "Default (Consolas)", wxEmptyString, wxDefaultPosition,
                                      wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
     pRight->Add(m_pDefault, 0, wxBOTTOM, 6);
-    m_pPreview = new CMyStatic(this, IDC_PREVIEW, "00:00:00", wxDefaultPosition,
-                               wxSize(FromDIP(420), FromDIP(120)), wxALIGN_CENTRE_HORIZONTAL);
+    m_pPreview = new CMyStatic(this, IDC_PREVIEW, "00:00:00", wxDefaultPosition, wxSize(FromDIP(420), FromDIP(120)),
+                               wxALIGN_CENTRE_HORIZONTAL);
     m_pPreview->SetColours(RefFromColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)),
                            RefFromColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)));
     pRight->Add(m_pPreview, 1, wxEXPAND | wxBOTTOM, 6);
@@ -74,11 +74,16 @@ CClockFontDlg::CClockFontDlg(wxWindow* pParent, COptions& options, IMapWindow* p
     UpdatePreviewText();
     m_timer.Start(100);
 
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdatePreviewText(); }, TIMER_PREVIEW);
-    Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnSelect(); }, IDC_FAMILIES);
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnSelect(); }, IDC_BOLD);
-    Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnDefaultLink(); }, IDC_DEFAULT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { UpdatePreviewText(); }, TIMER_PREVIEW);
+    Bind(
+        wxEVT_LISTBOX, [this](wxCommandEvent&) { OnSelect(); }, IDC_FAMILIES);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnSelect(); }, IDC_BOLD);
+    Bind(
+        wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnDefaultLink(); }, IDC_DEFAULT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
 
 std::string CClockFontDlg::GetSelectedFamily() const
@@ -95,19 +100,16 @@ void CClockFontDlg::UpdatePreviewText()
     localtime_r(&t, &tm);
     char sz[16];
     std::strftime(sz, sizeof sz, "%H:%M:%S", &tm);
-    if (m_pPreview->GetLabel() != sz)
-        m_pPreview->SetLabel(sz);
+    if (m_pPreview->GetLabel() != sz) m_pPreview->SetLabel(sz);
 }
 
 void CClockFontDlg::SetPreviewFont()
 {
     const std::string strFamily = GetSelectedFamily();
-    if (strFamily.empty())
-        return;
+    if (strFamily.empty()) return;
     wxFont font = GetFont();
     font.SetPointSize(font.GetPointSize() * 6);
-    if (m_pBold->GetValue())
-        font.SetWeight(wxFONTWEIGHT_BOLD);
+    if (m_pBold->GetValue()) font.SetWeight(wxFONTWEIGHT_BOLD);
     font.SetFaceName(wxString::FromUTF8(strFamily));
     m_pPreview->SetFont(font);
     m_pPreview->Refresh();
@@ -119,8 +121,7 @@ void CClockFontDlg::ApplyToOptions()
     m_options.m_clock.font.bDefault = strFamily == kDefaultClockFamily;
     m_options.m_clock.font.bBold = m_pBold->GetValue();
     m_options.m_clock.font.strName = strFamily;
-    if (m_pMap)
-        m_pMap->RequestRecalc();
+    if (m_pMap) m_pMap->RequestRecalc();
 }
 
 void CClockFontDlg::OnSelect()
@@ -142,8 +143,7 @@ void CClockFontDlg::OnDefaultLink()
 bool CClockFontDlg::OnOK()
 {
     const std::string strFamily = GetSelectedFamily();
-    if (strFamily.empty())
-        return false;
+    if (strFamily.empty()) return false;
     m_options.m_clock.font.bBold = m_pBold->GetValue();
     m_options.m_clock.font.strName = strFamily;
     m_timer.Stop();
@@ -157,6 +157,5 @@ bool CClockFontDlg::OnOK()
 void CClockFontDlg::PreviewRestored()
 {
     m_timer.Stop();
-    if (m_pMap)
-        m_pMap->RequestRecalc();
+    if (m_pMap) m_pMap->RequestRecalc();
 }

@@ -9,8 +9,8 @@
 
 struct SCommand {
     std::function<void()> fnAction;
-    std::function<bool()> fnEnable;  // empty: always enabled
-    std::function<int()> fnCheck;    // empty: no tick; else 0 clear, 1 ticked
+    std::function<bool()> fnEnable; // empty: always enabled
+    std::function<int()> fnCheck;   // empty: no tick; else 0 clear, 1 ticked
 };
 
 class CCommandTable {
@@ -39,8 +39,7 @@ public:
     // Runs the command when it is enabled; false when it did not run.
     bool Execute(int nId) const
     {
-        if (!IsEnabled(nId))
-            return false;
+        if (!IsEnabled(nId)) return false;
         Find(nId)->fnAction();
         return true;
     }

@@ -19,8 +19,7 @@ void WriteAll(int fd, const char* psz)
     size_t n = std::strlen(psz);
     while (n > 0) {
         const ssize_t nWritten = write(fd, psz, n);
-        if (nWritten <= 0)
-            return;
+        if (nWritten <= 0) return;
         psz += nWritten;
         n -= static_cast<size_t>(nWritten);
     }
@@ -55,7 +54,7 @@ void OnFatalSignal(int nSignal)
     raise(nSignal);
 }
 
-}  // namespace
+} // namespace
 
 void InstallCrashHandler(const std::filesystem::path& folder, const char* pszVersion)
 {

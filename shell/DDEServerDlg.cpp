@@ -15,11 +15,9 @@
 #include "core/Options.h"
 
 CDDEServerDlg::CDDEServerDlg(wxWindow* pParent, COptions& options, SActions actions)
-    : wxDialog(pParent, wxID_ANY, "DDE Server"),
-      m_nFormat(static_cast<int>(options.m_nDDEFormat)),
+    : wxDialog(pParent, wxID_ANY, "DDE Server"), m_nFormat(static_cast<int>(options.m_nDDEFormat)),
       m_nTrack(static_cast<int>(options.m_nDDETrack)),
-      m_strMonitorPath((CAppFolders::GetProgramFolder() / "vexmont").string()),
-      m_options(options),
+      m_strMonitorPath((CAppFolders::GetProgramFolder() / "vexmont").string()), m_options(options),
       m_actions(std::move(actions))
 {
     auto* pTop = new wxBoxSizer(wxVERTICAL);
@@ -35,16 +33,16 @@ CDDEServerDlg::CDDEServerDlg(wxWindow* pParent, COptions& options, SActions acti
     pFormat->Add(new wxStaticText(this, wxID_ANY, "DDE Format:"), 0, wxBOTTOM, 4);
     const char* apszFormats[] = {"None", "Nova for Windows", "Orbitron Satellite Tracking System"};
     for (int i = 0; i < 3; ++i) {
-        m_apFormat[i] = new wxRadioButton(this, IDC_FORMAT_NONE + i, apszFormats[i], wxDefaultPosition,
-                                          wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_apFormat[i] = new wxRadioButton(this, IDC_FORMAT_NONE + i, apszFormats[i], wxDefaultPosition, wxDefaultSize,
+                                          i == 0 ? wxRB_GROUP : 0);
         pFormat->Add(m_apFormat[i], 0, wxTOP, 2);
     }
     auto* pTrack = new wxBoxSizer(wxVERTICAL);
     pTrack->Add(new wxStaticText(this, wxID_ANY, "Tracking:"), 0, wxBOTTOM, 4);
     const char* apszTracks[] = {"Main satellite", "Moon"};
     for (int i = 0; i < 2; ++i) {
-        m_apTrack[i] = new wxRadioButton(this, IDC_TRACK_SATELLITE + i, apszTracks[i], wxDefaultPosition,
-                                         wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+        m_apTrack[i] = new wxRadioButton(this, IDC_TRACK_SATELLITE + i, apszTracks[i], wxDefaultPosition, wxDefaultSize,
+                                         i == 0 ? wxRB_GROUP : 0);
         pTrack->Add(m_apTrack[i], 0, wxTOP, 2);
     }
     pGroups->Add(pFormat, 1, wxRIGHT, 20);
@@ -53,8 +51,8 @@ CDDEServerDlg::CDDEServerDlg(wxWindow* pParent, COptions& options, SActions acti
 
     auto* pFoot = new wxBoxSizer(wxHORIZONTAL);
     pFoot->Add(new wxStaticText(this, wxID_ANY, "Open the "), 0, wxALIGN_CENTER_VERTICAL);
-    pFoot->Add(new wxHyperlinkCtrl(this, IDC_MONITOR_LINK, "Vexmont", wxEmptyString, wxDefaultPosition,
-                                   wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER),
+    pFoot->Add(new wxHyperlinkCtrl(this, IDC_MONITOR_LINK, "Vexmont", wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   wxHL_ALIGN_LEFT | wxNO_BORDER),
                0, wxALIGN_CENTER_VERTICAL);
     pFoot->Add(new wxStaticText(this, wxID_ANY, " program"), 0, wxALIGN_CENTER_VERTICAL);
     pFoot->AddStretchSpacer();
@@ -64,23 +62,21 @@ CDDEServerDlg::CDDEServerDlg(wxWindow* pParent, COptions& options, SActions acti
     pTop->Add(pFoot, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(pTop);
 
-    if (m_nFormat >= 0 && m_nFormat < 3)
-        m_apFormat[m_nFormat]->SetValue(true);
-    if (m_nTrack >= 0 && m_nTrack < 2)
-        m_apTrack[m_nTrack]->SetValue(true);
+    if (m_nFormat >= 0 && m_nFormat < 3) m_apFormat[m_nFormat]->SetValue(true);
+    if (m_nTrack >= 0 && m_nTrack < 2) m_apTrack[m_nTrack]->SetValue(true);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnClickMonitorLink(); }, IDC_MONITOR_LINK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnClickMonitorLink(); }, IDC_MONITOR_LINK);
 }
 
 void CDDEServerDlg::OnOK()
 {
     for (int i = 0; i < 3; ++i)
-        if (m_apFormat[i]->GetValue())
-            m_nFormat = i;
+        if (m_apFormat[i]->GetValue()) m_nFormat = i;
     for (int i = 0; i < 2; ++i)
-        if (m_apTrack[i]->GetValue())
-            m_nTrack = i;
+        if (m_apTrack[i]->GetValue()) m_nTrack = i;
     m_options.m_nDDEFormat = static_cast<std::uint32_t>(m_nFormat);
     m_options.m_nDDETrack = static_cast<std::uint32_t>(m_nTrack);
     m_options.SetModified();
@@ -90,8 +86,7 @@ void CDDEServerDlg::OnOK()
         else if (m_nTrack == 1 && !m_options.m_standard.bMoon)
             m_actions.fnPostCommand(ID_SHOW_MOON);
     }
-    if (m_actions.fnSetTrackerMode)
-        m_actions.fnSetTrackerMode(m_nFormat);
+    if (m_actions.fnSetTrackerMode) m_actions.fnSetTrackerMode(m_nFormat);
     if (IsModal())
         EndModal(wxID_OK);
     else

@@ -42,8 +42,8 @@ public:
     // shown. The dialog stays open. True when it started.
     bool OnClickMonitorLink();
 
-    int m_nFormat = 0;  // 0..2
-    int m_nTrack = 0;   // 0 main satellite, 1 Moon
+    int m_nFormat = 0; // 0..2
+    int m_nTrack = 0;  // 0 main satellite, 1 Moon
     wxRadioButton* m_apFormat[3] = {};
     wxRadioButton* m_apTrack[2] = {};
 

@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr const char* kSave = "\xF0\x9F\x92\xBE  Save";            // floppy disk
-constexpr const char* kValid = "\xE2\x9C\x93 Valid";               // check mark
-constexpr const char* kWarning = "\xE2\x9A\xA0 ";                  // warning sign
+constexpr const char* kSave = "\xF0\x9F\x92\xBE  Save"; // floppy disk
+constexpr const char* kValid = "\xE2\x9C\x93 Valid";    // check mark
+constexpr const char* kWarning = "\xE2\x9A\xA0 ";       // warning sign
 constexpr const char* kServiceHost = "mqtt.pskreporter.info";
 constexpr const char* kServicePage = "https://mqtt.pskreporter.info/";
 
@@ -42,7 +42,10 @@ void CloseWith(wxDialog* pDlg, int nCode)
     }
 }
 
-std::string Text(const wxTextCtrl* p) { return p->GetValue().utf8_string(); }
+std::string Text(const wxTextCtrl* p)
+{
+    return p->GetValue().utf8_string();
+}
 
 // Puts a text back into an edit without a change event, the caret where it was.
 void ReplaceText(wxTextCtrl* pEdit, const std::string& str)
@@ -59,8 +62,7 @@ std::string UpperCaseEdit(wxTextCtrl* pEdit)
 {
     const wxString str = pEdit->GetValue();
     const wxString strUpper = str.Upper();
-    if (strUpper != str)
-        ReplaceText(pEdit, strUpper.utf8_string());
+    if (strUpper != str) ReplaceText(pEdit, strUpper.utf8_string());
     return strUpper.utf8_string();
 }
 
@@ -74,8 +76,7 @@ bool StartsWithNoCase(const std::string& str, const std::string& strPrefix)
 // with it, else the first entry.
 void SelectEntry(CMyComboBox* pBox, const std::string& strText)
 {
-    if (pBox->GetCount() == 0)
-        return;
+    if (pBox->GetCount() == 0) return;
     pBox->SetSelection(0);
     int nPrefix = -1;
     for (unsigned i = 0; i < pBox->GetCount(); ++i) {
@@ -84,23 +85,19 @@ void SelectEntry(CMyComboBox* pBox, const std::string& strText)
             pBox->SetSelection(static_cast<int>(i));
             return;
         }
-        if (nPrefix < 0 && StartsWithNoCase(strEntry, strText))
-            nPrefix = static_cast<int>(i);
+        if (nPrefix < 0 && StartsWithNoCase(strEntry, strText)) nPrefix = static_cast<int>(i);
     }
-    if (nPrefix >= 0)
-        pBox->SetSelection(nPrefix);
+    if (nPrefix >= 0) pBox->SetSelection(nPrefix);
 }
 
 void SetLabelIfChanged(wxStaticText* p, const std::string& str)
 {
-    if (p->GetLabel().utf8_string() != str)
-        p->SetLabel(wxString::FromUTF8(str));
+    if (p->GetLabel().utf8_string() != str) p->SetLabel(wxString::FromUTF8(str));
 }
 
 wxButton* MakeButton(wxWindow* pParent, int nId, const char* pszLabel)
 {
-    return new wxButton(pParent, nId, wxString::FromUTF8(pszLabel), wxDefaultPosition, wxDefaultSize,
-                        wxBU_EXACTFIT);
+    return new wxButton(pParent, nId, wxString::FromUTF8(pszLabel), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
 }
 
 // The row of the default button and "Cancel", right-aligned.
@@ -112,18 +109,16 @@ wxStdDialogButtonSizer* MakeOkCancel(wxDialog* pDlg, const char* pszOK, wxButton
     pLine->AddButton(pOK);
     pLine->AddButton(new wxButton(pDlg, wxID_CANCEL, "Cancel"));
     pLine->Realize();
-    if (ppOK)
-        *ppOK = pOK;
+    if (ppOK) *ppOK = pOK;
     return pLine;
 }
 
-}  // namespace
+} // namespace
 
 bool ChooseDXSpotCountry(wxWindow* pParent, int& nCode, std::string& strName)
 {
     CDXSpotCountryDlg dlg(pParent, nCode);
-    if (dlg.ShowModal() != wxID_OK)
-        return false;
+    if (dlg.ShowModal() != wxID_OK) return false;
     nCode = dlg.m_nCode;
     strName = dlg.m_strName;
     return true;
@@ -159,8 +154,7 @@ CDXSpotCountryDlg::CDXSpotCountryDlg(wxWindow* pParent, int nCode)
     auto* pMain = new wxBoxSizer(wxVERTICAL);
     pMain->Add(m_pList, 1, wxALL | wxEXPAND, 10);
     auto* pFoot = new wxBoxSizer(wxHORIZONTAL);
-    pFoot->Add(new wxStaticText(this, IDC_TEXT, "This is the ADIF & DXCC country list."), 1,
-               wxALIGN_CENTER_VERTICAL);
+    pFoot->Add(new wxStaticText(this, IDC_TEXT, "This is the ADIF & DXCC country list."), 1, wxALIGN_CENTER_VERTICAL);
     pFoot->Add(m_pOK, 0, wxLEFT, 10);
     pMain->Add(pFoot, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
     SetSizerAndFit(pMain);
@@ -172,10 +166,13 @@ CDXSpotCountryDlg::CDXSpotCountryDlg(wxWindow* pParent, int nCode)
         m_pList->EnsureVisible(static_cast<int>(it - m_anCodes.begin()));
     }
     Bind(wxEVT_BUTTON, &CDXSpotCountryDlg::OnOK, this, wxID_OK);
-    Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        wxPostEvent(this, ok);
-    }, IDC_LIST);
+    Bind(
+        wxEVT_LISTBOX_DCLICK,
+        [this](wxCommandEvent&) {
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            wxPostEvent(this, ok);
+        },
+        IDC_LIST);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateState();
         e.Skip();
@@ -191,8 +188,7 @@ void CDXSpotCountryDlg::UpdateState()
 void CDXSpotCountryDlg::OnOK(wxCommandEvent&)
 {
     const int nSel = m_pList->GetSelection();
-    if (nSel == wxNOT_FOUND || nSel >= static_cast<int>(m_anCodes.size()))
-        return;
+    if (nSel == wxNOT_FOUND || nSel >= static_cast<int>(m_anCodes.size())) return;
     m_nCode = m_anCodes[static_cast<std::size_t>(nSel)];
     m_strName = GetDXCCEntityName(m_nCode);
     CloseWith(this, wxID_OK);
@@ -276,8 +272,7 @@ CDXSpotDefnDlg::CDXSpotDefnDlg(wxWindow* pParent, const CDXSpotDefinition& defn,
     m_pMode->AddStrings(BuildModeList());
     SelectEntry(m_pBand, m_defn.m_strBand);
     SelectEntry(m_pMode, m_defn.m_strMode);
-    if (!m_bBandLocked)
-        m_defn.m_strBand = m_pBand->GetStringSelection().utf8_string();
+    if (!m_bBandLocked) m_defn.m_strBand = m_pBand->GetStringSelection().utf8_string();
     m_defn.m_strMode = m_pMode->GetStringSelection().utf8_string();
 
     m_pBandCheck->SetValue(m_defn.m_bBand);
@@ -292,10 +287,8 @@ CDXSpotDefnDlg::CDXSpotDefnDlg(wxWindow* pParent, const CDXSpotDefinition& defn,
     m_pRxSquare->ChangeValue(wxString::FromUTF8(m_defn.m_strRxSquare));
     m_pTxCall->ChangeValue(wxString::FromUTF8(m_defn.m_strTxCall));
     m_pTxSquare->ChangeValue(wxString::FromUTF8(m_defn.m_strTxSquare));
-    if (m_defn.m_nRxCountry != 0)
-        m_defn.m_strRxCountry = GetDXCCEntityName(m_defn.m_nRxCountry);
-    if (m_defn.m_nTxCountry != 0)
-        m_defn.m_strTxCountry = GetDXCCEntityName(m_defn.m_nTxCountry);
+    if (m_defn.m_nRxCountry != 0) m_defn.m_strRxCountry = GetDXCCEntityName(m_defn.m_nRxCountry);
+    if (m_defn.m_nTxCountry != 0) m_defn.m_strTxCountry = GetDXCCEntityName(m_defn.m_nTxCountry);
     m_pRxCountry->ChangeValue(wxString::FromUTF8(m_defn.m_strRxCountry));
     m_pTxCountry->ChangeValue(wxString::FromUTF8(m_defn.m_strTxCountry));
     if (m_bBandLocked || bBandFixed) {
@@ -306,24 +299,34 @@ CDXSpotDefnDlg::CDXSpotDefnDlg(wxWindow* pParent, const CDXSpotDefinition& defn,
 
     for (int nId : {IDC_BAND_CHECK, IDC_MODE_CHECK, IDC_RX_CALL_CHECK, IDC_RX_SQUARE_CHECK, IDC_RX_COUNTRY_CHECK,
                     IDC_TX_CALL_CHECK, IDC_TX_SQUARE_CHECK, IDC_TX_COUNTRY_CHECK})
-        Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheck(); }, nId);
-    Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnBand(); }, IDC_BAND);
-    Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnMode(); }, IDC_MODE);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnMode(); }, IDC_MODE);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        OnCall(m_pRxCall, m_pRxCallCheck, m_defn.m_strRxCall, m_defn.m_bRxCall);
-    }, IDC_RX_CALL);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        OnCall(m_pTxCall, m_pTxCallCheck, m_defn.m_strTxCall, m_defn.m_bTxCall);
-    }, IDC_TX_CALL);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        OnSquare(m_pRxSquare, m_pRxSquareCheck, m_defn.m_strRxSquare, m_defn.m_bRxSquare);
-    }, IDC_RX_SQUARE);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        OnSquare(m_pTxSquare, m_pTxSquareCheck, m_defn.m_strTxSquare, m_defn.m_bTxSquare);
-    }, IDC_TX_SQUARE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCountry(true); }, IDC_RX_COUNTRY_BUTTON);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCountry(false); }, IDC_TX_COUNTRY_BUTTON);
+        Bind(
+            wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheck(); }, nId);
+    Bind(
+        wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnBand(); }, IDC_BAND);
+    Bind(
+        wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnMode(); }, IDC_MODE);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent&) { OnMode(); }, IDC_MODE);
+    Bind(
+        wxEVT_TEXT,
+        [this](wxCommandEvent&) { OnCall(m_pRxCall, m_pRxCallCheck, m_defn.m_strRxCall, m_defn.m_bRxCall); },
+        IDC_RX_CALL);
+    Bind(
+        wxEVT_TEXT,
+        [this](wxCommandEvent&) { OnCall(m_pTxCall, m_pTxCallCheck, m_defn.m_strTxCall, m_defn.m_bTxCall); },
+        IDC_TX_CALL);
+    Bind(
+        wxEVT_TEXT,
+        [this](wxCommandEvent&) { OnSquare(m_pRxSquare, m_pRxSquareCheck, m_defn.m_strRxSquare, m_defn.m_bRxSquare); },
+        IDC_RX_SQUARE);
+    Bind(
+        wxEVT_TEXT,
+        [this](wxCommandEvent&) { OnSquare(m_pTxSquare, m_pTxSquareCheck, m_defn.m_strTxSquare, m_defn.m_bTxSquare); },
+        IDC_TX_SQUARE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCountry(true); }, IDC_RX_COUNTRY_BUTTON);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCountry(false); }, IDC_TX_COUNTRY_BUTTON);
     Bind(wxEVT_BUTTON, &CDXSpotDefnDlg::OnOK, this, wxID_OK);
     UpdateState();
 }
@@ -356,8 +359,7 @@ void CDXSpotDefnDlg::OnCheck()
 
 void CDXSpotDefnDlg::OnBand()
 {
-    if (m_bUpdating || m_bBandLocked)
-        return;
+    if (m_bUpdating || m_bBandLocked) return;
     m_defn.m_strBand = m_pBand->GetStringSelection().utf8_string();
     m_defn.m_bBand = true;
     m_pBandCheck->SetValue(true);
@@ -366,8 +368,7 @@ void CDXSpotDefnDlg::OnBand()
 
 void CDXSpotDefnDlg::OnMode()
 {
-    if (m_bUpdating)
-        return;
+    if (m_bUpdating) return;
     // The entry is upper case as it is typed.
     const wxString strValue = m_pMode->GetValue();
     if (strValue != strValue.Upper()) {
@@ -378,8 +379,7 @@ void CDXSpotDefnDlg::OnMode()
         m_bUpdating = false;
     }
     const std::string strMode = Trim(strValue.Upper().utf8_string());
-    if (strMode.empty())
-        return;
+    if (strMode.empty()) return;
     m_defn.m_strMode = strMode;
     m_defn.m_bMode = true;
     m_pModeCheck->SetValue(true);
@@ -388,15 +388,14 @@ void CDXSpotDefnDlg::OnMode()
 
 void CDXSpotDefnDlg::OnCall(wxTextCtrl* pEdit, wxCheckBox* pCheck, std::string& strCall, bool& bFlag)
 {
-    if (m_bUpdating)
-        return;
+    if (m_bUpdating) return;
     std::string str = Text(pEdit);
     if (FilterCallsign(str)) {
         ReplaceText(pEdit, str);
         ++m_nBeeps;
         wxBell();
     } else if (str != Text(pEdit)) {
-        ReplaceText(pEdit, str);  // only the case changed
+        ReplaceText(pEdit, str); // only the case changed
     }
     strCall = str;
     bFlag = true;
@@ -406,8 +405,7 @@ void CDXSpotDefnDlg::OnCall(wxTextCtrl* pEdit, wxCheckBox* pCheck, std::string& 
 
 void CDXSpotDefnDlg::OnSquare(wxTextCtrl* pEdit, wxCheckBox* pCheck, std::string& strSquare, bool& bFlag)
 {
-    if (m_bUpdating)
-        return;
+    if (m_bUpdating) return;
     strSquare = UpperCaseEdit(pEdit);
     bFlag = true;
     pCheck->SetValue(true);
@@ -418,8 +416,7 @@ void CDXSpotDefnDlg::OnCountry(bool bReceiver)
 {
     int nCode = bReceiver ? m_defn.m_nRxCountry : m_defn.m_nTxCountry;
     std::string strName;
-    if (!m_fnChooseCountry(this, nCode, strName))
-        return;
+    if (!m_fnChooseCountry(this, nCode, strName)) return;
     if (bReceiver) {
         m_defn.m_nRxCountry = nCode;
         m_defn.m_strRxCountry = strName;
@@ -439,8 +436,7 @@ void CDXSpotDefnDlg::OnCountry(bool bReceiver)
 void CDXSpotDefnDlg::OnOK(wxCommandEvent&)
 {
     UpdateState();
-    if (!m_pOK->IsEnabled())
-        return;
+    if (!m_pOK->IsEnabled()) return;
     if (m_pRxSquareCheck->GetValue() && !IsValidLocator(Text(m_pRxSquare))) {
         wxMessageBox("The receiver locator is invalid.", "Locator", wxOK | wxICON_ERROR, this);
         return;
@@ -515,18 +511,22 @@ CDXSpotDefaultsDlg::CDXSpotDefaultsDlg(wxWindow* pParent, const std::string& str
     SetSizerAndFit(pMain);
 
     for (int i = 0; i < 5; ++i) {
-        Bind(wxEVT_TEXT, [this, i](wxCommandEvent&) {
-            if (!m_bInitialised)
-                return;
-            UpperCaseEdit(m_apSquare[i]);
-            if (m_apSquareCheck[i])
-                m_apSquareCheck[i]->SetValue(true);
-            UpdateState();
-        }, kSquareEdits[i]);
-        Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { OnCountry(i); }, kCountryButtons[i]);
+        Bind(
+            wxEVT_TEXT,
+            [this, i](wxCommandEvent&) {
+                if (!m_bInitialised) return;
+                UpperCaseEdit(m_apSquare[i]);
+                if (m_apSquareCheck[i]) m_apSquareCheck[i]->SetValue(true);
+                UpdateState();
+            },
+            kSquareEdits[i]);
+        Bind(
+            wxEVT_BUTTON, [this, i](wxCommandEvent&) { OnCountry(i); }, kCountryButtons[i]);
         if (i > 0) {
-            Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateState(); }, kSquareChecks[i]);
-            Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateState(); }, kCountryChecks[i]);
+            Bind(
+                wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateState(); }, kSquareChecks[i]);
+            Bind(
+                wxEVT_CHECKBOX, [this](wxCommandEvent&) { UpdateState(); }, kCountryChecks[i]);
         }
     }
     Bind(wxEVT_BUTTON, &CDXSpotDefaultsDlg::OnOK, this, wxID_OK);
@@ -551,8 +551,7 @@ void CDXSpotDefaultsDlg::TakeControls()
 
 void CDXSpotDefaultsDlg::UpdateState()
 {
-    if (!m_bInitialised)
-        return;
+    if (!m_bInitialised) return;
     TakeControls();
     const std::string strError = m_defaults.Check();
     SetLabelIfChanged(m_pVerdict, strError.empty() ? std::string(kValid) : kWarning + strError);
@@ -563,21 +562,18 @@ void CDXSpotDefaultsDlg::OnCountry(int i)
 {
     int nCode = m_defaults.anCountry[i];
     std::string strName;
-    if (!m_fnChooseCountry(this, nCode, strName))
-        return;
+    if (!m_fnChooseCountry(this, nCode, strName)) return;
     m_defaults.anCountry[i] = nCode;
     m_defaults.astrCountry[i] = strName;
     m_apCountry[i]->ChangeValue(wxString::FromUTF8(strName));
-    if (m_apCountryCheck[i])
-        m_apCountryCheck[i]->SetValue(true);
+    if (m_apCountryCheck[i]) m_apCountryCheck[i]->SetValue(true);
     UpdateState();
 }
 
 void CDXSpotDefaultsDlg::OnOK(wxCommandEvent&)
 {
     UpdateState();
-    if (!m_pOK->IsEnabled())
-        return;
+    if (!m_pOK->IsEnabled()) return;
     m_aSquares = m_defaults.GetSquares();
     m_anCodes = m_defaults.GetCodes();
     SaveDXSpotDefaults(m_defaults, m_path);
@@ -610,15 +606,13 @@ CDXSpotManager::CDXSpotManager(wxWindow* pParent, const std::string& strClient,
 {
     m_fnEditDefinition = [this](CDXSpotDefinition& defn) {
         CDXSpotDefnDlg dlg(this, defn, false);
-        if (dlg.ShowModal() != wxID_OK)
-            return false;
+        if (dlg.ShowModal() != wxID_OK) return false;
         defn = dlg.GetDefinition();
         return true;
     };
     m_fnDefaults = [this](CStringArray& aTopics) {
         CDXSpotDefaultsDlg dlg(this, wxGetApp().m_options.m_home.strLocator);
-        if (dlg.ShowModal() != wxID_OK)
-            return false;
+        if (dlg.ShowModal() != wxID_OK) return false;
         aTopics = GenerateDefinitions(dlg.m_aSquares, dlg.m_anCodes);
         return true;
     };
@@ -651,14 +645,17 @@ CDXSpotManager::CDXSpotManager(wxWindow* pParent, const std::string& strClient,
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
     pButtons->Add(new wxButton(this, IDC_DEFAULTS, wxString::FromUTF8("\xE2\x98\x85 Defaults \xE2\x98\x85")), 0,
                   wxRIGHT, 12);
-    for (auto [nId, pszLabel] : {std::pair{IDC_ADD, "Add"}, {IDC_COPY, "Copy"}, {IDC_EDIT, "Edit"},
-                                 {IDC_DELETE, "Delete"}, {IDC_SORT, "Sort"}})
+    for (auto [nId, pszLabel] : {std::pair{IDC_ADD, "Add"},
+                                 {IDC_COPY, "Copy"},
+                                 {IDC_EDIT, "Edit"},
+                                 {IDC_DELETE, "Delete"},
+                                 {IDC_SORT, "Sort"}})
         pButtons->Add(new wxButton(this, nId, pszLabel), 0, wxRIGHT, 4);
 
     m_pList = new CFlickerFreeListCtrl(this, IDC_LIST, wxDefaultPosition, wxSize(900, 360));
     m_pList->m_nBandRows = 2;
     m_pList->SetFont(CTerravaneApp::CreateMonospaceFont(10));
-    const char* const apszColumns[] = {"Band",   "Mode",     "TX: Call", "Square", "Country",
+    const char* const apszColumns[] = {"Band",     "Mode",   "TX: Call", "Square", "Country",
                                        "RX: Call", "Square", "Country",  "Topic",  ""};
     for (int i = 0; i < 10; ++i)
         m_pList->InsertColumn(i, apszColumns[i]);
@@ -671,15 +668,20 @@ CDXSpotManager::CDXSpotManager(wxWindow* pParent, const std::string& strClient,
     pMain->Add(m_pList, 1, wxALL | wxEXPAND, 10);
     pMain->Add(pOkLine, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxALIGN_RIGHT, 10);
     SetSizerAndFit(pMain);
-    if (GetSize().x > 100 && GetSize().y > 100)
-        SetMinSize(GetSize());
+    if (GetSize().x > 100 && GetSize().y > 100) SetMinSize(GetSize());
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefaults(); }, IDC_DEFAULTS);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); }, IDC_COPY);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(); }, IDC_EDIT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSort(); }, IDC_SORT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefaults(); }, IDC_DEFAULTS);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); }, IDC_COPY);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(); }, IDC_EDIT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSort(); }, IDC_SORT);
     Bind(wxEVT_BUTTON, &CDXSpotManager::OnSave, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CDXSpotManager::OnCancel, this, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
@@ -687,19 +689,25 @@ CDXSpotManager::CDXSpotManager(wxWindow* pParent, const std::string& strClient,
         OnCancel(cancel);
     });
     // A double click edits, after the click has been handled.
-    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnEdit(); }); }, IDC_LIST);
-    Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnViewText(); }, IDC_VIEW_TEXT);
-    Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) {
-        if (m_fnAsk("DX spots are received through a relay of the PSK Reporter MQTT service.\n\n"
-                    "Open the web page of the service?",
-                    kServiceHost))
-            ShellExecuteWithErrorBox(this, kServicePage, "Open File", "open");
-    }, IDC_SERVICE);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnEdit(); }); }, IDC_LIST);
+    Bind(
+        wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnViewText(); }, IDC_VIEW_TEXT);
+    Bind(
+        wxEVT_HYPERLINK,
+        [this](wxHyperlinkEvent&) {
+            if (m_fnAsk("DX spots are received through a relay of the PSK Reporter MQTT service.\n\n"
+                        "Open the web page of the service?",
+                        kServiceHost))
+                ShellExecuteWithErrorBox(this, kServicePage, "Open File", "open");
+        },
+        IDC_SERVICE);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
         CallAfter([this] { SizeLastColumn(); });
     });
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateStatus(); }, TIMER_STATUS);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { UpdateStatus(); }, TIMER_STATUS);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateState();
         e.Skip();
@@ -720,8 +728,7 @@ CDXSpotManager::~CDXSpotManager()
 
 int CDXSpotManager::TopicOfRow(int nRow) const
 {
-    if (nRow < 0 || nRow >= m_pList->GetItemCount())
-        return -1;
+    if (nRow < 0 || nRow >= m_pList->GetItemCount()) return -1;
     return static_cast<int>(m_pList->GetItemData(nRow));
 }
 
@@ -738,10 +745,8 @@ void CDXSpotManager::Fill(int nShow)
     int nShowRow = -1;
     for (std::size_t i = 0; i < m_aTopics.size(); ++i) {
         CDXSpotDefinition d;
-        if (!d.SetTopic(m_aTopics[i]))
-            continue;  // no row; the rows carry their topic's index
-        if (static_cast<int>(i) == nShow)
-            nShowRow = m_pList->GetItemCount();
+        if (!d.SetTopic(m_aTopics[i])) continue; // no row; the rows carry their topic's index
+        if (static_cast<int>(i) == nShow) nShowRow = m_pList->GetItemCount();
         m_pList->AddRow({orPlus(d.m_strBand), orPlus(d.m_strMode), orPlus(d.m_strTxCall), orPlus(d.m_strTxSquare),
                          country(d.m_nTxCountry), orPlus(d.m_strRxCall), orPlus(d.m_strRxSquare),
                          country(d.m_nRxCountry), m_aTopics[i], ""},
@@ -749,15 +754,13 @@ void CDXSpotManager::Fill(int nShow)
     }
     m_pList->AutoSizeColumns();
     SizeLastColumn();
-    if (nShowRow >= 0)
-        m_pList->EnsureItemVisible(nShowRow);
+    if (nShowRow >= 0) m_pList->EnsureItemVisible(nShowRow);
     m_pList->SetRedraw(true);
 }
 
 void CDXSpotManager::SizeLastColumn()
 {
-    if (!m_pList || m_pList->GetColumnCount() < 1)
-        return;
+    if (!m_pList || m_pList->GetColumnCount() < 1) return;
     const int nLast = m_pList->GetColumnCount() - 1;
     int nOthers = 0;
     for (int i = 0; i < nLast; ++i)
@@ -803,8 +806,7 @@ void CDXSpotManager::UpdateStatus()
 void CDXSpotManager::OnDefaults()
 {
     CStringArray aTopics;
-    if (!m_fnDefaults(aTopics))
-        return;
+    if (!m_fnDefaults(aTopics)) return;
     m_aTopics = std::move(aTopics);
     Fill();
 }
@@ -812,8 +814,7 @@ void CDXSpotManager::OnDefaults()
 void CDXSpotManager::OnAdd()
 {
     CDXSpotDefinition defn = m_defnWork;
-    if (!m_fnEditDefinition(defn))
-        return;
+    if (!m_fnEditDefinition(defn)) return;
     m_defnWork = defn;
     m_aTopics.push_back(defn.GetTopic());
     Fill(static_cast<int>(m_aTopics.size()) - 1);
@@ -821,15 +822,12 @@ void CDXSpotManager::OnAdd()
 
 void CDXSpotManager::OnCopy()
 {
-    if (m_pList->GetSelectedItemCount() != 1)
-        return;
+    if (m_pList->GetSelectedItemCount() != 1) return;
     const int nTopic = TopicOfRow(m_pList->GetFirstSelected());
-    if (nTopic < 0 || nTopic >= static_cast<int>(m_aTopics.size()))
-        return;
+    if (nTopic < 0 || nTopic >= static_cast<int>(m_aTopics.size())) return;
     m_defnWork.SetTopic(m_aTopics[static_cast<std::size_t>(nTopic)]);
     CDXSpotDefinition defn = m_defnWork;
-    if (!m_fnEditDefinition(defn))
-        return;
+    if (!m_fnEditDefinition(defn)) return;
     m_defnWork = defn;
     m_aTopics.insert(m_aTopics.begin() + nTopic + 1, defn.GetTopic());
     Fill(nTopic + 1);
@@ -837,15 +835,12 @@ void CDXSpotManager::OnCopy()
 
 void CDXSpotManager::OnEdit()
 {
-    if (m_pList->GetSelectedItemCount() != 1)
-        return;
+    if (m_pList->GetSelectedItemCount() != 1) return;
     const int nTopic = TopicOfRow(m_pList->GetFirstSelected());
-    if (nTopic < 0 || nTopic >= static_cast<int>(m_aTopics.size()))
-        return;
+    if (nTopic < 0 || nTopic >= static_cast<int>(m_aTopics.size())) return;
     CDXSpotDefinition defn;
     defn.SetTopic(m_aTopics[static_cast<std::size_t>(nTopic)]);
-    if (!m_fnEditDefinition(defn))
-        return;
+    if (!m_fnEditDefinition(defn)) return;
     m_aTopics[static_cast<std::size_t>(nTopic)] = defn.GetTopic();
     Fill(nTopic);
 }
@@ -853,13 +848,11 @@ void CDXSpotManager::OnEdit()
 void CDXSpotManager::OnDelete()
 {
     const std::vector<int> anRows = m_pList->GetSelectedItems();
-    if (anRows.empty() || !m_fnAsk("Really delete the selected definitions?", "Delete"))
-        return;
+    if (anRows.empty() || !m_fnAsk("Really delete the selected definitions?", "Delete")) return;
     // Exactly the chosen topics go, by the index each row carries.
     std::vector<int> anTopics;
     for (int nRow : anRows)
-        if (const int n = TopicOfRow(nRow); n >= 0 && n < static_cast<int>(m_aTopics.size()))
-            anTopics.push_back(n);
+        if (const int n = TopicOfRow(nRow); n >= 0 && n < static_cast<int>(m_aTopics.size())) anTopics.push_back(n);
     std::sort(anTopics.rbegin(), anTopics.rend());
     anTopics.erase(std::unique(anTopics.begin(), anTopics.end()), anTopics.end());
     for (int n : anTopics)
@@ -891,9 +884,7 @@ void CDXSpotManager::OnSave(wxCommandEvent&)
 
 void CDXSpotManager::OnCancel(wxCommandEvent&)
 {
-    if (m_aTopics != m_aLoaded &&
-        !m_fnAsk("If you quit, all changes will be lost.\n\nReally quit?", "Quit"))
-        return;
+    if (m_aTopics != m_aLoaded && !m_fnAsk("If you quit, all changes will be lost.\n\nReally quit?", "Quit")) return;
     m_timer.Stop();
     CloseWith(this, wxID_CANCEL);
 }

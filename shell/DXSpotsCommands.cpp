@@ -61,24 +61,24 @@ std::vector<std::string> RibbonBands()
     return a;
 }
 
-COptions& Options() { return wxGetApp().m_options; }
+COptions& Options()
+{
+    return wxGetApp().m_options;
+}
 
 void RaiseRecalc(CMainFrame& frame)
 {
     if (CTerravaneView* pView = frame.GetView())
-        if (IMapWindow* pMap = pView->GetMap())
-            pMap->RequestRecalc();
+        if (IMapWindow* pMap = pView->GetMap()) pMap->RequestRecalc();
 }
 
 void SetButtonText(CMainFrame& frame, int nId, const std::string& strText)
 {
     static std::map<int, std::string> mapShown;
-    if (mapShown[nId] == strText)
-        return;
+    if (mapShown[nId] == strText) return;
     mapShown[nId] = strText;
     for (const CMainFrame::SElement& e : frame.FindElements(nId)) {
-        if (!e.pButtonBar)
-            continue;
+        if (!e.pButtonBar) continue;
         e.pButtonBar->SetButtonText(nId, wxString::FromUTF8(strText));
         e.pButtonBar->Realize();
     }
@@ -100,23 +100,23 @@ void SetLimits(CMainFrame& frame)
     RaiseRecalc(frame);
 }
 
-std::string BaseClientId(CMainFrame& frame) { return "Terravane " + frame.m_threadMain.GetInstallId(); }
+std::string BaseClientId(CMainFrame& frame)
+{
+    return "Terravane " + frame.m_threadMain.GetInstallId();
+}
 
 void ChooseFavourite(CMainFrame& frame, int j)
 {
     CTerravaneView* pView = frame.GetView();
-    if (!pView || j < 0 || static_cast<std::size_t>(j) >= pView->m_aDXSpotTopics.size())
-        return;
+    if (!pView || j < 0 || static_cast<std::size_t>(j) >= pView->m_aDXSpotTopics.size()) return;
     const std::string strTopic = pView->m_aDXSpotTopics[static_cast<std::size_t>(j)];
     if (g_bDXSpotsConnected) {
         frame.m_threadDXSpots.RequestTopic(strTopic);
         frame.m_threadDXSpots.WaitForQueue(100);
         RaiseRecalc(frame);
-    }
-    else
+    } else
         frame.m_threadDXSpots.RequestConnect(BaseClientId(frame), CBackgroundThreadDXSpots::GetBrokerURL(), strTopic);
-    if (!Options().m_dxSpots.bEnable)
-        wxPostEvent(&frame, wxCommandEvent(wxEVT_MENU, ID_DXSPOT_SHOW));
+    if (!Options().m_dxSpots.bEnable) wxPostEvent(&frame, wxCommandEvent(wxEVT_MENU, ID_DXSPOT_SHOW));
 }
 
 // The manager, modal; whichever way it closes, the ribbon is rebuilt from the
@@ -134,17 +134,14 @@ void OnDXSpotManager(CMainFrame& frame)
 void OnAddForBand(CMainFrame& frame, int k)
 {
     CTerravaneView* pView = frame.GetView();
-    if (!pView)
-        return;
+    if (!pView) return;
     CStringArray aBands;
     CMyString(kBandLiteral).Split(aBands, ',');
     CDXSpotDefinition defn;
-    if (k >= 0 && static_cast<std::size_t>(k) < aBands.size())
-        defn.m_strBand = aBands[static_cast<std::size_t>(k)];
+    if (k >= 0 && static_cast<std::size_t>(k) < aBands.size()) defn.m_strBand = aBands[static_cast<std::size_t>(k)];
     defn.m_bBand = !defn.m_strBand.empty();
     CDXSpotDefnDlg dlg(pView, defn, true);
-    if (dlg.ShowModal() != wxID_OK)
-        return;
+    if (dlg.ShowModal() != wxID_OK) return;
     CStringArray aTopics = pView->m_aDXSpotTopics;
     aTopics.push_back(dlg.GetDefinition().GetTopic());
     SaveDXSpotDefinitions(aTopics);
@@ -172,9 +169,12 @@ wxRibbonPage* FindDXSpotsPage(CMainFrame& frame)
     return pRibbon ? pRibbon->FindPage(wxString::FromUTF8("DX" NBSP "Spots")) : nullptr;
 }
 
-}  // namespace
+} // namespace
 
-std::string DXSpotMaxSpotsText(int nMaxSpots) { return "Max." NBSP + std::to_string(nMaxSpots); }
+std::string DXSpotMaxSpotsText(int nMaxSpots)
+{
+    return "Max." NBSP + std::to_string(nMaxSpots);
+}
 
 std::string DXSpotMaxAgeText(int nSeconds, bool bNoBreakSpace)
 {
@@ -205,17 +205,14 @@ void BuildDXSpotLimitMenus(CMainFrame& frame)
 void BuildDXSpotRibbon(CMainFrame& frame)
 {
     CTerravaneView* pView = frame.GetView();
-    if (!pView)
-        return;
+    if (!pView) return;
     wxBusyCursor wait;
     const std::vector<std::string> aOld = pView->m_aDXSpotTopics;
     CStringArray aTopics;
     LoadDXSpotDefinitions(aTopics);
-    if (aTopics.empty())
-        aTopics = GenerateDefaultDefinitions(Options().m_home.strLocator);
+    if (aTopics.empty()) aTopics = GenerateDefaultDefinitions(Options().m_home.strLocator);
     aTopics = SortDXSpotDefinitions(aTopics);
-    if (aTopics == aOld && !aOld.empty())
-        return;
+    if (aTopics == aOld && !aOld.empty()) return;
     pView->m_aDXSpotTopics = aTopics;
 
     const std::vector<std::string> aBands = RibbonBands();
@@ -240,8 +237,7 @@ void BuildDXSpotRibbon(CMainFrame& frame)
     }
 
     wxRibbonPage* pPage = FindDXSpotsPage(frame);
-    if (!pPage)
-        return;
+    if (!pPage) return;
     // Every panel after the first ("Show") goes.
     const std::vector<wxRibbonPanel*> apPanels = CMyMFCRibbonBar::GetPanels(pPage);
     for (std::size_t i = 1; i < apPanels.size(); ++i)
@@ -285,7 +281,8 @@ void AttachDXSpotsCommands(CMainFrame& frame)
     attachToggle(ID_DXSPOT_HIDE_FT8, [](COptions& o) -> bool& { return o.m_dxSpots.bHideFT8; });
     attachToggle(ID_DXSPOT_LIGHT, [](COptions& o) -> bool& { return o.m_dxSpots.bLight; });
     commands.Attach(
-        ID_DXSPOTS_CLOSE, [&frame] { frame.m_threadDXSpots.RequestClose(); }, [] { return g_bDXSpotsConnected.load(); });
+        ID_DXSPOTS_CLOSE, [&frame] { frame.m_threadDXSpots.RequestClose(); },
+        [] { return g_bDXSpotsConnected.load(); });
     commands.Attach(ID_DXSPOT_MAX_SPOTS, [] {});
     commands.Attach(ID_DXSPOT_MAX_AGE, [] {});
     for (std::size_t i = 0; i < std::size(kMaxSpotsValues); ++i) {
@@ -328,6 +325,5 @@ void AttachDXSpotsCommands(CMainFrame& frame)
         commands.Attach(ID_BAND_ADD_FIRST + k, [&frame, k] { OnAddForBand(frame, k); });
     }
     commands.Attach(ID_DXSPOTS_MANAGER, [&frame] { OnDXSpotManager(frame); });
-    if (!commands.Find(ID_DONATE))
-        commands.Attach(ID_DONATE, [&frame] { OnDonate(frame); });
+    if (!commands.Find(ID_DONATE)) commands.Attach(ID_DONATE, [&frame] { OnDonate(frame); });
 }

@@ -43,8 +43,7 @@ COptions& Options()
 void RecalcMap(CMainFrame& frame)
 {
     if (CTerravaneView* pView = frame.GetView())
-        if (IMapWindow* pMap = pView->GetMap())
-            pMap->RequestRecalc();
+        if (IMapWindow* pMap = pView->GetMap()) pMap->RequestRecalc();
 }
 
 // What the frame's commands keep between uses.
@@ -93,7 +92,8 @@ void AttachSwitches(CMainFrame& frame)
                 Options().m_nVisualStyle = nValue;
                 Options().SetModified();
             },
-            [&frame] { return !frame.IsFullScreen(); }, [nValue] { return Options().m_nVisualStyle == nValue ? 1 : 0; });
+            [&frame] { return !frame.IsFullScreen(); },
+            [nValue] { return Options().m_nVisualStyle == nValue ? 1 : 0; });
     }
 }
 
@@ -102,8 +102,7 @@ void AttachCentre(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& 
     CCommandTable& commands = frame.GetCommands();
     for (int nId = ID_CENTRE_LONGITUDE_FIRST; nId <= ID_CENTRE_LONGITUDE_LAST; ++nId) {
         const int nLon = nId - CentreLongitudeId(0);
-        if (nLon % 15 != 0)
-            continue;  // the menu offers every 15 degrees
+        if (nLon % 15 != 0) continue; // the menu offers every 15 degrees
         commands.Attach(
             nId,
             [&frame, nLon] {
@@ -124,8 +123,7 @@ void AttachCentre(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& 
             event.Skip();
             const int nMode = Options().m_standard.nCentreLong;
             const std::string strLabel = CentreSelectLabel(nMode);
-            if (strLabel == pState->strCentreLabel)
-                return;
+            if (strLabel == pState->strCentreLabel) return;
             pState->strCentreLabel = strLabel;
             frame.CallAfter([&frame, strLabel, nMode] {
                 frame.SetButtonLabel(ID_CENTRE_SELECT, wxString::FromUTF8(strLabel), CentreSelectIcon(nMode));
@@ -156,11 +154,9 @@ void AttachFilesAndLinks(CMainFrame& frame, const std::shared_ptr<SFrameCommandS
         const int nId = link.nId;
         const bool bErrorBox = link.bErrorBox;
         const std::string strUnavailable = pState->links.GetUnavailableText(nId);
-        if (!strUnavailable.empty())
-            frame.SetUnavailableText(nId, strUnavailable);
+        if (!strUnavailable.empty()) frame.SetUnavailableText(nId, strUnavailable);
         commands.Attach(
-            nId,
-            [&frame, pState, nId, bErrorBox] { OpenWebPage(&frame, pState->links.Get(nId), bErrorBox); },
+            nId, [&frame, pState, nId, bErrorBox] { OpenWebPage(&frame, pState->links.Get(nId), bErrorBox); },
             [pState, nId] { return !pState->links.Get(nId).empty(); });
     }
 }
@@ -176,8 +172,7 @@ void OnSleepSignal(CMainFrame& frame, bool bSuspending)
     AppLog("    Event data ...: %d", 0);
     AppLog("    Restart ......: %s", bSuspending ? "No" : "Yes");
     AppLog("-");
-    if (!bSuspending)
-        frame.RestartTimer(CMainFrame::TIMER_RESTART_GRAPHICS, 5000);
+    if (!bSuspending) frame.RestartTimer(CMainFrame::TIMER_RESTART_GRAPHICS, 5000);
 }
 
 // One keep-awake switch: the option is set only when the desktop granted
@@ -237,15 +232,13 @@ void OnMsgUpdate(CMainFrame& frame, SFrameCommandState& state, const std::string
 {
     state.update = ParseUpdateNotice(strText);
     state.bUpdateAvailable = state.update.IsAvailable();
-    if (!state.bUpdateAvailable || !IsNewerVersion(state.update, GetProgramVersion()))
-        return;
+    if (!state.bUpdateAvailable || !IsNewerVersion(state.update, GetProgramVersion())) return;
     if (!IsWebLink(state.update.strLink)) {
         AppLog("Update: the link is not a web address and is not offered");
         return;
     }
-    frame.ShowUpdateButton("Update Available",
-                           "A newer version of this program (" + state.update.strVersion +
-                               ") is now available; click here to visit the Download page.");
+    frame.ShowUpdateButton("Update Available", "A newer version of this program (" + state.update.strVersion +
+                                                   ") is now available; click here to visit the Download page.");
     frame.StopTimer(CMainFrame::TIMER_UPDATE_CHECK);
 }
 
@@ -260,20 +253,22 @@ void AttachUpdateNotice(CMainFrame& frame, const std::shared_ptr<SFrameCommandSt
         [pState] { return pState->bUpdateAvailable && IsWebLink(pState->update.strLink); });
 }
 
-}  // namespace
+} // namespace
 
 // The frame commands of the frame.
 void AttachFrameCommands(CMainFrame& frame)
 {
     CCommandTable& commands = frame.GetCommands();
     // Screenshot (Ctrl+T): the view's client area.
-    commands.Attach(ID_SCREENSHOT, [&frame] {
-        CTerravaneView* pView = frame.GetView();
-        if (!pView)
-            return;
-        CScreenshot screenshot;
-        screenshot.Take(pView, "Terravane", wxRect(pView->GetClientSize()));
-    }, [&frame] { return frame.GetView() != nullptr; });
+    commands.Attach(
+        ID_SCREENSHOT,
+        [&frame] {
+            CTerravaneView* pView = frame.GetView();
+            if (!pView) return;
+            CScreenshot screenshot;
+            screenshot.Take(pView, "Terravane", wxRect(pView->GetClientSize()));
+        },
+        [&frame] { return frame.GetView() != nullptr; });
 
     auto pState = std::make_shared<SFrameCommandState>();
     AttachSwitches(frame);

@@ -26,11 +26,9 @@ void CFrameLinkAddresses::Read(CMySettingsStore& store)
     m_aAddresses.clear();
     for (const SFrameLink& link : GetFrameLinks()) {
         std::string strValue = link.pszDefault;
-        if (!store.Read(link.pszKey, strValue))
-            store.Write(link.pszKey, strValue);
+        if (!store.Read(link.pszKey, strValue)) store.Write(link.pszKey, strValue);
         // Only web addresses reach the desktop.
-        if (!IsWebLink(strValue))
-            strValue.clear();
+        if (!IsWebLink(strValue)) strValue.clear();
         m_aAddresses.emplace_back(link.nId, strValue);
     }
 }
@@ -38,8 +36,7 @@ void CFrameLinkAddresses::Read(CMySettingsStore& store)
 std::string CFrameLinkAddresses::Get(int nId) const
 {
     for (const auto& [n, str] : m_aAddresses)
-        if (n == nId)
-            return str;
+        if (n == nId) return str;
     return {};
 }
 
@@ -68,20 +65,18 @@ constexpr SCentreMode kCentreModes[] = {
     {9999, "Sun", "status/weather-clear"},
 };
 
-}  // namespace
+} // namespace
 
 std::string CentreSelectLabel(int nCentreLong)
 {
     for (const SCentreMode& mode : kCentreModes)
-        if (mode.nMode == nCentreLong)
-            return mode.pszLabel;
+        if (mode.nMode == nCentreLong) return mode.pszLabel;
     return "Lon.\xC2\xA0" + std::to_string(nCentreLong) + "\xC2\xB0";
 }
 
 const char* CentreSelectIcon(int nCentreLong)
 {
     for (const SCentreMode& mode : kCentreModes)
-        if (mode.nMode == nCentreLong)
-            return mode.pszIcon;
+        if (mode.nMode == nCentreLong) return mode.pszIcon;
     return "actions/go-jump";
 }

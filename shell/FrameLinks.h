@@ -10,10 +10,10 @@
 class CMySettingsStore;
 
 struct SFrameLink {
-    int nId;                   // command id
-    const char* pszKey;        // the settings value
-    const char* pszDefault;    // "" for the maker's pages
-    bool bErrorBox;            // opened through the error-box routine
+    int nId;                // command id
+    const char* pszKey;     // the settings value
+    const char* pszDefault; // "" for the maker's pages
+    bool bErrorBox;         // opened through the error-box routine
 };
 
 // One row per command: 360 and 32806 (home page), 405 (map images), 32922

@@ -35,8 +35,7 @@ void OnFullScreen(CMainFrame& frame)
         frame.ShowFullScreen(false, wxFULLSCREEN_ALL);
         frame.GetRibbonBar()->Show();
         frame.SetSize(fs.rcNormal);
-        if (fs.bWasMaximised)
-            frame.Maximize();
+        if (fs.bWasMaximised) frame.Maximize();
         frame.Layout();
         frame.Refresh();
         frame.Update();
@@ -44,12 +43,11 @@ void OnFullScreen(CMainFrame& frame)
     // The map's margin and its full-screen icon follow the mirror.
     if (CTerravaneView* pView = frame.GetView()) {
         pView->LayoutChildren();
-        if (IMapWindow* pMap = pView->GetMap())
-            pMap->RequestRecalc();
+        if (IMapWindow* pMap = pView->GetMap()) pMap->RequestRecalc();
     }
 }
 
-}  // namespace
+} // namespace
 
 // Full screen (32786): the quick-access button, the View tab's "Enable", the
 // map's full-screen icon, Ctrl+L, and Escape to leave (the frame's key hook

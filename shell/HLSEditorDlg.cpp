@@ -16,8 +16,7 @@ CHLSEditorDlg::CHLSEditorDlg(wxWindow* pOwner, COLORREF crInitial, const std::st
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pGrid = new wxFlexGridSizer(3, 6, 8);
     pGrid->AddGrowableCol(1);
-    auto addRow = [&](const char* pszLabel, int nId, int nMax, int nTextId, wxSlider*& pSlider,
-                      wxStaticText*& pText) {
+    auto addRow = [&](const char* pszLabel, int nId, int nMax, int nTextId, wxSlider*& pSlider, wxStaticText*& pText) {
         pGrid->Add(new wxStaticText(this, wxID_ANY, pszLabel), 0, wxALIGN_CENTER_VERTICAL);
         pSlider = new wxSlider(this, nId, 0, 0, nMax, wxDefaultPosition, wxSize(FromDIP(260), -1));
         pGrid->Add(pSlider, 1, wxEXPAND);
@@ -79,8 +78,7 @@ void CHLSEditorDlg::UpdateColour()
     const SHLSPositions pos = GetPositions();
     m_crColour = ColourFromHLSPositions(pos);
     ShowTexts(pos, m_crColour);
-    if (m_fnNotify)
-        CallAfter([fn = m_fnNotify, cr = m_crColour] { fn(cr); });
+    if (m_fnNotify) CallAfter([fn = m_fnNotify, cr = m_crColour] { fn(cr); });
     m_pColour->SetColour(m_crColour);
 }
 

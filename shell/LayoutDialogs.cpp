@@ -24,7 +24,7 @@ std::array<std::string*, 5> Titles(COptions& options)
             &options.m_layout.strTitle4, &options.m_layout.strTitle5};
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Layout titles
@@ -34,16 +34,17 @@ CLayoutConfigurationDlg::CLayoutConfigurationDlg(wxWindow* pParent, COptions& op
 {
     static constexpr int anIds[5] = {IDC_TITLE_1, IDC_TITLE_2, IDC_TITLE_3, IDC_TITLE_4, IDC_TITLE_5};
     auto* pTop = new wxBoxSizer(wxVERTICAL);
-    pTop->Add(new wxStaticText(this, wxID_ANY, "Layouts are fully independent of each other except for satellite "
-                                               "definitions."),
+    pTop->Add(new wxStaticText(this, wxID_ANY,
+                               "Layouts are fully independent of each other except for satellite "
+                               "definitions."),
               0, wxALL, 10);
     auto* pBox = new wxStaticBoxSizer(wxVERTICAL, this, "Layout titles");
     auto* pGrid = new wxFlexGridSizer(2, 6, 8);
     pGrid->AddGrowableCol(1);
     const auto apTitles = Titles(options);
     for (size_t i = 0; i < 5; ++i) {
-        pGrid->Add(new wxStaticText(pBox->GetStaticBox(), wxID_ANY, wxString::Format("%d", static_cast<int>(i + 1))),
-                   0, wxALIGN_CENTER_VERTICAL);
+        pGrid->Add(new wxStaticText(pBox->GetStaticBox(), wxID_ANY, wxString::Format("%d", static_cast<int>(i + 1))), 0,
+                   wxALIGN_CENTER_VERTICAL);
         m_apTitles[i] = new wxTextCtrl(pBox->GetStaticBox(), anIds[i], wxString::FromUTF8(*apTitles[i]),
                                        wxDefaultPosition, wxSize(FromDIP(260), -1));
         m_apTitles[i]->SetHint("<Enter Title>");
@@ -59,7 +60,8 @@ CLayoutConfigurationDlg::CLayoutConfigurationDlg(wxWindow* pParent, COptions& op
     pButtons->Realize();
     pTop->Add(pButtons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(pTop);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, wxID_OK);
 }
 
 void CLayoutConfigurationDlg::OnSave()
@@ -80,8 +82,8 @@ void CLayoutConfigurationDlg::OnSave()
 CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& options, IMapWindow* pMap)
     : wxDialog(pParent, wxID_ANY, "Logo Configuration"), m_timerFile(this), m_options(options), m_pMap(pMap)
 {
-    static const char* const apszPositions[6] = {"Top left", "Top right",  "Bottom left",
-                                                 "Bottom right", "Centre", "Centre (lower)"};
+    static const char* const apszPositions[6] = {"Top left",     "Top right", "Bottom left",
+                                                 "Bottom right", "Centre",    "Centre (lower)"};
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pGrid = new wxFlexGridSizer(2, 8, 8);
     pGrid->AddGrowableCol(1);
@@ -93,8 +95,8 @@ CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& option
 
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Filename:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* pFileRow = new wxBoxSizer(wxHORIZONTAL);
-    m_pFilename = new wxTextCtrl(this, IDC_FILENAME, wxString::FromUTF8(options.m_logo.strFilename),
-                                 wxDefaultPosition, wxSize(FromDIP(320), -1));
+    m_pFilename = new wxTextCtrl(this, IDC_FILENAME, wxString::FromUTF8(options.m_logo.strFilename), wxDefaultPosition,
+                                 wxSize(FromDIP(320), -1));
     pFileRow->Add(m_pFilename, 1, wxRIGHT, 4);
     pFileRow->Add(new wxButton(this, IDC_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
     pGrid->Add(pFileRow, 1, wxEXPAND);
@@ -105,7 +107,8 @@ CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& option
         m_apPositions[i] = new wxToggleButton(this, kPositionIds[i], apszPositions[i]);
         m_apPositions[i]->SetValue(static_cast<int>(i) == options.m_logo.nPosition);
         pPositions->Add(m_apPositions[i], 0, wxEXPAND);
-        Bind(wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) { OnPosition(static_cast<int>(i)); }, kPositionIds[i]);
+        Bind(
+            wxEVT_TOGGLEBUTTON, [this, i](wxCommandEvent&) { OnPosition(static_cast<int>(i)); }, kPositionIds[i]);
     }
     pGrid->Add(pPositions, 1, wxEXPAND);
 
@@ -120,21 +123,24 @@ CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& option
     SetSizerAndFit(pTop);
     SetEscapeId(wxID_CANCEL);
 
-    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnEnable(); }, IDC_ENABLE);
+    Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnEnable(); }, IDC_ENABLE);
     Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) { OnSlider(e.GetId()); });
     // Typing restarts the delay; the name is taken up when typing pauses.
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_timerFile.StartOnce(kFileDelayMs); }, IDC_FILENAME);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent&) { m_timerFile.StartOnce(kFileDelayMs); }, IDC_FILENAME);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnFileNameChanged(); });
-    Bind(wxEVT_BUTTON,
-         [this](wxCommandEvent&) {
-             CMyFileDialogOpen dlg(this, "Logo", m_pFilename->GetValue().utf8_string(), "All files (*)|*");
-             if (dlg.ShowModal() == wxID_OK) {
-                 m_pFilename->ChangeValue(wxString::FromUTF8(dlg.m_strPath));
-                 m_timerFile.Stop();
-                 OnFileNameChanged();
-             }
-         },
-         IDC_BROWSE);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            CMyFileDialogOpen dlg(this, "Logo", m_pFilename->GetValue().utf8_string(), "All files (*)|*");
+            if (dlg.ShowModal() == wxID_OK) {
+                m_pFilename->ChangeValue(wxString::FromUTF8(dlg.m_strPath));
+                m_timerFile.Stop();
+                OnFileNameChanged();
+            }
+        },
+        IDC_BROWSE);
     // Closing with a name still waiting takes it up first.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
         if (m_timerFile.IsRunning()) {
@@ -143,20 +149,22 @@ CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& option
         }
         e.Skip();
     });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-        if (m_timerFile.IsRunning()) {
-            m_timerFile.Stop();
-            OnFileNameChanged();
-        }
-        e.Skip();
-    }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent& e) {
+            if (m_timerFile.IsRunning()) {
+                m_timerFile.Stop();
+                OnFileNameChanged();
+            }
+            e.Skip();
+        },
+        wxID_CANCEL);
 }
 
 void CLogoConfigurationDlg::Changed()
 {
     m_options.SetModified();
-    if (m_pMap)
-        m_pMap->RequestRecalc();
+    if (m_pMap) m_pMap->RequestRecalc();
 }
 
 void CLogoConfigurationDlg::OnEnable()
@@ -187,14 +195,12 @@ void CLogoConfigurationDlg::OnSlider(int nId)
 void CLogoConfigurationDlg::OnFileNameChanged()
 {
     const std::string strName = m_pFilename->GetValue().utf8_string();
-    if (strName == m_options.m_logo.strFilename)
-        return;
+    if (strName == m_options.m_logo.strFilename) return;
     m_options.m_logo.strFilename = strName;
     m_options.SetModified();
     if (auto* pWnd = dynamic_cast<CTerravaneWndGui*>(m_pMap)) {
         pWnd->GetCore().LoadLogo();
         ++m_nLogoLoads;
     }
-    if (m_pMap)
-        m_pMap->RequestRecalc();
+    if (m_pMap) m_pMap->RequestRecalc();
 }

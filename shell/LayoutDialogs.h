@@ -69,10 +69,10 @@ public:
     wxSlider* m_pScaling = nullptr;
     wxSlider* m_pOpacity = nullptr;
     wxTimer m_timerFile;
-    int m_nLogoLoads = 0;  // how often the logo was reloaded
+    int m_nLogoLoads = 0; // how often the logo was reloaded
 
 private:
-    void Changed();  // option-change protocol and map refresh
+    void Changed(); // option-change protocol and map refresh
 
     COptions& m_options;
     IMapWindow* m_pMap;

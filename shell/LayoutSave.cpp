@@ -22,8 +22,7 @@ bool CLayoutSaveGuard::Save(COptions& options)
 {
     std::string strError;
     if (options.SaveDeferred(&strError)) {
-        if (m_bFailed)
-            AppLog("Layout %d saved again", options.m_nLayout);
+        if (m_bFailed) AppLog("Layout %d saved again", options.m_nLayout);
         m_bFailed = false;
         m_strError.clear();
         return true;
@@ -78,13 +77,12 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 wxWindow* ShowNotice(wxWindow* pParent, const wxString& strTitle, const wxString& strText)
 {
     auto* pDialog = new CNoticeDialog(pParent, strTitle, strText);
-    if (pParent)
-        pDialog->CentreOnParent();
+    if (pParent) pDialog->CentreOnParent();
     pDialog->Show();
     AppLog("Notice: %s", strText.utf8_str().data());
     return pDialog;

@@ -7,8 +7,7 @@
 void SwitchLayoutData(int nLayout, COptions& options, CAppearanceSettings& appearance, CMySettingsStore& store,
                       const std::function<void()>& fnFlushPending)
 {
-    if (fnFlushPending)
-        fnFlushPending();
+    if (fnFlushPending) fnFlushPending();
 
     const bool bFullScreen = options.m_bFullScreen;
     options.m_bFullScreen = false;
@@ -19,11 +18,9 @@ void SwitchLayoutData(int nLayout, COptions& options, CAppearanceSettings& appea
     options.Load(nLayout);
     appearance.Load(nLayout, options);
 
-    if (options.m_standard.nCentreLong == COptions::kCentrePoint)
-        options.SetCentreToHome(false);
+    if (options.m_standard.nCentreLong == COptions::kCentrePoint) options.SetCentreToHome(false);
 
-    if (bFullScreen)
-        options.m_bFullScreen = true;
+    if (bFullScreen) options.m_bFullScreen = true;
 }
 
 bool ResetLayoutData(COptions& options, CAppearanceSettings& appearance)

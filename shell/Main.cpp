@@ -4,7 +4,7 @@
 #include "platform/gfx/PassiveWait.h"
 #include "shell/TerravaneApp.h"
 
-wxAppConsole* wxCreateApp();  // made by the application object's module
+wxAppConsole* wxCreateApp(); // made by the application object's module
 
 int main(int argc, char** argv)
 {

@@ -34,7 +34,7 @@ constexpr int kPostedEventId = 1;
 
 struct SPosted {
     CPostedMessage msg;
-    std::shared_ptr<std::promise<void>> pDone;  // set for sent messages
+    std::shared_ptr<std::promise<void>> pDone; // set for sent messages
 };
 
 bool IsButtonKind(ERibbonKind e)
@@ -69,19 +69,17 @@ void SelectByClientData(wxComboBox* pCombo, int nData)
 void SelectByText(wxComboBox* pCombo, const std::string& str)
 {
     const int n = pCombo->FindString(wxString::FromUTF8(str), true);
-    if (n != wxNOT_FOUND)
-        pCombo->SetSelection(n);
+    if (n != wxNOT_FOUND) pCombo->SetSelection(n);
 }
 
-}  // namespace
+} // namespace
 
 wxString CMainFrame::GetBaseTitle()
 {
     return wxString::Format("%s, v%s", "Terravane", GetProgramVersion());
 }
 
-CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800))
+CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800))
 {
     const COptions& rotator = wxGetApp().m_rotatorOptions;
     m_n3dB = rotator.m_rotator.n3dB;
@@ -126,8 +124,7 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     StopTakingMessages();
-    if (COptions::GetFrameTarget() == this)
-        COptions::SetFrameTarget(nullptr);
+    if (COptions::GetFrameTarget() == this) COptions::SetFrameTarget(nullptr);
     for (auto& [nId, pTimer] : m_mapTimers)
         pTimer->Stop();
     wxGetApp().OnMainFrameGone();
@@ -139,8 +136,7 @@ CMainFrame::~CMainFrame()
 bool CMainFrame::PostMessage(CPostedMessage msg)
 {
     std::lock_guard lock(m_csPost);
-    if (!m_bTakingMessages)
-        return false;
+    if (!m_bTakingMessages) return false;
     auto* pEvent = new wxThreadEvent(wxEVT_THREAD, kPostedEventId);
     pEvent->SetPayload(std::make_shared<SPosted>(SPosted{std::move(msg), nullptr}));
     wxQueueEvent(this, pEvent);
@@ -157,15 +153,13 @@ bool CMainFrame::SendMessage(CPostedMessage msg, const std::atomic<bool>* pbAbor
     std::future<void> done = pDone->get_future();
     {
         std::lock_guard lock(m_csPost);
-        if (!m_bTakingMessages || m_bShuttingDown)
-            return false;
+        if (!m_bTakingMessages || m_bShuttingDown) return false;
         auto* pEvent = new wxThreadEvent(wxEVT_THREAD, kPostedEventId);
         pEvent->SetPayload(std::make_shared<SPosted>(SPosted{std::move(msg), pDone}));
         wxQueueEvent(this, pEvent);
     }
     while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        if (m_bShuttingDown || (pbAbort && pbAbort->load()))
-            return false;
+        if (m_bShuttingDown || (pbAbort && pbAbort->load())) return false;
     }
     return true;
 }
@@ -184,16 +178,14 @@ void CMainFrame::SetMessageHandler(unsigned nMsg, std::function<void(CPostedMess
 void CMainFrame::OnPosted(wxThreadEvent& event)
 {
     auto pPosted = event.GetPayload<std::shared_ptr<SPosted>>();
-    if (!pPosted)
-        return;
+    if (!pPosted) return;
     if (pPosted->pDone && m_bShuttingDown) {
         // A sent message that arrives during the close is skipped.
         pPosted->pDone->set_value();
         return;
     }
     Dispatch(pPosted->msg);
-    if (pPosted->pDone)
-        pPosted->pDone->set_value();
+    if (pPosted->pDone) pPosted->pDone->set_value();
 }
 
 void CMainFrame::Dispatch(CPostedMessage& msg)
@@ -209,8 +201,7 @@ void CMainFrame::Dispatch(CPostedMessage& msg)
     else if (msg.nMsg == tvmsg::Terravane::nMsgMessageBox)
         OnMsgMessageBox(msg);
     else if (msg.nMsg == tvmsg::Terravane::nMsgRedraw) {
-        if (m_pView)
-            m_pView->GetMap()->OnRedrawMessage(msg.lParam);
+        if (m_pView) m_pView->GetMap()->OnRedrawMessage(msg.lParam);
     } else if (m_pView && m_pView->HandleMessage(msg)) {
         // handled by the view
     }
@@ -221,8 +212,7 @@ void CMainFrame::OnMsgOptions()
 {
     StartTimer(TIMER_SAVE_OPTIONS, 1000, true);
     const wxString strTitle = GetTitle();
-    if (!strTitle.EndsWith("*"))
-        SetTitle(strTitle + "*");
+    if (!strTitle.EndsWith("*")) SetTitle(strTitle + "*");
 }
 
 void CMainFrame::OnMsgLogfile(const CPostedMessage& msg)
@@ -233,8 +223,7 @@ void CMainFrame::OnMsgLogfile(const CPostedMessage& msg)
 void CMainFrame::OnMsgMessageBox(const CPostedMessage& msg)
 {
     const auto* pRequest = std::any_cast<CMessageBoxRequest>(&msg.payload);
-    if (!pRequest)
-        return;
+    if (!pRequest) return;
     wxMessageBox(wxString::FromUTF8(pRequest->strText), wxString::FromUTF8(pRequest->strCaption),
                  wxOK | (pRequest->nStyle == kMessageBoxIconWarning ? wxICON_WARNING : wxICON_ERROR), this);
 }
@@ -245,16 +234,14 @@ void CMainFrame::OnMsgMessageBox(const CPostedMessage& msg)
 void CMainFrame::StartTimer(int nId, int nPeriodMs, bool bOneShot)
 {
     auto& pTimer = m_mapTimers[nId];
-    if (!pTimer)
-        pTimer = std::make_unique<wxTimer>(this, nId);
+    if (!pTimer) pTimer = std::make_unique<wxTimer>(this, nId);
     pTimer->Stop();
     pTimer->Start(nPeriodMs, bOneShot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
 }
 
 void CMainFrame::KillTimer(int nId)
 {
-    if (auto it = m_mapTimers.find(nId); it != m_mapTimers.end())
-        it->second->Stop();
+    if (auto it = m_mapTimers.find(nId); it != m_mapTimers.end()) it->second->Stop();
 }
 
 bool CMainFrame::IsTimerRunning(int nId) const
@@ -272,8 +259,7 @@ int CMainFrame::GetTimerPeriod(int nId) const
 void CMainFrame::FireTimer(int nId)
 {
     auto& pTimer = m_mapTimers[nId];
-    if (!pTimer)
-        pTimer = std::make_unique<wxTimer>(this, nId);
+    if (!pTimer) pTimer = std::make_unique<wxTimer>(this, nId);
     wxTimerEvent event(*pTimer);
     OnTimer(event);
 }
@@ -293,8 +279,7 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
             m_bSpaceWeatherStarted = false;
             break;
         }
-        if (!m_bOnline)
-            break;
+        if (!m_bOnline) break;
         // When both timers fire together, WWV is asked for once.
         static auto tLastWWV = std::chrono::steady_clock::time_point{};
         const auto tNow = std::chrono::steady_clock::now();
@@ -362,8 +347,7 @@ void CMainFrame::StartBackground()
     m_threadComms.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
     m_threadComms.SetThreadName("Rotator");
     m_threadComms.SetPriority(-1);
-    if (!m_threadComms.Start())
-        AppLog("The Rotator worker could not be started");
+    if (!m_threadComms.Start()) AppLog("The Rotator worker could not be started");
     CBackgroundRequest* pTrace = m_threadComms.AllocRequest(CBackgroundThreadComms::ROTATOR_SET_TRACE);
     pTrace->m_nParam1 = m_bRotatorTrace ? 1 : 0;
     m_threadComms.QueueRequest(pTrace);
@@ -375,16 +359,14 @@ void CMainFrame::StartBackground()
     pLimits->m_nParam1 = options.m_dxSpots.nMaxAge;
     pLimits->m_nParam2 = options.m_dxSpots.nMaxSpots;
     m_threadDXSpots.QueueRequest(pLimits);
-    if (!m_threadDXSpots.Start())
-        AppLog("The DX Spots worker could not be started");
+    if (!m_threadDXSpots.Start()) AppLog("The DX Spots worker could not be started");
 
     m_threadMain.SetLogTarget(this, tvmsg::Terravane::nMsgLogfile);
     m_threadMain.SetMainWindow(this);
     m_threadMain.SetSatellites(&wxGetApp().m_satellites, &wxGetApp().m_mainSatellite);
     m_threadMain.SetThreadName("Background");
     m_threadMain.SetPriority(-1);
-    if (!m_threadMain.Start())
-        AppLog("The Background worker could not be started");
+    if (!m_threadMain.Start()) AppLog("The Background worker could not be started");
     m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_GUID);
 
     // Every first request served before anything else happens (a worker that
@@ -396,13 +378,10 @@ void CMainFrame::StartBackground()
     wxGetApp().m_strInstallId = m_threadMain.GetInstallId();
 
     LoadSatelliteData(1);
-    if (options.m_standard.bSatellites)
-        LoadSatelliteData(0);
+    if (options.m_standard.bSatellites) LoadSatelliteData(0);
 
-    if (options.m_standard.bAurora && !m_bAuroraRequested)
-        RequestAurora();
-    if (options.m_space.bEnable || options.m_scrollText.bEnable)
-        StartSpaceWeather();
+    if (options.m_standard.bAurora && !m_bAuroraRequested) RequestAurora();
+    if (options.m_space.bEnable || options.m_scrollText.bEnable) StartSpaceWeather();
     CheckForUpdate();
     StartTimer(TIMER_UPDATE_CHECK, 43200000);
 }
@@ -416,8 +395,7 @@ void CMainFrame::RequestAurora()
 
 void CMainFrame::StartSpaceWeather()
 {
-    if (m_bSpaceWeatherStarted)
-        return;
+    if (m_bSpaceWeatherStarted) return;
     m_bSpaceWeatherStarted = true;
     m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DGD);
     m_threadMain.PostRequest(CBackgroundThreadMain::BACKGROUND_DST);
@@ -455,8 +433,7 @@ void CMainFrame::LoadSatelliteData(int nMode)
 void CMainFrame::OnRestartGraphics()
 {
     AppLog("Restarting graphics...");
-    if (!m_pView)
-        return;
+    if (!m_pView) return;
     m_pView->GetMap()->RecreateResources();
     m_pView->GetMap()->RequestRedraw();
     for (int i = 0; i < CTerravaneView::kTiles; ++i)
@@ -469,7 +446,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
     wxBusyCursor wait;
     CTerravaneApp& app = wxGetApp();
     app.m_bClosing = true;
-    GetClosingFlag() = true;  // web reads in progress stop
+    GetClosingFlag() = true; // web reads in progress stop
     m_bShuttingDown = true;  // a sent message no longer waits for us
     AppLog("Closing");
 
@@ -492,8 +469,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
         bAllStopped &= m_threadMain.Stop();
     }
 
-    if (m_fullscreen.bEnabled)
-        ExecuteCommand(ID_FULLSCREEN);
+    if (m_fullscreen.bEnabled) ExecuteCommand(ID_FULLSCREEN);
 
     // Saved at once: a change still waiting for the deferred save is in it.
     KillTimer(TIMER_SAVE_OPTIONS);
@@ -521,11 +497,12 @@ void CMainFrame::OnClose(wxCloseEvent&)
 
 void CMainFrame::AttachOwnCommands()
 {
-    m_commands.Attach(ID_STANDARD, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
-                      [] { return wxGetApp().m_options.GetProjection() == EProjection::Rectangular ? 1 : 0; });
-    m_commands.Attach(ID_GREAT_CIRCLE, [this] { m_pView->OnProjectionToggle(); },
-                      [this] { return !m_fullscreen.bEnabled; },
-                      [] { return wxGetApp().m_options.GetProjection() == EProjection::Azimuthal ? 1 : 0; });
+    m_commands.Attach(
+        ID_STANDARD, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
+        [] { return wxGetApp().m_options.GetProjection() == EProjection::Rectangular ? 1 : 0; });
+    m_commands.Attach(
+        ID_GREAT_CIRCLE, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
+        [] { return wxGetApp().m_options.GetProjection() == EProjection::Azimuthal ? 1 : 0; });
     m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
     m_commands.Attach(ID_APP_ABOUT, [] { wxGetApp().OnAppAbout(); });
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });
@@ -535,10 +512,8 @@ void CMainFrame::AttachOwnCommands()
 
 std::string CMainFrame::GetUnavailableText(int nId) const
 {
-    if (auto it = m_mapUnavailable.find(nId); it != m_mapUnavailable.end())
-        return it->second;
-    if (FindViewCommand(nId))
-        return GetViewCommandUnavailableText(nId);
+    if (auto it = m_mapUnavailable.find(nId); it != m_mapUnavailable.end()) return it->second;
+    if (FindViewCommand(nId)) return GetViewCommandUnavailableText(nId);
     const SCommand* pCommand = m_commands.Find(nId);
     return pCommand && pCommand->fnAction ? std::string() : std::string(g_pszNotAvailable);
 }
@@ -551,8 +526,7 @@ wxString CMainFrame::GetElementTooltip(const SRibbonRow& row) const
 
 int CMainFrame::MenuIdFor(int nCommandId)
 {
-    if (nCommandId < 0x7FFF)
-        return nCommandId;
+    if (nCommandId < 0x7FFF) return nCommandId;
     auto [it, bNew] = m_mapMenuIds.try_emplace(nCommandId, 0);
     if (bNew) {
         it->second = wxWindow::NewControlId();
@@ -592,8 +566,7 @@ void CMainFrame::ApplyCommandState(int nId, wxUpdateUIEvent& event) const
     // Commands with nothing behind them yet are disabled.
     const SCommand* pCommand = m_commands.Find(nId);
     event.Enable(m_commands.IsEnabled(nId));
-    if (pCommand && pCommand->fnCheck)
-        event.Check(pCommand->fnCheck() != 0);
+    if (pCommand && pCommand->fnCheck) event.Check(pCommand->fnCheck() != 0);
 }
 
 void CMainFrame::OnRibbonButton(wxRibbonButtonBarEvent& event)
@@ -611,8 +584,7 @@ void CMainFrame::SendCommand(int nId)
 void CMainFrame::OnRibbonDropDown(wxRibbonButtonBarEvent& event)
 {
     std::unique_ptr<wxMenu> pMenu = BuildDropDownMenu(event.GetId());
-    if (pMenu)
-        event.PopupMenu(pMenu.get());
+    if (pMenu) event.PopupMenu(pMenu.get());
 }
 
 void CMainFrame::OnCharHook(wxKeyEvent& event)
@@ -639,8 +611,7 @@ wxBitmap CMainFrame::LoadIcon(const char* pszIcon, int nSize) const
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
             wxImage image;
-            if (image.LoadFile(path.string(), wxBITMAP_TYPE_PNG))
-                return wxBitmap(image);
+            if (image.LoadFile(path.string(), wxBITMAP_TYPE_PNG)) return wxBitmap(image);
         }
     }
     // No icon: a transparent square of the size.
@@ -713,7 +684,7 @@ void CMainFrame::BuildRibbon()
             break;
         }
         default:
-            ++i;  // stray row
+            ++i; // stray row
             break;
         }
     }
@@ -729,8 +700,7 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
     int nInColumn = 0;
     for (; i < rows.size() && rows[i].nDepth >= 2; ++i) {
         const SRibbonRow& row = rows[i];
-        if (row.nDepth > 2)
-            continue;  // menu rows: read when the menu opens
+        if (row.nDepth > 2) continue; // menu rows: read when the menu opens
         const wxString strLabel = wxString::FromUTF8(row.pszLabel);
         // A command that is not available says so instead.
         const wxString strTip = GetElementTooltip(row);
@@ -774,7 +744,7 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
         case ERibbonKind::Label:
             pWnd = new wxStaticText(pPanel, wxID_ANY, strLabel);
             pColumn->Add(pWnd, 0, wxALL, 2);
-            continue;  // labels carry no command
+            continue; // labels carry no command
         case ERibbonKind::CheckBox: {
             auto* pCheck = new wxCheckBox(pPanel, wxID_ANY, strLabel);
             pCheck->Bind(wxEVT_CHECKBOX, [this, nId = row.nId](wxCommandEvent&) { SendCommand(nId); });
@@ -814,8 +784,7 @@ void CMainFrame::AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonR
     const int nDepth = rows[nRow].nDepth + 1;
     for (size_t i = nRow + 1; i < rows.size() && rows[i].nDepth >= nDepth; ++i) {
         const SRibbonRow& row = rows[i];
-        if (row.nDepth != nDepth)
-            continue;
+        if (row.nDepth != nDepth) continue;
         // An "&" in a label is text ("UTC & Local"), not a mnemonic mark.
         wxString strLabel = wxString::FromUTF8(row.pszLabel);
         strLabel.Replace("&", "&&");
@@ -834,8 +803,7 @@ void CMainFrame::AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonR
         }
         case ERibbonKind::MenuCopy:
             for (size_t j = 0; j < rows.size(); ++j) {
-                if (rows[j].nDepth != nDepth - 1 || rows[j].nId != row.nId)
-                    continue;
+                if (rows[j].nDepth != nDepth - 1 || rows[j].nId != row.nId) continue;
                 const size_t nFirst = menu.GetMenuItemCount();
                 AddMenuRows(menu, j, rows);
                 // The first item of the copy takes this row's label.
@@ -880,8 +848,7 @@ std::unique_ptr<wxMenu> CMainFrame::BuildDropDownMenu(int nId)
 int CMainFrame::GetSliderPos(int nId) const
 {
     for (const SElement& e : FindElements(nId))
-        if (auto* pSlider = dynamic_cast<wxSlider*>(e.pWnd))
-            return pSlider->GetValue();
+        if (auto* pSlider = dynamic_cast<wxSlider*>(e.pWnd)) return pSlider->GetValue();
     return 0;
 }
 
@@ -897,8 +864,7 @@ void CMainFrame::SetSliderPos(int nId, int nPos)
 wxComboBox* CMainFrame::GetCombo(int nId) const
 {
     for (const SElement& e : FindElements(nId))
-        if (auto* pCombo = dynamic_cast<wxComboBox*>(e.pWnd))
-            return pCombo;
+        if (auto* pCombo = dynamic_cast<wxComboBox*>(e.pWnd)) return pCombo;
     return nullptr;
 }
 
@@ -906,8 +872,7 @@ void CMainFrame::AddMonitorButtons()
 {
     const CTerravaneApp& app = wxGetApp();
     const size_t nMonitors = std::min<size_t>(app.m_arMonitors.size(), 32);
-    if (nMonitors < 2)
-        return;
+    if (nMonitors < 2) return;
     m_pQuickAccess->AddSeparator();
     const wxBitmap bmp = LoadIcon("devices/video-display", 16);
     for (size_t i = 0; i < nMonitors; ++i) {
@@ -920,17 +885,14 @@ void CMainFrame::AddMonitorButtons()
         m_commands.Attach(nId, [this, i] {
             // Full screen is left first and taken up again on the new monitor.
             const bool bWasFullScreen = m_fullscreen.bEnabled;
-            if (bWasFullScreen)
-                ExecuteCommand(ID_FULLSCREEN);
+            if (bWasFullScreen) ExecuteCommand(ID_FULLSCREEN);
             const auto& ar = wxGetApp().m_arMonitors;
             if (i < ar.size()) {
-                if (IsMaximized())
-                    Maximize(false);
+                if (IsMaximized()) Maximize(false);
                 SetSize(ar[i]);
                 Maximize();
             }
-            if (bWasFullScreen)
-                wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
+            if (bWasFullScreen) wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
         });
     }
     m_pQuickAccess->Realize();
@@ -939,14 +901,12 @@ void CMainFrame::AddMonitorButtons()
 void CMainFrame::ShowUpdateButton(const std::string& strText, const std::string& strTooltip)
 {
     for (const SElement& e : FindElements(ID_UPDATE_NOW)) {
-        if (!e.pButtonBar)
-            continue;
+        if (!e.pButtonBar) continue;
         if (m_bUpdateButtonShown) {
             e.pButtonBar->SetButtonText(ID_UPDATE_NOW, wxString::FromUTF8(strText));
         } else {
             e.pButtonBar->AddButton(ID_UPDATE_NOW, wxString::FromUTF8(strText), LoadIcon(e.pRow->pszIcon, 32),
-                                    LoadIcon(e.pRow->pszIcon, 16), wxNullBitmap, wxNullBitmap,
-                                    wxRIBBON_BUTTON_NORMAL,
+                                    LoadIcon(e.pRow->pszIcon, 16), wxNullBitmap, wxNullBitmap, wxRIBBON_BUTTON_NORMAL,
                                     wxString::FromUTF8(strTooltip.empty() ? e.pRow->pszTooltip : strTooltip.c_str()));
             m_bUpdateButtonShown = true;
         }
@@ -966,14 +926,11 @@ void CMainFrame::SetButtonLabel(int nId, const wxString& strLabel, const char* p
 {
     m_mapButtonLabels[nId] = strLabel;
     for (const SElement& e : FindElements(nId)) {
-        if (!e.pButtonBar)
-            continue;
+        if (!e.pButtonBar) continue;
         e.pButtonBar->SetButtonText(nId, strLabel);
-        if (pszIcon)
-            e.pButtonBar->SetButtonIcon(nId, LoadIcon(pszIcon, 32), LoadIcon(pszIcon, 16));
+        if (pszIcon) e.pButtonBar->SetButtonIcon(nId, LoadIcon(pszIcon, 32), LoadIcon(pszIcon, 16));
         e.pButtonBar->Realize();
-        if (wxWindow* pPanel = e.pButtonBar->GetParent())
-            pPanel->Layout();
+        if (wxWindow* pPanel = e.pButtonBar->GetParent()) pPanel->Layout();
     }
     m_pRibbon->Realize();
 }
@@ -981,12 +938,9 @@ void CMainFrame::SetButtonLabel(int nId, const wxString& strLabel, const char* p
 void CMainFrame::RebuildProjectionPanel()
 {
     const bool bFlat = wxGetApp().m_options.m_map.nProjection == 0;
-    if (m_pZoomSlider)
-        m_pZoomSlider->Show(bFlat);
-    if (m_pRangeSlider)
-        m_pRangeSlider->Show(!bFlat);
-    if (wxRibbonPanel* pPanel = m_pRibbon->FindPanel("Home", "Projection"))
-        pPanel->Layout();
+    if (m_pZoomSlider) m_pZoomSlider->Show(bFlat);
+    if (m_pRangeSlider) m_pRangeSlider->Show(!bFlat);
+    if (wxRibbonPanel* pPanel = m_pRibbon->FindPanel("Home", "Projection")) pPanel->Layout();
     m_pRibbon->Realize();
 }
 
@@ -994,11 +948,9 @@ void CMainFrame::RefreshRibbonSliders()
 {
     const COptions& options = wxGetApp().m_options;
     const int nZoom = FindZoomStep(GetZoomPercentSteps(), options.m_standard.nZoom);
-    if (nZoom > 0 || options.m_standard.nZoom == GetZoomPercentSteps()[0])
-        SetSliderPos(ID_SLIDER_ZOOM, nZoom);
+    if (nZoom > 0 || options.m_standard.nZoom == GetZoomPercentSteps()[0]) SetSliderPos(ID_SLIDER_ZOOM, nZoom);
     const int nRange = FindZoomStep(GetRangePercentSteps(), options.m_gc.nZoom);
-    if (nRange > 0 || options.m_gc.nZoom == GetRangePercentSteps()[0])
-        SetSliderPos(ID_SLIDER_GC, nRange);
+    if (nRange > 0 || options.m_gc.nZoom == GetRangePercentSteps()[0]) SetSliderPos(ID_SLIDER_GC, nRange);
     SetSliderPos(ID_SLIDER_AURORA, (options.m_aurora.nLevel - 20) / 5);
     SetSliderPos(ID_SLIDER_CLOCK, (options.m_standard.nClockZoom - 50) / 10);
     SetSliderPos(ID_SLIDER_GRID_SHADE, options.m_maidenhead.nShade);
@@ -1093,11 +1045,9 @@ void CMainFrame::OnCreateSteps()
     };
 
     SetUpSlidersAndCombos();
-    m_pRibbon->SetLayoutButtonTexts({options.m_layout.strTitle1, options.m_layout.strTitle2,
-                                     options.m_layout.strTitle3, options.m_layout.strTitle4,
-                                     options.m_layout.strTitle5});
-    if (options.m_startup.bFullscreen)
-        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
+    m_pRibbon->SetLayoutButtonTexts({options.m_layout.strTitle1, options.m_layout.strTitle2, options.m_layout.strTitle3,
+                                     options.m_layout.strTitle4, options.m_layout.strTitle5});
+    if (options.m_startup.bFullscreen) wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
     SetTitle(GetBaseTitle());
 
     // The update button stays hidden until an update is announced.
@@ -1107,14 +1057,12 @@ void CMainFrame::OnCreateSteps()
             e.pButtonBar->Realize();
         }
 
-    if (!options.m_scrollText.strStatus.empty())
-        m_pView->GetScroller()->SetText(options.m_scrollText.strStatus);
+    if (!options.m_scrollText.strStatus.empty()) m_pView->GetScroller()->SetText(options.m_scrollText.strStatus);
 
     RebuildProjectionPanel();
     m_pRibbon->Realize();
     Layout();
     Raise();
-    if (options.m_bAlwaysOnTop)
-        SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+    if (options.m_bAlwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     m_pView->SetFocus();
 }

@@ -66,10 +66,10 @@ public:
     // Ribbon elements by command id (a command may have several elements).
     struct SElement {
         const SRibbonRow* pRow = nullptr;
-        wxWindow* pWnd = nullptr;                 // control, or the button bar
-        wxRibbonButtonBar* pButtonBar = nullptr;  // when the element is a button
-        wxToolBar* pToolBar = nullptr;            // quick-access / tab-row buttons
-        bool bBuiltIn = false;                    // the ribbon bar's own buttons
+        wxWindow* pWnd = nullptr;                // control, or the button bar
+        wxRibbonButtonBar* pButtonBar = nullptr; // when the element is a button
+        wxToolBar* pToolBar = nullptr;           // quick-access / tab-row buttons
+        bool bBuiltIn = false;                   // the ribbon bar's own buttons
     };
     std::vector<SElement> FindElements(int nId) const;
     // Ids of every built element and menu item, one entry per appearance.
@@ -173,8 +173,8 @@ public:
     std::int64_t m_nLastHeading10 = -1;
     struct {
         bool bEnabled = false;
-        bool bWasMaximised = false;  // when full screen began
-        wxRect rcNormal;             // the frame's rectangle then
+        bool bWasMaximised = false; // when full screen began
+        wxRect rcNormal;            // the frame's rectangle then
     } m_fullscreen;
 
     // The space-weather values the panel and the ticker show, and the copy
@@ -228,14 +228,14 @@ private:
     CMyMFCRibbonSlider* m_pRangeSlider = nullptr;
 
     CCommandTable m_commands;
-    std::unique_ptr<SViewCommandRouting> m_pViewCommands;  // the view's command table
+    std::unique_ptr<SViewCommandRouting> m_pViewCommands; // the view's command table
     std::multimap<int, SElement> m_mapElements;
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
     std::map<int, std::string> m_mapUnavailable;
     std::map<int, wxString> m_mapButtonLabels;
     std::map<unsigned, std::function<void(CPostedMessage&)>> m_mapHandlers;
     std::map<int, std::unique_ptr<wxTimer>> m_mapTimers;
-    std::map<int, int> m_mapMenuIds;     // command id -> menu id
+    std::map<int, int> m_mapMenuIds; // command id -> menu id
     std::map<int, int> m_mapMenuToCommand;
 
     std::mutex m_csPost;

@@ -26,20 +26,18 @@ bool IsJpegOrPng(const unsigned char* p, std::size_t n)
            (n >= sizeof kPng && std::memcmp(p, kPng, sizeof kPng) == 0);
 }
 
-}  // namespace
+} // namespace
 
 bool IsDayMapInstalled(const SDayMap& map, const std::filesystem::path& folder)
 {
-    if (map.nResource != 0)
-        return true;
+    if (map.nResource != 0) return true;
     std::error_code ec;
     return std::filesystem::is_regular_file(folder / map.pszFile, ec);
 }
 
 std::string DayMapMissingText(const SDayMap& map)
 {
-    return std::string("Not installed: \"") + (map.pszFile ? map.pszFile : "") +
-           "\" is not in the program folder";
+    return std::string("Not installed: \"") + (map.pszFile ? map.pszFile : "") + "\" is not in the program folder";
 }
 
 const char* MapFileDialogTitle()
@@ -56,8 +54,7 @@ std::string MapFileWildcard()
 {
     std::string str;
     for (const SMapFileFilter& filter : kFilters) {
-        if (!str.empty())
-            str += '|';
+        if (!str.empty()) str += '|';
         str += filter.pszLabel;
         str += '|';
         str += filter.pszPatterns;
@@ -68,25 +65,19 @@ std::string MapFileWildcard()
 bool CheckMapImageFile(const std::filesystem::path& path, std::string* pstrError)
 {
     auto fail = [&](const std::string& strWhy) {
-        if (pstrError)
-            *pstrError = "\"" + path.string() + "\" cannot be used as a map: " + strWhy;
+        if (pstrError) *pstrError = "\"" + path.string() + "\" cannot be used as a map: " + strWhy;
         return false;
     };
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status))
-        return fail("the file does not exist");
-    if (!std::filesystem::is_regular_file(status))
-        return fail("it is not a file");
+    if (ec || !std::filesystem::exists(status)) return fail("the file does not exist");
+    if (!std::filesystem::is_regular_file(status)) return fail("it is not a file");
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(std::string("it cannot be opened (") + std::strerror(errno) + ")");
+    if (!in) return fail(std::string("it cannot be opened (") + std::strerror(errno) + ")");
     unsigned char aHead[8] = {};
     in.read(reinterpret_cast<char*>(aHead), sizeof aHead);
-    if (in.bad())
-        return fail("it cannot be read");
-    if (!IsJpegOrPng(aHead, static_cast<std::size_t>(in.gcount())))
-        return fail("it is not a JPEG or PNG image");
+    if (in.bad()) return fail("it cannot be read");
+    if (!IsJpegOrPng(aHead, static_cast<std::size_t>(in.gcount()))) return fail("it is not a JPEG or PNG image");
     return true;
 }
 
@@ -95,8 +86,7 @@ bool ApplyCustomMapFile(COptions& options, const std::filesystem::path& path, st
     std::string strError;
     if (!CheckMapImageFile(path, &strError)) {
         AppLog("Map image: %s", strError.c_str());
-        if (pstrError)
-            *pstrError = strError;
+        if (pstrError) *pstrError = strError;
         return false;
     }
     options.m_map.strFilename = path.string();

@@ -25,7 +25,7 @@ std::string DayMapMissingText(const SDayMap& map);
 // case, so every pattern comes in both cases.
 struct SMapFileFilter {
     const char* pszLabel;
-    const char* pszPatterns;  // "*.jpg;*.JPG;..."
+    const char* pszPatterns; // "*.jpg;*.JPG;..."
 };
 const char* MapFileDialogTitle();
 std::span<const SMapFileFilter> MapFileFilters();

@@ -20,18 +20,17 @@ namespace {
 // The page about this client and about setting the clock on this system.
 constexpr const char* kHelpUrl = "https://www.ntppool.org/en/use.html";
 
-}  // namespace
+} // namespace
 
 const std::vector<std::string>& CNTPClientExDlg::BuiltInServers()
 {
     static const std::vector<std::string> s_astr = {
-        "pool.ntp.org",         // the public server pool
-        "europe.pool.ntp.org",  // a regional part of it
-        "time.google.com",      // public time services of platform vendors
-        "time.cloudflare.com",
-        "time.apple.com",
-        "time.windows.com",     // the default
-        "time.nist.gov",        // a national time-standards laboratory
+        "pool.ntp.org",        // the public server pool
+        "europe.pool.ntp.org", // a regional part of it
+        "time.google.com",     // public time services of platform vendors
+        "time.cloudflare.com", "time.apple.com",
+        "time.windows.com", // the default
+        "time.nist.gov",    // a national time-standards laboratory
     };
     return s_astr;
 }
@@ -70,24 +69,24 @@ CNTPClientExDlg::CNTPClientExDlg(wxWindow* pParent, CMySettingsStore& settings, 
     if (!m_astrServers.empty())
         m_pServers->SetSelection(std::min<int>(kDefaultIndex, static_cast<int>(m_astrServers.size()) - 1));
     std::string strStored;
-    const std::string strDefault =
-        m_astrServers.size() > kDefaultIndex ? m_astrServers[kDefaultIndex] : std::string();
-    if (!m_settings.Read(kSettingName, strStored))
-        strStored = strDefault;
+    const std::string strDefault = m_astrServers.size() > kDefaultIndex ? m_astrServers[kDefaultIndex] : std::string();
+    if (!m_settings.Read(kSettingName, strStored)) strStored = strDefault;
     const int nFound = m_pServers->FindString(wxString::FromUTF8(strStored), false);
-    if (nFound != wxNOT_FOUND)
-        m_pServers->SetSelection(nFound);
+    if (nFound != wxNOT_FOUND) m_pServers->SetSelection(nFound);
 
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectServer(); }, IDC_SERVERS);
-    Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { Query(false); }, IDC_REFRESH);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSyncNow(); }, IDC_SYNC);
-    Bind(wxEVT_BUTTON,
-         [](wxCommandEvent&) {
-             std::string strError;
-             if (!ShellOpen(kHelpUrl, &strError))
-                 AppLog("NTP help page: %s", strError.c_str());
-         },
-         IDC_HELP);
+    Bind(
+        wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelectServer(); }, IDC_SERVERS);
+    Bind(
+        wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { Query(false); }, IDC_REFRESH);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSyncNow(); }, IDC_SYNC);
+    Bind(
+        wxEVT_BUTTON,
+        [](wxCommandEvent&) {
+            std::string strError;
+            if (!ShellOpen(kHelpUrl, &strError)) AppLog("NTP help page: %s", strError.c_str());
+        },
+        IDC_HELP);
 }
 
 bool CNTPClientExDlg::Query(bool bSetClock)
@@ -100,9 +99,8 @@ bool CNTPClientExDlg::Query(bool bSetClock)
         // controls disabled and keeps painting.
         wxBusyCursor wait;
         wxWindowDisabler disabler;
-        auto result = std::async(std::launch::async, [this, strHost, bSetClock] {
-            return m_client.GetTime(strHost, bSetClock);
-        });
+        auto result =
+            std::async(std::launch::async, [this, strHost, bSetClock] { return m_client.GetTime(strHost, bSetClock); });
         while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
             wxYield();
         result.get();
@@ -125,10 +123,8 @@ void CNTPClientExDlg::OnSyncNow()
 {
     m_pStatus->SetLabel("---");
     m_pStatus->Update();
-    if (!Query(true))
-        return;
+    if (!Query(true)) return;
     // Show the offset left after the correction, with the result kept.
     const wxString strKept = m_pStatus->GetLabel();
-    if (Query(false))
-        m_pStatus->SetLabel(strKept);
+    if (Query(false)) m_pStatus->SetLabel(strKept);
 }

@@ -48,8 +48,8 @@ public:
     void OnSelectServer();
 
     CNTPClient m_client;
-    wxString m_strIP;      // text of 1046
-    wxString m_strOffset;  // text of 1047
+    wxString m_strIP;     // text of 1046
+    wxString m_strOffset; // text of 1047
     wxChoice* m_pServers = nullptr;
     wxStaticText* m_pIP = nullptr;
     wxStaticText* m_pOffset = nullptr;

@@ -10,8 +10,7 @@ wxBitmap GetProgramIconBitmap(int nSize)
 {
     const std::filesystem::path path = CAppFolders::GetProgramFolder() / "Icons" / "terravane.svg";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return wxBitmap();
+    if (!std::filesystem::is_regular_file(path, ec)) return wxBitmap();
     const wxBitmapBundle bundle = wxBitmapBundle::FromSVGFile(path.string(), wxSize(nSize, nSize));
     return bundle.IsOk() ? bundle.GetBitmap(wxSize(nSize, nSize)) : wxBitmap();
 }

@@ -11,24 +11,24 @@
 #include <span>
 
 enum class ERibbonKind {
-    Category,     // a tab
-    QuickAccess,  // a button of the quick-access toolbar (depth 0)
-    TabRow,       // a button at the right of the tab row (depth 0)
+    Category,    // a tab
+    QuickAccess, // a button of the quick-access toolbar (depth 0)
+    TabRow,      // a button at the right of the tab row (depth 0)
     Panel,
-    Button,       // large button
-    SmallButton,  // small button
-    Hybrid,       // large button with its own command and a drop-down menu
-    DropDown,     // large button that only opens its drop-down menu
+    Button,      // large button
+    SmallButton, // small button
+    Hybrid,      // large button with its own command and a drop-down menu
+    DropDown,    // large button that only opens its drop-down menu
     SmallDropDown,
-    Link,         // a small button that opens a web page
+    Link, // a small button that opens a web page
     CheckBox,
-    Slider,       // label text in front, range nMin..nMax
-    Combo,        // label text in front; items are filled at run time
-    Label,        // a line of text
-    MenuHeading,  // a heading inside a drop-down menu
+    Slider,      // label text in front, range nMin..nMax
+    Combo,       // label text in front; items are filled at run time
+    Label,       // a line of text
+    MenuHeading, // a heading inside a drop-down menu
     MenuItem,
-    SubMenu,      // an item of a drop-down menu that opens its own menu
-    MenuCopy,     // the menu of element nId again; a label replaces its first item's
+    SubMenu,  // an item of a drop-down menu that opens its own menu
+    MenuCopy, // the menu of element nId again; a label replaces its first item's
 };
 
 struct SRibbonRow {
@@ -37,8 +37,8 @@ struct SRibbonRow {
     int nId;              // command id; 0 for tabs, panels, headings and labels
     const char* pszLabel; // UTF-8; "\xC2\xA0" is a no-break space
     const char* pszTooltip;
-    const char* pszIcon;  // icon of the installed icon set ("actions/view-refresh"), or ""
-    int nMin = 0;         // sliders: range
+    const char* pszIcon; // icon of the installed icon set ("actions/view-refresh"), or ""
+    int nMin = 0;        // sliders: range
     int nMax = 0;
 };
 
@@ -82,10 +82,13 @@ enum ERibbonCommand : int {
     ID_SLIDER_MOON = 390,
     ID_DXSPOTS_MAX_AGE = 440,
     ID_DXSPOTS_MAX_SPOTS = 439,
-    ID_CENTRE_LONGITUDE_FIRST = 9627,  // -180 degrees
-    ID_CENTRE_LONGITUDE_LAST = 9987,   // +180 degrees
+    ID_CENTRE_LONGITUDE_FIRST = 9627, // -180 degrees
+    ID_CENTRE_LONGITUDE_LAST = 9987,  // +180 degrees
     ID_MONITOR_FIRST = 22100,
 };
 
 // The command id of the centre-longitude item for n degrees (-180..180).
-constexpr int CentreLongitudeId(int nDeg) { return nDeg + 9807; }
+constexpr int CentreLongitudeId(int nDeg)
+{
+    return nDeg + 9807;
+}

@@ -54,7 +54,7 @@ wxString RibbonText(const std::string& str)
     return strText;
 }
 
-}  // namespace
+} // namespace
 
 void AttachRotatorCommands(CMainFrame& frame)
 {
@@ -67,17 +67,23 @@ void CMainFrame::AttachRotator()
     // Step and path turns start from the heading: not before one is known.
     auto headingKnown = [this] { return m_bRotatorConnected && m_nHeading >= 0; };
 
-    m_commands.Attach(ID_CONNECT, [this] { OnRotatorConnect(); }, [this] { return m_nSerialPorts > 0; },
-                      [this] { return m_bRotatorConnected ? 1 : 0; });
+    m_commands.Attach(
+        ID_CONNECT, [this] { OnRotatorConnect(); }, [this] { return m_nSerialPorts > 0; },
+        [this] { return m_bRotatorConnected ? 1 : 0; });
     for (int nId : {ID_COMBO_PORT, ID_COMBO_SPEED, ID_COMBO_PROTOCOL})
-        m_commands.Attach(nId, [] {}, [this] { return !m_bRotatorConnected; });
-    m_commands.Attach(ID_ROTATE_CCW, [this] { m_threadComms.PostRequest(Comms::ROTATOR_ROTATE_CCW); }, connected);
-    m_commands.Attach(ID_ROTATE_CW, [this] { m_threadComms.PostRequest(Comms::ROTATOR_ROTATE_CW); }, connected);
-    m_commands.Attach(ID_ROTATOR_STOP, [this] { m_threadComms.RequestStop(); }, connected);
-    m_commands.Attach(ID_STEP_CCW, [this] { m_threadComms.RequestSetHeading(this, StepHeadingTenths(m_nHeading, -5)); },
-                      headingKnown);
-    m_commands.Attach(ID_STEP_CW, [this] { m_threadComms.RequestSetHeading(this, StepHeadingTenths(m_nHeading, 5)); },
-                      headingKnown);
+        m_commands.Attach(
+            nId, [] {}, [this] { return !m_bRotatorConnected; });
+    m_commands.Attach(
+        ID_ROTATE_CCW, [this] { m_threadComms.PostRequest(Comms::ROTATOR_ROTATE_CCW); }, connected);
+    m_commands.Attach(
+        ID_ROTATE_CW, [this] { m_threadComms.PostRequest(Comms::ROTATOR_ROTATE_CW); }, connected);
+    m_commands.Attach(
+        ID_ROTATOR_STOP, [this] { m_threadComms.RequestStop(); }, connected);
+    m_commands.Attach(
+        ID_STEP_CCW, [this] { m_threadComms.RequestSetHeading(this, StepHeadingTenths(m_nHeading, -5)); },
+        headingKnown);
+    m_commands.Attach(
+        ID_STEP_CW, [this] { m_threadComms.RequestSetHeading(this, StepHeadingTenths(m_nHeading, 5)); }, headingKnown);
     m_commands.Attach(
         ID_ROTATOR_FLIP_PATH,
         [this] {
@@ -100,8 +106,7 @@ void CMainFrame::AttachRotator()
         [this] {
             wxComboBox* pBeam = GetCombo(ID_COMBO_BEAMWIDTH);
             const int n = pBeam ? pBeam->GetSelection() : wxNOT_FOUND;
-            if (n == wxNOT_FOUND)
-                return;
+            if (n == wxNOT_FOUND) return;
             m_n3dB = static_cast<int>(reinterpret_cast<intptr_t>(pBeam->GetClientData(static_cast<unsigned>(n))));
             RedrawMap();
             RotatorOptions().m_rotator.n3dB = m_n3dB;
@@ -115,8 +120,7 @@ void CMainFrame::AttachRotator()
         CTerravaneApp& app = wxGetApp();
         CRotatorBearingsDlg dlg(this, app.m_rotatorPresets, app.m_settings, app.m_options.m_home.dLat,
                                 app.m_options.m_home.dLon);
-        if (dlg.ShowModal() != wxID_OK)
-            return;
+        if (dlg.ShowModal() != wxID_OK) return;
         app.m_rotatorPresets.Copy(dlg.GetList());
         app.m_rotatorPresets.Save(CRotatorPresetList::GetDefaultPath());
         RebuildPresetPanels();
@@ -128,8 +132,7 @@ void CMainFrame::AttachRotator()
 
 void CMainFrame::RedrawMap()
 {
-    if (m_pView)
-        m_pView->GetMap()->OnRedrawMessage(1);
+    if (m_pView) m_pView->GetMap()->OnRedrawMessage(1);
 }
 
 void CMainFrame::SetPathButtonText()
@@ -157,12 +160,10 @@ void CMainFrame::OnRotatorConnect()
     wxComboBox* pPort = GetCombo(ID_COMBO_PORT);
     wxComboBox* pSpeed = GetCombo(ID_COMBO_SPEED);
     wxComboBox* pProtocol = GetCombo(ID_COMBO_PROTOCOL);
-    if (!pPort || !pSpeed || !pProtocol || pProtocol->GetSelection() == wxNOT_FOUND)
-        return;
+    if (!pPort || !pSpeed || !pProtocol || pProtocol->GetSelection() == wxNOT_FOUND) return;
     const std::string strPort = pPort->GetStringSelection().utf8_string();
     const std::string strSpeed = pSpeed->GetStringSelection().utf8_string();
-    if (strPort.empty() || strSpeed.empty())
-        return;
+    if (strPort.empty() || strSpeed.empty()) return;
     const int nType = static_cast<int>(
         reinterpret_cast<intptr_t>(pProtocol->GetClientData(static_cast<unsigned>(pProtocol->GetSelection()))));
 
@@ -204,11 +205,9 @@ void CMainFrame::OnMsgHeading10(const CPostedMessage& msg)
     m_nHeading = state.nHeading;
     m_nLastHeading10 = state.nLastHeading10;
     m_nFastPolls = state.nFastPolls;
-    if (action.bRedraw)
-        RedrawMap();
+    if (action.bRedraw) RedrawMap();
     // A reading that arrives after a disconnect does not start the poll again.
-    if (action.nPollMs != 0 && m_bRotatorConnected)
-        StartTimer(TIMER_ROTATOR_POLL, action.nPollMs);
+    if (action.nPollMs != 0 && m_bRotatorConnected) StartTimer(TIMER_ROTATOR_POLL, action.nPollMs);
 }
 
 void CMainFrame::RotateToBearing(double dBearing)
@@ -218,47 +217,40 @@ void CMainFrame::RotateToBearing(double dBearing)
         m_bLongPath = false;
         SetPathButtonText();
     }
-    if (m_bRotatorConnected)
-        m_threadComms.RequestSetHeading(this, nTenths);
+    if (m_bRotatorConnected) m_threadComms.RequestSetHeading(this, nTenths);
 }
 
 void CMainFrame::RebuildPresetPanels()
 {
     wxRibbonPage* pPage = nullptr;
     for (size_t i = 0; i < m_pRibbon->GetPageCount(); ++i)
-        if (m_pRibbon->GetPage(i)->GetLabel().IsSameAs("Rotator", false))
-            pPage = m_pRibbon->GetPage(i);
-    if (!pPage)
-        return;
+        if (m_pRibbon->GetPage(i)->GetLabel().IsSameAs("Rotator", false)) pPage = m_pRibbon->GetPage(i);
+    if (!pPage) return;
 
     // Every panel after the last "Other" panel goes, with its commands.
     std::vector<wxRibbonPanel*> apPanels;
     for (wxWindow* pChild : pPage->GetChildren())
-        if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild))
-            apPanels.push_back(pPanel);
+        if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild)) apPanels.push_back(pPanel);
     size_t nFirstRemoved = 0;
     for (size_t i = 0; i < apPanels.size(); ++i)
-        if (apPanels[i]->GetLabel().IsSameAs("Other", false))
-            nFirstRemoved = i + 1;
+        if (apPanels[i]->GetLabel().IsSameAs("Other", false)) nFirstRemoved = i + 1;
     for (size_t i = nFirstRemoved; i < apPanels.size(); ++i)
         apPanels[i]->Destroy();
     for (auto it = m_mapElements.lower_bound(ID_PRESET_FIRST);
          it != m_mapElements.end() && it->first <= ID_PRESET_LAST;)
         it = m_mapElements.erase(it);
     for (int nId = ID_PRESET_FIRST; nId <= ID_PRESET_LAST; ++nId)
-        if (m_commands.Find(nId))
-            m_commands.Attach(nId, {});
+        if (m_commands.Find(nId)) m_commands.Attach(nId, {});
 
     const CRotatorPresetList& presets = wxGetApp().m_rotatorPresets;
     wxRibbonButtonBar* pBar = nullptr;
     int nShown = 0;
     for (size_t i = 0; i < presets.GetCount() && ID_PRESET_FIRST + static_cast<int>(i) <= ID_PRESET_LAST; ++i) {
         const CRotatorPreset& preset = presets[i];
-        if (!preset.m_bShow)
-            continue;
+        if (!preset.m_bShow) continue;
         if (nShown++ % 5 == 0) {
-            auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, "Preset", wxNullBitmap, wxDefaultPosition,
-                                             wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+            auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, "Preset", wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+                                             wxRIBBON_PANEL_NO_AUTO_MINIMISE);
             pBar = new wxRibbonButtonBar(pPanel);
             auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
             pSizer->Add(pBar, 0, wxEXPAND);

@@ -39,7 +39,7 @@ std::string Trimmed(const wxString& str)
     return Trim(str.utf8_string());
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // "Bearing"
@@ -51,8 +51,8 @@ CRotatorBearingDlg::CRotatorBearingDlg(wxWindow* pParent, const CRotatorPreset& 
     auto* pGrid = new wxFlexGridSizer(2, 6, 8);
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Title:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* pTitleLine = new wxBoxSizer(wxHORIZONTAL);
-    m_pTitle = new wxTextCtrl(this, IDC_TITLE, wxString::FromUTF8(preset.m_strTitle), wxDefaultPosition,
-                              wxSize(200, -1));
+    m_pTitle =
+        new wxTextCtrl(this, IDC_TITLE, wxString::FromUTF8(preset.m_strTitle), wxDefaultPosition, wxSize(200, -1));
     m_pAuto = new wxCheckBox(this, IDC_AUTO, "Auto");
     pTitleLine->Add(m_pTitle, 1, wxALIGN_CENTER_VERTICAL);
     pTitleLine->Add(m_pAuto, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
@@ -119,8 +119,7 @@ void CRotatorBearingDlg::UpdateState()
     if (bValid) {
         nBearing = PresetBearingFromLocator(m_dHomeLat, m_dHomeLon, strLocator);
         if (!bDegrees) {
-            if (!m_pBearings->SelectByItemData(nBearing))
-                m_pBearings->SetSelection(wxNOT_FOUND);  // 360: no entry
+            if (!m_pBearings->SelectByItemData(nBearing)) m_pBearings->SetSelection(wxNOT_FOUND); // 360: no entry
         }
     }
     if (m_pAuto->GetValue()) {
@@ -134,16 +133,14 @@ void CRotatorBearingDlg::UpdateState()
             m_pTitle->ChangeValue(wxString::FromUTF8(strAuto));
     }
     m_pTitle->Enable(!m_pAuto->GetValue());
-    if (m_pStatus->GetLabel().utf8_string() != strStatus)
-        m_pStatus->SetLabel(wxString::FromUTF8(strStatus));
+    if (m_pStatus->GetLabel().utf8_string() != strStatus) m_pStatus->SetLabel(wxString::FromUTF8(strStatus));
     m_pOK->Enable(!strTitle.empty() && !(!bDegrees && !bValid));
 }
 
 void CRotatorBearingDlg::OnOK(wxCommandEvent&)
 {
     UpdateState();
-    if (!m_pOK->IsEnabled())
-        return;
+    if (!m_pOK->IsEnabled()) return;
     m_preset.m_bShow = true;
     m_preset.m_bTypeBearing = m_pDegrees->GetValue();
     m_preset.m_bTitleDefault = m_pAuto->GetValue();
@@ -156,16 +153,15 @@ void CRotatorBearingDlg::OnOK(wxCommandEvent&)
 // ---------------------------------------------------------------------------
 // "Presets"
 
-CRotatorBearingsDlg::CRotatorBearingsDlg(wxWindow* pParent, const CRotatorPresetList& list,
-                                         CMySettingsStore& settings, double dHomeLatDeg, double dHomeLonDeg)
+CRotatorBearingsDlg::CRotatorBearingsDlg(wxWindow* pParent, const CRotatorPresetList& list, CMySettingsStore& settings,
+                                         double dHomeLatDeg, double dHomeLonDeg)
     : wxDialog(pParent, 334, "Presets", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_settings(settings), m_dHomeLat(dHomeLatDeg), m_dHomeLon(dHomeLonDeg)
 {
     m_list.Copy(list);
     m_fnEditPreset = [this](CRotatorPreset& preset) {
         CRotatorBearingDlg dlg(this, preset, m_dHomeLat, m_dHomeLon);
-        if (dlg.ShowModal() != wxID_OK)
-            return false;
+        if (dlg.ShowModal() != wxID_OK) return false;
         preset = dlg.GetPreset();
         return true;
     };
@@ -173,8 +169,7 @@ CRotatorBearingsDlg::CRotatorBearingsDlg(wxWindow* pParent, const CRotatorPreset
     auto* pButtons = new wxBoxSizer(wxVERTICAL);
     auto addButton = [&](int nId, const char* pszText, const char* pszIcon) {
         auto* pButton = new CMyMFCButton(this, nId, pszText);
-        if (pszIcon)
-            pButton->SetIconImage(pszIcon, 16, 16);
+        if (pszIcon) pButton->SetIconImage(pszIcon, 16, 16);
         pButtons->Add(pButton, 0, wxEXPAND | wxBOTTOM, 4);
     };
     addButton(IDC_ADD, "Add", nullptr);
@@ -209,16 +204,24 @@ CRotatorBearingsDlg::CRotatorBearingsDlg(wxWindow* pParent, const CRotatorPreset
     pMain->Add(pOkLine, 0, wxALL | wxALIGN_RIGHT, 10);
     SetSizerAndFit(pMain);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(); }, IDC_EDIT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnUp(); }, IDC_UP);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDown(); }, IDC_DOWN);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSortTitle(); }, IDC_SORT_TITLE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSortDegree(); }, IDC_SORT_DEGREE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(); }, IDC_EDIT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnUp(); }, IDC_UP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDown(); }, IDC_DOWN);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSortTitle(); }, IDC_SORT_TITLE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSortDegree(); }, IDC_SORT_DEGREE);
     Bind(wxEVT_BUTTON, &CRotatorBearingsDlg::OnOK, this, wxID_OK);
     // A double click edits, after the click has been handled.
-    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnEdit(); }); }, IDC_LIST);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnEdit(); }); }, IDC_LIST);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateState();
         e.Skip();
@@ -260,18 +263,15 @@ void TakeChecks(CFlickerFreeListCtrl* pList, CRotatorPresetList& list)
     for (int i = 0; i < pList->GetItemCount() && i < static_cast<int>(list.GetCount()); ++i)
         list[static_cast<std::size_t>(i)].m_bShow = pList->GetCheck(i);
 }
-}  // namespace
+} // namespace
 
 void CRotatorBearingsDlg::OnAdd()
 {
     CRotatorPreset preset;
     int nValue = 0;
-    if (m_settings.Read(kAddDefault, nValue))
-        preset.m_bTitleDefault = nValue != 0;
-    if (m_settings.Read(kAddTypeBearing, nValue))
-        preset.m_bTypeBearing = nValue != 0;
-    if (!m_fnEditPreset(preset))
-        return;
+    if (m_settings.Read(kAddDefault, nValue)) preset.m_bTitleDefault = nValue != 0;
+    if (m_settings.Read(kAddTypeBearing, nValue)) preset.m_bTypeBearing = nValue != 0;
+    if (!m_fnEditPreset(preset)) return;
     m_settings.Write(kAddDefault, preset.m_bTitleDefault ? 1 : 0);
     m_settings.Write(kAddTypeBearing, preset.m_bTypeBearing ? 1 : 0);
     TakeChecks(m_pList, m_list);
@@ -282,12 +282,10 @@ void CRotatorBearingsDlg::OnAdd()
 void CRotatorBearingsDlg::OnEdit()
 {
     const int nItem = m_pList->GetFirstSelected();
-    if (nItem < 0 || nItem >= static_cast<int>(m_list.GetCount()))
-        return;
+    if (nItem < 0 || nItem >= static_cast<int>(m_list.GetCount())) return;
     TakeChecks(m_pList, m_list);
     CRotatorPreset preset = m_list[static_cast<std::size_t>(nItem)];
-    if (!m_fnEditPreset(preset))
-        return;
+    if (!m_fnEditPreset(preset)) return;
     m_list[static_cast<std::size_t>(nItem)] = preset;
     Fill();
     m_pList->SelectItem(nItem, true, true);
@@ -300,8 +298,7 @@ void CRotatorBearingsDlg::OnDelete()
     std::sort(anSelected.rbegin(), anSelected.rend());
     auto& a = m_list.GetPresets();
     for (int n : anSelected)
-        if (n >= 0 && n < static_cast<int>(a.size()))
-            a.erase(a.begin() + n);
+        if (n >= 0 && n < static_cast<int>(a.size())) a.erase(a.begin() + n);
     Fill();
 }
 
@@ -309,13 +306,11 @@ void CRotatorBearingsDlg::Move(int nDelta)
 {
     TakeChecks(m_pList, m_list);
     const std::vector<int> anSelected = m_pList->GetSelectedItems();
-    if (anSelected.empty())
-        return;
+    if (anSelected.empty()) return;
     const int nFrom = anSelected.front();
     const int nTo = nFrom + nDelta;
     auto& a = m_list.GetPresets();
-    if (nTo < 0 || nTo >= static_cast<int>(a.size()))
-        return;
+    if (nTo < 0 || nTo >= static_cast<int>(a.size())) return;
     // Each row keeps its selected state with its preset.
     std::vector<char> abSelected(a.size(), 0);
     for (int n : anSelected)

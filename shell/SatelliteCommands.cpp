@@ -29,8 +29,7 @@ const wxFont& CourierFont10()
 void Recalc(CMainFrame& frame)
 {
     if (CTerravaneView* pView = frame.GetView())
-        if (IMapWindow* pMap = pView->GetMap())
-            pMap->RequestRecalc();
+        if (IMapWindow* pMap = pView->GetMap()) pMap->RequestRecalc();
 }
 
 // "Satellites": shown or hidden; switched on, the data set is requested and
@@ -66,8 +65,7 @@ void OnSatelliteList(CMainFrame& frame)
         CPostedMessage msg;
         msg.nMsg = tvmsg::Terravane::nMsgNoradID;
         msg.lParam = nNorad;
-        if (CTerravaneView* pView = frame.GetView())
-            pView->HandleMessage(msg);
+        if (CTerravaneView* pView = frame.GetView()) pView->HandleMessage(msg);
     };
     CSatelliteDefnsDlg dlg(&frame, app.m_satellites, nOldNorad, fnPreview, CourierFont10());
     if (dlg.ShowModal() == wxID_OK) {
@@ -87,8 +85,7 @@ void OnSatelliteOtherList(CMainFrame& frame)
 {
     CTerravaneApp& app = wxGetApp();
     CSatelliteOtherDefnsDlg dlg(&frame, app.m_satellites, app.m_options, CourierFont10());
-    if (dlg.ShowModal() != 0)
-        Recalc(frame);
+    if (dlg.ShowModal() != 0) Recalc(frame);
 }
 
 // "Select Data Set": another data set is stored and requested.
@@ -96,13 +93,12 @@ void OnSatelliteDataSelect(CMainFrame& frame)
 {
     COptions& o = wxGetApp().m_options;
     CSatelliteDataSetDlg dlg(wxGetActiveWindow() ? wxGetActiveWindow() : &frame, o);
-    if (!ApplySatelliteDataSetChoice(o, dlg.ShowModal()))
-        return;
+    if (!ApplySatelliteDataSetChoice(o, dlg.ShowModal())) return;
     o.SetModified();
     frame.LoadSatelliteData(0);
 }
 
-}  // namespace
+} // namespace
 
 // The satellite commands of the view: the layer's switch, the chooser, the
 // other satellites and the data set (the display switches are rows of the

@@ -27,15 +27,20 @@ namespace {
 bool* DataSetFlag(COptions& o, int nId)
 {
     switch (nId) {
-    case 200: return &o.m_satellite.data.bActive;
-    case 201: return &o.m_satellite.data.bAmateur;
-    case 202: return &o.m_satellite.data.bWeather;
-    case 203: return &o.m_satellite.data.bOther;
-    default: return nullptr;
+    case 200:
+        return &o.m_satellite.data.bActive;
+    case 201:
+        return &o.m_satellite.data.bAmateur;
+    case 202:
+        return &o.m_satellite.data.bWeather;
+    case 203:
+        return &o.m_satellite.data.bOther;
+    default:
+        return nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool IsCurrentSatelliteDataSet(const COptions& options, int nId)
 {
@@ -46,8 +51,7 @@ bool IsCurrentSatelliteDataSet(const COptions& options, int nId)
 bool ApplySatelliteDataSetChoice(COptions& o, int nResult)
 {
     bool* pFlag = DataSetFlag(o, nResult);
-    if (!pFlag)
-        return false;
+    if (!pFlag) return false;
     o.m_satellite.data.bActive = o.m_satellite.data.bAmateur = false;
     o.m_satellite.data.bWeather = o.m_satellite.data.bOther = false;
     *pFlag = true;
@@ -57,12 +61,9 @@ bool ApplySatelliteDataSetChoice(COptions& o, int nResult)
 std::string CurrentSatelliteDataSetText(const COptions& o)
 {
     std::string str;
-    if (o.m_satellite.data.bActive)
-        str += "\nCurrent selection is 'Active'.";
-    if (o.m_satellite.data.bAmateur)
-        str += "\nCurrent selection is 'Amateur'.";
-    if (o.m_satellite.data.bWeather)
-        str += "\nCurrent selection is 'Weather'.";
+    if (o.m_satellite.data.bActive) str += "\nCurrent selection is 'Active'.";
+    if (o.m_satellite.data.bAmateur) str += "\nCurrent selection is 'Amateur'.";
+    if (o.m_satellite.data.bWeather) str += "\nCurrent selection is 'Weather'.";
     return str;
 }
 
@@ -89,9 +90,9 @@ CSatelliteDataSetDlg::CSatelliteDataSetDlg(wxWindow* pParent, const COptions& op
     pLinks->Add(new wxHyperlinkCtrl(this, wxID_ANY, "Celestrak", "https://celestrak.org"), 0, wxRIGHT, 12);
     pLinks->Add(new wxHyperlinkCtrl(this, wxID_ANY, "AMSAT", "https://www.amsat.org"), 0);
     pMain->Add(pLinks, 0, wxALL, 10);
-    pMain->Add(new wxStaticText(this, wxID_ANY,
-                                wxString::FromUTF8("Select the data set to download.\n" +
-                                                   CurrentSatelliteDataSetText(options))),
+    pMain->Add(new wxStaticText(
+                   this, wxID_ANY,
+                   wxString::FromUTF8("Select the data set to download.\n" + CurrentSatelliteDataSetText(options))),
                0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     for (const SSatelliteDataSet& set : g_aSatelliteDataSets) {
@@ -107,8 +108,8 @@ CSatelliteDataSetDlg::CSatelliteDataSetDlg(wxWindow* pParent, const COptions& op
     }
 
     auto* pFooter = new wxBoxSizer(wxHORIZONTAL);
-    pFooter->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MENU)), 0,
-                 wxRIGHT, 6);
+    pFooter->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MENU)), 0, wxRIGHT,
+                 6);
     pFooter->Add(new wxStaticText(this, wxID_ANY, "Downloading a data set can take up to 10 seconds."), 0,
                  wxALIGN_CENTER_VERTICAL);
     pMain->Add(pFooter, 0, wxALL, 10);

@@ -9,9 +9,9 @@ class COptions;
 
 // The four data sets, in the order the dialog lists them.
 struct SSatelliteDataSet {
-    int nId;               // 200 Active, 201 Amateur (Celestrak), 203 Amateur (AMSAT), 202 Weather
-    const char* pszTitle;  // the link's first line
-    const char* pszNote;   // its second line
+    int nId;              // 200 Active, 201 Amateur (Celestrak), 203 Amateur (AMSAT), 202 Weather
+    const char* pszTitle; // the link's first line
+    const char* pszNote;  // its second line
 };
 extern const SSatelliteDataSet g_aSatelliteDataSets[4];
 

@@ -32,16 +32,13 @@ std::string CScreenshot::MakeFileName(std::time_t t)
 gfx::CBitmap CScreenshot::Capture(wxWindow* pWnd, const wxRect& rcArea, std::string* pstrError)
 {
     auto fail = [pstrError](const char* psz) {
-        if (pstrError)
-            *pstrError = psz;
+        if (pstrError) *pstrError = psz;
         return gfx::CBitmap();
     };
-    if (!pWnd || !pWnd->IsShownOnScreen())
-        return fail("The window is not shown.");
+    if (!pWnd || !pWnd->IsShownOnScreen()) return fail("The window is not shown.");
     const wxRect rc = rcArea.Intersect(wxRect(pWnd->GetClientSize()));
-    if (rc.IsEmpty())
-        return fail("The area to capture is empty.");
-    pWnd->Update();  // let pending paints finish first
+    if (rc.IsEmpty()) return fail("The area to capture is empty.");
+    pWnd->Update(); // let pending paints finish first
     wxBitmap bmp(rc.GetWidth(), rc.GetHeight(), 24);
     {
         // The screen as the display shows it, where the window's area lies.
@@ -53,8 +50,7 @@ gfx::CBitmap CScreenshot::Capture(wxWindow* pWnd, const wxRect& rcArea, std::str
             return fail("The window's contents could not be copied.");
     }
     const wxImage image = bmp.ConvertToImage();
-    if (!image.IsOk())
-        return fail("The window's contents could not be copied.");
+    if (!image.IsOk()) return fail("The window's contents could not be copied.");
     const int nWidth = image.GetWidth(), nHeight = image.GetHeight();
     std::vector<uint32_t> px(std::size_t(nWidth) * nHeight);
     const unsigned char* pRgb = image.GetData();
@@ -66,8 +62,7 @@ gfx::CBitmap CScreenshot::Capture(wxWindow* pWnd, const wxRect& rcArea, std::str
 bool CScreenshot::WriteJpeg(const gfx::CBitmap& bitmap, const fs::path& path, int nQuality, std::string* pstrError)
 {
     std::string strJpeg;
-    if (!gfx::EncodeJpeg(bitmap, nQuality, strJpeg, pstrError))
-        return false;
+    if (!gfx::EncodeJpeg(bitmap, nQuality, strJpeg, pstrError)) return false;
     return WriteFileAtomic(path, strJpeg, pstrError);
 }
 
@@ -115,8 +110,7 @@ void CScreenshot::ShowResult(wxWindow* pWnd, const std::string& strName, const f
     font.MakeBold().MakeLarger();
     pTitle->SetFont(font);
     pSizer->Add(pTitle, 0, wxALL, 10);
-    pSizer->Add(new wxStaticText(&dlg, wxID_ANY,
-                                 wxString::FromUTF8("Created " + strName + " in " + folder.string())),
+    pSizer->Add(new wxStaticText(&dlg, wxID_ANY, wxString::FromUTF8("Created " + strName + " in " + folder.string())),
                 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     for (auto [nId, pszLabel] : {std::pair{int(ID_OPEN), "Open"}, std::pair{int(ID_OPEN_WITH), "Open with..."},
                                  std::pair{int(ID_SHOW_IN_FOLDER), "Show in folder"}}) {

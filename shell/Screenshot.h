@@ -40,5 +40,5 @@ public:
     static bool WriteJpeg(const gfx::CBitmap& bitmap, const std::filesystem::path& path, int nQuality,
                           std::string* pstrError);
 
-    wxRect m_rcArea;  // the area of the window to capture, in client coordinates
+    wxRect m_rcArea; // the area of the window to capture, in client coordinates
 };

@@ -38,21 +38,18 @@ COptions& Options()
 // The lines a message carries, or those kept in the options.
 CStringArray LinesOf(CPostedMessage& msg, const CStringArray& aKept)
 {
-    if (auto* p = std::any_cast<CStringArray>(&msg.payload))
-        return std::move(*p);
+    if (auto* p = std::any_cast<CStringArray>(&msg.payload)) return std::move(*p);
     return aKept;
 }
 
 void Recalc(CMainFrame& frame)
 {
-    if (CTerravaneView* pView = frame.GetView())
-        pView->GetMap()->RequestRecalc();
+    if (CTerravaneView* pView = frame.GetView()) pView->GetMap()->RequestRecalc();
 }
 
 void Redraw(CMainFrame& frame)
 {
-    if (CTerravaneView* pView = frame.GetView())
-        pView->GetMap()->RequestRedraw();
+    if (CTerravaneView* pView = frame.GetView()) pView->GetMap()->RequestRedraw();
 }
 
 // Once a solar day is stored, space weather is asked for every 10 minutes.
@@ -88,11 +85,10 @@ void OpenLink(CMainFrame& frame, const char* pszUrl, bool bErrorBox)
         return;
     }
     std::string strError;
-    if (!ShellOpen(pszUrl, &strError))
-        AppLog("Cannot open %s: %s", pszUrl, strError.c_str());
+    if (!ShellOpen(pszUrl, &strError)) AppLog("Cannot open %s: %s", pszUrl, strError.c_str());
 }
 
-}  // namespace
+} // namespace
 
 std::function<int(wxRichMessageDialog& dlg)> g_fnPrefixDatabaseChoice;
 std::function<void(const std::string& strText, long nStyle)> g_fnPrefixDatabaseMessage;
@@ -120,8 +116,7 @@ void OnPrefixesBrowse(CMainFrame& frame)
     if (nResult == wxID_YES) {
         OpenLink(frame, sources.CountryDatabaseUrl().c_str(), false);
         // The box matters only for "Open".
-        if (dlg.IsCheckBoxChecked())
-            ShellExecuteWithErrorBox(&frame, strFolder, "Browse Folder", "open");
+        if (dlg.IsCheckBoxChecked()) ShellExecuteWithErrorBox(&frame, strFolder, "Browse Folder", "open");
     } else if (nResult == wxID_NO) {
         CBackgroundRequest* pRequest =
             frame.m_threadMain.AllocRequest(CBackgroundThreadMain::BACKGROUND_COUNTRY_DATABASE);
@@ -165,23 +160,20 @@ void OnExportAuroraExcel(CMainFrame& frame)
     ShellExecuteWithErrorBox(&frame, path.string(), "Open With", "openas");
 }
 
-}  // namespace
+} // namespace
 
 std::string ChooseSatelliteDataSet(const COptions& options)
 {
-    if (options.m_satellite.data.bAmateur)
-        return "Amateur";
-    if (options.m_satellite.data.bOther)
-        return "AMSAT";
-    if (options.m_satellite.data.bWeather)
-        return "Weather";
+    if (options.m_satellite.data.bAmateur) return "Amateur";
+    if (options.m_satellite.data.bOther) return "AMSAT";
+    if (options.m_satellite.data.bWeather) return "Weather";
     return "Active";
 }
 
 std::string MakeUpdateCheckQuery(const std::string& strUser, const std::string& strComputer, int nBits)
 {
-    std::string strText = strUser.substr(0, 256) + "@" + strComputer.substr(0, 256) + " " + std::to_string(nBits) +
-                          "-Bit";
+    std::string strText =
+        strUser.substr(0, 256) + "@" + strComputer.substr(0, 256) + " " + std::to_string(nBits) + "-Bit";
     const std::u16string str16 = Utf8ToUtf16(strText);
     std::vector<std::uint8_t> aBytes;
     for (char16_t c : str16) {
@@ -198,11 +190,9 @@ std::string MakeUpdateCheckUrl()
 {
     CDownloadSources sources;
     sources.Read(CMySettingsStore::Get());
-    if (sources.strUpdateStatus.empty())
-        return {};
+    if (sources.strUpdateStatus.empty()) return {};
     std::string strUser;
-    if (const passwd* pw = getpwuid(getuid()))
-        strUser = pw->pw_name;
+    if (const passwd* pw = getpwuid(getuid())) strUser = pw->pw_name;
     char szHost[256] = {};
     gethostname(szHost, sizeof szHost - 1);
     return sources.strUpdateStatus + "?" + MakeUpdateCheckQuery(strUser, szHost, sizeof(void*) * 8);
@@ -219,8 +209,7 @@ void OnMsgDGD(CMainFrame& frame, CPostedMessage& msg)
         o.m_noaa.astrDGD = aLines;
         o.SetModified();
     }
-    if (!frame.m_spaceWeather.ParseDGD(aLines, o.m_space.nGeomag0))
-        return;
+    if (!frame.m_spaceWeather.ParseDGD(aLines, o.m_space.nGeomag0)) return;
     Recalc(frame);
     SlowDailyTimer(frame);
 }
@@ -229,8 +218,7 @@ void OnMsgDSD(CMainFrame& frame, CPostedMessage& msg)
 {
     COptions& o = Options();
     CStringArray aLines = LinesOf(msg, o.m_noaa.astrDSD);
-    if (!frame.m_spaceWeather.ParseDSD(aLines, &CMySettingsStore::Get()))
-        return;
+    if (!frame.m_spaceWeather.ParseDSD(aLines, &CMySettingsStore::Get())) return;
     Redraw(frame);
     SlowDailyTimer(frame);
     if (o.m_noaa.astrDSD != aLines) {
@@ -242,8 +230,7 @@ void OnMsgDSD(CMainFrame& frame, CPostedMessage& msg)
 void OnMsgDST(CMainFrame& frame, CPostedMessage& msg)
 {
     CStringArray aLines = LinesOf(msg, {});
-    if (frame.m_spaceWeather.ParseDST(aLines, &CMySettingsStore::Get()))
-        Redraw(frame);
+    if (frame.m_spaceWeather.ParseDST(aLines, &CMySettingsStore::Get())) Redraw(frame);
 }
 
 void OnMsgWWV(CMainFrame& frame, CPostedMessage& msg)
@@ -252,8 +239,7 @@ void OnMsgWWV(CMainFrame& frame, CPostedMessage& msg)
     CStringArray aLines = LinesOf(msg, o.m_noaa.astrWWV);
     const CSpaceWeather::EWWV eResult =
         frame.m_spaceWeather.ParseWWV(aLines, o.m_space.nGeomag0, o.m_noaa.astrWWV, &CMySettingsStore::Get());
-    if (eResult == CSpaceWeather::EWWV::Ignored || eResult == CSpaceWeather::EWWV::Unchanged)
-        return;
+    if (eResult == CSpaceWeather::EWWV::Ignored || eResult == CSpaceWeather::EWWV::Unchanged) return;
     if (eResult == CSpaceWeather::EWWV::NewAlert) {
         o.m_scrollText.strStatus = frame.m_spaceWeather.m_dgd.szAlert;
         if (CTerravaneView* pView = frame.GetView()) {
@@ -272,8 +258,7 @@ void OnMsgWWV(CMainFrame& frame, CPostedMessage& msg)
 void OnMsgAurora(CMainFrame& frame, CPostedMessage& msg)
 {
     auto* pp = std::any_cast<const CAuroraData*>(&msg.payload);
-    if (!pp || !*pp)
-        return;
+    if (!pp || !*pp) return;
     frame.m_aurora.Take(**pp);
     Recalc(frame);
 }
@@ -287,8 +272,7 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
     // What the aurora layer and the space-weather panel draw.
     GetFrameWeather() = {&frame.m_aurora, &frame.m_spaceWeather};
     frame.Bind(wxEVT_DESTROY, [p](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == p)
-            GetFrameWeather() = {};
+        if (e.GetEventObject() == p) GetFrameWeather() = {};
         e.Skip();
     });
 
@@ -311,25 +295,30 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
             o.m_space.bEnable = !o.m_space.bEnable;
             o.SetModified();
             Recalc(*p);
-            if (o.m_space.bEnable)
-                p->StartSpaceWeather();
+            if (o.m_space.bEnable) p->StartSpaceWeather();
         },
         Flat, [] { return Options().m_space.bEnable ? 1 : 0; });
-    c.Attach(318, [p] { QueueSpaceWeather(*p); }, [] { return Options().m_space.bEnable; });
-    c.Attach(32853, [p] { SetSource(*p, GEOMAG_FREDERICKSBURG); }, FlatOn,
-             [] { return Options().m_space.nGeomag0 == GEOMAG_FREDERICKSBURG ? 1 : 0; });
-    c.Attach(32850, [p] { SetSource(*p, GEOMAG_COLLEGE); }, FlatOn,
-             [] { return Options().m_space.nGeomag0 == GEOMAG_COLLEGE ? 1 : 0; });
-    c.Attach(32852, [p] { SetSource(*p, GEOMAG_PLANETARY); }, FlatOn,
-             [] { return Options().m_space.nGeomag0 == GEOMAG_PLANETARY ? 1 : 0; });
-    c.Attach(332, [p] { SetSource(*p, GEOMAG_WWV); }, FlatOn,
-             [] { return Options().m_space.nGeomag0 == GEOMAG_WWV ? 1 : 0; });
+    c.Attach(
+        318, [p] { QueueSpaceWeather(*p); }, [] { return Options().m_space.bEnable; });
+    c.Attach(
+        32853, [p] { SetSource(*p, GEOMAG_FREDERICKSBURG); }, FlatOn,
+        [] { return Options().m_space.nGeomag0 == GEOMAG_FREDERICKSBURG ? 1 : 0; });
+    c.Attach(
+        32850, [p] { SetSource(*p, GEOMAG_COLLEGE); }, FlatOn,
+        [] { return Options().m_space.nGeomag0 == GEOMAG_COLLEGE ? 1 : 0; });
+    c.Attach(
+        32852, [p] { SetSource(*p, GEOMAG_PLANETARY); }, FlatOn,
+        [] { return Options().m_space.nGeomag0 == GEOMAG_PLANETARY ? 1 : 0; });
+    c.Attach(
+        332, [p] { SetSource(*p, GEOMAG_WWV); }, FlatOn,
+        [] { return Options().m_space.nGeomag0 == GEOMAG_WWV ? 1 : 0; });
     c.Attach(403, [p] { OpenLink(*p, "https://www.ncei.noaa.gov/products/geomagnetic-indices", true); });
     c.Attach(404, [p] { OpenLink(*p, "https://www.rhylradioclub.co.uk/current-condx.php", true); });
 
     // Aurora and satellite data.
     c.Attach(384, [p] { OpenLink(*p, "https://www.swpc.noaa.gov/products/aurora-30-minute-forecast", true); });
-    c.Attach(32940, [p] { p->LoadSatelliteData(2); }, [] { return Options().m_standard.bSatellites; });
+    c.Attach(
+        32940, [p] { p->LoadSatelliteData(2); }, [] { return Options().m_standard.bSatellites; });
     c.Attach(32935, [p] { OpenLink(*p, "https://celestrak.org/", false); });
     c.Attach(32936, [p] { OpenLink(*p, "https://celestrak.org/NORAD/elements/index.php?FORMAT=xml", false); });
 

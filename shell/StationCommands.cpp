@@ -24,8 +24,7 @@ constexpr const char* kTimeOffsetName = "CTimeOffset";
 
 void Recalc(CMainFrame& frame)
 {
-    if (CTerravaneView* pView = frame.GetView())
-        pView->GetMap()->RequestRecalc();
+    if (CTerravaneView* pView = frame.GetView()) pView->GetMap()->RequestRecalc();
 }
 
 // "Set Lat/Lon": the home position in the station dialog.
@@ -34,16 +33,14 @@ void OnHomeLatLon(CMainFrame& frame)
     COptions& options = wxGetApp().m_options;
     CMapPoint& home = options.m_home;
     CStationDlg dlg(&frame, true, home.dLat, home.dLon, home.strLocator, "Home", home.strLocation, home.strTimezone);
-    if (dlg.ShowModal() != wxID_OK)
-        return;
+    if (dlg.ShowModal() != wxID_OK) return;
     home.dLat = dlg.m_dLat;
     home.dLon = dlg.m_dLon;
     home.strLocator = dlg.m_strSquare;
     home.strLocation = dlg.m_strLocation;
     home.strTimezone = dlg.m_strTimezone;
     options.SetModified();
-    if (options.m_standard.nCentreLong == COptions::kCentrePoint)
-        options.SetCentreToHome(false);
+    if (options.m_standard.nCentreLong == COptions::kCentrePoint) options.SetCentreToHome(false);
     Recalc(frame);
 }
 
@@ -70,12 +67,10 @@ void OnTimezone(CMainFrame& frame)
 {
     COptions& options = wxGetApp().m_options;
     CTimezoneDlg dlg(&frame, options.m_timezone.bEnable, options.m_timezone.strName);
-    if (dlg.ShowModal() != wxID_OK)
-        return;
+    if (dlg.ShowModal() != wxID_OK) return;
     options.m_timezone.bEnable = dlg.m_bOther;
     options.m_timezone.strName = dlg.m_strName;
-    if (dlg.m_bOther)
-        options.m_timezone.tzi = dlg.m_tziChosen;
+    if (dlg.m_bOther) options.m_timezone.tzi = dlg.m_tziChosen;
     options.SetModified();
     Recalc(frame);
 }
@@ -87,8 +82,7 @@ void OnTimeOffset(CMainFrame& frame)
     if (!pDlg) {
         pDlg = new CTimeOffset(&frame, &frame);
         pDlg->SetName(kTimeOffsetName);
-    }
-    else {
+    } else {
         pDlg->Update();
     }
     pDlg->Show();
@@ -106,7 +100,7 @@ void OnStationsLayout(CMainFrame& frame)
         }
 }
 
-}  // namespace
+} // namespace
 
 // The station, time-zone and time-offset commands of the view.
 void AttachStationCommands(CMainFrame& frame)

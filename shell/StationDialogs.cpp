@@ -42,11 +42,12 @@ std::string Text(const wxTextCtrl* p)
 
 wxFont MonospaceFont(int nPoints)
 {
-    return wxTheApp && dynamic_cast<CTerravaneApp*>(wxTheApp) ? CTerravaneApp::CreateMonospaceFont(nPoints)
-                                                               : wxFont(wxFontInfo(nPoints).Family(wxFONTFAMILY_TELETYPE));
+    return wxTheApp && dynamic_cast<CTerravaneApp*>(wxTheApp)
+               ? CTerravaneApp::CreateMonospaceFont(nPoints)
+               : wxFont(wxFontInfo(nPoints).Family(wxFONTFAMILY_TELETYPE));
 }
 
-}  // namespace
+} // namespace
 
 CWorldCitiesTable& GetWorldCitiesTable()
 {
@@ -60,8 +61,7 @@ CWorldCities::CWorldCities(wxWindow* pParent, const std::string& strFilter, CWor
                            const std::string& strPath)
     : wxDialog(pParent, wxID_ANY, "World Cities", wxDefaultPosition, wxSize(760, 480),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_strFilter(strFilter),
-      m_table(pTable ? *pTable : GetWorldCitiesTable()),
+      m_strFilter(strFilter), m_table(pTable ? *pTable : GetWorldCitiesTable()),
       m_strPath(strPath.empty() ? (CAppFolders::GetProgramFolder() / CWorldCitiesTable::kFileName).string() : strPath)
 {
     m_fnShowError = [this](const std::string& strText) {
@@ -96,9 +96,12 @@ CWorldCities::CWorldCities(wxWindow* pParent, const std::string& strFilter, CWor
         m_strFilter = Text(m_pFilter);
         FillList();
     });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); }, IDC_LIST);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_pList->IsSingleSelection()); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnOK(); }, IDC_LIST);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_pList->IsSingleSelection()); }, wxID_OK);
     CallAfter([this] { LoadAndFill(); });
 }
 
@@ -130,8 +133,7 @@ void CWorldCities::FillList()
 void CWorldCities::OnOK()
 {
     const int nItem = m_pList->GetFirstSelected();
-    if (nItem < 0)
-        return;  // nothing chosen: the dialog stays open
+    if (nItem < 0) return; // nothing chosen: the dialog stays open
     m_nSelected = static_cast<int>(m_pList->GetItemData(nItem));
     if (IsModal())
         EndModal(wxID_OK);
@@ -144,16 +146,9 @@ void CWorldCities::OnOK()
 CStationDlg::CStationDlg(wxWindow* pParent, bool bHome, double dLat, double dLon, const std::string& strSquare,
                          const std::string& strTitle, const std::string& strLocation, const std::string& strTimezone,
                          const std::string& strRegistryKey, const std::vector<SRegistryZone>* pZones)
-    : wxDialog(pParent, wxID_ANY, bHome ? "Home Location" : "Station"),
-      m_bHome(bHome),
-      m_dLat(dLat),
-      m_dLon(dLon),
-      m_strTitle(strTitle),
-      m_strLocation(strLocation),
-      m_strSquare(strSquare),
-      m_strTimezone(strTimezone),
-      m_strStoredTimezone(strTimezone),
-      m_strStoredKey(strRegistryKey)
+    : wxDialog(pParent, wxID_ANY, bHome ? "Home Location" : "Station"), m_bHome(bHome), m_dLat(dLat), m_dLon(dLon),
+      m_strTitle(strTitle), m_strLocation(strLocation), m_strSquare(strSquare), m_strTimezone(strTimezone),
+      m_strStoredTimezone(strTimezone), m_strStoredKey(strRegistryKey)
 {
     auto* pGrid = new wxFlexGridSizer(2, 6, 8);
     pGrid->AddGrowableCol(1);
@@ -175,7 +170,8 @@ CStationDlg::CStationDlg(wxWindow* pParent, bool bHome, double dLat, double dLon
     m_pLabels = new CMyComboBox(this, IDC_TIMEZONE_LABEL);
     pZoneColumn->Add(m_pZones, 0, wxEXPAND | wxBOTTOM, 4);
     pZoneColumn->Add(m_pLabels, 0, wxEXPAND | wxBOTTOM, 4);
-    pZoneColumn->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("\xE2\x9A\xA0 If not selected then time is not shown")));
+    pZoneColumn->Add(
+        new wxStaticText(this, wxID_ANY, wxString::FromUTF8("\xE2\x9A\xA0 If not selected then time is not shown")));
     pGrid->Add(pZoneColumn, 1, wxEXPAND);
     label("Latitude:");
     auto* pLatRow = new wxBoxSizer(wxHORIZONTAL);
@@ -202,7 +198,8 @@ CStationDlg::CStationDlg(wxWindow* pParent, bool bHome, double dLat, double dLon
     m_pSquare = new wxTextCtrl(this, IDC_SQUARE, wxString::FromUTF8(strSquare));
     m_pSquare->SetMaxLength(6);
     pSquareRow->Add(m_pSquare, 0);
-    pSquareRow->Add(new wxStaticText(this, wxID_ANY, "(For radio enthusiasts)"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 8);
+    pSquareRow->Add(new wxStaticText(this, wxID_ANY, "(For radio enthusiasts)"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT,
+                    8);
     pGrid->Add(pSquareRow, 1, wxEXPAND);
 
     const wxFont mono = MonospaceFont(10);
@@ -227,8 +224,7 @@ CStationDlg::CStationDlg(wxWindow* pParent, bool bHome, double dLat, double dLon
     SetSizerAndFit(pTop);
 
     // Opening.
-    if (m_bHome)
-        m_pTitle->Disable();
+    if (m_bHome) m_pTitle->Disable();
     m_pLatitude->EnableMask(kLatitudeMask, kLatitudeTemplate);
     m_pLongitude->EnableMask(kLongitudeMask, kLongitudeTemplate);
     WritePosition();
@@ -264,7 +260,8 @@ CStationDlg::CStationDlg(wxWindow* pParent, bool bHome, double dLat, double dLon
     });
     pCities->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnWorldCities(); });
     pMapLink->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { ShellExecuteWithErrorBox(this, GetMapLink()); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         ValidateFields();
         e.Skip();
@@ -288,23 +285,18 @@ void CStationDlg::FillTimeZones()
         SRegistryZone pc;
         if (GetComputerTimeZone(nullptr, &pc)) {
             for (size_t j = 0; j < m_astrKeys.size() && nSelect == 0; ++j)
-                if (m_astrKeys[j] == pc.strKey)
-                    nSelect = static_cast<int>(j) + 1;
+                if (m_astrKeys[j] == pc.strKey) nSelect = static_cast<int>(j) + 1;
             for (size_t j = 0; j < m_astrLabels.size() && nSelect == 0; ++j) {
                 const size_t nAt = m_astrLabels[j].find(pc.strStd);
-                if (!pc.strStd.empty() && nAt != std::string::npos && nAt > 0)
-                    nSelect = static_cast<int>(j) + 1;
+                if (!pc.strStd.empty() && nAt != std::string::npos && nAt > 0) nSelect = static_cast<int>(j) + 1;
             }
         }
-    }
-    else if (!m_strTimezone.empty()) {
+    } else if (!m_strTimezone.empty()) {
         for (size_t j = 0; j < m_astrDisplay.size() && nSelect == 0; ++j)
-            if (m_astrDisplay[j] == m_strTimezone)
-                nSelect = static_cast<int>(j) + 1;
+            if (m_astrDisplay[j] == m_strTimezone) nSelect = static_cast<int>(j) + 1;
         // A text written on another computer: its key name still names the zone.
         for (size_t j = 0; j < m_astrKeys.size() && nSelect == 0 && !m_strStoredKey.empty(); ++j)
-            if (m_astrKeys[j] == m_strStoredKey)
-                nSelect = static_cast<int>(j) + 1;
+            if (m_astrKeys[j] == m_strStoredKey) nSelect = static_cast<int>(j) + 1;
         m_bZoneMatched = nSelect != 0;
     }
     m_pZones->SetSelection(nSelect);
@@ -322,15 +314,12 @@ void CStationDlg::WritePosition()
 
 void CStationDlg::OnPositionChanged()
 {
-    if (!m_bInitialised || m_bUpdating)
-        return;
+    if (!m_bInitialised || m_bUpdating) return;
     m_bUpdating = true;
     m_dLat = std::clamp(MaskedTextValue(m_pLatitude->GetWindowText()), -90.0, 90.0);
     m_dLon = std::clamp(MaskedTextValue(m_pLongitude->GetWindowText()), -180.0, 180.0);
-    if (m_pNorthSouth->GetSelection() == 1)
-        m_dLat = -m_dLat;
-    if (m_pWestEast->GetSelection() == 0)
-        m_dLon = -m_dLon;
+    if (m_pNorthSouth->GetSelection() == 1) m_dLat = -m_dLat;
+    if (m_pWestEast->GetSelection() == 0) m_dLon = -m_dLon;
     m_strSquare = LatLonToLocator(m_dLat, m_dLon);
     m_pSquare->ChangeValue(wxString::FromUTF8(m_strSquare));
     m_bUpdating = false;
@@ -338,12 +327,10 @@ void CStationDlg::OnPositionChanged()
 
 void CStationDlg::OnSquareChanged()
 {
-    if (!m_bInitialised || m_bUpdating)
-        return;
+    if (!m_bInitialised || m_bUpdating) return;
     const std::string strSquare = Text(m_pSquare);
     // Only a new square moves the position (a renamed station stays put).
-    if (strSquare == m_strSquare)
-        return;
+    if (strSquare == m_strSquare) return;
     m_bUpdating = true;
     m_strSquare = strSquare;
     if (IsValidLocator(m_strSquare)) {
@@ -357,23 +344,20 @@ void CStationDlg::OnSquareChanged()
 
 void CStationDlg::ValidateFields()
 {
-    if (!m_bInitialised || m_bUpdating)
-        return;
+    if (!m_bInitialised || m_bUpdating) return;
     m_strTitle = Text(m_pTitle);
     m_strTitle.erase(m_strTitle.find_last_not_of(' ') + 1);
     m_strSquare = Text(m_pSquare);
     const std::string strMessage =
         StationValidationMessage(MaskedTextValue(m_pLatitude->GetWindowText()),
                                  MaskedTextValue(m_pLongitude->GetWindowText()), m_strTitle, m_strSquare);
-    if (m_pStatus->GetLabel().utf8_string() != strMessage)
-        m_pStatus->SetLabel(wxString::FromUTF8(strMessage));
+    if (m_pStatus->GetLabel().utf8_string() != strMessage) m_pStatus->SetLabel(wxString::FromUTF8(strMessage));
     m_pOK->Enable(strMessage.empty());
 }
 
 void CStationDlg::TakeCity(const CWorldCitiesTable& table, size_t nRow)
 {
-    if (nRow >= table.GetCount())
-        return;
+    if (nRow >= table.GetCount()) return;
     m_strTitle = table.m_aCities[nRow];
     m_strLocation = table.m_aCountries[nRow] + ", " + table.m_aRegions[nRow];
     m_bUpdating = true;
@@ -387,8 +371,7 @@ void CStationDlg::TakeCity(const CWorldCitiesTable& table, size_t nRow)
     m_bUpdating = false;
     OnPositionChanged();
 
-    if (m_pZones->GetSelectedItemData(-1) >= 0)
-        return;  // a zone chosen already stays
+    if (m_pZones->GetSelectedItemData(-1) >= 0) return; // a zone chosen already stays
     const std::string strCity = ToLowerText(table.m_aCities[nRow]);
     const std::string strCountry = ToLowerText(table.m_aCountries[nRow]);
     int nFound = -1;
@@ -408,8 +391,7 @@ void CStationDlg::TakeCity(const CWorldCitiesTable& table, size_t nRow)
 void CStationDlg::OnWorldCities()
 {
     CWorldCities dlg(this, Text(m_pTitle));
-    if (dlg.ShowModal() == wxID_OK)
-        TakeCity(dlg.m_table, static_cast<size_t>(dlg.m_nSelected));
+    if (dlg.ShowModal() == wxID_OK) TakeCity(dlg.m_table, static_cast<size_t>(dlg.m_nSelected));
 }
 
 std::string CStationDlg::GetMapLink() const
@@ -427,13 +409,11 @@ void CStationDlg::OnOK()
             // A stored zone this computer's list does not know is kept.
             m_strTimezone = m_strStoredTimezone;
             m_strRegistryKey = m_strStoredKey;
-        }
-        else {
+        } else {
             m_strTimezone.clear();
             m_strRegistryKey.clear();
         }
-    }
-    else {
+    } else {
         m_strTimezone = m_astrDisplay[static_cast<size_t>(nData)];
         m_strRegistryKey = m_astrKeys[static_cast<size_t>(nData)];
     }
@@ -453,10 +433,8 @@ std::string StationSunText(bool bSunrise, std::int64_t tNow, bool bUTC, double d
 {
     int nStatus = -1;
     const int s = GetSunEventSeconds(bSunrise, tNow, bUTC, dLat, dLon, &nStatus);
-    if (nStatus == SUN_ALWAYS_UP)
-        return "  :  :  ";
-    if (nStatus == SUN_ALWAYS_DOWN)
-        return "##:##:##";
+    if (nStatus == SUN_ALWAYS_UP) return "  :  :  ";
+    if (nStatus == SUN_ALWAYS_DOWN) return "##:##:##";
     char sz[32];
     std::snprintf(sz, sizeof sz, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
     return sz;
@@ -465,16 +443,13 @@ std::string StationSunText(bool bSunrise, std::int64_t tNow, bool bUTC, double d
 CStationListDlg::CStationListDlg(wxWindow* pParent, CStationList& appList, IMessageTarget* pView)
     : CLivePreviewDlg(pParent, wxID_ANY, "Station List", wxDefaultPosition, wxSize(900, 480),
                       wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_list(appList),
-      m_appList(appList),
-      m_pView(pView)
+      m_list(appList), m_appList(appList), m_pView(pView)
 {
     KeepOnCancel(m_appList);
     m_fnEditStation = [this](CStation& station, bool bNew) {
         CStationDlg dlg(this, false, station.m_dLat, station.m_dLon, bNew ? "" : station.m_strSquare,
                         station.m_strTitle, station.m_strLocation, station.m_strTimezone, station.m_strRegistryKey);
-        if (dlg.ShowModal() != wxID_OK)
-            return false;
+        if (dlg.ShowModal() != wxID_OK) return false;
         station.m_dLat = dlg.m_dLat;
         station.m_dLon = dlg.m_dLon;
         station.m_strSquare = dlg.m_strSquare;
@@ -524,7 +499,7 @@ CStationListDlg::CStationListDlg(wxWindow* pParent, CStationList& appList, IMess
     m_pList = new CFlickerFreeListCtrl(this, IDC_LIST);
     m_pList->EnableCheckBoxes();
     m_pList->SetFont(MonospaceFont(12));
-    const char* apszHeadings[] = {"\xE2\x98\x90", "Title",    "Location", "Latitude", "Longitude",
+    const char* apszHeadings[] = {"\xE2\x98\x90", "Title",   "Location", "Latitude", "Longitude",
                                   "Timezone",     "Sunrise", "Sunset",   "Square",   ""};
     for (int i = 0; i < 10; ++i)
         m_pList->InsertColumn(i, apszHeadings[i]);
@@ -541,19 +516,31 @@ CStationListDlg::CStationListDlg(wxWindow* pParent, CStationList& appList, IMess
     SetSizer(pTop);
     SetMinSize(wxSize(640, 300));
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(); }, IDC_EDIT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSort(); }, IDC_SORT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, IDC_HELP);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMajorCities(); }, IDC_MAJOR_CITIES);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnImport(); }, IDC_IMPORT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); }, IDC_EXPORT);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnEdit(); }, IDC_LIST);
-    Bind(wxEVT_LIST_ITEM_CHECKED, [this](wxListEvent& e) { OnCheck(static_cast<int>(e.GetIndex()), true); }, IDC_LIST);
-    Bind(wxEVT_LIST_ITEM_UNCHECKED, [this](wxListEvent& e) { OnCheck(static_cast<int>(e.GetIndex()), false); },
-         IDC_LIST);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnEdit(); }, IDC_EDIT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, IDC_DELETE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSort(); }, IDC_SORT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnHelp(); }, IDC_HELP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMajorCities(); }, IDC_MAJOR_CITIES);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnImport(); }, IDC_IMPORT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); }, IDC_EXPORT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnEdit(); }, IDC_LIST);
+    Bind(
+        wxEVT_LIST_ITEM_CHECKED, [this](wxListEvent& e) { OnCheck(static_cast<int>(e.GetIndex()), true); }, IDC_LIST);
+    Bind(
+        wxEVT_LIST_ITEM_UNCHECKED, [this](wxListEvent& e) { OnCheck(static_cast<int>(e.GetIndex()), false); },
+        IDC_LIST);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateButtons();
         e.Skip();
@@ -595,15 +582,13 @@ void CStationListDlg::FillList()
 void CStationListDlg::ApplyToApp()
 {
     m_appList = m_list;
-    if (m_pView)
-        m_pView->PostMessage(CPostedMessage{tvmsg::CMainFrame::nMsgStations, 0, 1, {}, {}, {}});
+    if (m_pView) m_pView->PostMessage(CPostedMessage{tvmsg::CMainFrame::nMsgStations, 0, 1, {}, {}, {}});
 }
 
 void CStationListDlg::OnAdd()
 {
     CStation station;
-    if (!m_fnEditStation(station, true))
-        return;
+    if (!m_fnEditStation(station, true)) return;
     station.m_bEnable = true;
     m_list.Add(station);
     SetChanged();
@@ -614,12 +599,10 @@ void CStationListDlg::OnAdd()
 void CStationListDlg::OnEdit()
 {
     const int nItem = m_pList->GetFirstSelected();
-    if (nItem < 0 || static_cast<size_t>(nItem) >= m_list.GetSize())
-        return;
+    if (nItem < 0 || static_cast<size_t>(nItem) >= m_list.GetSize()) return;
     CStation station = m_list[static_cast<size_t>(nItem)];
-    if (!m_fnEditStation(station, false))
-        return;
-    station.m_bEnable = true;  // the tags stay with the station
+    if (!m_fnEditStation(station, false)) return;
+    station.m_bEnable = true; // the tags stay with the station
     m_list[static_cast<size_t>(nItem)] = station;
     SetChanged();
     ApplyToApp();
@@ -629,11 +612,9 @@ void CStationListDlg::OnEdit()
 void CStationListDlg::OnDelete()
 {
     const std::vector<int> anItems = m_pList->GetSelectedItems();
-    if (anItems.empty())
-        return;
+    if (anItems.empty()) return;
     for (auto it = anItems.rbegin(); it != anItems.rend(); ++it)
-        if (static_cast<size_t>(*it) < m_list.GetSize())
-            m_list.m_aStations.erase(m_list.m_aStations.begin() + *it);
+        if (static_cast<size_t>(*it) < m_list.GetSize()) m_list.m_aStations.erase(m_list.m_aStations.begin() + *it);
     SetChanged();
     ApplyToApp();
     FillList();
@@ -663,8 +644,7 @@ void CStationListDlg::OnMajorCities()
 void CStationListDlg::OnImport()
 {
     const std::string strPath = m_fnChooseFile(false);
-    if (strPath.empty())
-        return;
+    if (strPath.empty()) return;
     wxBusyCursor wait;
     std::string strError;
     if (!m_list.Import(strPath, &strError)) {
@@ -680,8 +660,7 @@ void CStationListDlg::OnImport()
 void CStationListDlg::OnExport()
 {
     const std::string strPath = m_fnChooseFile(true);
-    if (strPath.empty())
-        return;
+    if (strPath.empty()) return;
     wxBusyCursor wait;
     std::string strError;
     if (!m_list.Save(strPath, &strError))
@@ -695,8 +674,7 @@ void CStationListDlg::OnHelp()
 
 void CStationListDlg::OnCheck(int nItem, bool bChecked)
 {
-    if (!m_bFilled || nItem < 0 || static_cast<size_t>(nItem) >= m_list.GetSize())
-        return;
+    if (!m_bFilled || nItem < 0 || static_cast<size_t>(nItem) >= m_list.GetSize()) return;
     m_list[static_cast<size_t>(nItem)].m_bEnable = bChecked;
     SetChanged();
     ApplyToApp();
@@ -725,6 +703,5 @@ void CStationListDlg::OnOK()
 
 void CStationListDlg::PreviewRestored()
 {
-    if (m_pView)
-        m_pView->PostMessage(CPostedMessage{tvmsg::CMainFrame::nMsgStations, 0, 1, {}, {}, {}});
+    if (m_pView) m_pView->PostMessage(CPostedMessage{tvmsg::CMainFrame::nMsgStations, 0, 1, {}, {}, {}});
 }

@@ -20,7 +20,7 @@ namespace {
 constexpr COLORREF kDefaultText = 0xFFFFFF;
 constexpr COLORREF kDefaultBack = 0x3F0F29;
 
-}  // namespace
+} // namespace
 
 CStationsConfigurationDlg::CStationsConfigurationDlg(wxWindow* pParent, COptions& options, IMessageTarget* pView)
     : CLivePreviewDlg(pParent, wxID_ANY, "Stations Layout"), m_options(options), m_pView(pView)
@@ -77,8 +77,8 @@ CStationsConfigurationDlg::CStationsConfigurationDlg(wxWindow* pParent, COptions
     auto* pColoursDefault = new wxHyperlinkCtrl(this, IDC_COLOURS_DEFAULT, "Default", "");
     pGrid->Add(pColoursDefault, 0, wxALIGN_CENTRE_VERTICAL);
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Width:"), 0, wxALIGN_CENTRE_VERTICAL);
-    m_pWidth = new wxSlider(this, IDC_WIDTH, std::clamp(st.side.nWidth, 5, 12), 5, 12, wxDefaultPosition,
-                            wxSize(160, -1));
+    m_pWidth =
+        new wxSlider(this, IDC_WIDTH, std::clamp(st.side.nWidth, 5, 12), 5, 12, wxDefaultPosition, wxSize(160, -1));
     pGrid->Add(m_pWidth);
     m_pWidthText = new wxStaticText(this, IDC_WIDTH_TEXT, "");
     pGrid->Add(m_pWidthText, 0, wxALIGN_CENTRE_VERTICAL);
@@ -93,7 +93,9 @@ CStationsConfigurationDlg::CStationsConfigurationDlg(wxWindow* pParent, COptions
     auto* pAllDefault = new wxHyperlinkCtrl(this, IDC_ALL_DEFAULT, "Default", "");
     pGrid->Add(pAllDefault, 0, wxALIGN_CENTRE_VERTICAL);
     pTop->Add(pGrid, 0, wxALL, 10);
-    pTop->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8("\xE2\x9A\xA0\xEF\xB8\x8F A station is only shown if a timezone is defined")),
+    pTop->Add(new wxStaticText(
+                  this, wxID_ANY,
+                  wxString::FromUTF8("\xE2\x9A\xA0\xEF\xB8\x8F A station is only shown if a timezone is defined")),
               0, wxLEFT | wxRIGHT, 10);
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
     pButtons->AddStretchSpacer();
@@ -102,7 +104,7 @@ CStationsConfigurationDlg::CStationsConfigurationDlg(wxWindow* pParent, COptions
     pSave->Disable();
     pButtons->Add(pSave);
     auto* pCancel = new wxButton(this, wxID_CANCEL, "Cancel");
-    pCancel->Hide();  // Cancel is the Escape key or the close box
+    pCancel->Hide(); // Cancel is the Escape key or the close box
     pButtons->Add(pCancel);
     pTop->Add(pButtons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(pTop);
@@ -120,10 +122,13 @@ CStationsConfigurationDlg::CStationsConfigurationDlg(wxWindow* pParent, COptions
     pAllDefault->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnAllDefault(); });
     pEditText->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditColour(m_pTextColour, "Text"); });
     pEditBack->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditColour(m_pBackColour, "Background"); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        Commit();
-        EndDialog(wxID_OK);
-    }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            Commit();
+            EndDialog(wxID_OK);
+        },
+        wxID_OK);
     OnCancelRestore([this] {
         // The layout file as the dialog found it, and every saved option from
         // it; what is not saved (layout number, full-screen mirror) stays.
@@ -221,6 +226,5 @@ void CStationsConfigurationDlg::EditColour(CMyColourButton* pButton, const char*
 
 void CStationsConfigurationDlg::PreviewRestored()
 {
-    if (m_pView)
-        m_pView->PostMessage(CPostedMessage{tvmsg::TerravaneApp::nMsgRefresh, 0, 0, {}, {}, {}});
+    if (m_pView) m_pView->PostMessage(CPostedMessage{tvmsg::TerravaneApp::nMsgRefresh, 0, 0, {}, {}, {}});
 }

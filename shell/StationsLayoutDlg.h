@@ -72,7 +72,7 @@ public:
     CMyComboBox* m_pFooter = nullptr;
 
     bool m_bRefill = false;
-    COptions m_saved;  // the layout file as the dialog found it
+    COptions m_saved; // the layout file as the dialog found it
 
 protected:
     void PreviewRestored() override;

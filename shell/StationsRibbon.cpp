@@ -21,11 +21,9 @@ namespace {
 void OnCentreStation(CMainFrame& frame, int nId)
 {
     CTerravaneView* pView = frame.GetView();
-    if (!pView)
-        return;
+    if (!pView) return;
     const size_t i = static_cast<size_t>(nId - kStationCommandFirst);
-    if (i >= pView->m_stations.GetSize())
-        return;
+    if (i >= pView->m_stations.GetSize()) return;
     const CStation& s = pView->m_stations[i];
     COptions& options = wxGetApp().m_options;
     options.m_standard.nCentreLong = COptions::kCentrePoint;
@@ -34,8 +32,8 @@ void OnCentreStation(CMainFrame& frame, int nId)
     CMyMFCRibbonSlider* pZoom = nullptr;
     if (frame.GetRibbonBar())
         ForEachDescendant(frame.GetRibbonBar(), [&](wxWindow* p) {
-            if (auto* pSlider = dynamic_cast<CMyMFCRibbonSlider*>(p); pSlider && !pZoom &&
-                                                                      pSlider->GetCommandId() == ID_SLIDER_ZOOM)
+            if (auto* pSlider = dynamic_cast<CMyMFCRibbonSlider*>(p);
+                pSlider && !pZoom && pSlider->GetCommandId() == ID_SLIDER_ZOOM)
                 pZoom = pSlider;
         });
     if (pZoom && pZoom->GetValue() == 0) {
@@ -67,8 +65,7 @@ int IsCentreStation(CMainFrame& frame, int nId)
 {
     CTerravaneView* pView = frame.GetView();
     const size_t i = static_cast<size_t>(nId - kStationCommandFirst);
-    if (!pView || i >= pView->m_stations.GetSize())
-        return 0;
+    if (!pView || i >= pView->m_stations.GetSize()) return 0;
     const CStation& s = pView->m_stations[i];
     const COptions& options = wxGetApp().m_options;
     return options.m_standard.nCentreLong == COptions::kCentrePoint && s.m_dLat == options.m_greatCircle.dLat &&
@@ -77,13 +74,12 @@ int IsCentreStation(CMainFrame& frame, int nId)
                : 0;
 }
 
-}  // namespace
+} // namespace
 
 void BuildStationsRibbonPanels(CMainFrame& frame, const CStationList& sorted)
 {
     wxRibbonPage* pPage = frame.GetRibbonBar() ? frame.GetRibbonBar()->FindPage("Stations") : nullptr;
-    if (!pPage)
-        return;
+    if (!pPage) return;
     const std::vector<wxRibbonPanel*> apPanels = CMyMFCRibbonBar::GetPanels(pPage);
     for (size_t i = 2; i < apPanels.size(); ++i)
         apPanels[i]->Destroy();

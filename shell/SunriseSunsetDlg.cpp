@@ -42,11 +42,11 @@ CSunriseSunsetDlg::CSunriseSunsetDlg(wxWindow* pParent, double dHomeLatDeg, doub
     m_pCalendar = new wxCalendarCtrl(this, IDC_CALENDAR, wxDateTime::Now(), wxDefaultPosition, wxDefaultSize,
                                      wxCAL_SHOW_HOLIDAYS | wxCAL_MONDAY_FIRST);
     pTop->Add(m_pCalendar, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 6);
-    m_pLink = new wxHyperlinkCtrl(this, IDC_TEXT_VIEWER, "Text Viewer", wxEmptyString, wxDefaultPosition,
-                                  wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
+    m_pLink = new wxHyperlinkCtrl(this, IDC_TEXT_VIEWER, "Text Viewer", wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxHL_ALIGN_LEFT | wxNO_BORDER);
     pTop->Add(m_pLink, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
-    m_pList = new CSunriseSunsetList(this, IDC_LIST, wxDefaultPosition, wxSize(FromDIP(760), FromDIP(360)),
-                                       wxLC_SINGLE_SEL);
+    m_pList =
+        new CSunriseSunsetList(this, IDC_LIST, wxDefaultPosition, wxSize(FromDIP(760), FromDIP(360)), wxLC_SINGLE_SEL);
     m_pList->m_nBandRows = 2;
     m_pList->SetFont(CTerravaneApp::CreateMonospaceFont(8));
     for (int i = 0; i < SSunriseTable::kColumns; ++i)
@@ -57,15 +57,15 @@ CSunriseSunsetDlg::CSunriseSunsetDlg(wxWindow* pParent, double dHomeLatDeg, doub
     SetMinSize(GetSize());
 
     // The calendar finishes its own work before the table is rebuilt.
-    Bind(wxEVT_CALENDAR_SEL_CHANGED, [this](wxCalendarEvent&) { CallAfter([this] { FillTable(); }); },
-         IDC_CALENDAR);
-    Bind(wxEVT_CALENDAR_PAGE_CHANGED, [this](wxCalendarEvent&) { CallAfter([this] { FillTable(); }); },
-         IDC_CALENDAR);
-    Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { ExportTable(); }, IDC_TEXT_VIEWER);
+    Bind(
+        wxEVT_CALENDAR_SEL_CHANGED, [this](wxCalendarEvent&) { CallAfter([this] { FillTable(); }); }, IDC_CALENDAR);
+    Bind(
+        wxEVT_CALENDAR_PAGE_CHANGED, [this](wxCalendarEvent&) { CallAfter([this] { FillTable(); }); }, IDC_CALENDAR);
+    Bind(
+        wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { ExportTable(); }, IDC_TEXT_VIEWER);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
-        if (m_pList)
-            CallAfter([this] { m_pList->AutoSizeColumns(); });
+        if (m_pList) CallAfter([this] { m_pList->AutoSizeColumns(); });
     });
 
     FillTable();

@@ -50,16 +50,13 @@ int CInputCounter::FilterEvent(wxEvent& event)
                         type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_RIGHT_DCLICK ||
                         type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_UP || type == wxEVT_MIDDLE_DCLICK ||
                         type == wxEVT_MOUSEWHEEL;
-    if (!bMove && !bOther)
-        return Event_Skip;
+    if (!bMove && !bOther) return Event_Skip;
     // The cursor position on the screen.
     const auto& mouse = static_cast<const wxMouseEvent&>(event);
     wxPoint pt = mouse.GetPosition();
-    if (auto* pWnd = dynamic_cast<wxWindow*>(event.GetEventObject()))
-        pt = pWnd->ClientToScreen(pt);
+    if (auto* pWnd = dynamic_cast<wxWindow*>(event.GetEventObject())) pt = pWnd->ClientToScreen(pt);
     // A move that leaves the cursor where it was is not input.
-    if (bMove && pt == m_ptLastMouse)
-        return Event_Skip;
+    if (bMove && pt == m_ptLastMouse) return Event_Skip;
     m_ptLastMouse = pt;
     ++m_nInputCount;
     return Event_Skip;
@@ -73,8 +70,7 @@ bool CIdleThrottle::ShouldRun(std::uint64_t nInputCount, std::chrono::steady_clo
         nFactor = 1;
     }
     const auto nElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(tNow - m_tLastIdle).count();
-    if (nElapsedMs <= m_nIdleInterval * nFactor)
-        return false;
+    if (nElapsedMs <= m_nIdleInterval * nFactor) return false;
     ++m_nIdleCount;
     m_tLastIdle = tNow;
     return true;
@@ -101,8 +97,7 @@ bool HasResetSwitch(const std::vector<std::string>& astrArgs)
     for (size_t i = 1; i < astrArgs.size(); ++i) {
         std::string str = astrArgs[i];
         std::transform(str.begin(), str.end(), str.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (str == "/reset" || str == "--reset")
-            return true;
+        if (str == "/reset" || str == "--reset") return true;
     }
     return false;
 }
@@ -122,7 +117,7 @@ gboolean OnTerminateSignal(gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-}  // namespace
+} // namespace
 
 CTerravaneApp::CTerravaneApp()
 {
@@ -194,8 +189,7 @@ void CTerravaneApp::InitDataFolder()
 {
     // The data folder is the current folder.
     m_strDataFolder = CAppFolders::GetDataFolder().string();
-    if (chdir(m_strDataFolder.c_str()) != 0)
-        AppLog("Cannot make %s the current folder", m_strDataFolder.c_str());
+    if (chdir(m_strDataFolder.c_str()) != 0) AppLog("Cannot make %s the current folder", m_strDataFolder.c_str());
     // The log goes to disk as it is written, so a crash or a reset leaves
     // it behind; saves that a crash interrupted leave temporary files.
     std::string strError;
@@ -216,12 +210,10 @@ void CTerravaneApp::ReadCommandLine()
 void CTerravaneApp::LoadLayout()
 {
     // The layout: options (defaults after a reset), saved at once.
-    if (m_options.m_nLayout < 0)
-        m_options.m_nLayout = ReadLayoutNumber();
-    if (!m_bReset)
-        m_options.Load(m_options.m_nLayout);
+    if (m_options.m_nLayout < 0) m_options.m_nLayout = ReadLayoutNumber();
+    if (!m_bReset) m_options.Load(m_options.m_nLayout);
     m_options.SetCentreToHome(false);
-    m_options.SetModified();  // no frame yet: saves now
+    m_options.SetModified(); // no frame yet: saves now
     if (m_bReset)
         m_appearance.SetDefaults();
     else
@@ -234,8 +226,7 @@ void CTerravaneApp::LoadFonts()
     std::string strFontError;
     if (!LoadPrivateFonts(CAppFolders::GetProgramFolder() / "Fonts", &strFontError))
         AppLog("Private fonts: %s", strFontError.c_str());
-    if (auto pFonts = GetPrivateFontCollection())
-        m_aPrivateFontFamilies = pFonts->m_astrFamilies;
+    if (auto pFonts = GetPrivateFontCollection()) m_aPrivateFontFamilies = pFonts->m_astrFamilies;
 }
 
 void CTerravaneApp::LoadStations()
@@ -259,11 +250,9 @@ void CTerravaneApp::LoadShapes()
     if (!m_timeZoneShapes.Read(TimeZoneShapePath(folder, ".shp"), TimeZoneShapePath(folder, ".shx"), &strError))
         AppLog("Time-zone shapes: %s", strError.c_str());
     m_countryShapes.m_nType = 0;
-    if (!m_countryShapes.Load(folder, &strError))
-        AppLog("Country borders: %s", strError.c_str());
+    if (!m_countryShapes.Load(folder, &strError)) AppLog("Country borders: %s", strError.c_str());
     m_stateShapes.m_nType = 1;
-    if (!m_stateShapes.Load(folder, &strError))
-        AppLog("State borders: %s", strError.c_str());
+    if (!m_stateShapes.Load(folder, &strError)) AppLog("State borders: %s", strError.c_str());
     AppLog("Shapes read: %zu country, %zu state and %zu time-zone parts", m_countryShapes.GetPartCount(),
            m_stateShapes.GetPartCount(), m_timeZoneShapes.GetPartCount());
 }
@@ -336,8 +325,7 @@ void CTerravaneApp::StartTrackingServer()
     // map's texts reach it through PostTrackingData, and the layout's
     // interface decides which service is registered.
     m_ddeInstance.m_fnLog = [](const std::string& strLine) { AppLog("%s", strLine.c_str()); };
-    if (!m_pDdeServer)
-        m_pDdeServer = std::make_unique<CDDEServer>(m_ddeInstance);
+    if (!m_pDdeServer) m_pDdeServer = std::make_unique<CDDEServer>(m_ddeInstance);
     if (m_ddeInstance.Initialize())
         m_ddeInstance.Log("DDE Initialised, ID = %08X", m_ddeInstance.m_idInst);
     else
@@ -350,8 +338,7 @@ void CTerravaneApp::StartTrackingServer()
 
 void CTerravaneApp::SetTrackerMode(int nMode)
 {
-    if (m_pDdeServer && m_ddeInstance.m_idInst != 0)
-        SwitchTrackerService(*m_pDdeServer, m_nTrackerMode, nMode);
+    if (m_pDdeServer && m_ddeInstance.m_idInst != 0) SwitchTrackerService(*m_pDdeServer, m_nTrackerMode, nMode);
 }
 
 void CTerravaneApp::RequestFirstPaint()
@@ -380,8 +367,7 @@ void CTerravaneApp::WriteExitLog()
     // A diagnostic aid: with TERRAVANE_EXIT_LOG set, the application log is
     // written to that file when the program ends.
     const char* pszPath = std::getenv("TERRAVANE_EXIT_LOG");
-    if (!pszPath || !*pszPath)
-        return;
+    if (!pszPath || !*pszPath) return;
     std::string strText;
     for (const std::string& strLine : CAppLog::Get().GetLines())
         strText += strLine + "\n";
@@ -406,8 +392,7 @@ wxFont CTerravaneApp::CreateMonospaceFont(int nPointSize)
 {
     const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     wxFont font(wxFontInfo(nPointSize).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier New"));
-    if (!font.IsOk())
-        font = wxFont(wxFontInfo(nPointSize).Family(wxFONTFAMILY_TELETYPE));
+    if (!font.IsOk()) font = wxFont(wxFontInfo(nPointSize).Family(wxFONTFAMILY_TELETYPE));
     font.SetWeight(gui.GetWeight());
     font.SetStyle(gui.GetStyle());
     return font;
@@ -420,7 +405,7 @@ void CTerravaneApp::OnAppAbout()
     const int nYear = localtime_r(&t, &tmLocal) ? tmLocal.tm_year + 1900 : 0;
     wxAboutDialogInfo info;
     info.SetName("Terravane");
-    info.SetVersion(GetProgramVersion());  // shown once, after the name
+    info.SetVersion(GetProgramVersion()); // shown once, after the name
     wxString strText = wxString::Format("Build date: %s at %s\n\nMade with:", GetBuildDate(), __TIME__);
     for (const SCredit& credit : GetShippedCredits())
         strText += wxString::Format("\n%s: %s (%s)", wxString::FromUTF8(credit.pszWhat),

@@ -88,14 +88,14 @@ public:
     std::string m_strInstallId;               // the install identifier text
     bool m_bReset = false;                    // started with "/reset"
 
-    CSatelliteDefnList m_satellites;          // the satellite catalogue (g_csSatellites)
-    CSatelliteDefn m_mainSatellite;           // the tracked satellite (g_csSatellites)
-    std::vector<wxRect> m_arMonitors;         // monitor rectangles, sorted by left edge
-    std::vector<std::string> m_astrMonitorNames;  // parallel to m_arMonitors
-    std::vector<std::string> m_aPrivateFontFamilies;  // families of the program's own fonts
-    CNaturalEarthShapes m_countryShapes;      // country borders (type 0)
-    CNaturalEarthShapes m_stateShapes;        // state and province borders (type 1)
-    CShapeFile m_timeZoneShapes;              // time-zone areas
+    CSatelliteDefnList m_satellites;                 // the satellite catalogue (g_csSatellites)
+    CSatelliteDefn m_mainSatellite;                  // the tracked satellite (g_csSatellites)
+    std::vector<wxRect> m_arMonitors;                // monitor rectangles, sorted by left edge
+    std::vector<std::string> m_astrMonitorNames;     // parallel to m_arMonitors
+    std::vector<std::string> m_aPrivateFontFamilies; // families of the program's own fonts
+    CNaturalEarthShapes m_countryShapes;             // country borders (type 0)
+    CNaturalEarthShapes m_stateShapes;               // state and province borders (type 1)
+    CShapeFile m_timeZoneShapes;                     // time-zone areas
 
     // A monospace font ("Courier New" where it exists) at nPointSize, with the
     // weight and style of the GUI font; dialogs keep one per size.
@@ -114,25 +114,25 @@ public:
 
 private:
     // The start-up steps, in the order OnInit runs them.
-    void InitLog();                 // assertion handler, first log lines
-    void InitCrashReporter();       // folders, crash handler
-    void InitDataFolder();          // the data folder becomes the current folder
-    void ReadCommandLine();         // "/reset"
-    void LoadLayout();              // options, appearance, rotator options
-    void LoadFonts();               // the program's own fonts
-    void LoadStations();            // the user's station list
-    void LoadMoonLibrary();         // the Moon ephemeris library
-    void LoadShapes();              // borders, states, time zones
-    void LoadRotatorPresets();      // rotator presets
-    void InstallInputCounter();     // image handlers, input counter, idle throttle
-    void CreateMainFrame();         // frame, ribbon, view
-    void BuildRibbonExtras();       // the Stations ribbon and other built ribbon parts
-    void StartFrame();              // workers, first downloads, timers
-    void SelectTrackedSatellite();  // the tracked satellite
-    void AddMonitorButtons();       // monitor list and buttons
-    void ShowMainFrame();           // shown; SIGTERM and SIGINT close it
-    void StartTrackingServer();     // the tracking-text server
-    void RequestFirstPaint();       // the map's first full calculation
+    void InitLog();                // assertion handler, first log lines
+    void InitCrashReporter();      // folders, crash handler
+    void InitDataFolder();         // the data folder becomes the current folder
+    void ReadCommandLine();        // "/reset"
+    void LoadLayout();             // options, appearance, rotator options
+    void LoadFonts();              // the program's own fonts
+    void LoadStations();           // the user's station list
+    void LoadMoonLibrary();        // the Moon ephemeris library
+    void LoadShapes();             // borders, states, time zones
+    void LoadRotatorPresets();     // rotator presets
+    void InstallInputCounter();    // image handlers, input counter, idle throttle
+    void CreateMainFrame();        // frame, ribbon, view
+    void BuildRibbonExtras();      // the Stations ribbon and other built ribbon parts
+    void StartFrame();             // workers, first downloads, timers
+    void SelectTrackedSatellite(); // the tracked satellite
+    void AddMonitorButtons();      // monitor list and buttons
+    void ShowMainFrame();          // shown; SIGTERM and SIGINT close it
+    void StartTrackingServer();    // the tracking-text server
+    void RequestFirstPaint();      // the map's first full calculation
 
     void OnIdle(wxIdleEvent& event);
     int ReadLayoutNumber();

@@ -17,18 +17,15 @@ void MoveIfChanged(wxWindow* pWnd, const SRect& rc, bool* pbMoved = nullptr)
 {
     const wxRect rcNew(rc.x, rc.y, rc.cx, rc.cy);
     const bool bMove = pWnd->GetRect() != rcNew;
-    if (bMove)
-        pWnd->SetSize(rcNew);
-    if (pbMoved)
-        *pbMoved = bMove;
+    if (bMove) pWnd->SetSize(rcNew);
+    if (pbMoved) *pbMoved = bMove;
 }
 
-}  // namespace
+} // namespace
 
 CTerravaneView::CTerravaneView(wxWindow* pParent)
     : wxWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxCLIP_CHILDREN),
-      m_timerTick(this, TIMER_TICK),
-      m_timerBackground(this, TIMER_MAP_BACKGROUND)
+      m_timerTick(this, TIMER_TICK), m_timerBackground(this, TIMER_MAP_BACKGROUND)
 {
     COptions& options = wxGetApp().m_options;
     SetBackgroundColour(wxColour(32, 32, 80));
@@ -65,10 +62,8 @@ void CTerravaneView::FillStationTiles()
     m_abShown.fill(false);
     size_t k = 0;
     for (const CStation& station : wxGetApp().m_stations.m_aStations) {
-        if (k >= m_apTiles.size())
-            break;
-        if (!station.m_bEnable || station.m_strRegistryKey.empty())
-            continue;
+        if (k >= m_apTiles.size()) break;
+        if (!station.m_bEnable || station.m_strRegistryKey.empty()) continue;
         IStationTile* pTile = m_apTiles[k];
         pTile->SetStation(station);
         pTile->ReleaseTextResources();
@@ -88,8 +83,7 @@ void CTerravaneView::RefreshTiles()
         const float fFooter = options.m_stations.side.nFooter != 0 ? 0.2f : 0.0f;
         const bool bChanged = fFooter != pTile->GetFooterFraction();
         pTile->SetFractions(1.0f - pTile->GetTitleFraction() - fFooter, fFooter);
-        if (bChanged)
-            pTile->ReleaseTextResources();
+        if (bChanged) pTile->ReleaseTextResources();
     }
 }
 
@@ -97,8 +91,7 @@ void CTerravaneView::BuildStationsRibbon()
 {
     m_stations = wxGetApp().m_stations;
     m_stations.SortByTitle();
-    if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
-        BuildStationsRibbonPanels(*pFrame, m_stations);
+    if (CMainFrame* pFrame = wxGetApp().GetMainFrame()) BuildStationsRibbonPanels(*pFrame, m_stations);
 }
 
 void CTerravaneView::LayoutChildren()
@@ -117,24 +110,21 @@ void CTerravaneView::LayoutChildren()
         in.nStations += b ? 1 : 0;
     const SViewLayout layout = ComputeViewLayout(in);
 
-    if (layout.nStrip > 0 && !m_pScroller->GetWindow()->IsShown())
-        m_pScroller->GetWindow()->Show();
+    if (layout.nStrip > 0 && !m_pScroller->GetWindow()->IsShown()) m_pScroller->GetWindow()->Show();
 
     if (in.bTiles) {
         m_nTileRows = layout.nRows;
         int nPlaced = 0;
         std::array<bool, kTiles> abPlaced{};
         for (size_t i = 0; i < m_apTiles.size() && nPlaced < layout.nLeft + layout.nRight; ++i) {
-            if (!m_abAssigned[i])
-                continue;
+            if (!m_abAssigned[i]) continue;
             const int nRow = nPlaced < layout.nLeft ? nPlaced : nPlaced - layout.nLeft;
             IStationTile* pTile = m_apTiles[i];
             m_abShown[i] = nRow < m_nTileRows;
             pTile->GetWindow()->Show(m_abShown[i]);
             bool bMoved = false;
             MoveIfChanged(pTile->GetWindow(), layout.arcTiles[static_cast<size_t>(nPlaced)], &bMoved);
-            if (bMoved)
-                pTile->ReleaseTextResources();
+            if (bMoved) pTile->ReleaseTextResources();
             pTile->GetWindow()->Refresh(false);
             abPlaced[i] = true;
             ++nPlaced;
@@ -154,8 +144,7 @@ void CTerravaneView::LayoutChildren()
         }
     }
     MoveIfChanged(m_pMap->GetWindow(), layout.rcMap);
-    if (layout.nStrip > 0)
-        MoveIfChanged(m_pScroller->GetWindow(), layout.rcStrip);
+    if (layout.nStrip > 0) MoveIfChanged(m_pScroller->GetWindow(), layout.rcStrip);
 
     m_nBackgroundPeriodMs = MapBackgroundPeriodMs(size.x);
     m_timerBackground.Stop();
@@ -177,16 +166,13 @@ void CTerravaneView::OnTimer(wxTimerEvent& event)
     case TIMER_TICK: {
         m_pMap->UpdateDisplayTime();
         const COptions& options = wxGetApp().m_options;
-        if (!options.m_stations.bEnable || !options.m_stations.side.bEnable)
-            break;
+        if (!options.m_stations.bEnable || !options.m_stations.side.bEnable) break;
         const std::int64_t tNow = static_cast<std::int64_t>(std::time(nullptr));
         for (size_t i = 0; i < m_apTiles.size() && m_abAssigned[i] && m_abShown[i]; ++i) {
             IStationTile* pTile = m_apTiles[i];
-            if (!pTile->SetTime(tNow))
-                continue;
+            if (!pTile->SetTime(tNow)) continue;
             const std::string strFooter = pTile->GetSunriseSunsetText();
-            if (strFooter != pTile->GetFooter())
-                pTile->SetFooter(strFooter);
+            if (strFooter != pTile->GetFooter()) pTile->SetFooter(strFooter);
         }
         break;
     }
@@ -225,8 +211,7 @@ void CTerravaneView::OnProjectionToggle()
         m_pMap->RequestRecalc();
     }
     options.SetModified();
-    if (m_frameLink.fnProjectionChanged)
-        m_frameLink.fnProjectionChanged();
+    if (m_frameLink.fnProjectionChanged) m_frameLink.fnProjectionChanged();
 }
 
 bool CTerravaneView::HandleMessage(const CPostedMessage& msg)
@@ -271,8 +256,7 @@ void CTerravaneView::OnMsgStations(std::int64_t lParam)
     } else {
         Refresh();
         for (size_t i = 0; i < m_apTiles.size(); ++i)
-            if (m_abAssigned[i] && m_abShown[i])
-                m_apTiles[i]->GetWindow()->Refresh(false);
+            if (m_abAssigned[i] && m_abShown[i]) m_apTiles[i]->GetWindow()->Refresh(false);
     }
     RefreshTiles();
     LayoutChildren();
@@ -283,8 +267,7 @@ void CTerravaneView::OnMsgTimeOffset(std::int64_t lParam)
     if (lParam == 0) {
         m_pMap->SetUseOffsetTime(false);
     } else {
-        if (lParam == m_pMap->GetOffsetTime())
-            return;
+        if (lParam == m_pMap->GetOffsetTime()) return;
         m_pMap->SetOffsetTime(lParam);
     }
     const COptions& options = wxGetApp().m_options;

@@ -17,7 +17,7 @@
 // What the view asks of the frame; the frame installs it, so the view never
 // reaches for the frame itself.
 struct CViewFrameLink {
-    std::function<void()> fnProjectionChanged;  // the projection panel follows the projection
+    std::function<void()> fnProjectionChanged; // the projection panel follows the projection
 };
 
 class CTerravaneView : public wxWindow {

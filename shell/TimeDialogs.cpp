@@ -33,7 +33,7 @@ std::int64_t NowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- Local Timezone
 
@@ -86,8 +86,7 @@ CTimezoneDlg::CTimezoneDlg(wxWindow* pParent, bool bOther, const std::string& st
                 TimeZoneNameText(m_atzi[i].StandardName) == TimeZoneNameText(m_tziPC.StandardName))
                 m_pPCName->SetLabel(wxString::FromUTF8(m_astrDisplay[i]));
         }
-        if (!m_astrDisplay.empty())
-            m_pZones->SetSelection(0);
+        if (!m_astrDisplay.empty()) m_pZones->SetSelection(0);
         for (size_t i = 0; i < m_astrDisplay.size(); ++i)
             if (m_astrDisplay[i] == m_strName) {
                 m_pZones->SetSelection(static_cast<int>(i));
@@ -101,7 +100,8 @@ CTimezoneDlg::CTimezoneDlg(wxWindow* pParent, bool bOther, const std::string& st
     m_pZones->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnSelectionChanged(); });
     m_pUsePC->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnRadio(); });
     m_pUseOther->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnRadio(); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RefreshLocalTime(); });
     m_timer.Start(100);
 }
@@ -109,8 +109,7 @@ CTimezoneDlg::CTimezoneDlg(wxWindow* pParent, bool bOther, const std::string& st
 void CTimezoneDlg::OnSelectionChanged()
 {
     const int nData = m_pZones->GetSelectedItemData(-1);
-    if (nData < 0 || static_cast<size_t>(nData) >= m_atzi.size())
-        return;
+    if (nData < 0 || static_cast<size_t>(nData) >= m_atzi.size()) return;
     m_strName = m_astrDisplay[static_cast<size_t>(nData)];
     m_tziChosen = m_atzi[static_cast<size_t>(nData)];
     auto set = [](wxStaticText* p, const std::string& str) { p->SetLabel(wxString::FromUTF8(str)); };
@@ -191,8 +190,7 @@ CTimeOffset::CTimeOffset(wxWindow* pParent, IMessageTarget* pView, CMySettingsSt
         std::int64_t nStored = 0;
         for (int i = 7; i >= 0; --i)
             nStored = (nStored << 8) | data[static_cast<size_t>(i)];
-        if (nStored != 0)
-            t = static_cast<std::time_t>(nStored);
+        if (nStored != 0) t = static_cast<std::time_t>(nStored);
     }
     std::tm tmLocal{};
     localtime_r(&t, &tmLocal);
@@ -202,7 +200,8 @@ CTimeOffset::CTimeOffset(wxWindow* pParent, IMessageTarget* pView, CMySettingsSt
     m_pTimeOfDay->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { Update(); });
     pCurrent->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowCurrentTime(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { CloseOffset(); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CloseOffset(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { CloseOffset(); }, wxID_CANCEL);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_ESCAPE)
             CloseOffset();
@@ -223,7 +222,7 @@ std::int64_t CTimeOffset::GetChosenTime() const
     tmLocal.tm_hour = p / 3600;
     tmLocal.tm_min = p / 60 % 60;
     tmLocal.tm_sec = p % 60;
-    tmLocal.tm_isdst = -1;  // the C library decides
+    tmLocal.tm_isdst = -1; // the C library decides
     return static_cast<std::int64_t>(std::mktime(&tmLocal));
 }
 
@@ -234,8 +233,7 @@ void CTimeOffset::Update()
     std::snprintf(sz, sizeof sz, "%02d:%02d:%02d", p / 3600, p / 60 % 60, p % 60);
     m_pTimeText->SetLabel(sz);
     const std::int64_t t = GetChosenTime();
-    if (m_pView)
-        m_pView->PostMessage(CPostedMessage{tvmsg::TerravaneApp::nMsgTimeOffset, 0, t, {}, {}, {}});
+    if (m_pView) m_pView->PostMessage(CPostedMessage{tvmsg::TerravaneApp::nMsgTimeOffset, 0, t, {}, {}, {}});
     std::uint8_t data[8];
     for (int i = 0; i < 8; ++i)
         data[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(t) >> (8 * i));
@@ -261,6 +259,5 @@ void CTimeOffset::ShowCurrentTime()
 void CTimeOffset::CloseOffset()
 {
     Hide();
-    if (m_pView)
-        m_pView->PostMessage(CPostedMessage{tvmsg::TerravaneApp::nMsgTimeOffset, 0, 0, {}, {}, {}});
+    if (m_pView) m_pView->PostMessage(CPostedMessage{tvmsg::TerravaneApp::nMsgTimeOffset, 0, 0, {}, {}, {}});
 }

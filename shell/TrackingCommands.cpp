@@ -12,7 +12,7 @@ namespace {
 constexpr int ID_DDE_SERVER = 32954;
 constexpr int ID_NTP = 379;
 
-}  // namespace
+} // namespace
 
 // The tracking-server dialog (a view command) and the SNTP dialog (a frame
 // command).
@@ -21,7 +21,9 @@ void AttachTrackingCommands(CMainFrame& frame)
     RegisterViewCommandHandler(ID_DDE_SERVER, [&frame] {
         CTerravaneApp& app = wxGetApp();
         CDDEServerDlg::SActions actions;
-        actions.fnPostCommand = [&frame](int nCommand) { frame.CallAfter([&frame, nCommand] { frame.SendCommand(nCommand); }); };
+        actions.fnPostCommand = [&frame](int nCommand) {
+            frame.CallAfter([&frame, nCommand] { frame.SendCommand(nCommand); });
+        };
         actions.fnSetTrackerMode = [&app](int nMode) { app.SetTrackerMode(nMode); };
         CDDEServerDlg dlg(&frame, app.m_options, std::move(actions));
         dlg.ShowModal();

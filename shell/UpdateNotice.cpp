@@ -30,7 +30,7 @@ std::array<unsigned long long, 4> VersionParts(const std::string& str)
         unsigned long long n = 0;
         for (size_t j = i; j < nEnd && std::isdigit(static_cast<unsigned char>(str[j])); ++j) {
             n = n * 10 + static_cast<unsigned>(str[j] - '0');
-            if (n > 1000000000ULL)  // far past any version: no overflow
+            if (n > 1000000000ULL) // far past any version: no overflow
                 break;
         }
         an[nPart++] = n;
@@ -39,7 +39,7 @@ std::array<unsigned long long, 4> VersionParts(const std::string& str)
     return an;
 }
 
-}  // namespace
+} // namespace
 
 SUpdateNotice ParseUpdateNotice(const std::string& strText)
 {
@@ -47,8 +47,7 @@ SUpdateNotice ParseUpdateNotice(const std::string& strText)
     size_t nStart = 0;
     while (nStart < strText.size()) {
         size_t nEnd = strText.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = strText.size();
+        if (nEnd == std::string::npos) nEnd = strText.size();
         std::string strLine = strText.substr(nStart, nEnd - nStart);
         nStart = nEnd + 1;
         AppLog("Update: %s", strLine.c_str());
@@ -68,8 +67,7 @@ int CompareVersions(const std::string& strA, const std::string& strB)
     const auto a = VersionParts(strA);
     const auto b = VersionParts(strB);
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return 0;
 }
 
@@ -87,10 +85,8 @@ bool IsWebLink(const std::string& strLink)
         nHost = 7;
     else
         return false;
-    if (nHost >= strLink.size() || strLink[nHost] == '/')
-        return false;
+    if (nHost >= strLink.size() || strLink[nHost] == '/') return false;
     for (char c : strLink)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
-            return false;
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
     return true;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 struct SUpdateNotice {
-    std::string strVersion;  // lower-cased, as the notice gives it
-    std::string strLink;     // as the notice gives it (its case is kept)
+    std::string strVersion; // lower-cased, as the notice gives it
+    std::string strLink;    // as the notice gives it (its case is kept)
     // Both a version and a link were given.
     bool IsAvailable() const { return !strVersion.empty() && !strLink.empty(); }
 };

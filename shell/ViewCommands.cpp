@@ -18,7 +18,12 @@ namespace {
 // An option member as an accessor: OPTION(m_standard.bClock).
 #define OPTION(member) (+[](COptions& opt) -> decltype(auto) { return (opt.member); })
 // An update rule over the options `o` and the host; `FLAT` is the flat map.
-#define RULE(expr) (+[](const SViewRuleContext& c) -> bool { const COptions& o = c.o; (void)o; return (expr); })
+#define RULE(expr)                                                                                                     \
+    (+[](const SViewRuleContext& c) -> bool {                                                                          \
+        const COptions& o = c.o;                                                                                       \
+        (void)o;                                                                                                       \
+        return (expr);                                                                                                 \
+    })
 #define FLAT c.Flat()
 
 constexpr EMapFlag R = EMapFlag::Recalc;
@@ -31,8 +36,7 @@ const SliderFn kPosition = [](int p, const IViewCommandHost&) { return p; };
 
 // A toggle takes a bool member only.
 SViewCommand Toggle(int nId, const char* pszName, bool& (*option)(COptions&), EMapFlag eFlag, ViewRule pfnEnable,
-                    ViewRule pfnCheck, EViewAfter eAfter = EViewAfter::None,
-                    bool& (*clear)(COptions&) = nullptr)
+                    ViewRule pfnCheck, EViewAfter eAfter = EViewAfter::None, bool& (*clear)(COptions&) = nullptr)
 {
     SViewCommand c;
     c.nId = nId;
@@ -138,16 +142,18 @@ std::vector<SViewCommand> BuildTable()
         Centre(32910, "ID_CENTER_SHADOW", COptions::kCentreAntiSolar, RULE(FLAT),
                RULE(o.m_standard.nCentreLong == COptions::kCentreAntiSolar && o.m_drag.dLon == 0.0 &&
                     o.m_scroll.dLon == 0.0)),
-        Centre(32967, "ID_CENTER_MOON", COptions::kCentreMoon, RULE(FLAT),
-               RULE(o.m_standard.nCentreLong == COptions::kCentreMoon && o.m_drag.dLon == 0.0 &&
-                    o.m_scroll.dLon == 0.0)),
+        Centre(
+            32967, "ID_CENTER_MOON", COptions::kCentreMoon, RULE(FLAT),
+            RULE(o.m_standard.nCentreLong == COptions::kCentreMoon && o.m_drag.dLon == 0.0 && o.m_scroll.dLon == 0.0)),
         Centre(32974, "ID_CENTER_SATELLITE", COptions::kCentreSatellite, RULE(o.m_standard.bSatellites),
                RULE(o.m_standard.nCentreLong == COptions::kCentreSatellite)),
-        Slider(32872, "ID_SLIDER_ZOOM", OPTION(m_standard.nZoom),
-               [](int p, const IViewCommandHost& h) { return h.GetZoomStepPercent(false, p); }, R, RULE(FLAT)),
-        Slider(32871, "ID_SLIDER_GC", OPTION(m_gc.nZoom),
-               [](int p, const IViewCommandHost& h) { return h.GetZoomStepPercent(true, p); }, R,
-               RULE(o.m_map.nProjection == 1)),
+        Slider(
+            32872, "ID_SLIDER_ZOOM", OPTION(m_standard.nZoom),
+            [](int p, const IViewCommandHost& h) { return h.GetZoomStepPercent(false, p); }, R, RULE(FLAT)),
+        Slider(
+            32871, "ID_SLIDER_GC", OPTION(m_gc.nZoom),
+            [](int p, const IViewCommandHost& h) { return h.GetZoomStepPercent(true, p); }, R,
+            RULE(o.m_map.nProjection == 1)),
 
         // Show panel toggles, clock and greyline.
         Toggle(32780, "ID_SHOW4", OPTION(m_standard.bBorders), R, RULE(FLAT), RULE(o.m_standard.bBorders)),
@@ -159,8 +165,9 @@ std::vector<SViewCommand> BuildTable()
                After::None, OPTION(m_time.bUTC)),
         // "Seconds" is ticked while the seconds are shown, i.e. bNoSeconds is off.
         Toggle(411, "ID_TIME_HHMMSS", OPTION(m_time.bNoSeconds), R, nullptr, RULE(!o.m_time.bNoSeconds)),
-        Slider(32870, "ID_SLIDER_CLOCK", OPTION(m_standard.nClockZoom),
-               [](int p, const IViewCommandHost&) { return 10 * p + 50; }, R, RULE(FLAT && o.m_standard.bClock)),
+        Slider(
+            32870, "ID_SLIDER_CLOCK", OPTION(m_standard.nClockZoom),
+            [](int p, const IViewCommandHost&) { return 10 * p + 50; }, R, RULE(FLAT && o.m_standard.bClock)),
         Other(A::Handler, 32795, "ID_TIME_OFFSET"),
         Other(A::Handler, 327, "ID_TIMEZONE"),
         Toggle(370, "ID_GREYLINE_SHOW", OPTION(m_standard.bGreyline), R, nullptr, RULE(o.m_standard.bGreyline)),
@@ -223,8 +230,7 @@ std::vector<SViewCommand> BuildTable()
                After::Layout),
         Toggle(362, "ID_STATION_BEARING", OPTION(m_stations.overlay.bBearing), R, RULE(FLAT && o.m_stations.bEnable),
                RULE(FLAT && o.m_stations.bEnable && o.m_stations.overlay.bBearing)),
-        Toggle(363, "ID_STATION_DISTANCE", OPTION(m_stations.overlay.bDistance), R,
-               RULE(FLAT && o.m_stations.bEnable),
+        Toggle(363, "ID_STATION_DISTANCE", OPTION(m_stations.overlay.bDistance), R, RULE(FLAT && o.m_stations.bEnable),
                RULE(FLAT && o.m_stations.bEnable && o.m_stations.overlay.bDistance)),
         Toggle(361, "ID_STATION_SUNRISE", OPTION(m_stations.overlay.bSunrise), R, RULE(FLAT && o.m_stations.bEnable),
                RULE(FLAT && o.m_stations.bEnable && o.m_stations.overlay.bSunrise)),
@@ -263,18 +269,18 @@ std::vector<SViewCommand> BuildTable()
                RULE(o.m_mouse.show.bLongPath)),
         Toggle(381, "ID_AURORA_SHOW", OPTION(m_standard.bAurora), R, RULE(FLAT), RULE(o.m_standard.bAurora),
                After::AuroraCycle),
-        Toggle(382, "ID_AURORA_NORTH", OPTION(m_aurora.bNorth), R, RULE(o.m_standard.bAurora),
-               RULE(o.m_aurora.bNorth)),
-        Toggle(383, "ID_AURORA_SOUTH", OPTION(m_aurora.bSouth), R, RULE(o.m_standard.bAurora),
-               RULE(o.m_aurora.bSouth)),
+        Toggle(382, "ID_AURORA_NORTH", OPTION(m_aurora.bNorth), R, RULE(o.m_standard.bAurora), RULE(o.m_aurora.bNorth)),
+        Toggle(383, "ID_AURORA_SOUTH", OPTION(m_aurora.bSouth), R, RULE(o.m_standard.bAurora), RULE(o.m_aurora.bSouth)),
         Toggle(386, "ID_AURORA_LEGEND", OPTION(m_aurora.bLegend), R, RULE(o.m_standard.bAurora),
                RULE(o.m_aurora.bLegend)),
         Other(A::Special, 385, "ID_AURORA_REFRESH", RULE(o.m_standard.bAurora)),
-        Slider(429, "ID_SLIDER_AURORA", OPTION(m_aurora.nLevel), [](int p, const IViewCommandHost&) { return 5 * p + 20; },
-               R, RULE(FLAT && o.m_standard.bAurora)),
+        Slider(
+            429, "ID_SLIDER_AURORA", OPTION(m_aurora.nLevel), [](int p, const IViewCommandHost&) { return 5 * p + 20; },
+            R, RULE(FLAT && o.m_standard.bAurora)),
         Other(A::Handler, 431, "ID_EXPORT_AURORA_EXCEL", RULE(c.host.IsAuroraValid())),
-        Slider(354, "ID_SLIDER_SPACE_WX", OPTION(m_space.nZoom), [](int p, const IViewCommandHost&) { return 10 * p + 30; },
-               R, RULE(FLAT && o.m_space.bEnable)),
+        Slider(
+            354, "ID_SLIDER_SPACE_WX", OPTION(m_space.nZoom),
+            [](int p, const IViewCommandHost&) { return 10 * p + 30; }, R, RULE(FLAT && o.m_space.bEnable)),
         Toggle(416, "ID_TEXT_SCROLL", OPTION(m_scrollText.bEnable), R, nullptr, RULE(o.m_scrollText.bEnable),
                After::ScrollingText),
         Slider(417, "ID_TEXT_SCROLL_SPEED", OPTION(m_scrollText.nSpeed), kPosition, NoFlag, nullptr,
@@ -295,8 +301,8 @@ std::vector<SViewCommand> BuildTable()
                RULE(o.m_satellite.show.bTitle)),
         Toggle(32946, "ID_SATELLITE_SHOW_TRACK", OPTION(m_satellite.show.bTrack), R, RULE(o.m_standard.bSatellites),
                RULE(o.m_satellite.show.bTrack)),
-        Toggle(32949, "ID_SATELLITE_SHOW_STATUS", OPTION(m_satellite.show.bStatus), R,
-               RULE(o.m_standard.bSatellites), RULE(o.m_satellite.show.bStatus)),
+        Toggle(32949, "ID_SATELLITE_SHOW_STATUS", OPTION(m_satellite.show.bStatus), R, RULE(o.m_standard.bSatellites),
+               RULE(o.m_satellite.show.bStatus)),
         Toggle(421, "ID_SATELLITE_SHOW_TILT", OPTION(m_satellite.show.bSkew), R, RULE(o.m_standard.bSatellites),
                RULE(o.m_satellite.show.bSkew)),
         Toggle(394, "ID_SATELLITE_VIS_LIGHT", OPTION(m_satellite.vis.bLight), R, RULE(o.m_standard.bSatellites),
@@ -319,8 +325,7 @@ std::vector<SViewCommand> BuildTable()
         Link(415, "ID_MIM_BROWSE", "https://www.mapsinminutes.com/"),
     };
     for (const SDayMap& map : GetDayMaps()) {
-        if (map.nId == 0)
-            continue;
+        if (map.nId == 0) continue;
         SViewCommand c = Other(A::DayMap, map.nId, map.pszName);
         c.option = OPTION(m_map.nDefault);
         c.nValue = map.nValue;
@@ -343,7 +348,7 @@ void Assign(const COptionRef& ref, COptions& o, int nValue)
         ref.pfnInt(o) = nValue;
 }
 
-}  // namespace
+} // namespace
 
 std::span<const SViewCommand> GetViewCommandTable()
 {
@@ -354,8 +359,7 @@ std::span<const SViewCommand> GetViewCommandTable()
 const SViewCommand* FindViewCommand(int nId)
 {
     for (const SViewCommand& cmd : GetViewCommandTable())
-        if (cmd.nId == nId)
-            return &cmd;
+        if (cmd.nId == nId) return &cmd;
     return nullptr;
 }
 
@@ -382,29 +386,24 @@ bool CViewCommands::IsAvailable(const SViewCommand& cmd, const IViewCommandAvail
 bool CViewCommands::IsEnabled(int nId) const
 {
     const SViewCommand* pCmd = FindViewCommand(nId);
-    if (!pCmd || !IsAvailable(*pCmd, m_host))
-        return false;
+    if (!pCmd || !IsAvailable(*pCmd, m_host)) return false;
     return !pCmd->pfnEnable || pCmd->pfnEnable(SViewRuleContext{m_host.GetOptions(), m_host});
 }
 
 std::optional<bool> CViewCommands::GetCheck(int nId) const
 {
     const SViewCommand* pCmd = FindViewCommand(nId);
-    if (!pCmd)
-        return std::nullopt;
+    if (!pCmd) return std::nullopt;
     const COptions& o = m_host.GetOptions();
-    if (pCmd->eAction == EViewAction::DayMap)
-        return !o.m_map.bCustom && o.m_map.nDefault == pCmd->nValue;
-    if (!pCmd->pfnCheck)
-        return std::nullopt;
+    if (pCmd->eAction == EViewAction::DayMap) return !o.m_map.bCustom && o.m_map.nDefault == pCmd->nValue;
+    if (!pCmd->pfnCheck) return std::nullopt;
     return pCmd->pfnCheck(SViewRuleContext{o, m_host});
 }
 
 std::string CViewCommands::GetUnavailableText(int nId, const IViewCommandAvailability& availability)
 {
     const SViewCommand* pCmd = FindViewCommand(nId);
-    if (!pCmd || IsAvailable(*pCmd, availability))
-        return {};
+    if (!pCmd || IsAvailable(*pCmd, availability)) return {};
     if (pCmd->eAction == EViewAction::DayMap) {
         const SDayMap* pMap = FindDayMapById(nId);
         return pMap ? DayMapMissingText(*pMap) : std::string();
@@ -415,14 +414,12 @@ std::string CViewCommands::GetUnavailableText(int nId, const IViewCommandAvailab
 bool CViewCommands::Execute(int nId)
 {
     const SViewCommand* pCmd = FindViewCommand(nId);
-    if (!pCmd || !IsEnabled(nId))
-        return false;
+    if (!pCmd || !IsEnabled(nId)) return false;
     const SViewCommand& cmd = *pCmd;
     COptions& o = m_host.GetOptions();
     switch (cmd.eAction) {
     case EViewAction::Toggle:
-        if (cmd.clear)
-            Assign(cmd.clear, o, 0);
+        if (cmd.clear) Assign(cmd.clear, o, 0);
         cmd.option.pfnBool(o) = !cmd.option.pfnBool(o);
         break;
     case EViewAction::Set:
@@ -454,8 +451,7 @@ bool CViewCommands::Execute(int nId)
     }
     o.SetModified();
     RunAfter(cmd.eAfter);
-    if (cmd.eFlag != EMapFlag::None)
-        m_host.RaiseMapFlag(cmd.eFlag);
+    if (cmd.eFlag != EMapFlag::None) m_host.RaiseMapFlag(cmd.eFlag);
     return true;
 }
 
@@ -470,8 +466,7 @@ void CViewCommands::RunAfter(EViewAfter eAfter)
         break;
     case EViewAfter::AuroraCycle:
         // The first toggle, in either direction, starts the cycle.
-        if (!m_host.IsAuroraRequested())
-            m_host.RequestAurora();
+        if (!m_host.IsAuroraRequested()) m_host.RequestAurora();
         break;
     case EViewAfter::ScrollingText:
         m_host.UpdateScrollingText();
@@ -487,7 +482,7 @@ void CViewCommands::RunSpecial(const SViewCommand& cmd)
 {
     COptions& o = m_host.GetOptions();
     switch (cmd.nId) {
-    case 32874:  // "Select": centre on home
+    case 32874: // "Select": centre on home
         o.m_standard.nCentreLong = COptions::kCentrePoint;
         o.m_scroll.dLat = 0.0;
         o.m_scroll.dLon = 0.0;
@@ -497,13 +492,12 @@ void CViewCommands::RunSpecial(const SViewCommand& cmd)
         o.SetCentreToHome(true);
         m_host.RaiseMapFlag(EMapFlag::Recalc);
         break;
-    case 385:  // "Refresh": a new request now, and the aurora timer restarted
+    case 385: // "Refresh": a new request now, and the aurora timer restarted
         m_host.RequestAurora();
         break;
-    case 32811: {  // "Select...": the custom map file
+    case 32811: { // "Select...": the custom map file
         std::string strPath;
-        if (!m_host.ChooseMapFile(o.m_map.strFilename, strPath))
-            break;
+        if (!m_host.ChooseMapFile(o.m_map.strFilename, strPath)) break;
         std::string strError;
         if (!ApplyCustomMapFile(o, strPath, &strError)) {
             m_host.ShowError(strError + "\n\nThe map shown stays as it is.", "Custom Map");

@@ -22,9 +22,9 @@ class COptions;
 // The request raised on the map window after a command.
 enum class EMapFlag {
     None,
-    Recalc,  // rebuild the whole background; invalidate
-    Redraw,  // the light redraw pass; invalidate; update the display time
-    Reload,  // reload the day map and rebuild the background; invalidate
+    Recalc, // rebuild the whole background; invalidate
+    Redraw, // the light redraw pass; invalidate; update the display time
+    Reload, // reload the day map and rebuild the background; invalidate
 };
 
 // Whether a command can run at all in this installation.
@@ -41,7 +41,6 @@ public:
 // What the commands reach besides the options.
 class IViewCommandHost : public IViewCommandAvailability {
 public:
-
     // The options of the current layout.
     virtual COptions& GetOptions() const = 0;
     // Raises the flag on the map window (with its invalidation).
@@ -80,24 +79,24 @@ public:
 
 // The kinds of handler.
 enum class EViewAction {
-    Toggle,    // m = !m (after clearing the paired member, if any)
-    Set,       // m = value
-    Slider,    // m = f(slider position)
-    Centre,    // centre mode = value, horizontal pan and drag offsets 0
-    DayMap,    // built-in map = value, custom map off
-    Menu,      // a drop-down button: nothing to do
-    Link,      // opens a web page
-    Handler,   // served through IViewCommandHost::RunHandler
-    Special,   // a handler of its own (centre on home, aurora refresh, map file)
+    Toggle,  // m = !m (after clearing the paired member, if any)
+    Set,     // m = value
+    Slider,  // m = f(slider position)
+    Centre,  // centre mode = value, horizontal pan and drag offsets 0
+    DayMap,  // built-in map = value, custom map off
+    Menu,    // a drop-down button: nothing to do
+    Link,    // opens a web page
+    Handler, // served through IViewCommandHost::RunHandler
+    Special, // a handler of its own (centre on home, aurora refresh, map file)
 };
 
 // What runs after the protocol, before the flag is raised.
 enum class EViewAfter {
     None,
-    Layout,         // the view's re-layout
-    AuroraCycle,    // starts the aurora cycle when it is not running
-    ScrollingText,  // space-weather start, strip shown or hidden, re-layout
-    ScrollSpeed,    // the scroller's new speed
+    Layout,        // the view's re-layout
+    AuroraCycle,   // starts the aurora cycle when it is not running
+    ScrollingText, // space-weather start, strip shown or hidden, re-layout
+    ScrollSpeed,   // the scroller's new speed
 };
 
 // An option member, reached through a function so that the member's name is
@@ -116,7 +115,7 @@ struct COptionRef {
 struct SViewRuleContext {
     const COptions& o;
     const IViewCommandHost& host;
-    bool Flat() const;  // the equirectangular map is shown
+    bool Flat() const; // the equirectangular map is shown
 };
 using ViewRule = bool (*)(const SViewRuleContext&);
 
@@ -124,15 +123,15 @@ struct SViewCommand {
     int nId = 0;
     const char* pszName = "";
     EViewAction eAction = EViewAction::Menu;
-    COptionRef option;            // the member changed
-    int nValue = 0;               // Set, Centre, DayMap
-    COptionRef clear;             // Toggle: cleared first (the exclusive pairs)
+    COptionRef option; // the member changed
+    int nValue = 0;    // Set, Centre, DayMap
+    COptionRef clear;  // Toggle: cleared first (the exclusive pairs)
     int (*pfnSlider)(int nPos, const IViewCommandHost& host) = nullptr;
     EMapFlag eFlag = EMapFlag::None;
     EViewAfter eAfter = EViewAfter::None;
-    ViewRule pfnEnable = nullptr; // nullptr: always enabled
-    ViewRule pfnCheck = nullptr;  // nullptr: never ticked
-    const char* pszUrl = nullptr; // Link
+    ViewRule pfnEnable = nullptr;  // nullptr: always enabled
+    ViewRule pfnCheck = nullptr;   // nullptr: never ticked
+    const char* pszUrl = nullptr;  // Link
     const char* pszFile = nullptr; // DayMap: the program-folder file (nullptr: embedded)
 };
 

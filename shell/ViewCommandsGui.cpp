@@ -39,7 +39,7 @@ public:
 };
 const CAvailability g_availability;
 
-}  // namespace
+} // namespace
 
 void RegisterViewCommandHandler(int nId, std::function<void()> fnHandler)
 {
@@ -55,8 +55,7 @@ void CViewCommandHostGui::RaiseMapFlag(EMapFlag eFlag)
 {
     CTerravaneView* pView = m_frame.GetView();
     IMapWindow* pMap = pView ? pView->GetMap() : nullptr;
-    if (!pMap)
-        return;
+    if (!pMap) return;
     switch (eFlag) {
     case EMapFlag::None:
         break;
@@ -82,23 +81,20 @@ int CViewCommandHostGui::GetSliderPos(int nId) const
 int CViewCommandHostGui::GetZoomStepPercent(bool bRange, int nPos) const
 {
     const std::span<const int> anSteps = bRange ? GetRangePercentSteps() : GetZoomPercentSteps();
-    if (anSteps.empty())
-        return 100;
+    if (anSteps.empty()) return 100;
     return anSteps[static_cast<size_t>(std::clamp(nPos, 0, static_cast<int>(anSteps.size()) - 1))];
 }
 
 void CViewCommandHostGui::LayoutChildren()
 {
-    if (CTerravaneView* pView = m_frame.GetView())
-        pView->LayoutChildren();
+    if (CTerravaneView* pView = m_frame.GetView()) pView->LayoutChildren();
 }
 
 void CViewCommandHostGui::UpdateScrollingText()
 {
     m_frame.StartSpaceWeather();
     if (CTerravaneView* pView = m_frame.GetView())
-        if (ITextScroller* pScroller = pView->GetScroller())
-            pScroller->Update(false);
+        if (ITextScroller* pScroller = pView->GetScroller()) pScroller->Update(false);
 }
 
 void CViewCommandHostGui::SetScrollSpeed(int)
@@ -106,8 +102,7 @@ void CViewCommandHostGui::SetScrollSpeed(int)
     // Restarting the strip takes the new step from the options and starts
     // from the beginning; a strip that is off stays hidden.
     if (CTerravaneView* pView = m_frame.GetView())
-        if (ITextScroller* pScroller = pView->GetScroller())
-            pScroller->Update(true);
+        if (ITextScroller* pScroller = pView->GetScroller()) pScroller->Update(true);
 }
 
 bool CViewCommandHostGui::IsAuroraRequested() const
@@ -147,8 +142,7 @@ bool CViewCommandHostGui::ChooseMapFile(const std::string& strInitial, std::stri
                      wxString::FromUTF8(initial.parent_path().string()),
                      wxString::FromUTF8(initial.filename().string()), wxString::FromUTF8(MapFileWildcard()),
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dlg.ShowModal() != wxID_OK)
-        return false;
+    if (dlg.ShowModal() != wxID_OK) return false;
     strPath = dlg.GetPath().utf8_string();
     return true;
 }
@@ -161,8 +155,7 @@ bool CViewCommandHostGui::HasHandler(int nId) const
 void CViewCommandHostGui::RunHandler(int nId)
 {
     auto it = Handlers().find(nId);
-    if (it != Handlers().end() && it->second)
-        it->second();
+    if (it != Handlers().end() && it->second) it->second();
 }
 
 std::unique_ptr<SViewCommandRouting> AttachViewCommands(CMainFrame& frame)

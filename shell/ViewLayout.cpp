@@ -21,8 +21,7 @@ SViewLayout ComputeViewLayout(const SViewLayoutInput& in)
             w = 1;
             h = 1;
         }
-        if (h < 1)
-            h = 1;
+        if (h < 1) h = 1;
         const int p = h + 10;
         const int m = std::clamp((H - 10) / p, 0, 40);
         const int n = std::clamp(in.nStations, 0, 40);
@@ -48,8 +47,7 @@ SViewLayout ComputeViewLayout(const SViewLayoutInput& in)
         nMapWidth = W - (L > 0 ? f : 0) - (R > 0 ? f : 0);
     }
     out.rcMap = {nMapX, 0, std::max(0, nMapWidth), H};
-    if (out.nStrip > 0)
-        out.rcStrip = {nMapX, H, std::max(0, nMapWidth), out.nStrip};
+    if (out.nStrip > 0) out.rcStrip = {nMapX, H, std::max(0, nMapWidth), out.nStrip};
     return out;
 }
 

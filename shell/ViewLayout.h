@@ -7,11 +7,11 @@
 struct SViewLayoutInput {
     int nClientWidth = 0;
     int nClientHeight = 0;
-    int nStripPixels = 0;     // the strip's rendered height; 0 when it has none
-    bool bStrip = false;      // m_scrollText.bEnable
-    bool bTiles = false;      // m_stations.bEnable && m_stations.side.bEnable
-    int nWidthPercent = 8;    // m_stations.side.nWidth (clamped to 5..12)
-    int nStations = 0;        // tiles that have a station
+    int nStripPixels = 0;  // the strip's rendered height; 0 when it has none
+    bool bStrip = false;   // m_scrollText.bEnable
+    bool bTiles = false;   // m_stations.bEnable && m_stations.side.bEnable
+    int nWidthPercent = 8; // m_stations.side.nWidth (clamped to 5..12)
+    int nStations = 0;     // tiles that have a station
 };
 
 struct SRect {
@@ -20,15 +20,15 @@ struct SRect {
 };
 
 struct SViewLayout {
-    int nStrip = 0;          // strip height used (0: no strip placed)
-    int nHeight = 0;         // height left for the map and the tiles
-    int nColumn = 0;         // column width f
-    int nRows = 0;           // rows that fit in one column (at most 40)
-    int nLeft = 0;           // tiles in the left column
-    int nRight = 0;          // tiles in the right column
-    std::array<SRect, 40> arcTiles{};  // the first nLeft + nRight stations' tiles
+    int nStrip = 0;                   // strip height used (0: no strip placed)
+    int nHeight = 0;                  // height left for the map and the tiles
+    int nColumn = 0;                  // column width f
+    int nRows = 0;                    // rows that fit in one column (at most 40)
+    int nLeft = 0;                    // tiles in the left column
+    int nRight = 0;                   // tiles in the right column
+    std::array<SRect, 40> arcTiles{}; // the first nLeft + nRight stations' tiles
     SRect rcMap;
-    SRect rcStrip;           // valid when nStrip > 0
+    SRect rcStrip; // valid when nStrip > 0
 };
 
 SViewLayout ComputeViewLayout(const SViewLayoutInput& in);

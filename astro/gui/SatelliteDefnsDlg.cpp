@@ -23,8 +23,7 @@ CFlickerFreeListCtrl* MakeSatelliteList(wxWindow* pParent, int nId, const wxSize
 {
     auto* pList = new CFlickerFreeListCtrl(pParent, nId, wxDefaultPosition, size, wxLC_SINGLE_SEL);
     pList->m_nBandRows = 2;
-    if (font.IsOk())
-        pList->SetFont(font);
+    if (font.IsOk()) pList->SetFont(font);
     pList->InsertColumn(0, "Name");
     pList->InsertColumn(1, "NORAD");
     pList->InsertColumn(2, "");
@@ -47,8 +46,7 @@ int FillSatelliteList(CFlickerFreeListCtrl& list, const CSatelliteCatalogueRows&
     for (int i : anRows) {
         const CSatelliteRow& r = rows.Get(i);
         const int nItem = items.AddRow({r.strName, r.strNorad, ""}, r.nPosition);
-        if (nCurrent < 0 && !strCurrent.empty() && r.strNorad == strCurrent)
-            nCurrent = nItem;
+        if (nCurrent < 0 && !strCurrent.empty() && r.strNorad == strCurrent) nCurrent = nItem;
     }
     list.RowsChanged();
     list.AutoSizeColumns();
@@ -69,7 +67,7 @@ std::string FilterText(const wxTextCtrl* pFilter)
     return pFilter ? pFilter->GetValue().utf8_string() : std::string();
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The chooser
@@ -78,9 +76,7 @@ CSatelliteDefnsDlg::CSatelliteDefnsDlg(wxWindow* pParent, const CSatelliteDefnLi
                                        std::function<void(int)> fnPreview, const wxFont& font)
     : wxDialog(pParent, IDD, "Select Satellite", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_catalogue(catalogue),
-      m_nNoradID(nNoradID),
-      m_fnPreview(std::move(fnPreview))
+      m_catalogue(catalogue), m_nNoradID(nNoradID), m_fnPreview(std::move(fnPreview))
 {
     SetTitle(wxString::FromUTF8(SatelliteDialogCaption("Select Satellite", catalogue)));
     auto* pTop = new wxBoxSizer(wxHORIZONTAL);
@@ -96,11 +92,14 @@ CSatelliteDefnsDlg::CSatelliteDefnsDlg(wxWindow* pParent, const CSatelliteDefnLi
     pMain->Add(m_pList, 1, wxEXPAND);
     SetSizerAndFit(pMain);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) { FillList(false); }, IDC_FILTER);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent&) { FillList(false); }, IDC_FILTER);
     Bind(wxEVT_LIST_ITEM_SELECTED, &CSatelliteDefnsDlg::OnItemSelected, this, IDC_LIST);
     Bind(wxEVT_LIST_COL_CLICK, &CSatelliteDefnsDlg::OnColumnClick, this, IDC_LIST);
-    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnOK(); }); }, IDC_LIST);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnOK(); }); }, IDC_LIST);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateState();
         e.Skip();
@@ -128,8 +127,7 @@ void CSatelliteDefnsDlg::FillList(bool bInitial)
 {
     wxBusyCursor wait;
     // A catalogue replaced since the rows were built gives new rows first.
-    if (m_rows.Refresh(m_catalogue))
-        m_rows.Sort(std::max(m_pList->GetSortColumn(), 0), m_pList->IsSortAscending());
+    if (m_rows.Refresh(m_catalogue)) m_rows.Sort(std::max(m_pList->GetSortColumn(), 0), m_pList->IsSortAscending());
     const int nCurrent =
         FillSatelliteList(*m_pList, m_rows, FilterText(m_pFilter), std::to_string(static_cast<unsigned>(m_nNoradID)));
     if (bInitial && nCurrent >= 0) {
@@ -143,12 +141,10 @@ void CSatelliteDefnsDlg::FillList(bool bInitial)
 void CSatelliteDefnsDlg::OnItemSelected(wxListEvent& event)
 {
     const int nItem = static_cast<int>(event.GetIndex());
-    if (nItem < 0)
-        return;
+    if (nItem < 0) return;
     m_pList->SetHighlightRow(nItem);
     Refresh();
-    if (m_bInitialised && m_fnPreview)
-        m_fnPreview(static_cast<int>(ParseNoradNumber(m_pList->GetItemText(nItem, 1))));
+    if (m_bInitialised && m_fnPreview) m_fnPreview(static_cast<int>(ParseNoradNumber(m_pList->GetItemText(nItem, 1))));
 }
 
 void CSatelliteDefnsDlg::OnColumnClick(wxListEvent& event)
@@ -161,10 +157,9 @@ void CSatelliteDefnsDlg::OnColumnClick(wxListEvent& event)
 void CSatelliteDefnsDlg::OnOK()
 {
     const int nItem = m_pList->GetFirstSelected();
-    if (nItem < 0)
-        return;
-    m_nNoradID = static_cast<int>(SatelliteNumberAt(m_catalogue, static_cast<int>(m_pList->GetItemData(nItem)),
-                                                    m_pList->GetItemText(nItem, 1)));
+    if (nItem < 0) return;
+    m_nNoradID = static_cast<int>(
+        SatelliteNumberAt(m_catalogue, static_cast<int>(m_pList->GetItemData(nItem)), m_pList->GetItemText(nItem, 1)));
     FinishDialog(*this, wxID_OK);
 }
 
@@ -175,8 +170,7 @@ CSatelliteOtherDefnsDlg::CSatelliteOtherDefnsDlg(wxWindow* pParent, const CSatel
                                                  COptions& options, const wxFont& font)
     : wxDialog(pParent, IDD, "Select Satellites", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_catalogue(catalogue),
-      m_options(options)
+      m_catalogue(catalogue), m_options(options)
 {
     SetTitle(wxString::FromUTF8(SatelliteDialogCaption("Select Satellites", catalogue)));
     const int nGap = ConvertDialogToPixels(wxSize(6, 0)).x;
@@ -219,20 +213,25 @@ CSatelliteOtherDefnsDlg::CSatelliteOtherDefnsDlg(wxWindow* pParent, const CSatel
     pMain->Add(pRight, 0, wxALL, nGap);
     SetSizerAndFit(pMain);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, IDC_REMOVE);
-    Bind(wxEVT_TEXT, [this](wxCommandEvent&) { FillCatalogueList(); }, IDC_FILTER);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); }, IDC_ADD);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, IDC_REMOVE);
+    Bind(
+        wxEVT_TEXT, [this](wxCommandEvent&) { FillCatalogueList(); }, IDC_FILTER);
     Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
         // Only the catalogue's header sorts.
-        if (e.GetEventObject() != m_pList)
-            return;
+        if (e.GetEventObject() != m_pList) return;
         wxBusyCursor wait;
         LoadAndSortCatalogue(e.GetColumn(), m_pList->IsSortAscending());
         FillCatalogueList();
     });
-    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnAdd(); }); }, IDC_LIST);
-    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnRemove(); }); }, IDC_SELECTION);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnAdd(); }); }, IDC_LIST);
+    Bind(
+        wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnRemove(); }); }, IDC_SELECTION);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateState();
         e.Skip();
@@ -242,8 +241,8 @@ CSatelliteOtherDefnsDlg::CSatelliteOtherDefnsDlg(wxWindow* pParent, const CSatel
     FillCatalogueList();
     const auto& other = m_options.m_satellite.other;
     for (size_t i = 0; i < other.astrNorad.size(); ++i)
-        m_pSelection->AddRow({i < other.astrName.size() ? other.astrName[i] : std::string(), other.astrNorad[i], ""},
-                             0, i < other.anCheck.size() && other.anCheck[i] != 0);
+        m_pSelection->AddRow({i < other.astrName.size() ? other.astrName[i] : std::string(), other.astrNorad[i], ""}, 0,
+                             i < other.anCheck.size() && other.anCheck[i] != 0);
     m_pSelection->AutoSizeColumns();
     SortSelection();
     UpdateState();
@@ -272,8 +271,7 @@ void CSatelliteOtherDefnsDlg::LoadAndSortCatalogue(int nColumn, bool bAscending)
 void CSatelliteOtherDefnsDlg::FillCatalogueList()
 {
     wxBusyCursor wait;
-    if (m_rows.Refresh(m_catalogue))
-        m_rows.Sort(std::max(m_pList->GetSortColumn(), 0), m_pList->IsSortAscending());
+    if (m_rows.Refresh(m_catalogue)) m_rows.Sort(std::max(m_pList->GetSortColumn(), 0), m_pList->IsSortAscending());
     FillSatelliteList(*m_pList, m_rows, FilterText(m_pFilter), std::string());
 }
 
@@ -304,16 +302,14 @@ void CSatelliteOtherDefnsDlg::OnAdd()
 void CSatelliteOtherDefnsDlg::OnRemove()
 {
     const int nItem = m_pSelection->GetFirstSelected();
-    if (nItem >= 0)
-        m_pSelection->DeleteItem(nItem);
+    if (nItem >= 0) m_pSelection->DeleteItem(nItem);
     m_pSelection->AutoSizeColumns();
 }
 
 void CSatelliteOtherDefnsDlg::SortSelection()
 {
     const int nCount = m_pSelection->GetItemCount();
-    if (nCount <= 1)
-        return;
+    if (nCount <= 1) return;
     struct CEntry {
         bool bChecked;
         std::string strName, strNorad;

@@ -17,10 +17,10 @@ public:
     virtual ~IMapWindow() = default;
     virtual wxWindow* GetWindow() = 0;
 
-    virtual void RequestRecalc() = 0;        // rebuild the whole background
-    virtual void RequestRedraw() = 0;        // redo the light redraw pass
-    virtual void RequestResetBrushes() = 0;  // appearance changed
-    virtual void RequestReloadMap() = 0;     // reload the day-map image
+    virtual void RequestRecalc() = 0;       // rebuild the whole background
+    virtual void RequestRedraw() = 0;       // redo the light redraw pass
+    virtual void RequestResetBrushes() = 0; // appearance changed
+    virtual void RequestReloadMap() = 0;    // reload the day-map image
 
     // The projection shown: 0 rectangular, 1 azimuthal equidistant (read
     // from the options, which alone keep it).
@@ -34,7 +34,7 @@ public:
     virtual void SetOffsetTime(std::int64_t tTime) = 0;
     virtual std::int64_t GetOffsetTime() const = 0;
 
-    virtual void StepZoom(int nSteps) = 0;       // +1 in, -1 out
+    virtual void StepZoom(int nSteps) = 0; // +1 in, -1 out
     virtual void SetTextScroller(wxWindow* pScroller) = 0;
     // "Terravane::nMsgRedraw": a non-zero lParam recalculates, 0 does nothing.
     virtual void OnRedrawMessage(std::int64_t lParam) = 0;
@@ -57,7 +57,7 @@ public:
     // The footer text for the current time (sunrise or sunset countdown).
     virtual std::string GetSunriseSunsetText() = 0;
     virtual const std::string& GetFooter() const = 0;
-    virtual void SetFooter(const std::string& strFooter) = 0;  // drops the footer's cached text
+    virtual void SetFooter(const std::string& strFooter) = 0; // drops the footer's cached text
     // Height fractions: title, time and footer (0.25, 0.55, 0.2 at first).
     virtual float GetTitleFraction() const = 0;
     virtual float GetFooterFraction() const = 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kCell = 18;  // DIPs per palette cell
+constexpr int kCell = 18; // DIPs per palette cell
 
 // The grid of palette colours; a click ends the palette with that colour.
 class CPaletteGrid : public wxWindow {
@@ -54,7 +54,7 @@ private:
     COLORREF& m_crChosen;
 };
 
-}  // namespace
+} // namespace
 
 CMyColourButton::CMyColourButton(wxWindow* pParent, wxWindowID nId, COLORREF crColour, const wxSize& size)
     : wxButton(pParent, nId, wxEmptyString, wxDefaultPosition, size == wxDefaultSize ? wxSize(-1, -1) : size),
@@ -79,11 +79,9 @@ void CMyColourButton::SetColour(COLORREF crColour)
 
 void CMyColourButton::ChooseColour(COLORREF crColour)
 {
-    if (crColour == m_crColour)
-        return;
+    if (crColour == m_crColour) return;
     SetColour(crColour);
-    if (m_fnChanged)
-        m_fnChanged(crColour);
+    if (m_fnChanged) m_fnChanged(crColour);
 }
 
 void CMyColourButton::UpdateSwatch()
@@ -126,6 +124,5 @@ void CMyColourButton::ShowPalette()
     pTop->Add(pOther, 0, wxEXPAND | wxALL, 4);
     dlg.SetSizerAndFit(pTop);
     dlg.Move(ClientToScreen(wxPoint(0, GetSize().y)));
-    if (dlg.ShowModal() == wxID_OK)
-        ChooseColour(crChosen);
+    if (dlg.ShowModal() == wxID_OK) ChooseColour(crChosen);
 }

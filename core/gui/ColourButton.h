@@ -14,8 +14,7 @@
 
 class CMyColourButton : public wxButton {
 public:
-    CMyColourButton(wxWindow* pParent, wxWindowID nId, COLORREF crColour = 0,
-                    const wxSize& size = wxDefaultSize);
+    CMyColourButton(wxWindow* pParent, wxWindowID nId, COLORREF crColour = 0, const wxSize& size = wxDefaultSize);
 
     // The palette, its title and columns, and the "Default" colour.
     void SetPalette(std::vector<COLORREF> arColours, const std::string& strTitle, int nColumns);

@@ -11,7 +11,7 @@ CLivePreviewDlg::FnQuitQuestion& QuitQuestion()
     return s_fn;
 }
 
-}  // namespace
+} // namespace
 
 CLivePreviewDlg::CLivePreviewDlg(wxWindow* pParent, wxWindowID nId, const wxString& strTitle, const wxPoint& pos,
                                  const wxSize& size, long nStyle)
@@ -35,14 +35,12 @@ wxWindow* CLivePreviewDlg::GetConfirmButton() const
 void CLivePreviewDlg::SetChanged()
 {
     m_bChanged = true;
-    if (wxWindow* pConfirm = GetConfirmButton())
-        pConfirm->Enable();
+    if (wxWindow* pConfirm = GetConfirmButton()) pConfirm->Enable();
 }
 
 void CLivePreviewDlg::Changed()
 {
-    if (m_bRestoring)
-        return;
+    if (m_bRestoring) return;
     SetChanged();
     ApplyPreview();
 }
@@ -54,16 +52,14 @@ void CLivePreviewDlg::SetQuitQuestion(FnQuitQuestion fn)
 
 bool CLivePreviewDlg::AskQuit(wxWindow* pParent)
 {
-    if (QuitQuestion())
-        return QuitQuestion()(pParent);
+    if (QuitQuestion()) return QuitQuestion()(pParent);
     wxMessageDialog box(pParent, kQuitText, kQuitCaption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     return box.ShowModal() == wxID_YES;
 }
 
 bool CLivePreviewDlg::CancelPreview()
 {
-    if (m_bChanged && !AskQuit(this))
-        return false;
+    if (m_bChanged && !AskQuit(this)) return false;
     if (m_bChanged || m_bRestoreWhenUnchanged) {
         m_bRestoring = true;
         for (const auto& fn : m_afnRestoreValues)
@@ -93,6 +89,5 @@ void CLivePreviewDlg::OnCharHook(wxKeyEvent& event)
 
 void CLivePreviewDlg::OnClose(wxCloseEvent& event)
 {
-    if (!CancelPreview() && event.CanVeto())
-        event.Veto();
+    if (!CancelPreview() && event.CanVeto()) event.Veto();
 }

@@ -31,9 +31,8 @@
 
 class CLivePreviewDlg : public wxDialog {
 public:
-    CLivePreviewDlg(wxWindow* pParent, wxWindowID nId, const wxString& strTitle,
-                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                    long nStyle = wxDEFAULT_DIALOG_STYLE);
+    CLivePreviewDlg(wxWindow* pParent, wxWindowID nId, const wxString& strTitle, const wxPoint& pos = wxDefaultPosition,
+                    const wxSize& size = wxDefaultSize, long nStyle = wxDEFAULT_DIALOG_STYLE);
 
     // Keeps a copy of value as it is now; Cancel assigns the copy back.
     // value must outlive the dialog.

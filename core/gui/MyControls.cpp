@@ -50,8 +50,7 @@ void CMyStatic::SetErase(bool bErase)
 
 void CMyStatic::SetLabel(const wxString& strLabel)
 {
-    if (strLabel == GetLabel())
-        return;
+    if (strLabel == GetLabel()) return;
     wxControl::SetLabel(strLabel);
     InvalidateBestSize();
     Refresh();
@@ -115,8 +114,7 @@ void CMyComboBox::AddStrings(const CStringArray& astr)
 
 int CMyComboBox::GetItemData(int nItem) const
 {
-    if (nItem < 0 || nItem >= static_cast<int>(GetCount()) || !HasClientUntypedData())
-        return 0;
+    if (nItem < 0 || nItem >= static_cast<int>(GetCount()) || !HasClientUntypedData()) return 0;
     return static_cast<int>(reinterpret_cast<std::intptr_t>(GetClientData(nItem)));
 }
 
@@ -136,8 +134,7 @@ bool CMyComboBox::SelectByItemData(int nValue)
 {
     for (int i = 0; i < static_cast<int>(GetCount()); ++i) {
         if (GetItemData(i) == nValue) {
-            if (GetSelection() != i)
-                SetSelection(i);
+            if (GetSelection() != i) SetSelection(i);
             return true;
         }
     }
@@ -177,8 +174,7 @@ void CMyMFCMaskedEdit::SetWindowText(const std::string& strText)
 void CMyMFCMaskedEdit::ShowText(int nCaret)
 {
     const wxString str = wxString::FromUTF8(m_text.GetText());
-    if (GetValue() != str)
-        SetValue(str);
+    if (GetValue() != str) SetValue(str);
     SetInsertionPoint(std::clamp<long>(nCaret, 0, GetLastPosition()));
 }
 
@@ -208,8 +204,7 @@ bool CMyMFCMaskedEdit::TypeChar(char ch)
         }
     }
     int nCaret = nStart;
-    if (!m_text.TypeChar(ch, nStart, nEnd, nCaret))
-        return false;
+    if (!m_text.TypeChar(ch, nStart, nEnd, nCaret)) return false;
     ShowText(nCaret);
     return true;
 }
@@ -235,18 +230,16 @@ void CMyMFCMaskedEdit::OnChar(wxKeyEvent& event)
     }
     const wxChar ch = event.GetUnicodeKey();
     if (ch == WXK_NONE || ch < ' ') {
-        event.Skip();  // navigation, tab, enter
+        event.Skip(); // navigation, tab, enter
         return;
     }
-    if (ch >= 0x7F || !TypeChar(static_cast<char>(ch)))
-        wxBell();
+    if (ch >= 0x7F || !TypeChar(static_cast<char>(ch))) wxBell();
 }
 
 void CMyMFCMaskedEdit::OnKillFocus(wxFocusEvent& event)
 {
     event.Skip();
-    if (!m_text.IsMasked())
-        return;
+    if (!m_text.IsMasked()) return;
     const std::string str = CMaskedText::FillBlanksAfterFirstDigit(GetWindowText(), m_text.GetBlank());
     if (str != GetWindowText()) {
         m_text.SetText(str);
@@ -263,13 +256,11 @@ void CMyMFCMaskedEdit::OnPaste(wxClipboardTextEvent& event)
     wxString str;
     if (wxTheClipboard->Open()) {
         wxTextDataObject data;
-        if (wxTheClipboard->GetData(data))
-            str = data.GetText();
+        if (wxTheClipboard->GetData(data)) str = data.GetText();
         wxTheClipboard->Close();
     }
     for (wxUniChar ch : str)
-        if (ch.IsAscii())
-            TypeChar(static_cast<char>(ch.GetValue()));
+        if (ch.IsAscii()) TypeChar(static_cast<char>(ch.GetValue()));
 }
 
 void CMyMFCMaskedEdit::OnCut(wxClipboardTextEvent& event)
@@ -291,8 +282,7 @@ void CMyMFCMaskedEdit::OnCut(wxClipboardTextEvent& event)
 
 wxBitmap LoadIconImage(const std::string& strIcon, int nWidth, int nHeight)
 {
-    if (strIcon.empty() || nWidth <= 0 || nHeight <= 0)
-        return wxBitmap();
+    if (strIcon.empty() || nWidth <= 0 || nHeight <= 0) return wxBitmap();
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path path = strIcon;
@@ -300,8 +290,8 @@ wxBitmap LoadIconImage(const std::string& strIcon, int nWidth, int nHeight)
         // The icon set has 16 and 32 pixel pictures: the smallest that is
         // large enough, else the largest.
         const int nSize = std::max(nWidth, nHeight) <= 16 ? 16 : 32;
-        path = CAppFolders::GetProgramFolder() / "Icons" /
-               (std::to_string(nSize) + "x" + std::to_string(nSize)) / (strIcon + ".png");
+        path = CAppFolders::GetProgramFolder() / "Icons" / (std::to_string(nSize) + "x" + std::to_string(nSize)) /
+               (strIcon + ".png");
     }
     wxImage image;
     if (!fs::is_regular_file(path, ec) || !image.LoadFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG))
@@ -319,8 +309,7 @@ CMyMFCButton::CMyMFCButton(wxWindow* pParent, wxWindowID nId, const std::string&
 
 bool CMyMFCButton::SetIconImage(const std::string& strIcon, int nWidth, int nHeight)
 {
-    if (strIcon == m_strIcon && wxSize(nWidth, nHeight) == m_sizeIcon)
-        return true;
+    if (strIcon == m_strIcon && wxSize(nWidth, nHeight) == m_sizeIcon) return true;
     m_strIcon = strIcon;
     m_sizeIcon = wxSize(nWidth, nHeight);
     const int nDpi = GetDPI().x;
@@ -329,8 +318,7 @@ bool CMyMFCButton::SetIconImage(const std::string& strIcon, int nWidth, int nHei
     const int nScaledHeight = static_cast<int>(nHeight * dScale + 0.5);
     ++m_nIconLoads;
     const wxBitmap bitmap = LoadIconImage(strIcon, nScaledWidth, nScaledHeight);
-    if (!bitmap.IsOk())
-        return false;
+    if (!bitmap.IsOk()) return false;
     m_nIconWidth = nScaledWidth;
     SetBitmap(bitmap);
     SetBitmapCurrent(bitmap);
@@ -355,8 +343,7 @@ CMyFileDialog::CMyFileDialog(wxWindow* pParent, const std::string& strTitle, con
 int CMyFileDialog::ShowModal()
 {
     const int n = wxFileDialog::ShowModal();
-    if (n == wxID_OK)
-        m_strPath = GetPath().utf8_string();
+    if (n == wxID_OK) m_strPath = GetPath().utf8_string();
     return n;
 }
 
@@ -371,12 +358,10 @@ CSettingsRect ToSettingsRect(const wxRect& rect)
 bool RestoreWindowPosition(wxWindow* pWnd, const std::string& strClassName, const std::vector<wxRect>* parMonitors,
                            CMySettingsStore* pStore)
 {
-    if (!pWnd)
-        return false;
+    if (!pWnd) return false;
     CMySettingsStore& store = pStore ? *pStore : CMySettingsStore::Get();
     CSettingsRect stored;
-    if (!store.Read(WindowPositionName(strClassName), stored))
-        return false;
+    if (!store.Read(WindowPositionName(strClassName), stored)) return false;
     std::vector<CSettingsRect> arMonitors;
     if (parMonitors) {
         for (const wxRect& r : *parMonitors)
@@ -387,8 +372,7 @@ bool RestoreWindowPosition(wxWindow* pWnd, const std::string& strClassName, cons
     }
     const wxSize size = pWnd->GetSize();
     const auto rect = RestoredWindowRect(stored, arMonitors, size.x, size.y);
-    if (!rect)
-        return false;
+    if (!rect) return false;
     pWnd->SetSize(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
     pWnd->Raise();
     return true;
@@ -396,8 +380,7 @@ bool RestoreWindowPosition(wxWindow* pWnd, const std::string& strClassName, cons
 
 void SaveWindowPosition(const wxWindow* pWnd, const std::string& strClassName, CMySettingsStore* pStore)
 {
-    if (!pWnd)
-        return;
+    if (!pWnd) return;
     CMySettingsStore& store = pStore ? *pStore : CMySettingsStore::Get();
     store.Write(WindowPositionName(strClassName), ToSettingsRect(pWnd->GetRect()));
 }

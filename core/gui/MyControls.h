@@ -110,8 +110,8 @@ private:
 // A push button with an icon that follows the screen's resolution.
 class CMyMFCButton : public wxButton {
 public:
-    CMyMFCButton(wxWindow* pParent, wxWindowID nId, const std::string& strLabel,
-                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long nStyle = 0);
+    CMyMFCButton(wxWindow* pParent, wxWindowID nId, const std::string& strLabel, const wxPoint& pos = wxDefaultPosition,
+                 const wxSize& size = wxDefaultSize, long nStyle = 0);
 
     // Shows an icon nWidth x nHeight pixels at 96 dpi, scaled by the screen's
     // horizontal dots per inch / 96, as the normal, hot and disabled picture.

@@ -22,7 +22,7 @@ constexpr int kCheckBoxMargin = 10;
 // How many of the longest texts of a column are measured exactly.
 constexpr std::size_t kMeasuredTexts = 16;
 
-}  // namespace
+} // namespace
 
 wxColour ColourFromRef(COLORREF cr)
 {
@@ -38,10 +38,9 @@ COLORREF RefFromColour(const wxColour& colour)
 // ---------------------------------------------------------------------------
 // CMyMFCListCtrl
 
-CMyMFCListCtrl::CMyMFCListCtrl(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, const wxSize& size,
-                               long nStyle)
-    : wxListCtrl(pParent, nId, pos, size, (nStyle & ~(wxLC_ICON | wxLC_SMALL_ICON | wxLC_LIST)) | wxLC_REPORT |
-                                              wxLC_VIRTUAL)
+CMyMFCListCtrl::CMyMFCListCtrl(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, const wxSize& size, long nStyle)
+    : wxListCtrl(pParent, nId, pos, size,
+                 (nStyle & ~(wxLC_ICON | wxLC_SMALL_ICON | wxLC_LIST)) | wxLC_REPORT | wxLC_VIRTUAL)
 {
     Bind(wxEVT_LIST_COL_CLICK, &CMyMFCListCtrl::OnColumnClick, this);
     Bind(wxEVT_LIST_ITEM_CHECKED, &CMyMFCListCtrl::OnItemChecked, this);
@@ -65,8 +64,7 @@ int CMyMFCListCtrl::GetFittingColumnWidth(int nCol) const
 {
     wxListItem item;
     item.SetMask(wxLIST_MASK_TEXT);
-    if (!GetColumn(nCol, item))
-        return 0;
+    if (!GetColumn(nCol, item)) return 0;
     int nWidth = GetTextExtent(item.GetText()).x + kHeaderMargin;
 
     // A column's widest text is among its longest ones: estimate every text
@@ -77,7 +75,7 @@ int CMyMFCListCtrl::GetFittingColumnWidth(int nCol) const
     for (int c = 0; c < 128; ++c)
         anCharWidth[c] = c < 32 ? 0 : dc.GetTextExtent(wxString(static_cast<wchar_t>(c))).x;
     const int nWideChar = anCharWidth[static_cast<int>('W')];
-    std::vector<std::pair<int, int>> aEstimates;  // (estimate, row)
+    std::vector<std::pair<int, int>> aEstimates; // (estimate, row)
     aEstimates.reserve(m_rows.GetCount());
     for (int r = 0; r < m_rows.GetCount(); ++r) {
         int nEstimate = 0;
@@ -85,7 +83,7 @@ int CMyMFCListCtrl::GetFittingColumnWidth(int nCol) const
             if (c < 128)
                 nEstimate += anCharWidth[c];
             else if ((c & 0xC0) != 0x80)
-                nEstimate += nWideChar;  // a character beyond ASCII: measured exactly if it matters
+                nEstimate += nWideChar; // a character beyond ASCII: measured exactly if it matters
         }
         aEstimates.emplace_back(nEstimate, r);
     }
@@ -103,8 +101,7 @@ int CMyMFCListCtrl::GetFittingColumnWidth(int nCol) const
 
 void CMyMFCListCtrl::AutoSizeColumns()
 {
-    if (!GetHandle())
-        return;
+    if (!GetHandle()) return;
     SetRedraw(false);
     const int nColumns = GetColumnCount();
     for (int c = 0; c < nColumns; ++c)
@@ -115,16 +112,14 @@ void CMyMFCListCtrl::AutoSizeColumns()
 void CMyMFCListCtrl::ShowCount()
 {
     SetItemCount(m_rows.GetCount());
-    if (m_nNoRedraw == 0)
-        Refresh();
+    if (m_nNoRedraw == 0) Refresh();
 }
 
 void CMyMFCListCtrl::RowsChanged()
 {
     // The list keeps selections by index: drop those beyond the new count.
     for (int nItem : GetSelectedItems())
-        if (nItem >= m_rows.GetCount())
-            SetItemState(nItem, 0, wxLIST_STATE_SELECTED);
+        if (nItem >= m_rows.GetCount()) SetItemState(nItem, 0, wxLIST_STATE_SELECTED);
     ShowCount();
 }
 
@@ -144,8 +139,7 @@ int CMyMFCListCtrl::AddRow(std::vector<std::string> astrCells, std::intptr_t nDa
 
 bool CMyMFCListCtrl::DeleteItem(int nItem)
 {
-    if (!m_rows.IsValid(nItem))
-        return false;
+    if (!m_rows.IsValid(nItem)) return false;
     // Selections below the deleted row move up with their rows.
     std::vector<int> anSelected = GetSelectedItems();
     for (int n : anSelected)
@@ -153,8 +147,7 @@ bool CMyMFCListCtrl::DeleteItem(int nItem)
     m_rows.DeleteItem(nItem);
     ShowCount();
     for (int n : anSelected)
-        if (n != nItem)
-            SetItemState(n > nItem ? n - 1 : n, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        if (n != nItem) SetItemState(n > nItem ? n - 1 : n, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     return true;
 }
 
@@ -169,10 +162,8 @@ bool CMyMFCListCtrl::DeleteAllItems()
 
 bool CMyMFCListCtrl::SetItemText(int nItem, int nSubItem, const std::string& strText)
 {
-    if (!m_rows.SetItemText(nItem, nSubItem, strText))
-        return false;
-    if (m_nNoRedraw == 0)
-        RefreshItem(nItem);
+    if (!m_rows.SetItemText(nItem, nSubItem, strText)) return false;
+    if (m_nNoRedraw == 0) RefreshItem(nItem);
     return true;
 }
 
@@ -183,22 +174,18 @@ bool CMyMFCListCtrl::SetItemData(int nItem, std::intptr_t nData)
 
 bool CMyMFCListCtrl::SetCheck(int nItem, bool bChecked)
 {
-    if (!m_rows.SetCheck(nItem, bChecked))
-        return false;
-    if (m_nNoRedraw == 0)
-        RefreshItem(nItem);
+    if (!m_rows.SetCheck(nItem, bChecked)) return false;
+    if (m_nNoRedraw == 0) RefreshItem(nItem);
     return true;
 }
 
 void CMyMFCListCtrl::SetRedraw(bool bRedraw)
 {
     if (!bRedraw) {
-        if (m_nNoRedraw++ == 0)
-            Freeze();
+        if (m_nNoRedraw++ == 0) Freeze();
         return;
     }
-    if (m_nNoRedraw == 0)
-        return;
+    if (m_nNoRedraw == 0) return;
     if (--m_nNoRedraw == 0) {
         Thaw();
         Refresh();
@@ -229,10 +216,8 @@ void CMyMFCListCtrl::SelectItem(int nItem, bool bSelect, bool bOnly)
 {
     if (bOnly)
         for (int n : GetSelectedItems())
-            if (n != nItem)
-                SetItemState(n, 0, wxLIST_STATE_SELECTED);
-    if (m_rows.IsValid(nItem))
-        SetItemState(nItem, bSelect ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+            if (n != nItem) SetItemState(n, 0, wxLIST_STATE_SELECTED);
+    if (m_rows.IsValid(nItem)) SetItemState(nItem, bSelect ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
 }
 
 void CMyMFCListCtrl::Sort(int nColumn, bool bAscending)
@@ -247,22 +232,19 @@ void CMyMFCListCtrl::Sort(int nColumn, bool bAscending)
     for (int n : anSelected)
         SetItemState(n, 0, wxLIST_STATE_SELECTED);
     const std::vector<int> anNewOfOld = InvertPermutation(m_rows.Sort(
-        [this, nColumn](const SListRow& a, const SListRow& b) { return OnCompareItems(a, b, nColumn); },
-        bAscending));
+        [this, nColumn](const SListRow& a, const SListRow& b) { return OnCompareItems(a, b, nColumn); }, bAscending));
     for (int n : anSelected)
         SetItemState(anNewOfOld[n], wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     if (nFocused >= 0 && nFocused < static_cast<long>(anNewOfOld.size()))
         SetItemState(anNewOfOld[nFocused], wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     OnRowsReordered(anNewOfOld);
-    if (m_nNoRedraw == 0)
-        Refresh();
+    if (m_nNoRedraw == 0) Refresh();
 }
 
 void CMyMFCListCtrl::OnColumnClick(wxListEvent& event)
 {
     const int nColumn = event.GetColumn();
-    if (nColumn >= 0)
-        Sort(nColumn, GetUpdatedAscendingSortIndicator(nColumn));
+    if (nColumn >= 0) Sort(nColumn, GetUpdatedAscendingSortIndicator(nColumn));
     event.Skip();
 }
 
@@ -273,8 +255,7 @@ std::vector<int> CMyMFCListCtrl::GetDisplayOrder() const
     std::iota(an.begin(), an.end(), 0);
 #ifdef wxHAS_LISTCTRL_COLUMN_ORDER
     const wxArrayInt order = GetColumnsOrder();
-    if (static_cast<int>(order.size()) == nColumns)
-        std::copy(order.begin(), order.end(), an.begin());
+    if (static_cast<int>(order.size()) == nColumns) std::copy(order.begin(), order.end(), an.begin());
 #endif
     return an;
 }

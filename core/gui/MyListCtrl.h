@@ -54,8 +54,7 @@ public:
 
     // --- columns
     // Inserts a column before nCol; nWidth -1 sizes it to its header.
-    long InsertColumn(long nCol, const std::string& strHeading, EListAlign eAlign = EListAlign::Left,
-                      int nWidth = -1);
+    long InsertColumn(long nCol, const std::string& strHeading, EListAlign eAlign = EListAlign::Left, int nWidth = -1);
     int GetColumnCount() const { return wxListCtrl::GetColumnCount(); }
     // Sizes every column to fit its header and its texts, then widens every
     // column but the last by 10 pixels; the window does not redraw between.
@@ -97,7 +96,10 @@ public:
     // Selects (or deselects) one item; bOnly first deselects all others.
     void SelectItem(int nItem, bool bSelect = true, bool bOnly = false);
     // Scrolls an item into view.
-    void EnsureItemVisible(int nItem) { if (m_rows.IsValid(nItem)) EnsureVisible(nItem); }
+    void EnsureItemVisible(int nItem)
+    {
+        if (m_rows.IsValid(nItem)) EnsureVisible(nItem);
+    }
 
     // --- sorting
     // Sorts the rows by OnCompareItems (descending reverses it), shows the

@@ -22,7 +22,7 @@ long CMyRibbonArtProvider::ShownState(wxRibbonButtonKind eKind, long nState)
     if ((nState & wxRIBBON_BUTTONBAR_BUTTON_TOGGLED) && eKind != wxRIBBON_BUTTON_TOGGLE &&
         !(nState & wxRIBBON_BUTTONBAR_BUTTON_DISABLED))
         nState |= eKind == wxRIBBON_BUTTON_DROPDOWN ? wxRIBBON_BUTTONBAR_BUTTON_DROPDOWN_ACTIVE
-                                                   : wxRIBBON_BUTTONBAR_BUTTON_NORMAL_ACTIVE;
+                                                    : wxRIBBON_BUTTONBAR_BUTTON_NORMAL_ACTIVE;
     return nState;
 }
 
@@ -32,9 +32,9 @@ long CMyRibbonArtProvider::GetDrawnState(const wxString& strLabel) const
     return it == m_mapDrawn.end() ? -1 : it->second;
 }
 
-void CMyRibbonArtProvider::DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const wxRect& rect,
-                                               wxRibbonButtonKind eKind, long nState, const wxString& strLabel,
-                                               const wxBitmap& bmpLarge, const wxBitmap& bmpSmall)
+void CMyRibbonArtProvider::DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const wxRect& rect, wxRibbonButtonKind eKind,
+                                               long nState, const wxString& strLabel, const wxBitmap& bmpLarge,
+                                               const wxBitmap& bmpSmall)
 {
     nState = ShownState(eKind, nState);
     m_mapDrawn[strLabel] = nState;
@@ -45,8 +45,7 @@ void CMyRibbonArtProvider::DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const w
     // Disabled: the label in the greyed colour for the time of this button.
     const wxColour colLabel = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR);
     wxColour colGrey = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR);
-    if (!colGrey.IsOk() || colGrey == colLabel)
-        colGrey = wxColour(160, 160, 160);
+    if (!colGrey.IsOk() || colGrey == colLabel) colGrey = wxColour(160, 160, 160);
     SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR, colGrey);
     wxRibbonAUIArtProvider::DrawButtonBarButton(dc, pWnd, rect, eKind, nState, strLabel, bmpLarge, bmpSmall);
     SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR, colLabel);
@@ -69,8 +68,7 @@ wxSize CMyMFCRibbonBar::DoGetBestSize() const
 
 void CMyMFCRibbonBar::OnDoubleClick(wxMouseEvent& event)
 {
-    if (m_fnIsFullScreen && m_fnIsFullScreen())
-        return;  // swallowed
+    if (m_fnIsFullScreen && m_fnIsFullScreen()) return; // swallowed
     event.Skip();
 }
 
@@ -79,12 +77,10 @@ wxRibbonPanel* CMyMFCRibbonBar::FindPanel(const wxString& strCategory, const wxS
     auto* pThis = const_cast<CMyMFCRibbonBar*>(this);
     for (size_t nPage = 0; nPage < pThis->GetPageCount(); ++nPage) {
         wxRibbonPage* pPage = pThis->GetPage(static_cast<int>(nPage));
-        if (!pPage || pPage->GetLabel().CmpNoCase(strCategory) != 0)
-            continue;
+        if (!pPage || pPage->GetLabel().CmpNoCase(strCategory) != 0) continue;
         for (wxWindow* pChild : pPage->GetChildren()) {
             auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild);
-            if (pPanel && pPanel->GetLabel().CmpNoCase(strPanel) == 0)
-                return pPanel;
+            if (pPanel && pPanel->GetLabel().CmpNoCase(strPanel) == 0) return pPanel;
         }
     }
     return nullptr;
@@ -92,30 +88,26 @@ wxRibbonPanel* CMyMFCRibbonBar::FindPanel(const wxString& strCategory, const wxS
 
 wxString CMyMFCRibbonBar::LayoutButtonText(const std::string& strTitle, int n)
 {
-    if (strTitle.find_first_not_of(' ') == std::string::npos)
-        return wxString::Format("%d", n);
+    if (strTitle.find_first_not_of(' ') == std::string::npos) return wxString::Format("%d", n);
     return wxString::FromUTF8(strTitle);
 }
 
 void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles)
 {
     wxRibbonPanel* pPanel = FindPanel("View", "Layout");
-    if (!pPanel)
-        return;
+    if (!pPanel) return;
     ForEachDescendant(pPanel, [&](wxWindow* pWnd) {
         auto* pBar = dynamic_cast<wxRibbonButtonBar*>(pWnd);
-        if (!pBar)
-            return;
+        if (!pBar) return;
         for (int n = 1; n <= 5; ++n) {
-            const int nId = 347 + n;  // 348..352
+            const int nId = 347 + n; // 348..352
             if (pBar->GetItemById(nId))
                 pBar->SetButtonText(nId, LayoutButtonText(astrTitles[static_cast<size_t>(n - 1)], n));
         }
         pBar->Realize();
     });
     Realize();
-    if (GetParent())
-        GetParent()->Layout();
+    if (GetParent()) GetParent()->Layout();
 }
 
 CMyMFCRibbonSlider::CMyMFCRibbonSlider(wxWindow* pParent, int nCommandId, int nMin, int nMax, int nWidth)
@@ -129,11 +121,10 @@ CMyMFCRibbonSlider::CMyMFCRibbonSlider(wxWindow* pParent, int nCommandId, int nM
 void CMyMFCRibbonSlider::SetPosAll(int nPos)
 {
     SetValue(nPos);
-    const int nPosNow = GetValue();  // clamped to the range
+    const int nPosNow = GetValue(); // clamped to the range
     wxWindow* pTop = this;
     for (wxWindow* p = GetParent(); p; p = p->GetParent())
-        if (dynamic_cast<wxRibbonBar*>(p))
-            pTop = p;
+        if (dynamic_cast<wxRibbonBar*>(p)) pTop = p;
     ForEachDescendant(pTop, [&](wxWindow* pWnd) {
         auto* pOther = dynamic_cast<CMyMFCRibbonSlider*>(pWnd);
         if (pOther && pOther != this && pOther->GetCommandId() == m_nCommandId && pOther->GetValue() != nPosNow)
@@ -149,15 +140,13 @@ void CMyMFCRibbonSlider::OnUserChange(wxCommandEvent&)
     command.SetEventObject(this);
     command.SetInt(GetValue());
     wxWindow* pTarget = wxGetTopLevelParent(this);
-    if (pTarget)
-        pTarget->GetEventHandler()->ProcessEvent(command);
+    if (pTarget) pTarget->GetEventHandler()->ProcessEvent(command);
 }
 
 wxRibbonPage* CMyMFCRibbonBar::FindPage(const wxString& strLabel)
 {
     for (size_t n = 0; n < GetPageCount(); ++n)
-        if (wxRibbonPage* pPage = GetPage(static_cast<int>(n)); pPage && pPage->GetLabel() == strLabel)
-            return pPage;
+        if (wxRibbonPage* pPage = GetPage(static_cast<int>(n)); pPage && pPage->GetLabel() == strLabel) return pPage;
     return nullptr;
 }
 
@@ -166,7 +155,6 @@ std::vector<wxRibbonPanel*> CMyMFCRibbonBar::GetPanels(wxRibbonPage* pPage)
     std::vector<wxRibbonPanel*> apPanels;
     if (pPage)
         for (wxWindow* pChild : pPage->GetChildren())
-            if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild))
-                apPanels.push_back(pPanel);
+            if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild)) apPanels.push_back(pPanel);
     return apPanels;
 }

@@ -13,8 +13,7 @@ bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const 
     std::string strError;
     {
         wxBusyCursor wait;
-        if (ShellOpen(strFile, &strError))
-            return true;
+        if (ShellOpen(strFile, &strError)) return true;
     }
     const std::string strText = "Error processing \"" + strFile + "\" -\n \n" + strError;
     wxMessageBox(wxString::FromUTF8(strText), wxString::FromUTF8(strCaption), wxOK | wxICON_ERROR, pWnd);
@@ -28,6 +27,5 @@ void OpenWebPage(wxWindow* pWnd, const std::string& strUrl, bool bErrorBox)
         return;
     }
     std::string strError;
-    if (!ShellOpen(strUrl, &strError))
-        AppLog("Cannot open %s: %s", strUrl.c_str(), strError.c_str());
+    if (!ShellOpen(strUrl, &strError)) AppLog("Cannot open %s: %s", strUrl.c_str(), strError.c_str());
 }

@@ -26,8 +26,7 @@ void CDirect2DBaseWnd::Init()
 bool CDirect2DBaseWnd::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size, long nStyle,
                               const wxString& strName)
 {
-    if (!wxWindow::Create(pParent, id, pos, size, nStyle | wxFULL_REPAINT_ON_RESIZE, strName))
-        return false;
+    if (!wxWindow::Create(pParent, id, pos, size, nStyle | wxFULL_REPAINT_ON_RESIZE, strName)) return false;
     Bind(wxEVT_PAINT, &CDirect2DBaseWnd::OnPaint, this);
     Bind(wxEVT_DPI_CHANGED, &CDirect2DBaseWnd::OnDpiChanged, this);
     return true;
@@ -57,8 +56,7 @@ void CDirect2DBaseWnd::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     cairo_t* cr = gfx::GetCairoContext(dc);
     const wxSize size = GetClientSize();
-    if (!cr || size.x <= 0 || size.y <= 0)
-        return;
+    if (!cr || size.x <= 0 || size.y <= 0) return;
     // GTK has already scaled the context to logical pixels, which are DIPs.
     gfx::CRenderTarget target(cr, {float(size.x), float(size.y)}, 1.f);
     target.BeginDraw();
@@ -78,8 +76,7 @@ gfx::CBitmap CDirect2DBaseWnd::RenderToBitmap()
     const wxSize size = GetClientSize();
     const float k = GetPixelsPerDip();
     gfx::CBitmap bmp = gfx::CBitmap::Create(uint32_t(size.x * k + 0.5f), uint32_t(size.y * k + 0.5f), k);
-    if (!bmp)
-        return {};
+    if (!bmp) return {};
     gfx::CRenderTarget target(bmp);
     target.BeginDraw();
     OnDraw2D(target);

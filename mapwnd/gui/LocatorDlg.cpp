@@ -54,7 +54,7 @@ std::vector<std::vector<gfx::PointF>> TrackRuns(CTerravaneWnd& wnd, double dLat1
     return runs;
 }
 
-}  // namespace
+} // namespace
 
 CLocatorEdit::CLocatorEdit(wxWindow* pParent, CTerravaneWnd& wnd)
     : wxTextCtrl(pParent, CLocatorDlg::IDC_LOCATOR, wxEmptyString, wxDefaultPosition, wxSize(110, -1)), m_wnd(wnd)
@@ -114,16 +114,14 @@ CLocatorDlg::CLocatorDlg(wxWindow* pParent, CTerravaneWnd& wnd)
     m_pRotate->Disable();
     m_pEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateValues(); });
     m_pRotate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (m_result.bValid)
-            m_wnd.GetHost().RotateToBearing(m_result.dBearingDeg);
+        if (m_result.bValid) m_wnd.GetHost().RotateToBearing(m_result.dBearingDeg);
     });
     UpdateValues();
 }
 
 void CLocatorDlg::UpdateValues()
 {
-    if (m_bUpdating)
-        return;
+    if (m_bUpdating) return;
     m_bUpdating = true;
     const COptions& o = m_wnd.GetOptions();
     const std::string strEdit = m_pEdit->GetValue().utf8_string();
@@ -135,8 +133,7 @@ void CLocatorDlg::UpdateValues()
         m_pEdit->SetSelection(nFrom, nTo);
         m_pEdit->ShowPosition(m_pEdit->GetInsertionPoint());
     }
-    if (!m_result.strStore.empty())
-        CMySettingsStore::Get().Write("Locator_Value", m_result.strStore);
+    if (!m_result.strStore.empty()) CMySettingsStore::Get().Write("Locator_Value", m_result.strStore);
     m_pBearing->SetLabel(wxString::FromUTF8(m_result.strBearing));
     m_pDistance->SetLabel(wxString::FromUTF8(m_result.strDistance));
     IMapWndHost& host = m_wnd.GetHost();
@@ -157,41 +154,38 @@ void InstallLocatorTool(CTerravaneWnd& wnd, wxWindow* pMapWindow)
         CLocatorDlg*& pDlg = *ppDlg;
         if (!o.m_standard.bLocator) {
             w.m_rcLocatorTool = {};
-            if (pDlg && pDlg->IsShown())
-                pDlg->Hide();
+            if (pDlg && pDlg->IsShown()) pDlg->Hide();
             return;
         }
-        if (!pDlg)
-            pDlg = new CLocatorDlg(pMapWindow, w);
-        const float k = 1.f;  // window positions are in DIPs here, as the map
+        if (!pDlg) pDlg = new CLocatorDlg(pMapWindow, w);
+        const float k = 1.f; // window positions are in DIPs here, as the map
         const wxSize size = pDlg->GetSize();
         const float M = w.m_rcMap.Width() / 200.f;
         const float x = o.m_locator.nPosition == 0 ? w.m_rcView.left + M : w.m_rcView.right - (size.x / k + M);
         float y = w.m_rcView.top + std::max(w.m_rcView.Height() / 100.f, 1.5f * w.m_fTimeZoneStripHeight);
-        if (w.m_bLegendDrawn && o.m_locator.nPosition == 0)
-            y = w.m_rcLegend.bottom + M;
+        if (w.m_bLegendDrawn && o.m_locator.nPosition == 0) y = w.m_rcLegend.bottom + M;
         const wxPoint pos(static_cast<int>(k * x), static_cast<int>(k * y));
         // Moved only when its place changes.
         if (pos != *pLastPos) {
             pDlg->Move(pos);
             *pLastPos = pos;
         }
-        if (!pDlg->IsShown())
-            pDlg->Show();
+        if (!pDlg->IsShown()) pDlg->Show();
         pDlg->Raise();
         w.m_rcLocatorTool = CMapRect{x, y, x + size.x / k, y + size.y / k};
 
         const CLocatorResult& r = pDlg->GetResult();
-        if (!r.bValid || !o.m_locator.bShowTrack)
-            return;
+        if (!r.bValid || !o.m_locator.bShowTrack) return;
         const float fWidth = 0.5f * std::clamp(o.m_locator.nWidth, 1, 3) + 0.5f;
         static const gfx::CSolidColorBrush brWhite(gfx::ColorFromRGB(255, 255, 255));
         static const gfx::CSolidColorBrush brBlack(gfx::ColorFromRGB(0, 0, 0));
-        static const gfx::CStrokeStyle dashed([] {
-            gfx::StrokeStyleProperties p;
-            p.dashStyle = gfx::DashStyle::Custom;
-            return p;
-        }(), {8.f, 4.f});
+        static const gfx::CStrokeStyle dashed(
+            [] {
+                gfx::StrokeStyleProperties p;
+                p.dashStyle = gfx::DashStyle::Custom;
+                return p;
+            }(),
+            {8.f, 4.f});
         for (const auto& run : TrackRuns(w, o.m_home.dLat, o.m_home.dLon, r.dLatDeg, r.dLonDeg)) {
             rt.DrawPolyline(run.data(), run.size(), brWhite, fWidth);
             rt.DrawPolyline(run.data(), run.size(), brBlack, fWidth, &dashed);

@@ -21,17 +21,9 @@ void InstallMapLayers(CTerravaneWnd& wnd)
     static const std::initializer_list<MapLayerInstaller> kInstallers = {
         // One installer per line, in any order: the window draws its slots in
         // its own order.
-        CDXSpotLayer::Install,
-        InstallMoonPanel,
-        InstallMoonFootprintAndLogo,
-        InstallHeadingOverlay,
-        InstallStandardLayers,
-        InstallWeatherLayers,
-        InstallSunrisePanel,
-        InstallClockPanel,
-        InstallStationsOverlay,
-        InstallMouseInfo,
-        CSatelliteLayer::Install,
+        CDXSpotLayer::Install,  InstallMoonPanel,     InstallMoonFootprintAndLogo, InstallHeadingOverlay,
+        InstallStandardLayers,  InstallWeatherLayers, InstallSunrisePanel,         InstallClockPanel,
+        InstallStationsOverlay, InstallMouseInfo,     CSatelliteLayer::Install,
     };
     for (MapLayerInstaller fnInstall : kInstallers)
         fnInstall(wnd);

@@ -7,7 +7,7 @@
 
 CStationWnd::CStationWnd(wxWindow* pParent, const COptions& options) : m_options(options), m_painter(options)
 {
-    Hide();  // before Create: the window is created hidden
+    Hide(); // before Create: the window is created hidden
     Create(pParent, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), 0, "CStationWnd");
     Bind(wxEVT_SIZE, &CStationWnd::OnSize, this);
     Bind(wxEVT_LEFT_DCLICK, &CStationWnd::OnLeftDoubleClick, this);
@@ -24,11 +24,10 @@ void CStationWnd::SetStation(const CStation& station)
 bool CStationWnd::SetTime(std::int64_t tTime)
 {
     const std::int64_t nPeriod = m_nPeriod > 0 ? m_nPeriod : 1;
-    if (tTime > 0 && tTime / nPeriod == m_tLast / nPeriod)
-        return false;
+    if (tTime > 0 && tTime / nPeriod == m_tLast / nPeriod) return false;
     m_tLast = tTime;
-    const std::int64_t tShown = m_pMap && m_pMap->IsUsingOffsetTime() ? m_pMap->GetOffsetTime()
-                                                                      : static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t tShown =
+        m_pMap && m_pMap->IsUsingOffsetTime() ? m_pMap->GetOffsetTime() : static_cast<std::int64_t>(std::time(nullptr));
     m_painter.m_strTime = FormatStationTime(m_zone, tShown);
     m_painter.ReleaseTimeLayout();
     Refresh(false);

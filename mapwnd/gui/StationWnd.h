@@ -45,9 +45,9 @@ public:
     const CStation& GetStation() const { return m_station; }
     const tz::CZone& GetZone() const { return m_zone; }
 
-    bool m_bAssigned = false;  // the tile holds a station
-    bool m_bShown = true;      // the tile has a place in the layout
-    int m_nPeriod = 10;        // update period and rounding step, seconds
+    bool m_bAssigned = false; // the tile holds a station
+    bool m_bShown = true;     // the tile has a place in the layout
+    int m_nPeriod = 10;       // update period and rounding step, seconds
 
 protected:
     bool OnDraw2D(gfx::CRenderTarget& target) override;

@@ -17,7 +17,7 @@ struct CMenuItem {
     int nId;
 };
 struct CMenuGroup {
-    const char* pszLabel;  // null: the items are top-level items
+    const char* pszLabel; // null: the items are top-level items
     std::vector<CMenuItem> items;
 };
 
@@ -25,12 +25,19 @@ const std::vector<CMenuGroup>& ContextMenu()
 {
     static const std::vector<CMenuGroup> menu = {
         {nullptr, {{"Appearance", 334}, {"Show Cursor", 32817}, {"Rotator connect", 32887}, {nullptr, 0}}},
-        {"Centre", {{"Home", 32908}, {nullptr, 0}, {"Sun", 32909}, {"Moon", 32967}, {"Satellite", 32974},
-                    {"Shadow", 32910}}},
+        {"Centre",
+         {{"Home", 32908}, {nullptr, 0}, {"Sun", 32909}, {"Moon", 32967}, {"Satellite", 32974}, {"Shadow", 32910}}},
         {"Full screen", {{"Enable", 32786}, {"Start in full screen", 32808}}},
         {"Layout", {{"Default", 347}, {"1", 348}, {"2", 349}, {"3", 350}, {"4", 351}, {"5", 352}}},
-        {nullptr, {{nullptr, 0}, {"Aurora", 381}, {"Borders", 32780}, {"Clock", 32777}, {"DX Spots", 437},
-                   {"Greyline", 370}, {"Grid squares", 364}, {"Locator", 32970}}},
+        {nullptr,
+         {{nullptr, 0},
+          {"Aurora", 381},
+          {"Borders", 32780},
+          {"Clock", 32777},
+          {"DX Spots", 437},
+          {"Greyline", 370},
+          {"Grid squares", 364},
+          {"Locator", 32970}}},
         {"Moon", {{"Status", 32960}, {"Footprint", 32963}}},
         {nullptr, {{"Prefixes", 32916}}},
         {"Satellites", {{"Show", 387}, {nullptr, 0}, {"Select Main", 32934}, {"Select Other", 388}}},
@@ -48,8 +55,7 @@ const std::vector<CMenuGroup>& ContextMenu()
 constexpr int kMenuIdBase = 20000;
 
 // Items whose command is ticked in some state can show the tick.
-void AddItems(wxMenu* pMenu, const std::vector<CMenuItem>& items, std::vector<int>& anCommands,
-              const IMapWndHost& host)
+void AddItems(wxMenu* pMenu, const std::vector<CMenuItem>& items, std::vector<int>& anCommands, const IMapWndHost& host)
 {
     for (const CMenuItem& item : items) {
         if (!item.pszLabel) {
@@ -68,7 +74,7 @@ void AddItems(wxMenu* pMenu, const std::vector<CMenuItem>& items, std::vector<in
     }
 }
 
-}  // namespace
+} // namespace
 
 CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWndHost* pFrameHost)
     : CDirect2DBaseWnd(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS, "CTerravaneWnd"),
@@ -101,8 +107,7 @@ CTerravaneWndGui::~CTerravaneWndGui()
 {
     for (auto& [nId, pTimer] : m_timers)
         pTimer->Stop();
-    if (m_bBusy)
-        wxEndBusyCursor();
+    if (m_bBusy) wxEndBusyCursor();
 }
 
 void CTerravaneWndGui::RequestRecalc()
@@ -147,8 +152,7 @@ void CTerravaneWndGui::OnMouse(wxMouseEvent& event)
     } else if (type == wxEVT_LEAVE_WINDOW) {
         m_core.OnMouseLeave();
     } else if (type == wxEVT_LEFT_DOWN) {
-        if (m_core.OnLButtonDown(x, y, bShift))
-            event.Skip();
+        if (m_core.OnLButtonDown(x, y, bShift)) event.Skip();
         SetFocus();
     } else if (type == wxEVT_LEFT_UP) {
         m_core.OnLButtonUp(x, y, bShift);
@@ -159,8 +163,7 @@ void CTerravaneWndGui::OnMouse(wxMouseEvent& event)
     } else if (type == wxEVT_MOUSEWHEEL) {
         m_core.OnMouseWheel(event.GetWheelRotation(), bShift);
     } else if (type == wxEVT_RIGHT_UP) {
-        if (m_core.OnRButtonUp(x, y, bShift))
-            PopupMenu(GetContextMenu(), pt.x + 5, pt.y);
+        if (m_core.OnRButtonUp(x, y, bShift)) PopupMenu(GetContextMenu(), pt.x + 5, pt.y);
     } else {
         event.Skip();
     }
@@ -187,8 +190,7 @@ void CTerravaneWndGui::OnMenu(wxCommandEvent& event)
 {
     // The menu's commands belong to the frame and the view.
     const int nCommand = MenuCommand(event.GetId());
-    if (nCommand)
-        PostFrameCommand(nCommand);
+    if (nCommand) PostFrameCommand(nCommand);
 }
 
 void CTerravaneWndGui::OnMenuUpdate(wxUpdateUIEvent& event)
@@ -201,8 +203,7 @@ void CTerravaneWndGui::OnMenuUpdate(wxUpdateUIEvent& event)
         return;
     }
     event.Enable(bEnabled);
-    if (nCheck >= 0)
-        event.Check(nCheck != 0);
+    if (nCheck >= 0) event.Check(nCheck != 0);
 }
 
 void CTerravaneWndGui::OnContextMenu(wxContextMenuEvent& event)
@@ -274,16 +275,14 @@ void CTerravaneWndGui::ShowWaitCursor(bool bShow)
 void CTerravaneWndGui::SetTimer(int nId, int nMilliseconds)
 {
     std::unique_ptr<wxTimer>& p = m_timers[nId];
-    if (!p)
-        p = std::make_unique<wxTimer>(this, nId);
+    if (!p) p = std::make_unique<wxTimer>(this, nId);
     p->Start(nMilliseconds);
 }
 
 void CTerravaneWndGui::KillTimer(int nId)
 {
     auto it = m_timers.find(nId);
-    if (it != m_timers.end())
-        it->second->Stop();
+    if (it != m_timers.end()) it->second->Stop();
 }
 
 bool CTerravaneWndGui::HasMainFrame() const
@@ -308,20 +307,17 @@ int CTerravaneWndGui::GetBeamWidth() const
 
 void CTerravaneWndGui::RotateToBearing(double dBearingDeg)
 {
-    if (m_pFrameHost)
-        m_pFrameHost->RotateToBearing(dBearingDeg);
+    if (m_pFrameHost) m_pFrameHost->RotateToBearing(dBearingDeg);
 }
 
 void CTerravaneWndGui::SetRibbonButtonText(int nId, const std::string& strText)
 {
-    if (m_pFrameHost)
-        m_pFrameHost->SetRibbonButtonText(nId, strText);
+    if (m_pFrameHost) m_pFrameHost->SetRibbonButtonText(nId, strText);
 }
 
 void CTerravaneWndGui::PostFrameCommand(int nId)
 {
-    if (m_pFrameHost)
-        m_pFrameHost->PostFrameCommand(nId);
+    if (m_pFrameHost) m_pFrameHost->PostFrameCommand(nId);
 }
 
 bool CTerravaneWndGui::GetCommandState(int nId, bool& bEnabled, int& nCheck) const
@@ -331,8 +327,7 @@ bool CTerravaneWndGui::GetCommandState(int nId, bool& bEnabled, int& nCheck) con
 
 void CTerravaneWndGui::OnZoomChanged()
 {
-    if (m_pFrameHost)
-        m_pFrameHost->OnZoomChanged();
+    if (m_pFrameHost) m_pFrameHost->OnZoomChanged();
 }
 
 bool CTerravaneWndGui::GetTrackedSatellitePoint(int64_t tUtc, double& dLat, double& dLon)
@@ -342,6 +337,5 @@ bool CTerravaneWndGui::GetTrackedSatellitePoint(int64_t tUtc, double& dLat, doub
 
 void CTerravaneWndGui::StartTextScrollerIfIdle()
 {
-    if (m_pFrameHost)
-        m_pFrameHost->StartTextScrollerIfIdle();
+    if (m_pFrameHost) m_pFrameHost->StartTextScrollerIfIdle();
 }

@@ -76,7 +76,7 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     void OnChar(wxKeyEvent& event);
 
-    IMapWndHost* m_pFrameHost;  // before m_core, which asks for the time at once
+    IMapWndHost* m_pFrameHost; // before m_core, which asks for the time at once
     CTerravaneWnd m_core;
     wxWindow* m_pScroller = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;

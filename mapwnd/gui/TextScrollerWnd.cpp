@@ -5,7 +5,7 @@
 CTextScrollerWnd::CTextScrollerWnd(wxWindow* pParent, const COptions& options, std::function<void()> fnResized)
     : m_options(options), m_fnResized(std::move(fnResized)), m_timer(this, kTimerId)
 {
-    Hide();  // before Create: the window is created hidden
+    Hide(); // before Create: the window is created hidden
     Create(pParent, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), 0, "CTextScrollerWnd");
     Bind(wxEVT_TIMER, &CTextScrollerWnd::OnTimer, this, kTimerId);
 }
@@ -37,28 +37,22 @@ void CTextScrollerWnd::Update(bool bRestart)
     const bool bEnable = m_options.m_scrollText.bEnable;
     if (bRestart && m_strip.IsRunning()) {
         StopStrip();
-        if (!bEnable && m_fnResized)
-            m_fnResized();
+        if (!bEnable && m_fnResized) m_fnResized();
     }
     if (bEnable) {
-        if (m_strip.IsRunning() || !m_strip.HasLines())
-            return;
+        if (m_strip.IsRunning() || !m_strip.HasLines()) return;
         Show();
-        if (!m_strip.Start(Now(), m_options.m_scrollText.nSpeed, GetPixelsPerDip()))
-            return;
+        if (!m_strip.Start(Now(), m_options.m_scrollText.nSpeed, GetPixelsPerDip())) return;
         m_dLastOffset = -1.0;
         m_timer.Start(kIntervalMs);
         Refresh(false);
-        if (m_fnResized)
-            m_fnResized();
+        if (m_fnResized) m_fnResized();
         return;
     }
-    if (IsShown())
-        Hide();
+    if (IsShown()) Hide();
     if (m_strip.IsRunning()) {
         StopStrip();
-        if (m_fnResized)
-            m_fnResized();
+        if (m_fnResized) m_fnResized();
     }
 }
 

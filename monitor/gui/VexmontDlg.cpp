@@ -28,7 +28,7 @@ wxString Trimmed(const wxString& str)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 CVexmontDlg::CVexmontDlg(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, "Vexmont", wxDefaultPosition, wxDefaultSize,
@@ -37,14 +37,13 @@ CVexmontDlg::CVexmontDlg(wxWindow* pParent)
     // The display font: Courier New, bold, 12 points (or the closest
     // monospace face the system has).
     wxFont font(wxFontInfo(12).Family(wxFONTFAMILY_TELETYPE).Bold().FaceName("Courier New"));
-    if (!font.IsOk())
-        font = wxFont(wxFontInfo(12).Family(wxFONTFAMILY_TELETYPE).Bold());
+    if (!font.IsOk()) font = wxFont(wxFontInfo(12).Family(wxFONTFAMILY_TELETYPE).Bold());
 
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pGrid = new wxFlexGridSizer(3, 5, 6);
     pGrid->AddGrowableCol(1, 1);
-    const auto AddRow = [&](const char* pszLabel, int nId, const char* pszButton, int nButtonId,
-                            wxTextCtrl** ppEdit, long nStyle) {
+    const auto AddRow = [&](const char* pszLabel, int nId, const char* pszButton, int nButtonId, wxTextCtrl** ppEdit,
+                            long nStyle) {
         pGrid->Add(new wxStaticText(this, wxID_ANY, pszLabel), 0, wxALIGN_CENTER_VERTICAL);
         *ppEdit = new wxTextCtrl(this, nId, wxEmptyString, wxDefaultPosition, wxSize(280, -1), nStyle);
         (*ppEdit)->SetFont(font);
@@ -77,11 +76,15 @@ CVexmontDlg::CVexmontDlg(wxWindow* pParent)
     pTop->Add(m_listLog, 1, wxEXPAND | wxALL, 8);
     SetSizerAndFit(pTop);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedNova(); }, IDC_NOVA);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOrbitron(); }, IDC_ORBITRON);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedMonitor(); }, IDC_MONITOR);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedNova(); }, IDC_NOVA);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOrbitron(); }, IDC_ORBITRON);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedMonitor(); }, IDC_MONITOR);
     for (int nId : {IDC_SERVICE, IDC_TOPIC, IDC_ITEM})
-        Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnEnChangeDdeName(); }, nId);
+        Bind(
+            wxEVT_TEXT, [this](wxCommandEvent&) { OnEnChangeDdeName(); }, nId);
     // There is no window menu to carry "About Vexmont...": F1 opens it.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_F1)
@@ -177,8 +180,7 @@ void CVexmontDlg::OnBnClickedMonitor()
 
 void CVexmontDlg::OnAdvise(const char* pData, std::size_t nSize, int nFormat)
 {
-    if (nFormat != CF_TEXT)
-        return;
+    if (nFormat != CF_TEXT) return;
     const std::size_t nCopy = std::min(nSize, kMaxUpdateBytes);
     m_pSize->ChangeValue(wxString::Format("%d bytes", static_cast<int>(nCopy)));
     const std::size_t nText = pData ? strnlen(pData, nCopy) : 0;

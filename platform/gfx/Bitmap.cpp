@@ -39,15 +39,14 @@ Matrix3x2F Matrix3x2F::Rotation(float fAngleDeg, PointF c)
 
 Matrix3x2F Matrix3x2F::operator*(const Matrix3x2F& o) const
 {
-    return {m11 * o.m11 + m12 * o.m21, m11 * o.m12 + m12 * o.m22, m21 * o.m11 + m22 * o.m21,
+    return {m11 * o.m11 + m12 * o.m21, m11 * o.m12 + m12 * o.m22,      m21 * o.m11 + m22 * o.m21,
             m21 * o.m12 + m22 * o.m22, dx * o.m11 + dy * o.m21 + o.dx, dx * o.m12 + dy * o.m22 + o.dy};
 }
 
 bool Matrix3x2F::Invert()
 {
     const double det = double(m11) * m22 - double(m12) * m21;
-    if (det == 0.0 || !std::isfinite(det))
-        return false;
+    if (det == 0.0 || !std::isfinite(det)) return false;
     const double i11 = m22 / det, i12 = -m12 / det, i21 = -m21 / det, i22 = m11 / det;
     const double idx = -(dx * i11 + dy * i21), idy = -(dx * i12 + dy * i22);
     *this = {float(i11), float(i12), float(i21), float(i22), float(idx), float(idy)};
@@ -78,8 +77,7 @@ CBitmap::CBitmap(cairo_surface_t* pAdoptedSurface, float fPixelsPerDip) : m_pSur
 
 CBitmap::CBitmap(const CBitmap& other) : m_pSurface(other.m_pSurface), m_fPixelsPerDip(other.m_fPixelsPerDip)
 {
-    if (m_pSurface)
-        cairo_surface_reference(m_pSurface);
+    if (m_pSurface) cairo_surface_reference(m_pSurface);
 }
 
 CBitmap::CBitmap(CBitmap&& other) noexcept : m_pSurface(other.m_pSurface), m_fPixelsPerDip(other.m_fPixelsPerDip)
@@ -90,10 +88,8 @@ CBitmap::CBitmap(CBitmap&& other) noexcept : m_pSurface(other.m_pSurface), m_fPi
 CBitmap& CBitmap::operator=(const CBitmap& other)
 {
     if (this != &other) {
-        if (other.m_pSurface)
-            cairo_surface_reference(other.m_pSurface);
-        if (m_pSurface)
-            cairo_surface_destroy(m_pSurface);
+        if (other.m_pSurface) cairo_surface_reference(other.m_pSurface);
+        if (m_pSurface) cairo_surface_destroy(m_pSurface);
         m_pSurface = other.m_pSurface;
         m_fPixelsPerDip = other.m_fPixelsPerDip;
     }
@@ -103,8 +99,7 @@ CBitmap& CBitmap::operator=(const CBitmap& other)
 CBitmap& CBitmap::operator=(CBitmap&& other) noexcept
 {
     if (this != &other) {
-        if (m_pSurface)
-            cairo_surface_destroy(m_pSurface);
+        if (m_pSurface) cairo_surface_destroy(m_pSurface);
         m_pSurface = other.m_pSurface;
         m_fPixelsPerDip = other.m_fPixelsPerDip;
         other.m_pSurface = nullptr;
@@ -114,32 +109,28 @@ CBitmap& CBitmap::operator=(CBitmap&& other) noexcept
 
 CBitmap::~CBitmap()
 {
-    if (m_pSurface)
-        cairo_surface_destroy(m_pSurface);
+    if (m_pSurface) cairo_surface_destroy(m_pSurface);
 }
 
 CBitmap CBitmap::Create(uint32_t nWidth, uint32_t nHeight, float fPixelsPerDip)
 {
     // Cairo's image surfaces are limited to 32767 pixels per side.
-    if (nWidth == 0 || nHeight == 0 || nWidth > 32767 || nHeight > 32767)
-        return {};
+    if (nWidth == 0 || nHeight == 0 || nWidth > 32767 || nHeight > 32767) return {};
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(nWidth), int(nHeight));
-    return CBitmap(s, fPixelsPerDip);  // new surfaces are cleared to transparent
+    return CBitmap(s, fPixelsPerDip); // new surfaces are cleared to transparent
 }
 
 CBitmap CBitmap::FromPixels(const uint32_t* pPixels, uint32_t nWidth, uint32_t nHeight, uint32_t nStrideBytes,
                             float fPixelsPerDip)
 {
     CBitmap bmp = Create(nWidth, nHeight, fPixelsPerDip);
-    if (bmp && pPixels)
-        bmp.CopyFromMemory(pPixels, nWidth, nHeight, nStrideBytes);
+    if (bmp && pPixels) bmp.CopyFromMemory(pPixels, nWidth, nHeight, nStrideBytes);
     return bmp;
 }
 
 SizeU CBitmap::GetPixelSize() const
 {
-    if (!m_pSurface)
-        return {};
+    if (!m_pSurface) return {};
     return {uint32_t(cairo_image_surface_get_width(m_pSurface)), uint32_t(cairo_image_surface_get_height(m_pSurface))};
 }
 
@@ -151,34 +142,29 @@ SizeF CBitmap::GetSize() const
 
 uint32_t* CBitmap::Pixels()
 {
-    if (!m_pSurface)
-        return nullptr;
+    if (!m_pSurface) return nullptr;
     cairo_surface_flush(m_pSurface);
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_pSurface));
 }
 
 const uint32_t* CBitmap::Pixels() const
 {
-    if (!m_pSurface)
-        return nullptr;
+    if (!m_pSurface) return nullptr;
     cairo_surface_flush(m_pSurface);
     return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_pSurface));
 }
 
 void CBitmap::MarkDirty()
 {
-    if (m_pSurface)
-        cairo_surface_mark_dirty(m_pSurface);
+    if (m_pSurface) cairo_surface_mark_dirty(m_pSurface);
 }
 
 void CBitmap::CopyFromMemory(const uint32_t* pSource, uint32_t nWidth, uint32_t nHeight, uint32_t nPitchBytes,
                              uint32_t nX, uint32_t nY)
 {
     SizeU s = GetPixelSize();
-    if (!pSource || nX >= s.width || nY >= s.height)
-        return;
-    if (nPitchBytes == 0)
-        nPitchBytes = nWidth * 4;
+    if (!pSource || nX >= s.width || nY >= s.height) return;
+    if (nPitchBytes == 0) nPitchBytes = nWidth * 4;
     const uint32_t w = std::min(nWidth, s.width - nX), h = std::min(nHeight, s.height - nY);
     uint32_t* pDst = Pixels();
     const auto* pSrcBytes = reinterpret_cast<const unsigned char*>(pSource);
@@ -191,8 +177,7 @@ void CBitmap::Fill(uint32_t nPixel)
 {
     SizeU s = GetPixelSize();
     uint32_t* p = Pixels();
-    if (!p)
-        return;
+    if (!p) return;
     std::fill(p, p + size_t(s.width) * s.height, nPixel);
     MarkDirty();
 }
@@ -209,13 +194,12 @@ cairo_status_t AppendToString(void* pClosure, const unsigned char* pData, unsign
     static_cast<std::string*>(pClosure)->append(reinterpret_cast<const char*>(pData), nLength);
     return CAIRO_STATUS_SUCCESS;
 }
-}  // namespace
+} // namespace
 
 std::string EncodePng(const CBitmap& bitmap)
 {
     std::string out;
-    if (!bitmap.IsValid())
-        return out;
+    if (!bitmap.IsValid()) return out;
     cairo_surface_flush(bitmap.GetSurface());
     if (cairo_surface_write_to_png_stream(bitmap.GetSurface(), AppendToString, &out) != CAIRO_STATUS_SUCCESS)
         out.clear();
@@ -229,8 +213,7 @@ CBitmap LoadPngFile(const std::filesystem::path& path)
         cairo_surface_destroy(s);
         return {};
     }
-    if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32)
-        return CBitmap(s);
+    if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) return CBitmap(s);
     // An opaque PNG arrives as RGB24: repaint it into ARGB32.
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     CBitmap bmp = CBitmap::Create(uint32_t(w), uint32_t(h));
@@ -249,8 +232,7 @@ BitmapDifference CompareBitmaps(const CBitmap& a, const CBitmap& b, int nToleran
 {
     BitmapDifference d;
     const SizeU sa = a.GetPixelSize(), sb = b.GetPixelSize();
-    if (!a || !b || sa.width != sb.width || sa.height != sb.height)
-        return d;
+    if (!a || !b || sa.width != sb.width || sa.height != sb.height) return d;
     d.bSameSize = true;
     const uint32_t* pa = a.Pixels();
     const uint32_t* pb = b.Pixels();
@@ -260,10 +242,9 @@ BitmapDifference CompareBitmaps(const CBitmap& a, const CBitmap& b, int nToleran
         for (int sh = 0; sh < 32; sh += 8)
             nPixelMax = std::max(nPixelMax, std::abs(int((pa[i] >> sh) & 0xFF) - int((pb[i] >> sh) & 0xFF)));
         d.nMaxChannelDiff = std::max(d.nMaxChannelDiff, nPixelMax);
-        if (nPixelMax > nTolerance)
-            ++d.nPixelsOverTolerance;
+        if (nPixelMax > nTolerance) ++d.nPixelsOverTolerance;
     }
     return d;
 }
 
-}  // namespace gfx
+} // namespace gfx

@@ -33,7 +33,7 @@ public:
     bool IsValid() const { return m_pSurface != nullptr; }
     explicit operator bool() const { return IsValid(); }
     SizeU GetPixelSize() const;
-    SizeF GetSize() const;  // in DIPs
+    SizeF GetSize() const; // in DIPs
     float GetPixelsPerDip() const { return m_fPixelsPerDip; }
     void SetPixelsPerDip(float f) { m_fPixelsPerDip = f > 0.f ? f : 1.f; }
 
@@ -80,4 +80,4 @@ struct BitmapDifference {
 };
 BitmapDifference CompareBitmaps(const CBitmap& a, const CBitmap& b, int nTolerance);
 
-}  // namespace gfx
+} // namespace gfx

@@ -12,19 +12,25 @@ namespace {
 cairo_extend_t ToCairo(ExtendMode m)
 {
     switch (m) {
-    case ExtendMode::Wrap: return CAIRO_EXTEND_REPEAT;
-    case ExtendMode::Mirror: return CAIRO_EXTEND_REFLECT;
-    default: return CAIRO_EXTEND_PAD;
+    case ExtendMode::Wrap:
+        return CAIRO_EXTEND_REPEAT;
+    case ExtendMode::Mirror:
+        return CAIRO_EXTEND_REFLECT;
+    default:
+        return CAIRO_EXTEND_PAD;
     }
 }
 
 cairo_line_cap_t ToCairo(CapStyle c)
 {
     switch (c) {
-    case CapStyle::Round: return CAIRO_LINE_CAP_ROUND;
+    case CapStyle::Round:
+        return CAIRO_LINE_CAP_ROUND;
     case CapStyle::Square:
-    case CapStyle::Triangle: return CAIRO_LINE_CAP_SQUARE;
-    default: return CAIRO_LINE_CAP_BUTT;
+    case CapStyle::Triangle:
+        return CAIRO_LINE_CAP_SQUARE;
+    default:
+        return CAIRO_LINE_CAP_BUTT;
     }
 }
 
@@ -32,20 +38,22 @@ void SetPatternTransform(cairo_pattern_t* pat, const Matrix3x2F& brushToUser)
 {
     // Cairo's pattern matrix maps user space to pattern space.
     Matrix3x2F inv = brushToUser;
-    if (!inv.Invert())
-        inv = Matrix3x2F::Identity();
+    if (!inv.Invert()) inv = Matrix3x2F::Identity();
     cairo_matrix_t m;
     cairo_matrix_init(&m, inv.m11, inv.m12, inv.m21, inv.m22, inv.dx, inv.dy);
     cairo_pattern_set_matrix(pat, &m);
 }
-}  // namespace
+} // namespace
 
 cairo_filter_t CairoFilter(Interpolation i)
 {
     switch (i) {
-    case Interpolation::NearestNeighbor: return CAIRO_FILTER_NEAREST;
-    case Interpolation::Linear: return CAIRO_FILTER_BILINEAR;
-    default: return CAIRO_FILTER_GOOD;
+    case Interpolation::NearestNeighbor:
+        return CAIRO_FILTER_NEAREST;
+    case Interpolation::Linear:
+        return CAIRO_FILTER_BILINEAR;
+    default:
+        return CAIRO_FILTER_GOOD;
     }
 }
 
@@ -94,12 +102,23 @@ CStrokeStyle::CStrokeStyle(const StrokeStyleProperties& props, std::vector<float
     : m_props(props), m_afDashes(std::move(afDashes))
 {
     switch (m_props.dashStyle) {
-    case DashStyle::Dash: m_afDashes = {2.f, 2.f}; break;
-    case DashStyle::Dot: m_afDashes = {0.f, 2.f}; break;
-    case DashStyle::DashDot: m_afDashes = {2.f, 2.f, 0.f, 2.f}; break;
-    case DashStyle::DashDotDot: m_afDashes = {2.f, 2.f, 0.f, 2.f, 0.f, 2.f}; break;
-    case DashStyle::Solid: m_afDashes.clear(); break;
-    case DashStyle::Custom: break;
+    case DashStyle::Dash:
+        m_afDashes = {2.f, 2.f};
+        break;
+    case DashStyle::Dot:
+        m_afDashes = {0.f, 2.f};
+        break;
+    case DashStyle::DashDot:
+        m_afDashes = {2.f, 2.f, 0.f, 2.f};
+        break;
+    case DashStyle::DashDotDot:
+        m_afDashes = {2.f, 2.f, 0.f, 2.f, 0.f, 2.f};
+        break;
+    case DashStyle::Solid:
+        m_afDashes.clear();
+        break;
+    case DashStyle::Custom:
+        break;
     }
     // Negative lengths or an all-zero pattern would make Cairo refuse the dash.
     bool bAnyPositive = false;
@@ -107,8 +126,7 @@ CStrokeStyle::CStrokeStyle(const StrokeStyleProperties& props, std::vector<float
         f = std::max(f, 0.f);
         bAnyPositive = bAnyPositive || f > 0.f;
     }
-    if (!bAnyPositive)
-        m_afDashes.clear();
+    if (!bAnyPositive) m_afDashes.clear();
 }
 
 void ApplyDefaultStroke(cairo_t* cr, float fStrokeWidth)
@@ -116,7 +134,7 @@ void ApplyDefaultStroke(cairo_t* cr, float fStrokeWidth)
     cairo_set_line_width(cr, fStrokeWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr, 5.0);  // Direct2D's default of 10 half-widths
+    cairo_set_miter_limit(cr, 5.0); // Direct2D's default of 10 half-widths
     cairo_set_dash(cr, nullptr, 0, 0);
 }
 
@@ -126,9 +144,15 @@ void CStrokeStyle::ApplyTo(cairo_t* cr, float fStrokeWidth) const
     const bool bDashed = !m_afDashes.empty();
     cairo_set_line_cap(cr, ToCairo(bDashed ? m_props.dashCap : m_props.startCap));
     switch (m_props.lineJoin) {
-    case LineJoin::Round: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
-    case LineJoin::Bevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
-    default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
+    case LineJoin::Round:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        break;
+    case LineJoin::Bevel:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+        break;
+    default:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        break;
     }
     // Direct2D measures the miter against half the stroke width, Cairo
     // against the whole width; a limit below 1 counts as 1.
@@ -144,4 +168,4 @@ void CStrokeStyle::ApplyTo(cairo_t* cr, float fStrokeWidth) const
     }
 }
 
-}  // namespace gfx
+} // namespace gfx

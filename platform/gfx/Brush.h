@@ -44,8 +44,8 @@ private:
 class CBitmapBrush : public CBrush {
 public:
     CBitmapBrush() = default;
-    explicit CBitmapBrush(CBitmap bitmap, ExtendMode extendX = ExtendMode::Clamp, ExtendMode extendY = ExtendMode::Clamp,
-                          Interpolation interpolation = Interpolation::Linear);
+    explicit CBitmapBrush(CBitmap bitmap, ExtendMode extendX = ExtendMode::Clamp,
+                          ExtendMode extendY = ExtendMode::Clamp, Interpolation interpolation = Interpolation::Linear);
     void SetBitmap(CBitmap bitmap) { m_bitmap = std::move(bitmap); }
     const CBitmap& GetBitmap() const { return m_bitmap; }
     bool ApplyTo(cairo_t* cr) const override;
@@ -65,7 +65,9 @@ struct GradientStop {
 class CLinearGradientBrush : public CBrush {
 public:
     CLinearGradientBrush(std::vector<GradientStop> stops, PointF start, PointF end)
-        : m_stops(std::move(stops)), m_start(start), m_end(end) {}
+        : m_stops(std::move(stops)), m_start(start), m_end(end)
+    {
+    }
     void SetStartPoint(PointF pt) { m_start = pt; }
     void SetEndPoint(PointF pt) { m_end = pt; }
     bool ApplyTo(cairo_t* cr) const override;
@@ -80,9 +82,9 @@ struct StrokeStyleProperties {
     CapStyle endCap = CapStyle::Flat;
     CapStyle dashCap = CapStyle::Flat;
     LineJoin lineJoin = LineJoin::Miter;
-    float miterLimit = 10.f;  // ratio of the miter length to half the stroke width; below 1 counts as 1
+    float miterLimit = 10.f; // ratio of the miter length to half the stroke width; below 1 counts as 1
     DashStyle dashStyle = DashStyle::Solid;
-    float dashOffset = 0.f;   // in stroke widths
+    float dashOffset = 0.f; // in stroke widths
 };
 
 // Dash lengths are given in stroke widths (a dash {6, 4} at width 2 is 12
@@ -105,4 +107,4 @@ private:
 // Sets the stroke state for a plain solid stroke of that width.
 void ApplyDefaultStroke(cairo_t* cr, float fStrokeWidth);
 
-}  // namespace gfx
+} // namespace gfx

@@ -7,4 +7,4 @@
 namespace gfx {
 cairo_filter_t CairoFilter(Interpolation i);
 cairo_operator_t CairoOperator(CompositeMode m);
-}  // namespace gfx
+} // namespace gfx

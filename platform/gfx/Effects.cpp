@@ -17,8 +17,7 @@ void BoxRadii(float fSigma, int anRadius[3])
 {
     const double wIdeal = std::sqrt(12.0 * fSigma * fSigma / 3.0 + 1.0);
     int wl = int(std::floor(wIdeal));
-    if (wl % 2 == 0)
-        --wl;
+    if (wl % 2 == 0) --wl;
     const int wu = wl + 2;
     const double mIdeal = (12.0 * fSigma * fSigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0);
     const int m = int(std::lround(mIdeal));
@@ -37,11 +36,9 @@ void BoxRows(const float* src, float* dst, int w, int h, int r)
         for (int x = 0; x < std::min(r, w); ++x)
             acc += s[x];
         for (int x = 0; x < w; ++x) {
-            if (x + r < w)
-                acc += s[x + r];
+            if (x + r < w) acc += s[x + r];
             d[x] = acc * fScale;
-            if (x - r >= 0)
-                acc -= s[x - r];
+            if (x - r >= 0) acc -= s[x - r];
         }
     }
 }
@@ -79,23 +76,23 @@ void BoxCols(const float* src, float* dst, int w, int h, int r)
 
 void BlurPlane(std::vector<float>& plane, int w, int h, float fSigmaPx)
 {
-    if (fSigmaPx <= 0.f)
-        return;
+    if (fSigmaPx <= 0.f) return;
     int anR[3];
     BoxRadii(fSigmaPx, anR);
     // Scratch kept per thread: large allocations would cost page faults on every call.
     thread_local std::vector<float> tmp;
-    if (tmp.size() < plane.size())
-        tmp.resize(plane.size());
+    if (tmp.size() < plane.size()) tmp.resize(plane.size());
     for (int i = 0; i < 3; ++i) {
-        if (anR[i] <= 0)
-            continue;
+        if (anR[i] <= 0) continue;
         BoxRows(plane.data(), tmp.data(), w, h, anR[i]);
         BoxCols(tmp.data(), plane.data(), w, h, anR[i]);
     }
 }
 
-int Pad(float fSigmaPx) { return fSigmaPx > 0.f ? int(std::ceil(3.f * fSigmaPx)) : 0; }
+int Pad(float fSigmaPx)
+{
+    return fSigmaPx > 0.f ? int(std::ceil(3.f * fSigmaPx)) : 0;
+}
 
 // Channel c (0 = blue .. 3 = alpha) of a bitmap into a padded float plane.
 void ToPlane(const CBitmap& bmp, int nShift, int pad, int W, int H, std::vector<float>& plane)
@@ -115,7 +112,10 @@ void ToPlane(const CBitmap& bmp, int nShift, int pad, int W, int H, std::vector<
     }
 }
 
-inline uint32_t ClampByte(float v) { return v <= 0.f ? 0u : (v >= 255.f ? 255u : uint32_t(v + 0.5f)); }
+inline uint32_t ClampByte(float v)
+{
+    return v <= 0.f ? 0u : (v >= 255.f ? 255u : uint32_t(v + 0.5f));
+}
 
 CBitmap NewLike(const CBitmap& like, int w, int h)
 {
@@ -129,8 +129,7 @@ struct BlurGrid {
     CBitmap out;
     bool Prepare(const EffectImage& in, float fStdDevDips)
     {
-        if (!in.bitmap)
-            return false;
+        if (!in.bitmap) return false;
         k = in.bitmap.GetPixelsPerDip();
         fSigma = fStdDevDips * k;
         pad = Pad(fSigma);
@@ -145,13 +144,12 @@ struct BlurGrid {
     }
 };
 
-}  // namespace
+} // namespace
 
 EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
 {
     BlurGrid g;
-    if (!g.Prepare(in, fStdDevDips))
-        return {};
+    if (!g.Prepare(in, fStdDevDips)) return {};
     const int W = g.W, H = g.H, pad = g.pad;
     const float fSigma = g.fSigma;
     CBitmap& out = g.out;
@@ -173,8 +171,7 @@ EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
 EffectImage Shadow(const EffectImage& in, float fStdDevDips, ColorF colour)
 {
     BlurGrid g;
-    if (!g.Prepare(in, fStdDevDips))
-        return {};
+    if (!g.Prepare(in, fStdDevDips)) return {};
     const int W = g.W, H = g.H, pad = g.pad;
     const float fSigma = g.fSigma;
     CBitmap& out = g.out;
@@ -186,7 +183,7 @@ EffectImage Shadow(const EffectImage& in, float fStdDevDips, ColorF colour)
                 fb = std::clamp(colour.b, 0.f, 1.f);
     uint32_t* d = out.Pixels();
     for (size_t i = 0; i < size_t(W) * H; ++i) {
-        const float a = alpha[i] * fa;  // 0..255
+        const float a = alpha[i] * fa; // 0..255
         d[i] = (ClampByte(a) << 24) | (ClampByte(a * fr) << 16) | (ClampByte(a * fg) << 8) | ClampByte(a * fb);
     }
     out.MarkDirty();
@@ -195,14 +192,12 @@ EffectImage Shadow(const EffectImage& in, float fStdDevDips, ColorF colour)
 
 EffectImage PointSpecular(const EffectImage& in, const PointSpecularParams& prm)
 {
-    if (!in.bitmap)
-        return {};
+    if (!in.bitmap) return {};
     const float k = in.bitmap.GetPixelsPerDip();
     const SizeU s = in.bitmap.GetPixelSize();
     const int W = int(s.width), H = int(s.height);
     CBitmap out = NewLike(in.bitmap, W, H);
-    if (!out)
-        return {};
+    if (!out) return {};
     const uint32_t* src = in.bitmap.Pixels();
     auto A = [&](int x, int y) {
         x = std::clamp(x, 0, W - 1);
@@ -229,8 +224,7 @@ EffectImage PointSpecular(const EffectImage& in, const PointSpecularParams& prm)
             const float z = ss * A(x, y);
             float Lx = lx - float(x), Ly = ly - float(y), Lz = lz - z;
             const float llen = std::sqrt(Lx * Lx + Ly * Ly + Lz * Lz);
-            if (llen > 0.f)
-                Lx /= llen, Ly /= llen, Lz /= llen;
+            if (llen > 0.f) Lx /= llen, Ly /= llen, Lz /= llen;
             float Hx = Lx, Hy = Ly, Hz = Lz + 1.f;
             const float hlen = std::sqrt(Hx * Hx + Hy * Hy + Hz * Hz);
             float ndoth = hlen > 0.f ? (nx * Hx + ny * Hy + Hz) / (nlen * hlen) : 0.f;
@@ -259,8 +253,7 @@ Union Bounds(const EffectImage& a, const EffectImage& b, float k)
     const SizeU sa = a.bitmap.GetPixelSize(), sb = b.bitmap.GetPixelSize();
     Union u{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const auto* p : {&a, &b}) {
-        if (!p->bitmap)
-            continue;
+        if (!p->bitmap) continue;
         const SizeU s = p == &a ? sa : sb;
         const int x = lo(p->offset.x), y = lo(p->offset.y);
         u.x0 = std::min(u.x0, x), u.y0 = std::min(u.y0, y);
@@ -276,31 +269,26 @@ void PaintAt(cairo_t* cr, const EffectImage& img, const Union& u, float k, cairo
                              std::floor(img.offset.y * k + 1e-3f) - u.y0);
     cairo_paint(cr);
 }
-}  // namespace
+} // namespace
 
 EffectImage Composite(const EffectImage& dst, const EffectImage& src, CompositeMode mode)
 {
-    if (!dst.bitmap && !src.bitmap)
-        return {};
+    if (!dst.bitmap && !src.bitmap) return {};
     const CBitmap& like = dst.bitmap ? dst.bitmap : src.bitmap;
     const float k = like.GetPixelsPerDip();
     const Union u = Bounds(dst, src, k);
     CBitmap out = NewLike(like, u.x1 - u.x0, u.y1 - u.y0);
-    if (!out)
-        return {};
+    if (!out) return {};
     cairo_t* cr = cairo_create(out.GetSurface());
-    if (dst.bitmap)
-        PaintAt(cr, dst, u, k, CAIRO_OPERATOR_SOURCE);
-    if (src.bitmap)
-        PaintAt(cr, src, u, k, CairoOperator(mode));
+    if (dst.bitmap) PaintAt(cr, dst, u, k, CAIRO_OPERATOR_SOURCE);
+    if (src.bitmap) PaintAt(cr, src, u, k, CairoOperator(mode));
     cairo_destroy(cr);
     return {out, {float(u.x0) / k, float(u.y0) / k}};
 }
 
 EffectImage ArithmeticComposite(const EffectImage& dst, const EffectImage& src, float c1, float c2, float c3, float c4)
 {
-    if (!dst.bitmap && !src.bitmap)
-        return {};
+    if (!dst.bitmap && !src.bitmap) return {};
     const CBitmap& like = dst.bitmap ? dst.bitmap : src.bitmap;
     const float k = like.GetPixelsPerDip();
     const Union u = Bounds(dst, src, k);
@@ -316,11 +304,10 @@ EffectImage ArithmeticComposite(const EffectImage& dst, const EffectImage& src, 
         return b;
     };
     CBitmap a = place(dst), b = place(src);
-    if (!a || !b)
-        return {};
+    if (!a || !b) return {};
     const uint32_t* pa = a.Pixels();
     const uint32_t* pb = b.Pixels();
-    uint32_t* pd = a.Pixels();  // written in place, pixel by pixel
+    uint32_t* pd = a.Pixels(); // written in place, pixel by pixel
     for (size_t i = 0; i < size_t(W) * H; ++i) {
         float ch[4];
         for (int c = 0; c < 4; ++c) {
@@ -339,8 +326,7 @@ EffectImage ArithmeticComposite(const EffectImage& dst, const EffectImage& src, 
 
 EffectImage AffineTransform(const EffectImage& in, const Matrix3x2F& m, Interpolation interpolation)
 {
-    if (!in.bitmap)
-        return {};
+    if (!in.bitmap) return {};
     if (m.m11 == 1.f && m.m12 == 0.f && m.m21 == 0.f && m.m22 == 1.f)
         return {in.bitmap, {in.offset.x + m.dx, in.offset.y + m.dy}};
     const float k = in.bitmap.GetPixelsPerDip();
@@ -353,8 +339,7 @@ EffectImage AffineTransform(const EffectImage& in, const Matrix3x2F& m, Interpol
     }
     l = std::floor(l * k) / k, t = std::floor(t * k) / k;
     CBitmap out = NewLike(in.bitmap, int(std::ceil((r - l) * k)), int(std::ceil((b - t) * k)));
-    if (!out)
-        return {};
+    if (!out) return {};
     cairo_t* cr = cairo_create(out.GetSurface());
     cairo_scale(cr, k, k);
     cairo_translate(cr, -l, -t);
@@ -372,13 +357,11 @@ EffectImage AffineTransform(const EffectImage& in, const Matrix3x2F& m, Interpol
 
 EffectImage Tile(const EffectImage& in, const RectF& rcSrc, SizeF size)
 {
-    if (!in.bitmap || rcSrc.IsEmpty())
-        return {};
+    if (!in.bitmap || rcSrc.IsEmpty()) return {};
     const float k = in.bitmap.GetPixelsPerDip();
     CBitmap out = NewLike(in.bitmap, int(std::ceil(size.width * k)), int(std::ceil(size.height * k)));
     CBitmap part = NewLike(in.bitmap, int(std::lround(rcSrc.Width() * k)), int(std::lround(rcSrc.Height() * k)));
-    if (!out || !part)
-        return {};
+    if (!out || !part) return {};
     cairo_t* cr = cairo_create(part.GetSurface());
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, in.bitmap.GetSurface(), -std::round(rcSrc.left * k), -std::round(rcSrc.top * k));
@@ -399,4 +382,4 @@ EffectImage DropShadow(const CBitmap& panel, float fStdDevDips, ColorF colour, f
     return Composite(shadow, AsEffectImage(panel), CompositeMode::SourceOver);
 }
 
-}  // namespace gfx
+} // namespace gfx

@@ -15,10 +15,13 @@ namespace gfx {
 
 struct EffectImage {
     CBitmap bitmap;
-    PointF offset;  // DIPs, relative to the input's origin
+    PointF offset; // DIPs, relative to the input's origin
 };
 
-inline EffectImage AsEffectImage(const CBitmap& bmp) { return {bmp, {0.f, 0.f}}; }
+inline EffectImage AsEffectImage(const CBitmap& bmp)
+{
+    return {bmp, {0.f, 0.f}};
+}
 
 // All four channels blurred; soft edges (outside counts as transparent), the
 // output grows by 3 standard deviations on each side. Three box passes per
@@ -28,7 +31,7 @@ EffectImage GaussianBlur(const EffectImage& input, float fStdDevDips);
 EffectImage Shadow(const EffectImage& input, float fStdDevDips, ColorF colour);
 
 struct PointSpecularParams {
-    float lightX = 0.f, lightY = 0.f, lightZ = 0.f;  // DIPs, relative to the input's origin
+    float lightX = 0.f, lightY = 0.f, lightZ = 0.f; // DIPs, relative to the input's origin
     float specularExponent = 1.f;
     float specularConstant = 1.f;
     float surfaceScale = 1.f;
@@ -44,8 +47,8 @@ EffectImage Composite(const EffectImage& destination, const EffectImage& source,
                       CompositeMode mode = CompositeMode::SourceOver);
 // c1 * dst * src + c2 * dst + c3 * src + c4 per premultiplied channel,
 // clamped to 0..1 (dst is the first input, src the second).
-EffectImage ArithmeticComposite(const EffectImage& destination, const EffectImage& source, float c1, float c2,
-                                float c3, float c4);
+EffectImage ArithmeticComposite(const EffectImage& destination, const EffectImage& source, float c1, float c2, float c3,
+                                float c4);
 // A pure translation only moves the offset; anything else resamples.
 EffectImage AffineTransform(const EffectImage& input, const Matrix3x2F& m,
                             Interpolation interpolation = Interpolation::Linear);
@@ -56,4 +59,4 @@ EffectImage Tile(const EffectImage& input, const RectF& rcSourceDips, SizeF size
 // (dx, dy), with the panel composed over it.
 EffectImage DropShadow(const CBitmap& panel, float fStdDevDips, ColorF colour, float fDxDips, float fDyDips);
 
-}  // namespace gfx
+} // namespace gfx

@@ -12,8 +12,7 @@ namespace gfx {
 
 void CPathGeometry::BeginFigure(PointF start, FigureBegin begin)
 {
-    if (m_bInFigure)
-        EndFigure(FigureEnd::Open);
+    if (m_bInFigure) EndFigure(FigureEnd::Open);
     m_figures.push_back({m_ops.size(), m_coords.size(), begin == FigureBegin::Filled});
     m_ops.push_back(Move);
     m_coords.insert(m_coords.end(), {start.x, start.y});
@@ -23,8 +22,7 @@ void CPathGeometry::BeginFigure(PointF start, FigureBegin begin)
 
 void CPathGeometry::AddLine(PointF pt)
 {
-    if (!m_bInFigure)
-        BeginFigure(pt);
+    if (!m_bInFigure) BeginFigure(pt);
     m_ops.push_back(Line);
     m_coords.insert(m_coords.end(), {pt.x, pt.y});
     m_current = pt;
@@ -40,8 +38,7 @@ void CPathGeometry::AddLines(const PointF* pts, size_t nCount)
 
 void CPathGeometry::AddBezier(const BezierSegment& s)
 {
-    if (!m_bInFigure)
-        BeginFigure(m_current);
+    if (!m_bInFigure) BeginFigure(m_current);
     m_ops.push_back(Curve);
     m_coords.insert(m_coords.end(), {s.point1.x, s.point1.y, s.point2.x, s.point2.y, s.point3.x, s.point3.y});
     m_current = s.point3;
@@ -60,8 +57,7 @@ void CPathGeometry::AddArc(const ArcSegment& seg)
     // Endpoint to centre parameterisation (SVG implementation notes, F.6.5).
     const double x1 = m_current.x, y1 = m_current.y, x2 = seg.point.x, y2 = seg.point.y;
     double rx = std::fabs(seg.size.width), ry = std::fabs(seg.size.height);
-    if ((x1 == x2 && y1 == y2))
-        return;
+    if ((x1 == x2 && y1 == y2)) return;
     if (rx == 0.0 || ry == 0.0) {
         AddLine(seg.point);
         return;
@@ -80,8 +76,7 @@ void CPathGeometry::AddArc(const ArcSegment& seg)
     double coef = den > 0.0 ? std::sqrt(std::max(0.0, num / den)) : 0.0;
     // Clockwise on screen is the positive angle direction (y down).
     const bool bLarge = seg.arcSize == ArcSize::Large, bSweep = seg.sweepDirection == SweepDirection::Clockwise;
-    if (bLarge == bSweep)
-        coef = -coef;
+    if (bLarge == bSweep) coef = -coef;
     const double cxp = coef * rx * y1p / ry, cyp = -coef * ry * x1p / rx;
     const double cx = cphi * cxp - sphi * cyp + (x1 + x2) / 2.0;
     const double cy = sphi * cxp + cphi * cyp + (y1 + y2) / 2.0;
@@ -118,8 +113,7 @@ void CPathGeometry::AddArc(const ArcSegment& seg)
 
 void CPathGeometry::EndFigure(FigureEnd end)
 {
-    if (!m_bInFigure)
-        return;
+    if (!m_bInFigure) return;
     if (end == FigureEnd::Closed) {
         m_ops.push_back(Close);
         // After a close the current point returns to the figure's start.
@@ -140,8 +134,7 @@ void CPathGeometry::Clear()
 
 RectF CPathGeometry::GetBounds() const
 {
-    if (m_coords.empty())
-        return {};
+    if (m_coords.empty()) return {};
     float l = std::numeric_limits<float>::max(), t = l, r = -l, b = -l;
     for (size_t i = 0; i + 1 < m_coords.size(); i += 2) {
         l = std::min(l, m_coords[i]);
@@ -163,23 +156,19 @@ void CPathGeometry::AppendTo(cairo_t* cr, bool bFilledOnly) const
             while (iFigure + 1 < m_figures.size() && m_figures[iFigure + 1].nFirstOp <= i)
                 ++iFigure;
             bSkip = bFilledOnly && !m_figures[iFigure].bFilled;
-            if (!bSkip)
-                cairo_move_to(cr, c[0], c[1]);
+            if (!bSkip) cairo_move_to(cr, c[0], c[1]);
             c += 2;
             break;
         case Line:
-            if (!bSkip)
-                cairo_line_to(cr, c[0], c[1]);
+            if (!bSkip) cairo_line_to(cr, c[0], c[1]);
             c += 2;
             break;
         case Curve:
-            if (!bSkip)
-                cairo_curve_to(cr, c[0], c[1], c[2], c[3], c[4], c[5]);
+            if (!bSkip) cairo_curve_to(cr, c[0], c[1], c[2], c[3], c[4], c[5]);
             c += 6;
             break;
         case Close:
-            if (!bSkip)
-                cairo_close_path(cr);
+            if (!bSkip) cairo_close_path(cr);
             break;
         }
     }
@@ -201,8 +190,7 @@ CPathGeometry CPathGeometry::RoundedRectangle(const RoundedRect& rr)
     const RectF& r = rr.rect;
     const float rx = std::min(std::fabs(rr.radiusX), std::fabs(r.Width()) / 2.f);
     const float ry = std::min(std::fabs(rr.radiusY), std::fabs(r.Height()) / 2.f);
-    if (rx <= 0.f || ry <= 0.f)
-        return Rectangle(r);
+    if (rx <= 0.f || ry <= 0.f) return Rectangle(r);
     CPathGeometry g;
     const SizeF rad{rx, ry};
     g.BeginFigure({r.left + rx, r.top});
@@ -229,4 +217,4 @@ CPathGeometry CPathGeometry::Ellipse(const EllipseF& e)
     return g;
 }
 
-}  // namespace gfx
+} // namespace gfx

@@ -13,9 +13,9 @@ typedef struct _cairo cairo_t;
 namespace gfx {
 
 struct ArcSegment {
-    PointF point;  // end point
-    SizeF size;    // radii x, y
-    float rotationAngle = 0.f;  // degrees, of the ellipse's x axis
+    PointF point;              // end point
+    SizeF size;                // radii x, y
+    float rotationAngle = 0.f; // degrees, of the ellipse's x axis
     SweepDirection sweepDirection = SweepDirection::Clockwise;
     ArcSize arcSize = ArcSize::Small;
 };
@@ -62,11 +62,11 @@ private:
         bool bFilled = true;
     };
     std::vector<unsigned char> m_ops;
-    std::vector<float> m_coords;  // 2 per Move/Line, 6 per Curve
+    std::vector<float> m_coords; // 2 per Move/Line, 6 per Curve
     std::vector<Figure> m_figures;
     FillMode m_fillMode = FillMode::Alternate;
     PointF m_current;
     bool m_bInFigure = false;
 };
 
-}  // namespace gfx
+} // namespace gfx

@@ -39,7 +39,7 @@ struct RoundedRect {
 };
 
 struct EllipseF {
-    PointF point;  // centre
+    PointF point; // centre
     float radiusX = 0.f;
     float radiusY = 0.f;
 };
@@ -89,8 +89,17 @@ enum class SweepDirection { CounterClockwise, Clockwise };
 enum class ArcSize { Small, Large };
 // Porter-Duff composition of a drawn image (source) onto the target (destination).
 enum class CompositeMode {
-    SourceOver, DestinationOver, SourceIn, DestinationIn, SourceOut, DestinationOut,
-    SourceAtop, DestinationAtop, Xor, Plus, SourceCopy
+    SourceOver,
+    DestinationOver,
+    SourceIn,
+    DestinationIn,
+    SourceOut,
+    DestinationOut,
+    SourceAtop,
+    DestinationAtop,
+    Xor,
+    Plus,
+    SourceCopy
 };
 
-}  // namespace gfx
+} // namespace gfx

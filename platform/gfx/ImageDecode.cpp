@@ -36,7 +36,7 @@ std::vector<Contrib> MakeContribs(int nSrc, int nDst, Interpolation interpolatio
         if (interpolation == Interpolation::NearestNeighbor) {
             c.nFirst = std::min(nSrc - 1, int((i + 0.5) * scale));
             c.afWeight = {1.f};
-        } else if (nDst < nSrc) {  // area average
+        } else if (nDst < nSrc) { // area average
             const double a = i * scale, b = (i + 1) * scale;
             c.nFirst = int(std::floor(a));
             const int nLast = std::min(nSrc - 1, int(std::ceil(b)) - 1);
@@ -44,7 +44,7 @@ std::vector<Contrib> MakeContribs(int nSrc, int nDst, Interpolation interpolatio
                 const double w = std::min(b, double(s + 1)) - std::max(a, double(s));
                 c.afWeight.push_back(float(w / scale));
             }
-        } else {  // linear
+        } else { // linear
             const double centre = (i + 0.5) * scale - 0.5;
             const int i0 = int(std::floor(centre));
             const float t = float(centre - i0);
@@ -78,7 +78,10 @@ void ResampleRow(const uint32_t* src, const std::vector<Contrib>& cx, float* dst
     }
 }
 
-inline uint32_t Byte(float v) { return v <= 0.f ? 0u : (v >= 255.f ? 255u : uint32_t(v + 0.5f)); }
+inline uint32_t Byte(float v)
+{
+    return v <= 0.f ? 0u : (v >= 255.f ? 255u : uint32_t(v + 0.5f));
+}
 
 void StoreRow(const float* acc, uint32_t* dst, size_t n)
 {
@@ -94,10 +97,8 @@ void StoreRow(const float* acc, uint32_t* dst, size_t n)
 class CRowScaler {
 public:
     CRowScaler(int nSrcW, int nSrcH, CBitmap& dst, Interpolation interpolation)
-        : m_dst(dst), m_nDstW(int(dst.GetPixelSize().width)),
-          m_cx(MakeContribs(nSrcW, m_nDstW, interpolation)),
-          m_cy(MakeContribs(nSrcH, int(dst.GetPixelSize().height), interpolation)),
-          m_acc(size_t(m_nDstW) * 4)
+        : m_dst(dst), m_nDstW(int(dst.GetPixelSize().width)), m_cx(MakeContribs(nSrcW, m_nDstW, interpolation)),
+          m_cy(MakeContribs(nSrcH, int(dst.GetPixelSize().height), interpolation)), m_acc(size_t(m_nDstW) * 4)
     {
         m_pOut = m_dst.Pixels();
     }
@@ -106,15 +107,13 @@ public:
     {
         const int i = m_nNextSrc++;
         // Rows no destination row needs any more are skipped without work.
-        if (m_nNextDst < int(m_cy.size()) && i < m_cy[size_t(m_nNextDst)].nFirst)
-            return;
+        if (m_nNextDst < int(m_cy.size()) && i < m_cy[size_t(m_nNextDst)].nFirst) return;
         m_rows.emplace_back(size_t(m_nDstW) * 4);
         ResampleRow(pRow, m_cx, m_rows.back().data());
         m_nRowsFirst = m_rows.size() == 1 ? i : m_nRowsFirst;
         while (m_nNextDst < int(m_cy.size())) {
             const Contrib& c = m_cy[size_t(m_nNextDst)];
-            if (c.nFirst + int(c.afWeight.size()) - 1 > i)
-                break;
+            if (c.nFirst + int(c.afWeight.size()) - 1 > i) break;
             std::fill(m_acc.begin(), m_acc.end(), 0.f);
             for (size_t k = 0; k < c.afWeight.size(); ++k) {
                 const std::vector<float>& row = m_rows[size_t(c.nFirst + int(k) - m_nRowsFirst)];
@@ -173,8 +172,14 @@ void JpegWarning(j_common_ptr cinfo, int nLevel)
         (*cinfo->err->error_exit)(cinfo);
 }
 
-bool IsJpeg(std::string_view sv) { return sv.size() >= 3 && (unsigned char)sv[0] == 0xFF && (unsigned char)sv[1] == 0xD8; }
-bool IsPng(std::string_view sv) { return sv.size() >= 8 && std::memcmp(sv.data(), "\x89PNG\r\n\x1a\n", 8) == 0; }
+bool IsJpeg(std::string_view sv)
+{
+    return sv.size() >= 3 && (unsigned char)sv[0] == 0xFF && (unsigned char)sv[1] == 0xD8;
+}
+bool IsPng(std::string_view sv)
+{
+    return sv.size() >= 8 && std::memcmp(sv.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+}
 
 // Runs the decoder; pDst empty means header only. Everything that must
 // survive an error jump lives outside this frame.
@@ -238,14 +243,14 @@ bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
         return true;
     }
     pScaler = new CRowScaler(int(cinfo.output_width), int(cinfo.output_height), *pDst, interpolation);
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                cinfo.output_width * 4, 1);
-    JSAMPARRAY conv = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                 cinfo.output_width * 4, 1);
+    JSAMPARRAY row =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
+    JSAMPARRAY conv =
+        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 4, 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, row, 1);
         const unsigned char* p = row[0];
-        if (bCmyk) {  // Adobe's inverted CMYK, as JPEG files store it
+        if (bCmyk) { // Adobe's inverted CMYK, as JPEG files store it
             unsigned char* q = conv[0];
             for (JDIMENSION x = 0; x < cinfo.output_width; ++x, p += 4, q += 4) {
                 const unsigned k = p[3];
@@ -296,8 +301,7 @@ bool DecodePng(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolatio
     // Straight alpha to premultiplied (little-endian BGRA bytes = 0xAARRGGBB words).
     for (uint32_t& v : pixels) {
         const uint32_t a = v >> 24;
-        if (a == 255)
-            continue;
+        if (a == 255) continue;
         auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
         v = (a << 24) | (pm((v >> 16) & 0xFF) << 16) | (pm((v >> 8) & 0xFF) << 8) | pm(v & 0xFF);
     }
@@ -310,15 +314,13 @@ bool DecodePng(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolatio
 
 bool Decode(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
 {
-    if (IsJpeg(sv))
-        return DecodeJpeg(sv, info, pDst, interpolation, strError);
-    if (IsPng(sv))
-        return DecodePng(sv, info, pDst, interpolation, strError);
+    if (IsJpeg(sv)) return DecodeJpeg(sv, info, pDst, interpolation, strError);
+    if (IsPng(sv)) return DecodePng(sv, info, pDst, interpolation, strError);
     strError = sv.empty() ? "The file is empty" : "The file is not a JPEG or PNG image";
     return false;
 }
 
-}  // namespace
+} // namespace
 
 ImageKind ImageKindOf(std::string_view svStart)
 {
@@ -330,8 +332,7 @@ bool ReadImageInfo(std::string_view svBytes, ImageInfo& info, std::string* pstrE
     std::string strError;
     info = {};
     const bool bOk = Decode(svBytes, info, nullptr, Interpolation::Linear, strError);
-    if (!bOk && pstrError)
-        *pstrError = strError;
+    if (!bOk && pstrError) *pstrError = strError;
     return bOk;
 }
 
@@ -341,12 +342,10 @@ CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight,
     std::string strError;
     ImageInfo info;
     if (!Decode(svBytes, info, nullptr, interpolation, strError)) {
-        if (pstrError)
-            *pstrError = strError;
+        if (pstrError) *pstrError = strError;
         return {};
     }
-    if (nWidth == 0 || nHeight == 0)
-        nWidth = info.width, nHeight = info.height;
+    if (nWidth == 0 || nHeight == 0) nWidth = info.width, nHeight = info.height;
     CBitmap dst = CBitmap::Create(nWidth, nHeight);
     if (!dst) {
         if (pstrError)
@@ -354,8 +353,7 @@ CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight,
         return {};
     }
     if (!Decode(svBytes, info, &dst, interpolation, strError)) {
-        if (pstrError)
-            *pstrError = strError;
+        if (pstrError) *pstrError = strError;
         return {};
     }
     return dst;
@@ -363,12 +361,10 @@ CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight,
 
 CBitmap ScaleBitmap(const CBitmap& src, uint32_t nWidth, uint32_t nHeight, Interpolation interpolation)
 {
-    if (!src || nWidth == 0 || nHeight == 0)
-        return {};
+    if (!src || nWidth == 0 || nHeight == 0) return {};
     const SizeU s = src.GetPixelSize();
     CBitmap dst = CBitmap::Create(nWidth, nHeight);
-    if (!dst)
-        return {};
+    if (!dst) return {};
     const std::vector<Contrib> cx = MakeContribs(int(s.width), int(nWidth), interpolation);
     const std::vector<Contrib> cy = MakeContribs(int(s.height), int(nHeight), interpolation);
     const uint32_t* pSrc = src.Pixels();
@@ -397,4 +393,4 @@ CBitmap ScaleBitmap(const CBitmap& src, uint32_t nWidth, uint32_t nHeight, Inter
     return dst;
 }
 
-}  // namespace gfx
+} // namespace gfx

@@ -48,4 +48,4 @@ CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight,
 CBitmap ScaleBitmap(const CBitmap& source, uint32_t nWidth, uint32_t nHeight,
                     Interpolation interpolation = Interpolation::HighQualityCubic);
 
-}  // namespace gfx
+} // namespace gfx

@@ -34,8 +34,7 @@ struct EncodeState {
 
 bool Run(EncodeState& s, const CBitmap& bitmap, int nQuality)
 {
-    if (setjmp(s.err.jump))
-        return false;
+    if (setjmp(s.err.jump)) return false;
     jpeg_create_compress(&s.cinfo);
     jpeg_mem_dest(&s.cinfo, &s.pBuffer, &s.nSize);
     const SizeU size = bitmap.GetPixelSize();
@@ -57,31 +56,27 @@ bool Run(EncodeState& s, const CBitmap& bitmap, int nQuality)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool EncodeJpeg(const CBitmap& bitmap, int nQuality, std::string& strOut, std::string* pstrError)
 {
     strOut.clear();
     if (!bitmap.IsValid() || bitmap.GetPixelSize().width == 0 || bitmap.GetPixelSize().height == 0) {
-        if (pstrError)
-            *pstrError = "There is no image to save.";
+        if (pstrError) *pstrError = "There is no image to save.";
         return false;
     }
-    if (nQuality == 0)
-        nQuality = 90;
+    if (nQuality == 0) nQuality = 90;
     nQuality = std::clamp(nQuality, 1, 100);
     EncodeState s;
     s.cinfo.err = jpeg_std_error(&s.err.mgr);
     s.err.mgr.error_exit = EncodeErrorExit;
     s.err.szMessage[0] = 0;
     const bool bOk = Run(s, bitmap, nQuality);
-    if (bOk)
-        strOut.assign(reinterpret_cast<const char*>(s.pBuffer), s.nSize);
+    if (bOk) strOut.assign(reinterpret_cast<const char*>(s.pBuffer), s.nSize);
     jpeg_destroy_compress(&s.cinfo);
     std::free(s.pBuffer);
-    if (!bOk && pstrError)
-        *pstrError = std::string("The JPEG image could not be encoded: ") + s.err.szMessage;
+    if (!bOk && pstrError) *pstrError = std::string("The JPEG image could not be encoded: ") + s.err.szMessage;
     return bOk;
 }
 
-}  // namespace gfx
+} // namespace gfx

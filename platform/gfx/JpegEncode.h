@@ -11,4 +11,4 @@ namespace gfx {
 // false, with a message, for an empty bitmap or an encoder error.
 bool EncodeJpeg(const CBitmap& bitmap, int nQuality, std::string& strOut, std::string* pstrError = nullptr);
 
-}  // namespace gfx
+} // namespace gfx

@@ -18,7 +18,7 @@ int DefaultCap()
     return std::clamp(n, 1, kMaxParallelThreads);
 }
 
-}  // namespace
+} // namespace
 
 int GetParallelThreadCap()
 {
@@ -39,9 +39,8 @@ void SetParallelThreadCap(int nThreads)
 
 int ParallelThreads(std::size_t nWork, std::size_t nMinWork)
 {
-    if (nWork < nMinWork)
-        return 1;
+    if (nWork < nMinWork) return 1;
     return GetParallelThreadCap();
 }
 
-}  // namespace gfx
+} // namespace gfx

@@ -34,4 +34,4 @@ int ParallelThreads(std::size_t nWork, std::size_t nMinWork = kParallelMinPixels
 int GetParallelThreadCap();
 void SetParallelThreadCap(int nThreads);
 
-}  // namespace gfx
+} // namespace gfx

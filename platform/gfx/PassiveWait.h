@@ -21,8 +21,8 @@ void SetPassiveWaitPolicy(int, char**, char**)
 
 // Only executables have a pre-initialisation array: a shared library must
 // not include this header.
-[[gnu::section(".preinit_array"), gnu::used]] void (*s_pfnSetPassiveWaitPolicy)(int, char**, char**) =
-    &SetPassiveWaitPolicy;
+[[gnu::section(".preinit_array"), gnu::used]] void (*s_pfnSetPassiveWaitPolicy)(int, char**,
+                                                                                char**) = &SetPassiveWaitPolicy;
 
-}  // namespace
-}  // namespace gfx
+} // namespace
+} // namespace gfx

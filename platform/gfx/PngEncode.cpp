@@ -18,18 +18,18 @@ void AppendBytes(png_structp png, png_bytep pData, png_size_t nLength)
     pOut->append(reinterpret_cast<const char*>(pData), nLength);
 }
 
-void NoFlush(png_structp) {}
+void NoFlush(png_structp)
+{
+}
 
-}  // namespace
+} // namespace
 
 std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel)
 {
-    if (!bitmap)
-        return {};
+    if (!bitmap) return {};
     const SizeU size = bitmap.GetPixelSize();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return {};
+    if (!png) return {};
     png_infop info = png_create_info_struct(png);
     std::string strOut;
     std::vector<png_byte> row(size_t(size.width) * 3);
@@ -58,4 +58,4 @@ std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel)
     return strOut;
 }
 
-}  // namespace gfx
+} // namespace gfx

@@ -11,17 +11,28 @@ namespace gfx {
 cairo_operator_t CairoOperator(CompositeMode m)
 {
     switch (m) {
-    case CompositeMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
-    case CompositeMode::SourceIn: return CAIRO_OPERATOR_IN;
-    case CompositeMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
-    case CompositeMode::SourceOut: return CAIRO_OPERATOR_OUT;
-    case CompositeMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case CompositeMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
-    case CompositeMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
-    case CompositeMode::Xor: return CAIRO_OPERATOR_XOR;
-    case CompositeMode::Plus: return CAIRO_OPERATOR_ADD;
-    case CompositeMode::SourceCopy: return CAIRO_OPERATOR_SOURCE;
-    default: return CAIRO_OPERATOR_OVER;
+    case CompositeMode::DestinationOver:
+        return CAIRO_OPERATOR_DEST_OVER;
+    case CompositeMode::SourceIn:
+        return CAIRO_OPERATOR_IN;
+    case CompositeMode::DestinationIn:
+        return CAIRO_OPERATOR_DEST_IN;
+    case CompositeMode::SourceOut:
+        return CAIRO_OPERATOR_OUT;
+    case CompositeMode::DestinationOut:
+        return CAIRO_OPERATOR_DEST_OUT;
+    case CompositeMode::SourceAtop:
+        return CAIRO_OPERATOR_ATOP;
+    case CompositeMode::DestinationAtop:
+        return CAIRO_OPERATOR_DEST_ATOP;
+    case CompositeMode::Xor:
+        return CAIRO_OPERATOR_XOR;
+    case CompositeMode::Plus:
+        return CAIRO_OPERATOR_ADD;
+    case CompositeMode::SourceCopy:
+        return CAIRO_OPERATOR_SOURCE;
+    default:
+        return CAIRO_OPERATOR_OVER;
     }
 }
 
@@ -41,14 +52,12 @@ CRenderTarget::CRenderTarget(cairo_t* pBorrowedContext, SizeF sizeDips, float fP
 
 CRenderTarget::CRenderTarget(const CBitmap& target)
 {
-    if (target)
-        Init(cairo_create(target.GetSurface()), true, target.GetSize(), target.GetPixelsPerDip());
+    if (target) Init(cairo_create(target.GetSurface()), true, target.GetSize(), target.GetPixelsPerDip());
 }
 
 CRenderTarget::~CRenderTarget()
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     while (m_nClipDepth > 0)
         PopAxisAlignedClip();
     if (m_bOwnContext) {
@@ -65,7 +74,7 @@ void CRenderTarget::Init(cairo_t* pCr, bool bOwn, SizeF sizeDips, float fPixelsP
     m_bOwnContext = bOwn;
     m_size = sizeDips;
     m_fPixelsPerDip = fPixelsPerDip > 0.f ? fPixelsPerDip : 1.f;
-    cairo_matrix_t base;  // a borrowed context may come with its own matrix
+    cairo_matrix_t base; // a borrowed context may come with its own matrix
     cairo_get_matrix(m_pCr, &base);
     m_adBase[0] = base.xx, m_adBase[1] = base.yx, m_adBase[2] = base.xy;
     m_adBase[3] = base.yy, m_adBase[4] = base.x0, m_adBase[5] = base.y0;
@@ -88,22 +97,21 @@ void CRenderTarget::ApplyMatrix()
 
 SizeU CRenderTarget::GetPixelSize() const
 {
-    return {uint32_t(std::lround(m_size.width * m_fPixelsPerDip)), uint32_t(std::lround(m_size.height * m_fPixelsPerDip))};
+    return {uint32_t(std::lround(m_size.width * m_fPixelsPerDip)),
+            uint32_t(std::lround(m_size.height * m_fPixelsPerDip))};
 }
 
 void CRenderTarget::BeginDraw()
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     cairo_save(m_pCr);
     ++m_nClipDepth;
-    m_afLayerOpacity.push_back(-1.f);  // marks the draw's own save
+    m_afLayerOpacity.push_back(-1.f); // marks the draw's own save
 }
 
 bool CRenderTarget::EndDraw()
 {
-    if (!m_pCr)
-        return false;
+    if (!m_pCr) return false;
     while (m_nClipDepth > 0)
         PopAxisAlignedClip();
     cairo_surface_flush(cairo_get_target(m_pCr));
@@ -112,8 +120,7 @@ bool CRenderTarget::EndDraw()
 
 void CRenderTarget::Clear(ColorF c)
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     cairo_save(m_pCr);
     cairo_set_operator(m_pCr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(m_pCr, c.r, c.g, c.b, c.a);
@@ -124,27 +131,23 @@ void CRenderTarget::Clear(ColorF c)
 void CRenderTarget::SetTransform(const Matrix3x2F& m)
 {
     m_transform = m;
-    if (m_pCr)
-        ApplyMatrix();
+    if (m_pCr) ApplyMatrix();
 }
 
 void CRenderTarget::SetAntialiasMode(AntialiasMode mode)
 {
     m_antialias = mode;
-    if (m_pCr)
-        ApplyMatrix();
+    if (m_pCr) ApplyMatrix();
 }
 
 void CRenderTarget::PushAxisAlignedClip(const RectF& rc, AntialiasMode mode)
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     cairo_save(m_pCr);
     ++m_nClipDepth;
     m_afLayerOpacity.push_back(1.f);
     cairo_new_path(m_pCr);
-    if (mode == AntialiasMode::Aliased)
-        cairo_set_antialias(m_pCr, CAIRO_ANTIALIAS_NONE);
+    if (mode == AntialiasMode::Aliased) cairo_set_antialias(m_pCr, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(m_pCr, rc.left, rc.top, rc.Width(), rc.Height());
     cairo_clip(m_pCr);
     cairo_set_antialias(m_pCr, m_antialias == AntialiasMode::Aliased ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
@@ -152,8 +155,7 @@ void CRenderTarget::PushAxisAlignedClip(const RectF& rc, AntialiasMode mode)
 
 void CRenderTarget::PopAxisAlignedClip()
 {
-    if (!m_pCr || m_nClipDepth <= 0)
-        return;
+    if (!m_pCr || m_nClipDepth <= 0) return;
     const float fOpacity = m_afLayerOpacity.back();
     m_afLayerOpacity.pop_back();
     if (fOpacity >= 0.f && fOpacity < 1.f) {
@@ -162,23 +164,22 @@ void CRenderTarget::PopAxisAlignedClip()
     }
     cairo_restore(m_pCr);
     --m_nClipDepth;
-    ApplyMatrix();  // the transform may have changed inside the clip
+    ApplyMatrix(); // the transform may have changed inside the clip
 }
 
 void CRenderTarget::PushGeometryClip(const CPathGeometry& g, float fOpacity)
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     cairo_save(m_pCr);
     ++m_nClipDepth;
     cairo_new_path(m_pCr);
     g.AppendTo(m_pCr, true);
-    cairo_set_fill_rule(m_pCr, g.GetFillMode() == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(m_pCr,
+                        g.GetFillMode() == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(m_pCr);
     const float f = fOpacity < 0.f ? 0.f : fOpacity;
     m_afLayerOpacity.push_back(f);
-    if (f < 1.f)
-        cairo_push_group(m_pCr);
+    if (f < 1.f) cairo_push_group(m_pCr);
 }
 
 void CRenderTarget::PopGeometryClip()
@@ -218,8 +219,7 @@ void CRenderTarget::FillCurrentPath(const CBrush& brush, FillMode mode)
 
 void CRenderTarget::DrawLine(PointF p0, PointF p1, const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     cairo_new_path(m_pCr);
     cairo_move_to(m_pCr, p0.x, p0.y);
     cairo_line_to(m_pCr, p1.x, p1.y);
@@ -228,8 +228,7 @@ void CRenderTarget::DrawLine(PointF p0, PointF p1, const CBrush& brush, float fW
 
 void CRenderTarget::DrawRectangle(const RectF& rc, const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     cairo_new_path(m_pCr);
     cairo_rectangle(m_pCr, rc.left, rc.top, rc.Width(), rc.Height());
     StrokeCurrentPath(brush, fWidth, pStyle);
@@ -237,8 +236,7 @@ void CRenderTarget::DrawRectangle(const RectF& rc, const CBrush& brush, float fW
 
 void CRenderTarget::FillRectangle(const RectF& rc, const CBrush& brush)
 {
-    if (!m_pCr)
-        return;
+    if (!m_pCr) return;
     cairo_new_path(m_pCr);
     cairo_rectangle(m_pCr, rc.left, rc.top, rc.Width(), rc.Height());
     FillCurrentPath(brush);
@@ -267,8 +265,7 @@ void CRenderTarget::FillEllipse(const EllipseF& el, const CBrush& brush)
 
 void CRenderTarget::DrawGeometry(const CPathGeometry& g, const CBrush& brush, float fWidth, const CStrokeStyle* pStyle)
 {
-    if (!m_pCr || g.IsEmpty())
-        return;
+    if (!m_pCr || g.IsEmpty()) return;
     cairo_new_path(m_pCr);
     g.AppendTo(m_pCr, false);
     StrokeCurrentPath(brush, fWidth, pStyle);
@@ -276,8 +273,7 @@ void CRenderTarget::DrawGeometry(const CPathGeometry& g, const CBrush& brush, fl
 
 void CRenderTarget::FillGeometry(const CPathGeometry& g, const CBrush& brush)
 {
-    if (!m_pCr || g.IsEmpty())
-        return;
+    if (!m_pCr || g.IsEmpty()) return;
     cairo_new_path(m_pCr);
     g.AppendTo(m_pCr, true);
     FillCurrentPath(brush, g.GetFillMode());
@@ -286,8 +282,7 @@ void CRenderTarget::FillGeometry(const CPathGeometry& g, const CBrush& brush)
 void CRenderTarget::DrawPolyline(const PointF* pts, size_t nCount, const CBrush& brush, float fWidth,
                                  const CStrokeStyle* pStyle)
 {
-    if (!m_pCr || nCount < 2)
-        return;
+    if (!m_pCr || nCount < 2) return;
     cairo_new_path(m_pCr);
     cairo_move_to(m_pCr, pts[0].x, pts[0].y);
     for (size_t i = 1; i < nCount; ++i)
@@ -298,13 +293,11 @@ void CRenderTarget::DrawPolyline(const PointF* pts, size_t nCount, const CBrush&
 void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float fOpacity, Interpolation interpolation,
                                const RectF* pSource)
 {
-    if (!m_pCr || !bitmap)
-        return;
+    if (!m_pCr || !bitmap) return;
     const SizeF natural = bitmap.GetSize();
     const RectF src = pSource ? *pSource : RectF{0.f, 0.f, natural.width, natural.height};
     const RectF dst = pDest ? *pDest : RectF{0.f, 0.f, src.Width(), src.Height()};
-    if (dst.Width() == 0.f || dst.Height() == 0.f || src.Width() == 0.f || src.Height() == 0.f)
-        return;
+    if (dst.Width() == 0.f || dst.Height() == 0.f || src.Width() == 0.f || src.Height() == 0.f) return;
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(bitmap.GetSurface());
     cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pat, CairoFilter(interpolation));
@@ -326,8 +319,7 @@ void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float 
 
 void CRenderTarget::DrawImage(const CBitmap& bitmap, PointF offset, Interpolation interpolation, CompositeMode mode)
 {
-    if (!m_pCr || !bitmap)
-        return;
+    if (!m_pCr || !bitmap) return;
     const SizeF s = bitmap.GetSize();
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(bitmap.GetSurface());
     cairo_pattern_set_filter(pat, CairoFilter(interpolation));
@@ -348,8 +340,7 @@ void CRenderTarget::DrawImage(const CBitmap& bitmap, PointF offset, Interpolatio
 
 bool CRenderTarget::BeginLayout(PointF origin, const CTextLayout& layout)
 {
-    if (!m_pCr)
-        return false;
+    if (!m_pCr) return false;
     const PointF off = layout.GetPangoOffset();
     cairo_save(m_pCr);
     cairo_new_path(m_pCr);
@@ -359,8 +350,7 @@ bool CRenderTarget::BeginLayout(PointF origin, const CTextLayout& layout)
 
 void CRenderTarget::DrawTextLayout(PointF origin, const CTextLayout& layout, const CBrush& brush)
 {
-    if (!BeginLayout(origin, layout))
-        return;
+    if (!BeginLayout(origin, layout)) return;
     if (dynamic_cast<const CSolidColorBrush*>(&brush)) {
         brush.ApplyTo(m_pCr);
         pango_cairo_show_layout(m_pCr, layout.GetPangoLayout());
@@ -382,10 +372,9 @@ void CRenderTarget::DrawText(std::string_view svText, const CTextFormat& format,
 void CRenderTarget::DrawOutlinedTextLayout(PointF origin, const CTextLayout& layout, const CBrush& outline,
                                            float fOutlineWidth, const CBrush& fill)
 {
-    if (!BeginLayout(origin, layout))
-        return;
+    if (!BeginLayout(origin, layout)) return;
     pango_cairo_layout_path(m_pCr, layout.GetPangoLayout());
-    cairo_restore(m_pCr);  // the path stays; brushes and widths use the target's coordinates
+    cairo_restore(m_pCr); // the path stays; brushes and widths use the target's coordinates
     cairo_path_t* path = cairo_copy_path(m_pCr);
     StrokeCurrentPath(outline, fOutlineWidth, nullptr);
     cairo_new_path(m_pCr);
@@ -396,15 +385,12 @@ void CRenderTarget::DrawOutlinedTextLayout(PointF origin, const CTextLayout& lay
 
 std::unique_ptr<CBitmapRenderTarget> CRenderTarget::CreateCompatibleRenderTarget(SizeF sizeDips) const
 {
-    if (sizeDips.width <= 0.f || sizeDips.height <= 0.f)
-        sizeDips = m_size;
+    if (sizeDips.width <= 0.f || sizeDips.height <= 0.f) sizeDips = m_size;
     const double w = std::ceil(double(sizeDips.width) * m_fPixelsPerDip - 1e-4);
     const double h = std::ceil(double(sizeDips.height) * m_fPixelsPerDip - 1e-4);
-    if (!(w >= 1 && h >= 1 && w <= m_nMaxBitmapSize && h <= m_nMaxBitmapSize))
-        return nullptr;
+    if (!(w >= 1 && h >= 1 && w <= m_nMaxBitmapSize && h <= m_nMaxBitmapSize)) return nullptr;
     CBitmap bmp = CBitmap::Create(uint32_t(w), uint32_t(h), m_fPixelsPerDip);
-    if (!bmp)
-        return nullptr;
+    if (!bmp) return nullptr;
     auto p = std::make_unique<CBitmapRenderTarget>(std::move(bmp));
     p->SetMaximumBitmapSize(m_nMaxBitmapSize);
     return p;
@@ -416,9 +402,8 @@ CBitmapRenderTarget::CBitmapRenderTarget(CBitmap bitmap) : CRenderTarget(bitmap)
 
 CBitmap CBitmapRenderTarget::GetBitmap() const
 {
-    if (m_pCr)
-        cairo_surface_flush(cairo_get_target(m_pCr));
+    if (m_pCr) cairo_surface_flush(cairo_get_target(m_pCr));
     return m_bitmap;
 }
 
-}  // namespace gfx
+} // namespace gfx

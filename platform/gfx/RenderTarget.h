@@ -39,7 +39,7 @@ public:
     // Closes open clips (the transform stays); false when Cairo reported an error.
     bool EndDraw();
 
-    SizeF GetSize() const { return m_size; }  // DIPs
+    SizeF GetSize() const { return m_size; } // DIPs
     SizeU GetPixelSize() const;
     float GetPixelsPerDip() const { return m_fPixelsPerDip; }
     float GetDpi() const { return 96.f * m_fPixelsPerDip; }
@@ -116,7 +116,7 @@ protected:
     AntialiasMode m_antialias = AntialiasMode::PerPrimitive;
     uint32_t m_nMaxBitmapSize = 16384;
     int m_nClipDepth = 0;
-    std::vector<float> m_afLayerOpacity;  // geometry clips with opacity < 1
+    std::vector<float> m_afLayerOpacity; // geometry clips with opacity < 1
 };
 
 class CBitmapRenderTarget : public CRenderTarget {
@@ -129,4 +129,4 @@ private:
     CBitmap m_bitmap;
 };
 
-}  // namespace gfx
+} // namespace gfx

@@ -14,15 +14,14 @@ namespace gfx {
 namespace {
 
 std::mutex g_fontMutex;
-std::set<std::string> g_familiesLower;  // cache of fontconfig's families
+std::set<std::string> g_familiesLower; // cache of fontconfig's families
 bool g_bFamiliesValid = false;
 
 std::string Lower(std::string_view sv)
 {
     std::string s(sv);
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return s;
 }
 
@@ -55,8 +54,7 @@ PangoContext* LayoutContext()
         PangoContext* pCtx = nullptr;
         ~Holder()
         {
-            if (pCtx)
-                g_object_unref(pCtx);
+            if (pCtx) g_object_unref(pCtx);
         }
     };
     thread_local Holder h;
@@ -76,7 +74,7 @@ PangoContext* LayoutContext()
 
 constexpr float kPango = float(PANGO_SCALE);
 
-}  // namespace
+} // namespace
 
 CTextFormat::CTextFormat(std::string strFamily, float fSize, int nWeight, FontStyle style, int nStretch,
                          std::string strFallback)
@@ -88,8 +86,7 @@ CTextFormat::CTextFormat(std::string strFamily, float fSize, int nWeight, FontSt
 
 CTextFormat::~CTextFormat()
 {
-    if (m_pDesc)
-        pango_font_description_free(m_pDesc);
+    if (m_pDesc) pango_font_description_free(m_pDesc);
 }
 
 CTextFormat::CTextFormat(const CTextFormat& o)
@@ -104,8 +101,7 @@ CTextFormat& CTextFormat::operator=(const CTextFormat& o)
 {
     if (this != &o) {
         PangoFontDescription* p = pango_font_description_copy(o.m_pDesc);
-        if (m_pDesc)
-            pango_font_description_free(m_pDesc);
+        if (m_pDesc) pango_font_description_free(m_pDesc);
         m_pDesc = p;
         m_strFamily = o.m_strFamily;
         m_strFallback = o.m_strFallback;
@@ -124,8 +120,7 @@ void CTextFormat::Build()
 {
     m_pDesc = pango_font_description_new();
     std::string strFamilies = m_strFamily;
-    if (!m_strFallback.empty())
-        strFamilies += (strFamilies.empty() ? "" : ",") + m_strFallback;
+    if (!m_strFallback.empty()) strFamilies += (strFamilies.empty() ? "" : ",") + m_strFallback;
     pango_font_description_set_family(m_pDesc, strFamilies.c_str());
     const float fSize = (std::isfinite(m_fSize) && m_fSize > 0.f) ? m_fSize : 1.f;
     pango_font_description_set_absolute_size(m_pDesc, double(fSize) * PANGO_SCALE);
@@ -142,9 +137,8 @@ void CTextFormat::SetRenderFamilies(const std::string& strFamilies)
 }
 
 CTextLayout::CTextLayout(std::string_view svText, const CTextFormat& format, float fMaxWidth, float fMaxHeight)
-    : m_strText(svText), m_fMaxWidth(fMaxWidth), m_fMaxHeight(fMaxHeight),
-      m_textAlignment(format.GetTextAlignment()), m_paragraphAlignment(format.GetParagraphAlignment()),
-      m_wordWrapping(format.GetWordWrapping())
+    : m_strText(svText), m_fMaxWidth(fMaxWidth), m_fMaxHeight(fMaxHeight), m_textAlignment(format.GetTextAlignment()),
+      m_paragraphAlignment(format.GetParagraphAlignment()), m_wordWrapping(format.GetWordWrapping())
 {
     m_pLayout = pango_layout_new(LayoutContext());
     pango_layout_set_font_description(m_pLayout, format.GetDescription());
@@ -160,8 +154,7 @@ CTextLayout::CTextLayout(std::string_view svText, const CTextFormat& format, flo
 
 CTextLayout::~CTextLayout()
 {
-    if (m_pLayout)
-        g_object_unref(m_pLayout);
+    if (m_pLayout) g_object_unref(m_pLayout);
 }
 
 void CTextLayout::SetMaxWidth(float f)
@@ -184,8 +177,8 @@ void CTextLayout::Apply()
         align = PANGO_ALIGN_CENTER;
     pango_layout_set_alignment(m_pLayout, align);
     pango_layout_set_justify(m_pLayout, m_textAlignment == TextAlignment::Justified);
-    const bool bWrap = m_wordWrapping == WordWrapping::Wrap && std::isfinite(m_fMaxWidth) && m_fMaxWidth > 0.f &&
-                       m_fMaxWidth < 1e6f;
+    const bool bWrap =
+        m_wordWrapping == WordWrapping::Wrap && std::isfinite(m_fMaxWidth) && m_fMaxWidth > 0.f && m_fMaxWidth < 1e6f;
     if (bWrap) {
         pango_layout_set_width(m_pLayout, int(m_fMaxWidth * kPango));
         pango_layout_set_wrap(m_pLayout, PANGO_WRAP_WORD_CHAR);
@@ -270,8 +263,7 @@ OverhangMetrics CTextLayout::GetOverhangMetrics() const
 
 bool FontFamilyExists(std::string_view svFamily)
 {
-    if (svFamily.empty())
-        return false;
+    if (svFamily.empty()) return false;
     std::lock_guard<std::mutex> lock(g_fontMutex);
     if (!g_bFamiliesValid) {
         g_familiesLower.clear();
@@ -299,8 +291,7 @@ bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::
         int nCount = 0;
         FcPattern* pat = FcFreeTypeQuery(pszPath, 0, nullptr, &nCount);
         if (!pat) {
-            if (pstrError)
-                *pstrError = "'" + path.string() + "' is not a readable font file";
+            if (pstrError) *pstrError = "'" + path.string() + "' is not a readable font file";
             bOk = false;
             break;
         }
@@ -312,17 +303,15 @@ bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::
         }
         FcPatternDestroy(pat);
         if (!FcConfigAppFontAddFile(pConfig, pszPath)) {
-            if (pstrError)
-                *pstrError = "fontconfig refused '" + path.string() + "'";
+            if (pstrError) *pstrError = "fontconfig refused '" + path.string() + "'";
             bOk = false;
             break;
         }
     }
     g_bFamiliesValid = false;
     PangoFontMap* pMap = pango_cairo_font_map_get_default();
-    if (PANGO_IS_FC_FONT_MAP(pMap))
-        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(pMap));
+    if (PANGO_IS_FC_FONT_MAP(pMap)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(pMap));
     return bOk;
 }
 
-}  // namespace gfx
+} // namespace gfx

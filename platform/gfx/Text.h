@@ -137,4 +137,4 @@ std::vector<std::string> GetFontFamilies();
 bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
                          std::string* pstrError);
 
-}  // namespace gfx
+} // namespace gfx

@@ -33,7 +33,7 @@ size_t WriteCallback(char* pData, size_t nSize, size_t nCount, void* pUser)
     if (req.nStopAfterBytes > 0 && body.size() + nBytes >= req.nStopAfterBytes) {
         body.append(pData, req.nStopAfterBytes - body.size());
         pState->pResponse->bTruncated = true;
-        return 0;  // stop the transfer
+        return 0; // stop the transfer
     }
     if (body.size() + nBytes > req.nMaxBodyBytes) {
         pState->bTooLarge = true;
@@ -60,7 +60,7 @@ struct SSlistDeleter {
     void operator()(curl_slist* p) const { curl_slist_free_all(p); }
 };
 
-}  // namespace
+} // namespace
 
 const char* AllowedRedirectProtocols(std::string_view strUrl)
 {
@@ -104,15 +104,13 @@ SHttpResponse HttpGet(const SHttpRequest& req)
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, req.nConnectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, req.nTotalTimeoutMs);
-    if (req.nStopAfterBytes == 0)  // a long resource is fine when only its start is read
+    if (req.nStopAfterBytes == 0) // a long resource is fine when only its start is read
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.nMaxBodyBytes));
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    if (!req.strUserAgent.empty())
-        curl_easy_setopt(e, CURLOPT_USERAGENT, req.strUserAgent.c_str());
-    if (headers)
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    if (!req.strUserAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, req.strUserAgent.c_str());
+    if (headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteCallback);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
@@ -138,8 +136,7 @@ SHttpResponse HttpGet(const SHttpRequest& req)
                 bDone = true;
             }
         }
-        if (bDone || nRunning == 0)
-            break;
+        if (bDone || nRunning == 0) break;
         if (req.pAbort && req.pAbort->load()) {
             resp.bAborted = true;
             break;
@@ -160,11 +157,9 @@ SHttpResponse HttpGet(const SHttpRequest& req)
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &nStatus);
     resp.nStatus = nStatus;
     const char* pszUrl = nullptr;
-    if (curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &pszUrl) == CURLE_OK && pszUrl)
-        resp.strEffectiveUrl = pszUrl;
+    if (curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &pszUrl) == CURLE_OK && pszUrl) resp.strEffectiveUrl = pszUrl;
     const char* pszType = nullptr;
-    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &pszType) == CURLE_OK && pszType)
-        resp.strContentType = pszType;
+    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &pszType) == CURLE_OK && pszType) resp.strContentType = pszType;
     curl_multi_remove_handle(multi.get(), e);
 
     if (resp.bAborted) {
@@ -191,8 +186,8 @@ SHttpResponse HttpGet(const SHttpRequest& req)
         return resp;
     }
     if (nStatus >= 300) {
-        resp.strError = "Too many redirections, or a redirection without a target (HTTP status " +
-                        std::to_string(nStatus) + ").";
+        resp.strError =
+            "Too many redirections, or a redirection without a target (HTTP status " + std::to_string(nStatus) + ").";
         return resp;
     }
     resp.bOk = true;

@@ -15,14 +15,14 @@
 struct SHttpRequest {
     std::string strUrl;
     std::string strUserAgent;
-    std::vector<std::string> aHeaders;  // e.g. "Accept: */*"
+    std::vector<std::string> aHeaders; // e.g. "Accept: */*"
     long nConnectTimeoutMs = 10000;
-    long nStallTimeoutMs = 10000;   // longest wait without receiving a byte
-    long nTotalTimeoutMs = 300000;  // the whole transfer
-    std::size_t nMaxBodyBytes = std::size_t(64) << 20;  // a longer body is a failure
-    std::size_t nStopAfterBytes = 0;  // > 0: read only this much, then stop (not a failure)
+    long nStallTimeoutMs = 10000;                      // longest wait without receiving a byte
+    long nTotalTimeoutMs = 300000;                     // the whole transfer
+    std::size_t nMaxBodyBytes = std::size_t(64) << 20; // a longer body is a failure
+    std::size_t nStopAfterBytes = 0;                   // > 0: read only this much, then stop (not a failure)
     int nMaxRedirects = 5;
-    const std::atomic<bool>* pAbort = nullptr;  // set: the transfer stops, a failure
+    const std::atomic<bool>* pAbort = nullptr; // set: the transfer stops, a failure
 };
 
 struct SHttpResponse {

@@ -21,16 +21,19 @@ constexpr double kOmegaRadPerDay = 7.2921150e-5 * 86400.0;
 
 using Mat = double[3][3];
 
-void Identity(Mat m) {
+void Identity(Mat m)
+{
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = i == j ? 1.0 : 0.0;
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = i == j ? 1.0 : 0.0;
 }
 
 // m = R * m for the frame rotations about axis 1, 2 or 3 by angle a.
-void Rotate(int nAxis, double a, Mat m) {
+void Rotate(int nAxis, double a, Mat m)
+{
     const double c = std::cos(a), s = std::sin(a);
-    const int i = nAxis == 1 ? 1 : 0, j = nAxis == 3 ? 1 : 2;  // the two rows that change
-    double sign = nAxis == 2 ? -1.0 : 1.0;                     // R2 has its sine the other way round
+    const int i = nAxis == 1 ? 1 : 0, j = nAxis == 3 ? 1 : 2; // the two rows that change
+    double sign = nAxis == 2 ? -1.0 : 1.0;                    // R2 has its sine the other way round
     for (int k = 0; k < 3; ++k) {
         const double a1 = m[i][k], a2 = m[j][k];
         m[i][k] = c * a1 + sign * s * a2;
@@ -38,52 +41,66 @@ void Rotate(int nAxis, double a, Mat m) {
     }
 }
 
-void Apply(const Mat m, const double v[3], double out[3]) {
+void Apply(const Mat m, const double v[3], double out[3])
+{
     double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
-    for (int i = 0; i < 3; ++i) out[i] = r[i];
+    for (int i = 0; i < 3; ++i)
+        r[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+    for (int i = 0; i < 3; ++i)
+        out[i] = r[i];
 }
 
-void ApplyTransposed(const Mat m, const double v[3], double out[3]) {
+void ApplyTransposed(const Mat m, const double v[3], double out[3])
+{
     double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = m[0][i] * v[0] + m[1][i] * v[1] + m[2][i] * v[2];
-    for (int i = 0; i < 3; ++i) out[i] = r[i];
+    for (int i = 0; i < 3; ++i)
+        r[i] = m[0][i] * v[0] + m[1][i] * v[1] + m[2][i] * v[2];
+    for (int i = 0; i < 3; ++i)
+        out[i] = r[i];
 }
 
-double Norm(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double Norm(const double v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 // Mean obliquity of the ecliptic (IAU 1976), radians.
-double MeanObliquity1976(double T) {
+double MeanObliquity1976(double T)
+{
     return (84381.448 + T * (-46.8150 + T * (-0.00059 + T * 0.001813))) * kArcsec;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // A UTC instant as a two-part Julian date: the day's 0h and the fraction.
-void UtcJulianDate(std::int64_t tUtc, double dJd[2]) {
+void UtcJulianDate(std::int64_t tUtc, double dJd[2])
+{
     std::int64_t nDays = tUtc / 86400;
     if (tUtc % 86400 < 0) --nDays;
     dJd[0] = kUnixEpochJd + static_cast<double>(nDays);
     dJd[1] = static_cast<double>(tUtc - nDays * 86400) / 86400.0;
 }
 
-}  // namespace
+} // namespace
 
-void TerrestrialTime(std::int64_t tUtc, double dJdTT[2]) {
+void TerrestrialTime(std::int64_t tUtc, double dJdTT[2])
+{
     double dJdUtc[2];
     UtcJulianDate(tUtc, dJdUtc);
     dJdTT[0] = dJdUtc[0];
     dJdTT[1] = dJdUtc[1] + (AstroLeapSeconds(dJdUtc[0] + dJdUtc[1]) + 32.184) / 86400.0;
 }
 
-double TdbMinusTT(double dJdTT) {
+double TdbMinusTT(double dJdTT)
+{
     const double g = (357.53 + 0.98560028 * (dJdTT - kJ2000)) * kPi / 180.0;
     return 0.001657 * std::sin(g) + 0.000014 * std::sin(2.0 * g);
 }
 
-void CelestialToTrueOfDate(double dJdTT, Mat m) {
+void CelestialToTrueOfDate(double dJdTT, Mat m)
+{
     const double T = (dJdTT - kJ2000) / 36525.0;
     Identity(m);
     // Frame bias: the ICRS to the mean equator and equinox of J2000.0.
@@ -106,14 +123,16 @@ void CelestialToTrueOfDate(double dJdTT, Mat m) {
     Rotate(1, -(eps + dEps), m);
 }
 
-double ApparentSiderealTime(const double dJdUt1[2], double dJdTT) {
+double ApparentSiderealTime(const double dJdUt1[2], double dJdTT)
+{
     const double dDays = (dJdUt1[0] - kJ2000) + dJdUt1[1];
     const double T = dDays / 36525.0;
     // GMST (IAU 1982) in degrees, then the equation of the equinoxes.
     double dGmst = 280.46061837 + 360.98564736629 * dDays + T * T * (0.000387933 - T / 38710000.0);
     dGmst = std::fmod(dGmst, 360.0);
     const double Tt = (dJdTT - kJ2000) / 36525.0;
-    const double dEqEq = NutationLongitude(dJdTT) * std::cos(MeanObliquity1976(Tt) + NutationObliquity(dJdTT) * kArcsec);
+    const double dEqEq =
+        NutationLongitude(dJdTT) * std::cos(MeanObliquity1976(Tt) + NutationObliquity(dJdTT) * kArcsec);
     double dGast = dGmst * kPi / 180.0 + dEqEq * kArcsec;
     dGast = std::fmod(dGast, 2.0 * kPi);
     if (dGast < 0.0) dGast += 2.0 * kPi;
@@ -121,7 +140,8 @@ double ApparentSiderealTime(const double dJdUt1[2], double dJdTT) {
 }
 
 void ObserverGcrs(const CObserverSite& site, const double dJdUt1[2], double dJdTT, double dAuKm, double dPos[3],
-                  double dVel[3]) {
+                  double dVel[3])
+{
     const double phi = site.dLatDeg * kPi / 180.0, lambda = site.dLonDeg * kPi / 180.0;
     const double h = site.dHeightM / 1000.0;
     const double sphi = std::sin(phi), cphi = std::cos(phi);
@@ -145,7 +165,8 @@ void ObserverGcrs(const CObserverSite& site, const double dJdUt1[2], double dJdT
     }
 }
 
-int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserverSite& site, CApparentPlace& place) {
+int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserverSite& site, CApparentPlace& place)
+{
     if (!std::isfinite(site.dLatDeg) || !std::isfinite(site.dLonDeg) || !std::isfinite(site.dHeightM) ||
         std::fabs(site.dLatDeg) > 90.0 || std::fabs(site.dLonDeg) > 360.0 || std::fabs(site.dHeightM) > 1.0e5)
         return kBadInput;
@@ -206,7 +227,8 @@ int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserver
     const double f1 = u[0] * V[0] + u[1] * V[1] + u[2] * V[2];
     const double f2 = 1.0 + f1 / (1.0 + dBetaInv);
     double a[3];
-    for (int i = 0; i < 3; ++i) a[i] = (dBetaInv * u[i] + f2 * V[i]) / (1.0 + f1);
+    for (int i = 0; i < 3; ++i)
+        a[i] = (dBetaInv * u[i] + f2 * V[i]) / (1.0 + f1);
 
     // To the true equator and equinox of date.
     Mat m;
@@ -224,4 +246,4 @@ int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserver
     return 0;
 }
 
-}  // namespace novas
+} // namespace novas

@@ -17,15 +17,15 @@
 namespace novas {
 
 struct CObserverSite {
-    double dLatDeg = 0.0;     // geodetic, north positive
-    double dLonDeg = 0.0;     // east positive
-    double dHeightM = 0.0;    // above the ellipsoid
+    double dLatDeg = 0.0;  // geodetic, north positive
+    double dLonDeg = 0.0;  // east positive
+    double dHeightM = 0.0; // above the ellipsoid
 };
 
 struct CApparentPlace {
-    double dRaHours = 0.0;      // equator and equinox of date, 0..24
+    double dRaHours = 0.0; // equator and equinox of date, 0..24
     double dDecDeg = 0.0;
-    double dDistanceAu = 0.0;   // observer to Moon
+    double dDistanceAu = 0.0; // observer to Moon
 };
 
 // Terrestrial Time of a UTC instant as a two-part Julian date.
@@ -41,13 +41,12 @@ void CelestialToTrueOfDate(double dJdTT, double m[3][3]);
 double ApparentSiderealTime(const double dJdUt1[2], double dJdTT);
 
 // Geocentric position (AU) and velocity (AU/day) of the observer in the GCRS.
-void ObserverGcrs(const CObserverSite& site, const double dJdUt1[2], double dJdTT, double dAuKm,
-                  double dPos[3], double dVel[3]);
+void ObserverGcrs(const CObserverSite& site, const double dJdUt1[2], double dJdTT, double dAuKm, double dPos[3],
+                  double dVel[3]);
 
 // 0 on success, else the ephemeris manager's status (outside the span, no
 // record, not ready) or kBadInput for a non-finite or out-of-range argument.
 inline constexpr int kBadInput = 10;
-int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserverSite& site,
-                      CApparentPlace& place);
+int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserverSite& site, CApparentPlace& place);
 
-}  // namespace novas
+} // namespace novas

@@ -21,16 +21,21 @@ constexpr long kHeaderBytes = 2856;
 constexpr int kMaxRecordLength = 65536;
 constexpr int kMaxCoefficients = 18;
 
-bool Finite(double d) { return std::isfinite(d); }
+bool Finite(double d)
+{
+    return std::isfinite(d);
+}
 
-}  // namespace
+} // namespace
 
-CEphemerisConstants::CEphemerisConstants() {
+CEphemerisConstants::CEphemerisConstants()
+{
     PC[0] = 1.0;
     VC[1] = 1.0;
 }
 
-std::string CEphemerisConstants::Problem() const {
+std::string CEphemerisConstants::Problem() const
+{
     if (RECORD_LENGTH <= 0 || RECORD_LENGTH % 8 != 0 || RECORD_LENGTH > kMaxRecordLength)
         return "record length " + std::to_string(RECORD_LENGTH) + " is not a multiple of 8 in 8..65536";
     if (!Finite(SS[0]) || !Finite(SS[1]) || !Finite(SS[2]) || !(SS[2] > 0.0) || !(SS[1] > SS[0]))
@@ -42,7 +47,7 @@ std::string CEphemerisConstants::Problem() const {
         const int nFirst = IPT[0][nBody], nCoeff = IPT[1][nBody], nSub = IPT[2][nBody];
         const bool bNeeded = nBody == kBodyEarthMoonBarycentre || nBody == kBodyMoonGeocentric;
         if (!bNeeded && nFirst == 0 && nCoeff == 0 && nSub == 0) continue;
-        const int nComponents = nBody == 11 ? 2 : 3;  // the nutations have two
+        const int nComponents = nBody == 11 ? 2 : 3; // the nutations have two
         if (nFirst < 3 || nCoeff < 1 || nCoeff > kMaxCoefficients || nSub < 1 || nSub > 64 ||
             static_cast<long long>(nFirst - 1) + static_cast<long long>(nComponents) * nCoeff * nSub > nDoubles)
             return "pointer of body " + std::to_string(nBody) + " lies outside a record";
@@ -50,14 +55,19 @@ std::string CEphemerisConstants::Problem() const {
     return {};
 }
 
-CJplBinaryFile::~CJplBinaryFile() { Close(); }
+CJplBinaryFile::~CJplBinaryFile()
+{
+    Close();
+}
 
-void CJplBinaryFile::Close() {
+void CJplBinaryFile::Close()
+{
     if (m_pFile) std::fclose(m_pFile);
     m_pFile = nullptr;
 }
 
-bool CJplBinaryFile::Open(const std::string& strPath, CEphemerisConstants& c, std::string& strError) {
+bool CJplBinaryFile::Open(const std::string& strPath, CEphemerisConstants& c, std::string& strError)
+{
     Close();
     m_pFile = std::fopen(strPath.c_str(), "rb");
     if (!m_pFile) {
@@ -81,13 +91,16 @@ bool CJplBinaryFile::Open(const std::string& strPath, CEphemerisConstants& c, st
         return static_cast<int>(n);
     };
     c = CEphemerisConstants();
-    for (int i = 0; i < 3; ++i) c.SS[i] = dbl(kOffsetSS + 8 * i);
+    for (int i = 0; i < 3; ++i)
+        c.SS[i] = dbl(kOffsetSS + 8 * i);
     const int nCon = i32(kOffsetNCON);
     c.JPLAU = dbl(kOffsetAU);
     c.EM_RATIO = dbl(kOffsetEMRAT);
     for (int nBody = 0; nBody < kBodyCount; ++nBody)
-        for (int nRow = 0; nRow < 3; ++nRow) c.IPT[nRow][nBody] = i32(kOffsetIPT + 4 * (3 * nBody + nRow));
-    for (int nRow = 0; nRow < 3; ++nRow) c.LPT[nRow] = i32(kOffsetLPT + 4 * nRow);
+        for (int nRow = 0; nRow < 3; ++nRow)
+            c.IPT[nRow][nBody] = i32(kOffsetIPT + 4 * (3 * nBody + nRow));
+    for (int nRow = 0; nRow < 3; ++nRow)
+        c.LPT[nRow] = i32(kOffsetLPT + 4 * nRow);
     if (nCon < 0 || nCon > 400) {
         strError = strPath + " is not a JPL ephemeris in this machine's byte order";
         Close();
@@ -113,14 +126,16 @@ bool CJplBinaryFile::Open(const std::string& strPath, CEphemerisConstants& c, st
     return true;
 }
 
-bool CJplBinaryFile::ReadRecord(int nRecord, std::vector<std::uint8_t>& vBytes) {
+bool CJplBinaryFile::ReadRecord(int nRecord, std::vector<std::uint8_t>& vBytes)
+{
     if (!m_pFile || nRecord < 1) return false;
     vBytes.assign(static_cast<size_t>(m_nRecordLength), 0);
     if (std::fseek(m_pFile, static_cast<long>(nRecord - 1) * m_nRecordLength, SEEK_SET) != 0) return false;
     return std::fread(vBytes.data(), 1, vBytes.size(), m_pFile) == vBytes.size();
 }
 
-bool CEphemerisManager::Init(const CEphemerisConstants& constants, RecordSource source) {
+bool CEphemerisManager::Init(const CEphemerisConstants& constants, RecordSource source)
+{
     m_bReady = false;
     if (!constants.Problem().empty() || !source) return false;
     m_constants = constants;
@@ -131,7 +146,8 @@ bool CEphemerisManager::Init(const CEphemerisConstants& constants, RecordSource 
     return true;
 }
 
-int CEphemerisManager::State(const double dJd[2], int nBody, CStateVector& state) {
+int CEphemerisManager::State(const double dJd[2], int nBody, CStateVector& state)
+{
     if (!m_bReady) return kNotReady;
     if (nBody < 0 || nBody >= kBodyCount || m_constants.IPT[0][nBody] <= 0) return kNoRecord;
     const double* SS = m_constants.SS;
@@ -141,7 +157,7 @@ int CEphemerisManager::State(const double dJd[2], int nBody, CStateVector& state
     const double dRecords = std::floor(dDays / SS[2]);
     int nIndex = static_cast<int>(dRecords);
     const int nCount = static_cast<int>(std::llround((SS[1] - SS[0]) / SS[2]));
-    if (nIndex >= nCount) nIndex = nCount - 1;  // the last instant belongs to the last record
+    if (nIndex >= nCount) nIndex = nCount - 1; // the last instant belongs to the last record
     const int nRecord = nIndex + 3;
     const double dT = (dDays - nIndex * SS[2]) / SS[2];
     if (nRecord != m_nLastRecord) {
@@ -166,7 +182,8 @@ int CEphemerisManager::State(const double dJd[2], int nBody, CStateVector& state
 }
 
 void Interpolate(const double* pCoeff, int nCoeff, int nSub, double dT, double dIntervalDays, double dPos[3],
-                 double dVel[3]) {
+                 double dVel[3])
+{
     // The sub-interval and the time within it, scaled to -1..1.
     const double dScaled = dT * nSub;
     int nSubIndex = static_cast<int>(std::floor(dScaled));
@@ -187,11 +204,13 @@ void Interpolate(const double* pCoeff, int nCoeff, int nSub, double dT, double d
     for (int k = 0; k < 3; ++k) {
         const double* c = pSub + k * nCoeff;
         double p = 0.0, v = 0.0;
-        for (int i = nCoeff - 1; i >= 0; --i) p += c[i] * pc[i];
-        for (int i = nCoeff - 1; i >= 1; --i) v += c[i] * vc[i];
+        for (int i = nCoeff - 1; i >= 0; --i)
+            p += c[i] * pc[i];
+        for (int i = nCoeff - 1; i >= 1; --i)
+            v += c[i] * vc[i];
         dPos[k] = p;
         dVel[k] = v * dVelFactor;
     }
 }
 
-}  // namespace novas
+} // namespace novas

@@ -28,15 +28,15 @@ enum EJplBody : int {
 struct CEphemerisConstants {
     CEphemerisConstants();
 
-    int IPT[3][kBodyCount] = {};  // row 0 first coefficient (1-based, in doubles), 1 per component, 2 sub-intervals
-    int LPT[3] = {};              // the same for the librations
-    int RECORD_LENGTH = 0;        // bytes
-    double SS[3] = {};            // first JD, last JD, days per record
-    double JPLAU = 0.0;           // km per astronomical unit
+    int IPT[3][kBodyCount] = {}; // row 0 first coefficient (1-based, in doubles), 1 per component, 2 sub-intervals
+    int LPT[3] = {};             // the same for the librations
+    int RECORD_LENGTH = 0;       // bytes
+    double SS[3] = {};           // first JD, last JD, days per record
+    double JPLAU = 0.0;          // km per astronomical unit
     double PC[18] = {};
     double VC[18] = {};
     double TWOT = 0.0;
-    double EM_RATIO = 0.0;        // Earth/Moon mass ratio
+    double EM_RATIO = 0.0; // Earth/Moon mass ratio
 
     // Empty when the constants can be used for the Moon's place, else what is
     // wrong (record length 0, not a multiple of 8 or over 65,536 bytes, a
@@ -109,4 +109,4 @@ private:
 void Interpolate(const double* pCoeff, int nCoeff, int nSub, double dT, double dIntervalDays, double dPos[3],
                  double dVel[3]);
 
-}  // namespace novas
+} // namespace novas

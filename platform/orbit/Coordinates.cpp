@@ -16,8 +16,7 @@ CGeodetic GeodeticFromCartesian(double x, double y, double z, double dRadiusKm, 
         const double s = std::sin(dPhi);
         const double dN = dRadiusKm / std::sqrt(1.0 - e2 * s * s);
         dLat = std::atan2(z + dN * e2 * s, r);
-        if (std::fabs(dLat - dPhi) < 1.0e-12)
-            break;
+        if (std::fabs(dLat - dPhi) < 1.0e-12) break;
     }
     const double s = std::sin(dLat);
     geo.dLatRad = dLat;
@@ -99,8 +98,7 @@ CLookAngle CObserverSite::GetLookAngleAt(const CEciState& sat, double dThetaRad)
     CLookAngle la;
     la.dRangeKm = std::sqrt(rx * rx + ry * ry + rz * rz);
     double dAz = std::atan2(dTopE, -dTopS);
-    if (dAz < 0.0)
-        dAz += kTwoPi;
+    if (dAz < 0.0) dAz += kTwoPi;
     la.dAzimuthRad = dAz;
     if (la.dRangeKm > 0.0) {
         double dSinEl = dTopZ / la.dRangeKm;
@@ -111,4 +109,4 @@ CLookAngle CObserverSite::GetLookAngleAt(const CEciState& sat, double dThetaRad)
     return la;
 }
 
-}  // namespace orbit
+} // namespace orbit

@@ -8,18 +8,21 @@
 
 namespace orbit {
 
-inline constexpr double kFlattening = 1.0 / 298.26;          // WGS-72
+inline constexpr double kFlattening = 1.0 / 298.26; // WGS-72
 inline constexpr double kEarthRotationRadPerS = 7.29211510e-5;
 using geo::kUnixEpochJulianDay;
 
 // Julian date of a UTC time in seconds since 1970.
-inline double JulianDateFromUnix(int64_t tUnixSeconds) { return geo::JulianDayFromUnix(tUnixSeconds); }
+inline double JulianDateFromUnix(int64_t tUnixSeconds)
+{
+    return geo::JulianDayFromUnix(tUnixSeconds);
+}
 
 // Geodetic point below a state.
 struct CGeodetic {
     double dLatRad = 0.0;
-    double dLonRad = 0.0;  // (-pi, pi], east positive
-    double dAltKm = 0.0;   // above the ellipsoid
+    double dLonRad = 0.0; // (-pi, pi], east positive
+    double dAltKm = 0.0;  // above the ellipsoid
 };
 
 CGeodetic EciToGeodetic(const CEciState& state, double dJd);
@@ -49,7 +52,7 @@ struct CEarthFigure {
     double dRotationRadPerS;
 };
 
-inline constexpr CEarthFigure kWgs72Figure{kEarthRadiusKm, kFlattening * (2.0 - kFlattening),
+inline constexpr CEarthFigure kWgs72Figure{kEarthRadiusKm, kFlattening*(2.0 - kFlattening),
                                            (1.0 - kFlattening) * (1.0 - kFlattening), kEarthRotationRadPerS};
 
 // An observer on the rotating Earth (T. S. Kelso's observer and look-angle
@@ -80,7 +83,7 @@ private:
     double m_dLatRad, m_dLonRad, m_dHeightKm;
     double m_dRotationRadPerS;
     double m_dSinLat, m_dCosLat;
-    double m_dAchcp, m_dZ;  // distance from the axis and height above the equator plane, km
+    double m_dAchcp, m_dZ; // distance from the axis and height above the equator plane, km
 };
 
-}  // namespace orbit
+} // namespace orbit

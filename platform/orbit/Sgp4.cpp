@@ -21,16 +21,15 @@ constexpr double kTemp4 = 1.5e-12;
 // Earth rotation, radians per minute.
 constexpr double kRptim = 4.37526908801129966e-3;
 
-}  // namespace
+} // namespace
 
 double GreenwichSiderealRad(double dJd)
 {
     const double tut1 = (dJd - 2451545.0) / 36525.0;
-    double temp = -6.2e-6 * tut1 * tut1 * tut1 + 0.093104 * tut1 * tut1 +
-                  (876600.0 * 3600.0 + 8640184.812866) * tut1 + 67310.54841;
+    double temp = -6.2e-6 * tut1 * tut1 * tut1 + 0.093104 * tut1 * tut1 + (876600.0 * 3600.0 + 8640184.812866) * tut1 +
+                  67310.54841;
     temp = std::fmod(temp * kDegToRad / 240.0, kTwoPi);
-    if (temp < 0.0)
-        temp += kTwoPi;
+    if (temp < 0.0) temp += kTwoPi;
     return temp;
 }
 
@@ -50,9 +49,8 @@ struct CPhase {
     double s, c;
     explicit CPhase(double a) : s(std::sin(a)), c(std::cos(a)) {}
 };
-const CPhase kPhases[] = {CPhase(0.13130908),       CPhase(2.0 * 2.8843198), CPhase(3.0 * 0.37448087),
-                          CPhase(5.7686396),        CPhase(0.95240898),      CPhase(1.8014998),
-                          CPhase(1.0508330),        CPhase(4.4108898)};
+const CPhase kPhases[] = {CPhase(0.13130908), CPhase(2.0 * 2.8843198), CPhase(3.0 * 0.37448087), CPhase(5.7686396),
+                          CPhase(0.95240898), CPhase(1.8014998),       CPhase(1.0508330),        CPhase(4.4108898)};
 
 // Lunar-solar terms shared by the set-up of the deep-space coefficients.
 // The Sun's or the Moon's geometry terms of the deep-space initialisation.
@@ -112,19 +110,27 @@ inline CLunisolarSums LongPeriodics(const CLunisolarPeriodics& p, double zn, dou
             p.gh2 * f2 + p.gh3 * f3 + p.gh4 * sinzf, p.h2 * f2 + p.h3 * f3};
 }
 
-}  // namespace
+} // namespace
 
 const char* Sgp4ErrorText(ESgp4Error eError)
 {
     switch (eError) {
-    case ESgp4Error::None: return "no error";
-    case ESgp4Error::MeanEccentricity: return "mean eccentricity out of range";
-    case ESgp4Error::MeanMotion: return "mean motion below zero";
-    case ESgp4Error::PerturbedEccentricity: return "perturbed eccentricity out of range";
-    case ESgp4Error::SemiLatusRectum: return "semi-latus rectum below zero";
-    case ESgp4Error::Decayed: return "decayed";
-    case ESgp4Error::BadElements: return "unusable element set";
-    case ESgp4Error::NotInitialised: return "not initialised";
+    case ESgp4Error::None:
+        return "no error";
+    case ESgp4Error::MeanEccentricity:
+        return "mean eccentricity out of range";
+    case ESgp4Error::MeanMotion:
+        return "mean motion below zero";
+    case ESgp4Error::PerturbedEccentricity:
+        return "perturbed eccentricity out of range";
+    case ESgp4Error::SemiLatusRectum:
+        return "semi-latus rectum below zero";
+    case ESgp4Error::Decayed:
+        return "decayed";
+    case ESgp4Error::BadElements:
+        return "unusable element set";
+    case ESgp4Error::NotInitialised:
+        return "not initialised";
     }
     return "unknown error";
 }
@@ -143,8 +149,7 @@ namespace {
 std::string_view Field(std::string_view line, size_t nFirst, size_t nLast)
 {
     // Columns are 1-based and inclusive, as published.
-    if (line.size() < nFirst)
-        return {};
+    if (line.size() < nFirst) return {};
     std::string_view s = line.substr(nFirst - 1, nLast - nFirst + 1);
     while (!s.empty() && s.front() == ' ')
         s.remove_prefix(1);
@@ -155,10 +160,8 @@ std::string_view Field(std::string_view line, size_t nFirst, size_t nLast)
 
 bool ToDouble(std::string_view s, double& d)
 {
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    if (s.empty())
-        return false;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), d);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
@@ -167,13 +170,11 @@ bool ToDouble(std::string_view s, double& d)
 // " 12345-3" = 0.12345e-3.
 bool ToExpDouble(std::string_view s, double& d)
 {
-    if (s.empty())
-        return false;
+    if (s.empty()) return false;
     std::string strMant;
     size_t i = 0;
     if (s[0] == '-' || s[0] == '+') {
-        if (s[0] == '-')
-            strMant += '-';
+        if (s[0] == '-') strMant += '-';
         i = 1;
     }
     while (i < s.size() && s[i] == ' ')
@@ -191,34 +192,28 @@ bool ToExpDouble(std::string_view s, double& d)
     double dMant = 0.0;
     int nExp = 0;
     std::string_view e = rest.substr(nSign + 1);
-    if (!ToDouble(strMant, dMant))
-        return false;
+    if (!ToDouble(strMant, dMant)) return false;
     auto r = std::from_chars(e.data(), e.data() + e.size(), nExp);
-    if (r.ec != std::errc() || r.ptr != e.data() + e.size())
-        return false;
-    if (rest[nSign] == '-')
-        nExp = -nExp;
+    if (r.ec != std::errc() || r.ptr != e.data() + e.size()) return false;
+    if (rest[nSign] == '-') nExp = -nExp;
     d = dMant * std::pow(10.0, nExp);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseTwoLineElements(std::string_view l1, std::string_view l2, COrbitElements& el, std::string* pstrError)
 {
     auto fail = [&](const char* psz) {
-        if (pstrError)
-            *pstrError = psz;
+        if (pstrError) *pstrError = psz;
         return false;
     };
     if (l1.size() < 61 || l2.size() < 63 || l1[0] != '1' || l2[0] != '2')
         return fail("line too short or not numbered 1 and 2");
     double dCat = 0, dYear = 0;
-    if (!ToDouble(Field(l1, 3, 7), dCat))
-        return fail("catalogue number");
+    if (!ToDouble(Field(l1, 3, 7), dCat)) return fail("catalogue number");
     el.nCatalogNumber = static_cast<int>(dCat);
-    if (!ToDouble(Field(l1, 19, 20), dYear) || !ToDouble(Field(l1, 21, 32), el.dEpochDay))
-        return fail("epoch");
+    if (!ToDouble(Field(l1, 19, 20), dYear) || !ToDouble(Field(l1, 21, 32), el.dEpochDay)) return fail("epoch");
     el.nEpochYear = dYear < 57 ? 2000 + static_cast<int>(dYear) : 1900 + static_cast<int>(dYear);
     std::string_view ndot = Field(l1, 34, 43);
     std::string strNdot(ndot);
@@ -226,12 +221,9 @@ bool ParseTwoLineElements(std::string_view l1, std::string_view l2, COrbitElemen
         strNdot.insert(1, "0");
     else if (strNdot.rfind(".", 0) == 0 || strNdot.rfind("+.", 0) == 0)
         strNdot.insert(strNdot[0] == '+' ? 1 : 0, "0");
-    if (!ToDouble(strNdot, el.dMeanMotionDot))
-        return fail("first derivative of mean motion");
-    if (!ToExpDouble(Field(l1, 45, 52), el.dMeanMotionDdot))
-        return fail("second derivative of mean motion");
-    if (!ToExpDouble(Field(l1, 54, 61), el.dBstar))
-        return fail("BSTAR");
+    if (!ToDouble(strNdot, el.dMeanMotionDot)) return fail("first derivative of mean motion");
+    if (!ToExpDouble(Field(l1, 45, 52), el.dMeanMotionDdot)) return fail("second derivative of mean motion");
+    if (!ToExpDouble(Field(l1, 54, 61), el.dBstar)) return fail("BSTAR");
     std::string strEcc = "0." + std::string(Field(l2, 27, 33));
     if (!ToDouble(Field(l2, 9, 16), el.dInclinationDeg) || !ToDouble(Field(l2, 18, 25), el.dRaanDeg) ||
         !ToDouble(strEcc, el.dEccentricity) || !ToDouble(Field(l2, 35, 42), el.dArgPerigeeDeg) ||
@@ -255,7 +247,7 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
         return m_eInitError;
 
     m_dEpochJd = EpochJulianDate(el.nEpochYear, el.dEpochDay);
-    const double epoch = m_dEpochJd - 2433281.5;  // days since 1950 Jan 0.0
+    const double epoch = m_dEpochJd - 2433281.5; // days since 1950 Jan 0.0
     m_dBstar = el.dBstar;
     m_dEcco = el.dEccentricity;
     m_dArgpo = el.dArgPerigeeDeg * kDegToRad;
@@ -291,8 +283,7 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
     const double posq = po * po;
     const double rp = m_dAo * (1.0 - m_dEcco);
     m_dGsto = GreenwichSiderealRad(m_dEpochJd);
-    if (!std::isfinite(m_dNo) || !(m_dNo > 0.0))
-        return m_eInitError;
+    if (!std::isfinite(m_dNo) || !(m_dNo > 0.0)) return m_eInitError;
 
     m_bSimple = rp < 220.0 / kEarthRadiusKm + 1.0;
     double sfour = ss;
@@ -301,8 +292,7 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
     // Atmosphere parameters for perigees below 156 km.
     if (perige < 156.0) {
         sfour = perige - 78.0;
-        if (perige < 98.0)
-            sfour = 20.0;
+        if (perige < 98.0) sfour = 20.0;
         qzms24 = std::pow((120.0 - sfour) / kEarthRadiusKm, 4);
         sfour = sfour / kEarthRadiusKm + 1.0;
     }
@@ -319,8 +309,7 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
                         0.375 * kJ2 * tsi / psisq * m_dCon41 * (8.0 + 3.0 * etasq * (8.0 + etasq)));
     m_dCc1 = m_dBstar * cc2;
     double cc3 = 0.0;
-    if (m_dEcco > 1.0e-4)
-        cc3 = -2.0 * coef * tsi * kJ3oJ2 * m_dNo * sinio / m_dEcco;
+    if (m_dEcco > 1.0e-4) cc3 = -2.0 * coef * tsi * kJ3oJ2 * m_dNo * sinio / m_dEcco;
     m_dX1mth2 = 1.0 - cosio2;
     m_dCc4 = 2.0 * m_dNo * coef1 * m_dAo * omeosq *
              (m_dEta * (2.0 + 0.5 * etasq) + m_dEcco * (0.5 + 2.0 * etasq) -
@@ -332,8 +321,8 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
     const double temp1 = 1.5 * kJ2 * pinvsq * m_dNo;
     const double temp2 = 0.5 * temp1 * kJ2 * pinvsq;
     const double temp3 = -0.46875 * kJ4 * pinvsq * pinvsq * m_dNo;
-    m_dMdot = m_dNo + 0.5 * temp1 * rteosq * m_dCon41 +
-              0.0625 * temp2 * rteosq * (13.0 - 78.0 * cosio2 + 137.0 * cosio4);
+    m_dMdot =
+        m_dNo + 0.5 * temp1 * rteosq * m_dCon41 + 0.0625 * temp2 * rteosq * (13.0 - 78.0 * cosio2 + 137.0 * cosio4);
     m_dArgpdot = -0.5 * temp1 * con42 + 0.0625 * temp2 * (7.0 - 114.0 * cosio2 + 395.0 * cosio4) +
                  temp3 * (3.0 - 36.0 * cosio2 + 49.0 * cosio4);
     const double xhdot1 = -temp1 * cosio;
@@ -341,8 +330,7 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
     const double xpidot = m_dArgpdot + m_dNodedot;
     m_dOmgcof = m_dBstar * cc3 * std::cos(m_dArgpo);
     m_dXmcof = 0.0;
-    if (m_dEcco > 1.0e-4)
-        m_dXmcof = -kX2o3 * coef * m_dBstar / eeta;
+    if (m_dEcco > 1.0e-4) m_dXmcof = -kX2o3 * coef * m_dBstar / eeta;
     m_dNodecf = 3.5 * omeosq * xhdot1 * m_dCc1;
     m_dT2cof = 1.5 * m_dCc1;
     if (std::fabs(cosio + 1.0) > 1.5e-12)
@@ -370,8 +358,8 @@ ESgp4Error CSgp4::Init(const COrbitElements& el)
         m_dD4 = 0.5 * temp * m_dAo * tsi * (221.0 * m_dAo + 31.0 * sfour) * m_dCc1;
         m_dT3cof = m_dD2 + 2.0 * cc1sq;
         m_dT4cof = 0.25 * (3.0 * m_dD3 + m_dCc1 * (12.0 * m_dD2 + 10.0 * cc1sq));
-        m_dT5cof = 0.2 * (3.0 * m_dD4 + 12.0 * m_dCc1 * m_dD3 + 6.0 * m_dD2 * m_dD2 +
-                          15.0 * cc1sq * (2.0 * m_dD2 + cc1sq));
+        m_dT5cof =
+            0.2 * (3.0 * m_dD4 + 12.0 * m_dCc1 * m_dD3 + 6.0 * m_dD2 * m_dD2 + 15.0 * cc1sq * (2.0 * m_dD2 + cc1sq));
     }
 
     // A first propagation at epoch must succeed.
@@ -459,12 +447,10 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
             bt.z2 = 6.0 * (a1 * a3 + a2 * a4) + bt.z32 * c.emsq;
             bt.z3 = 3.0 * (a3 * a3 + a4 * a4) + bt.z33 * c.emsq;
             bt.z11 = -6.0 * a1 * a5 + c.emsq * (-24.0 * x1 * x7 - 6.0 * x3 * x5);
-            bt.z12 = -6.0 * (a1 * a6 + a3 * a5) +
-                     c.emsq * (-24.0 * (x2 * x7 + x1 * x8) - 6.0 * (x3 * x6 + x4 * x5));
+            bt.z12 = -6.0 * (a1 * a6 + a3 * a5) + c.emsq * (-24.0 * (x2 * x7 + x1 * x8) - 6.0 * (x3 * x6 + x4 * x5));
             bt.z13 = -6.0 * a3 * a6 + c.emsq * (-24.0 * x2 * x8 - 6.0 * x4 * x6);
             bt.z21 = 6.0 * a2 * a5 + c.emsq * (24.0 * x1 * x5 - 6.0 * x3 * x7);
-            bt.z22 = 6.0 * (a4 * a5 + a2 * a6) +
-                     c.emsq * (24.0 * (x2 * x5 + x1 * x6) - 6.0 * (x4 * x7 + x3 * x8));
+            bt.z22 = 6.0 * (a4 * a5 + a2 * a6) + c.emsq * (24.0 * (x2 * x5 + x1 * x6) - 6.0 * (x4 * x7 + x3 * x8));
             bt.z23 = 6.0 * a4 * a6 + c.emsq * (24.0 * x2 * x6 - 6.0 * x4 * x8);
             bt.z1 = bt.z1 + bt.z1 + betasq * bt.z31;
             bt.z2 = bt.z2 + bt.z2 + betasq * bt.z32;
@@ -505,18 +491,14 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
     const double inclm = m_dInclo;
 
     d.nIrez = 0;
-    if (nm < 0.0052359877 && nm > 0.0034906585)
-        d.nIrez = 1;
-    if (nm >= 8.26e-3 && nm <= 9.24e-3 && em >= 0.5)
-        d.nIrez = 2;
+    if (nm < 0.0052359877 && nm > 0.0034906585) d.nIrez = 1;
+    if (nm >= 8.26e-3 && nm <= 9.24e-3 && em >= 0.5) d.nIrez = 2;
 
     // Solar terms.
     const CLunisolarSums sun = SecularRates(c.sun, zns, emsq);
     double shs = sun.h;
-    if (inclm < 5.2359877e-2 || inclm > kPi - 5.2359877e-2)
-        shs = 0.0;
-    if (c.sinim != 0.0)
-        shs = shs / c.sinim;
+    if (inclm < 5.2359877e-2 || inclm > kPi - 5.2359877e-2) shs = 0.0;
+    if (c.sinim != 0.0) shs = shs / c.sinim;
     const double sgs = sun.gh - c.cosim * shs;
     // Lunar terms.
     const CLunisolarSums moon = SecularRates(c.moon, znl, emsq);
@@ -524,8 +506,7 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
     d.didt = sun.i + moon.i;
     d.dmdt = sun.l + moon.l;
     double shll = moon.h;
-    if (inclm < 5.2359877e-2 || inclm > kPi - 5.2359877e-2)
-        shll = 0.0;
+    if (inclm < 5.2359877e-2 || inclm > kPi - 5.2359877e-2) shll = 0.0;
     d.domdt = sgs + moon.gh;
     d.dnodt = shs;
     if (c.sinim != 0.0) {
@@ -533,8 +514,7 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
         d.dnodt = d.dnodt + shll / c.sinim;
     }
 
-    if (d.nIrez == 0)
-        return;
+    if (d.nIrez == 0) return;
     const double theta = std::fmod(m_dGsto, kTwoPi);
     const double aonv = std::pow(nm / kXke, kX2o3);
     const double cosim = c.cosim, sinim = c.sinim;
@@ -581,15 +561,13 @@ void CSgp4::InitDeepSpace(double dEpoch1950, double xpidot, double eccsq)
         const double f322 = -1.875 * sinim * (1.0 + 2.0 * cosim - 3.0 * cosisq);
         const double f441 = 35.0 * sini2 * f220;
         const double f442 = 39.3750 * sini2 * sini2;
-        const double f522 = 9.84375 * sinim *
-                            (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) +
-                             0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
+        const double f522 =
+            9.84375 * sinim *
+            (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) + 0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
         const double f523 = sinim * (4.92187512 * sini2 * (-2.0 - 4.0 * cosim + 10.0 * cosisq) +
                                      6.56250012 * (1.0 + 2.0 * cosim - 3.0 * cosisq));
-        const double f542 = 29.53125 * sinim *
-                            (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
-        const double f543 = 29.53125 * sinim *
-                            (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
+        const double f542 = 29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
+        const double f543 = 29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
         const double xno2 = nm * nm;
         const double ainv2 = aonv * aonv;
         double temp1 = 3.0 * xno2 * ainv2;
@@ -664,8 +642,8 @@ void CSgp4::ResonanceRates(double xli, double xni, double atime, double& xndt, d
         const CPhase& p2 = kPhases[0];
         const CPhase& p4 = kPhases[1];
         const CPhase& p6 = kPhases[2];
-        xndt = d.del1 * (sl * p2.c - cl * p2.s) + d.del2 * (s2l * p4.c - c2l * p4.s) +
-               d.del3 * (s3l * p6.c - c3l * p6.s);
+        xndt =
+            d.del1 * (sl * p2.c - cl * p2.s) + d.del2 * (s2l * p4.c - c2l * p4.s) + d.del3 * (s3l * p6.c - c3l * p6.s);
         xldot = xni + d.xfact;
         xnddt = d.del1 * (cl * p2.c + sl * p2.s) + 2.0 * d.del2 * (c2l * p4.c + s2l * p4.s) +
                 3.0 * d.del3 * (c3l * p6.c + s3l * p6.s);
@@ -698,8 +676,8 @@ void CSgp4::ResonanceRates(double xli, double xni, double atime, double& xndt, d
         term(-so, co, sl, cl, g52, s8, c8);     // -omi + li - g52
         term(so, co, s2l, c2l, g54, s9, c9);    // omi + 2 li - g54
         term(-so, co, s2l, c2l, g54, s10, c10); // -omi + 2 li - g54
-        xndt = d.d2201 * s1 + d.d2211 * s2 + d.d3210 * s3 + d.d3222 * s4 + d.d4410 * s5 + d.d4422 * s6 +
-               d.d5220 * s7 + d.d5232 * s8 + d.d5421 * s9 + d.d5433 * s10;
+        xndt = d.d2201 * s1 + d.d2211 * s2 + d.d3210 * s3 + d.d3222 * s4 + d.d4410 * s5 + d.d4422 * s6 + d.d5220 * s7 +
+               d.d5232 * s8 + d.d5421 * s9 + d.d5433 * s10;
         xldot = xni + d.xfact;
         xnddt = d.d2201 * c1 + d.d2211 * c2 + d.d3210 * c3 + d.d3222 * c4 + d.d5220 * c7 + d.d5232 * c8 +
                 2.0 * (d.d4410 * c5 + d.d4422 * c6 + d.d5421 * c9 + d.d5433 * c10);
@@ -716,8 +694,7 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
     argpm += d.domdt * t;
     nodem += d.dnodt * t;
     mm += d.dmdt * t;
-    if (d.nIrez == 0)
-        return;
+    if (d.nIrez == 0) return;
 
     const double stepp = 720.0, stepn = -720.0, step2 = 259200.0;
     const double theta = Fmod2Pi(m_dGsto + t * kRptim);
@@ -727,7 +704,7 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
     // result depends on t alone and is the same as integrating from epoch.
     const double delt = t > 0.0 ? stepp : stepn;
     const std::vector<CResonanceStep>& aSteps = t > 0.0 ? d.aStepsFwd : d.aStepsBwd;
-    const size_t nSteps = static_cast<size_t>(std::fabs(t) / stepp);  // the loop's count, or one more
+    const size_t nSteps = static_cast<size_t>(std::fabs(t) / stepp); // the loop's count, or one more
     size_t k = std::min(nSteps > 0 ? nSteps - 1 : 0, aSteps.size() - 1);
     while (k + 1 < aSteps.size() && std::fabs(t - delt * static_cast<double>(k)) >= stepp)
         ++k;
@@ -749,8 +726,8 @@ void CSgp4::DeepSecular(double t, double& em, double& argpm, double& inclm, doub
         mm = xl - nodem - argpm + theta;
 }
 
-void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp,
-                         double& sinip, double& cosip) const noexcept
+void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp, double& sinip,
+                         double& cosip) const noexcept
 {
     const CDeepSpace& d = m_ds;
     const double zns = 1.19459e-5, zes = 0.01675, znl = 1.5835218e-4, zel = 0.05490;
@@ -803,10 +780,8 @@ void CSgp4::DeepPeriodic(double t, double& ep, double& inclp, double& nodep, dou
 
 ESgp4Error CSgp4::Propagate(double dMinutes, CEciState& state) const noexcept
 {
-    if (!m_bValid)
-        return ESgp4Error::NotInitialised;
-    if (!std::isfinite(dMinutes))
-        return ESgp4Error::BadElements;
+    if (!m_bValid) return ESgp4Error::NotInitialised;
+    if (!std::isfinite(dMinutes)) return ESgp4Error::BadElements;
     return PropagateInternal(dMinutes, state);
 }
 
@@ -846,8 +821,7 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
     double am;
     if (m_bDeepSpace) {
         DeepSecular(t, em, argpm, inclm, mm, nodem, nm);
-        if (nm <= 0.0)
-            return ESgp4Error::MeanMotion;
+        if (nm <= 0.0) return ESgp4Error::MeanMotion;
         am = (m_ds.nIrez == 0 ? m_dAoPow : std::cbrt((kXke / nm) * (kXke / nm))) * tempa * tempa;
     } else {
         am = m_dAoPow * tempa * tempa;
@@ -855,10 +829,8 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
     nm = kXke / (am * std::sqrt(am));
     em = em - tempe;
 
-    if (em >= 1.0 || em < -0.001 || !(am > 0.0))
-        return ESgp4Error::MeanEccentricity;
-    if (em < 1.0e-6)
-        em = 1.0e-6;
+    if (em >= 1.0 || em < -0.001 || !(am > 0.0)) return ESgp4Error::MeanEccentricity;
+    if (em < 1.0e-6) em = 1.0e-6;
     mm = mm + m_dNo * templ;
     double xlm = mm + argpm + nodem;
     nodem = Fmod2Pi(nodem);
@@ -883,8 +855,7 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
             nodep = nodep + kPi;
             argpp = argpp - kPi;
         }
-        if (ep < 0.0 || ep > 1.0)
-            return ESgp4Error::PerturbedEccentricity;
+        if (ep < 0.0 || ep > 1.0) return ESgp4Error::PerturbedEccentricity;
         aycof = -0.5 * kJ3oJ2 * sinip;
         if (std::fabs(cosip + 1.0) > 1.5e-12)
             xlcof = -0.25 * kJ3oJ2 * sinip * (3.0 + 5.0 * cosip) / (1.0 + cosip);
@@ -921,10 +892,8 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
         const double fpp = axnl * sineo1 - aynl * coseo1;
         const double dNewton = f / fp;
         tem5 = f / (fp + 0.5 * dNewton * fpp);
-        if (!(std::fabs(tem5) < 0.95) || !(std::fabs(dNewton) < 0.95))
-            tem5 = dNewton;
-        if (std::fabs(tem5) >= 0.95)
-            tem5 = tem5 > 0.0 ? 0.95 : -0.95;
+        if (!(std::fabs(tem5) < 0.95) || !(std::fabs(dNewton) < 0.95)) tem5 = dNewton;
+        if (std::fabs(tem5) >= 0.95) tem5 = tem5 > 0.0 ? 0.95 : -0.95;
         eo1 = eo1 + tem5;
     }
 
@@ -933,8 +902,7 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
     const double esine = axnl * sineo1 - aynl * coseo1;
     const double el2 = axnl * axnl + aynl * aynl;
     const double pl = am * (1.0 - el2);
-    if (pl < 0.0)
-        return ESgp4Error::SemiLatusRectum;
+    if (pl < 0.0) return ESgp4Error::SemiLatusRectum;
     const double rl = am * (1.0 - ecose);
     const double rdotl = std::sqrt(am) * esine / rl;
     const double rvdotl = std::sqrt(pl) / rl;
@@ -979,12 +947,11 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
     state.dVelKmPerS[1] = (mvt * uy + rvdot * vy) * vkmpersec;
     state.dVelKmPerS[2] = (mvt * uz + rvdot * vz) * vkmpersec;
 
-    if (!std::isfinite(state.dPosKm[0] + state.dPosKm[1] + state.dPosKm[2] + state.dVelKmPerS[0] +
-                       state.dVelKmPerS[1] + state.dVelKmPerS[2]))
+    if (!std::isfinite(state.dPosKm[0] + state.dPosKm[1] + state.dPosKm[2] + state.dVelKmPerS[0] + state.dVelKmPerS[1] +
+                       state.dVelKmPerS[2]))
         return ESgp4Error::BadElements;
-    if (mrt < 1.0)
-        return ESgp4Error::Decayed;
+    if (mrt < 1.0) return ESgp4Error::Decayed;
     return ESgp4Error::None;
 }
 
-}  // namespace orbit
+} // namespace orbit

@@ -23,19 +23,19 @@ inline constexpr double kMuKm3PerS2 = 398600.8;
 inline constexpr double kJ2 = 0.001082616;
 inline constexpr double kJ3 = -0.00000253881;
 inline constexpr double kJ4 = -0.00000165597;
+using geo::kDegToRad;
 using geo::kPi;
 using geo::kTwoPi;
-using geo::kDegToRad;
 inline constexpr double kMinutesPerDay = 1440.0;
 
 enum class ESgp4Error : int {
     None = 0,
-    MeanEccentricity = 1,       // mean eccentricity outside [-0.001, 1)
-    MeanMotion = 2,             // mean motion not above 0
-    PerturbedEccentricity = 3,  // eccentricity with periodics outside [0, 1]
-    SemiLatusRectum = 4,        // semi-latus rectum below 0
-    Decayed = 6,                // radius below one Earth radius
-    BadElements = 10,           // the element set itself is unusable (see Init)
+    MeanEccentricity = 1,      // mean eccentricity outside [-0.001, 1)
+    MeanMotion = 2,            // mean motion not above 0
+    PerturbedEccentricity = 3, // eccentricity with periodics outside [0, 1]
+    SemiLatusRectum = 4,       // semi-latus rectum below 0
+    Decayed = 6,               // radius below one Earth radius
+    BadElements = 10,          // the element set itself is unusable (see Init)
     NotInitialised = 11,
 };
 
@@ -45,11 +45,11 @@ const char* Sgp4ErrorText(ESgp4Error eError);
 // One mean element set in the units of a two-line element set.
 struct COrbitElements {
     int nCatalogNumber = 0;
-    int nEpochYear = 0;             // four digits
-    double dEpochDay = 0.0;         // day of year, 1.0 = 1 January 00:00 UTC
-    double dMeanMotionDot = 0.0;    // first derivative / 2, rev/day^2
-    double dMeanMotionDdot = 0.0;   // second derivative / 6, rev/day^3
-    double dBstar = 0.0;            // 1 / Earth radii
+    int nEpochYear = 0;           // four digits
+    double dEpochDay = 0.0;       // day of year, 1.0 = 1 January 00:00 UTC
+    double dMeanMotionDot = 0.0;  // first derivative / 2, rev/day^2
+    double dMeanMotionDdot = 0.0; // second derivative / 6, rev/day^3
+    double dBstar = 0.0;          // 1 / Earth radii
     double dInclinationDeg = 0.0;
     double dRaanDeg = 0.0;
     double dEccentricity = 0.0;
@@ -113,8 +113,8 @@ private:
                         double& xnddt) const noexcept;
     void DeepSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                      double& nm) const noexcept;
-    void DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp,
-                      double& sinip, double& cosip) const noexcept;
+    void DeepPeriodic(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp, double& sinip,
+                      double& cosip) const noexcept;
 
     bool m_bValid = false;
     bool m_bDeepSpace = false;
@@ -125,7 +125,7 @@ private:
     // Elements at epoch (radians, radians per minute).
     double m_dBstar = 0, m_dEcco = 0, m_dArgpo = 0, m_dInclo = 0, m_dMo = 0, m_dNo = 0, m_dNodeo = 0;
     // Near-Earth coefficients.
-    double m_dAo = 0, m_dAoPow = 0;  // semi-major axis (Earth radii); (xke / no)^(2/3)
+    double m_dAo = 0, m_dAoPow = 0; // semi-major axis (Earth radii); (xke / no)^(2/3)
     double m_dCon41 = 0, m_dCc1 = 0, m_dCc4 = 0, m_dCc5 = 0, m_dD2 = 0, m_dD3 = 0, m_dD4 = 0;
     double m_dDelmo = 0, m_dEta = 0, m_dArgpdot = 0, m_dOmgcof = 0, m_dSinmao = 0;
     double m_dT2cof = 0, m_dT3cof = 0, m_dT4cof = 0, m_dT5cof = 0, m_dX1mth2 = 0, m_dX7thm1 = 0;
@@ -150,4 +150,4 @@ private:
     static constexpr int kResonanceSteps = 120;
 };
 
-}  // namespace orbit
+} // namespace orbit

@@ -24,30 +24,26 @@ std::string TakeError(GError* pError, const char* pszWhat)
 
 void SetError(std::string* pstrError, const std::string& str)
 {
-    if (pstrError)
-        *pstrError = str;
+    if (pstrError) *pstrError = str;
 }
 
-}  // namespace
+} // namespace
 
 std::string CPowerBus::FindBusAddress(bool bSystem)
 {
     const char* pszAddress = std::getenv(bSystem ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS");
-    if (pszAddress && *pszAddress)
-        return pszAddress;
+    if (pszAddress && *pszAddress) return pszAddress;
     std::error_code ec;
     if (bSystem) {
         for (const char* pszSocket : {"/run/dbus/system_bus_socket", "/var/run/dbus/system_bus_socket"})
-            if (std::filesystem::exists(pszSocket, ec))
-                return std::string("unix:path=") + pszSocket;
+            if (std::filesystem::exists(pszSocket, ec)) return std::string("unix:path=") + pszSocket;
         return {};
     }
     // The per-user bus of a systemd session; never an autolaunched one.
     const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
     if (pszRuntime && *pszRuntime) {
         const std::filesystem::path socket = std::filesystem::path(pszRuntime) / "bus";
-        if (std::filesystem::is_socket(socket, ec))
-            return "unix:path=" + socket.string();
+        if (std::filesystem::is_socket(socket, ec)) return "unix:path=" + socket.string();
     }
     return {};
 }
@@ -66,7 +62,8 @@ GDBusConnection* CPowerBus::Connect(bool bSystem, std::string& strError)
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &pError);
     if (!pConnection) {
-        strError = TakeError(pError, bSystem ? "The system bus cannot be reached" : "The session bus cannot be reached");
+        strError =
+            TakeError(pError, bSystem ? "The system bus cannot be reached" : "The session bus cannot be reached");
         return nullptr;
     }
     g_dbus_connection_set_exit_on_close(pConnection, FALSE);
@@ -83,11 +80,9 @@ CPowerBus::~CPowerBus()
 {
     KeepDisplayOn(false);
     KeepSystemAwake(false);
-    if (m_nSleepSubscription && m_pSystem)
-        g_dbus_connection_signal_unsubscribe(m_pSystem, m_nSleepSubscription);
+    if (m_nSleepSubscription && m_pSystem) g_dbus_connection_signal_unsubscribe(m_pSystem, m_nSleepSubscription);
     for (GDBusConnection* pConnection : {m_pSession, m_pSystem}) {
-        if (!pConnection)
-            continue;
+        if (!pConnection) continue;
         g_dbus_connection_close_sync(pConnection, nullptr, nullptr);
         g_object_unref(pConnection);
     }
@@ -95,8 +90,7 @@ CPowerBus::~CPowerBus()
 
 bool CPowerBus::KeepDisplayOn(bool bOn, std::string* pstrError)
 {
-    if (bOn == m_bDisplayInhibited)
-        return true;
+    if (bOn == m_bDisplayInhibited) return true;
     if (!m_pSession) {
         SetError(pstrError, m_strSessionError);
         return false;
@@ -104,11 +98,10 @@ bool CPowerBus::KeepDisplayOn(bool bOn, std::string* pstrError)
     GError* pError = nullptr;
     GVariant* pReply = nullptr;
     if (bOn) {
-        pReply = g_dbus_connection_call_sync(m_pSession, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                             "org.freedesktop.ScreenSaver", "Inhibit",
-                                             g_variant_new("(ss)", kAppName, "Keeping the map on the screen"),
-                                             G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                                             &pError);
+        pReply = g_dbus_connection_call_sync(
+            m_pSession, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+            "Inhibit", g_variant_new("(ss)", kAppName, "Keeping the map on the screen"), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &pError);
         if (!pReply) {
             SetError(pstrError, TakeError(pError, "The screen saver cannot be held off"));
             return false;
@@ -135,10 +128,9 @@ bool CPowerBus::KeepDisplayOn(bool bOn, std::string* pstrError)
 
 bool CPowerBus::KeepSystemAwake(bool bAwake, std::string* pstrError)
 {
-    if (bAwake == IsSystemKeptAwake())
-        return true;
+    if (bAwake == IsSystemKeptAwake()) return true;
     if (!bAwake) {
-        close(m_fdSleepLock);  // closing the descriptor releases the lock
+        close(m_fdSleepLock); // closing the descriptor releases the lock
         m_fdSleepLock = -1;
         return true;
     }
@@ -160,10 +152,8 @@ bool CPowerBus::KeepSystemAwake(bool bAwake, std::string* pstrError)
     g_variant_get(pReply, "(h)", &nIndex);
     g_variant_unref(pReply);
     int fd = -1;
-    if (pFds && nIndex >= 0 && nIndex < g_unix_fd_list_get_length(pFds))
-        fd = g_unix_fd_list_get(pFds, nIndex, &pError);
-    if (pFds)
-        g_object_unref(pFds);
+    if (pFds && nIndex >= 0 && nIndex < g_unix_fd_list_get_length(pFds)) fd = g_unix_fd_list_get(pFds, nIndex, &pError);
+    if (pFds) g_object_unref(pFds);
     if (fd < 0) {
         SetError(pstrError, TakeError(pError, "Sleep cannot be held off: no lock came back"));
         return false;
@@ -177,7 +167,7 @@ void CPowerBus::OnSignal(GDBusConnection*, const char*, const char*, const char*
 {
     auto* pThis = static_cast<CPowerBus*>(pUser);
     if (!pThis->m_fnSleep || !g_variant_is_of_type(pVariant, G_VARIANT_TYPE("(b)")))
-        return;  // a malformed signal is ignored
+        return; // a malformed signal is ignored
     gboolean bStart = FALSE;
     g_variant_get(pVariant, "(b)", &bStart);
     pThis->m_fnSleep(bStart != FALSE);
@@ -193,7 +183,6 @@ bool CPowerBus::WatchSleep(std::function<void(bool)> fnSleep, std::string* pstrE
     if (!m_nSleepSubscription)
         m_nSleepSubscription = g_dbus_connection_signal_subscribe(
             m_pSystem, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
-            "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-            &CPowerBus::OnSignal, this, nullptr);
+            "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &CPowerBus::OnSignal, this, nullptr);
     return true;
 }

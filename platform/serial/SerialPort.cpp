@@ -41,16 +41,15 @@ bool IsDeviceGone(int nError)
 speed_t SpeedConstant(int nBaud)
 {
     static const std::pair<int, speed_t> aSpeeds[] = {
-        {50, B50},         {75, B75},           {110, B110},         {134, B134},         {150, B150},
-        {200, B200},       {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-        {2400, B2400},     {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
-        {57600, B57600},   {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-        {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+        {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+        {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+        {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+        {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
         {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
     };
     for (const auto& [n, speed] : aSpeeds)
-        if (n == nBaud)
-            return speed;
+        if (n == nBaud) return speed;
     return 0;
 }
 
@@ -63,7 +62,7 @@ std::string ResolvedDevicePath(const std::string& strName)
     return ec ? strName : path.string();
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // The open device: a file descriptor, and the libserialport port when the
@@ -80,8 +79,7 @@ public:
             else
                 ::close(m_fd);
         }
-        if (m_pPort)
-            sp_free_port(m_pPort);
+        if (m_pPort) sp_free_port(m_pPort);
     }
 
     // Opens the device for this program alone; the error number on failure.
@@ -99,8 +97,7 @@ public:
         } else {
             m_pPort = nullptr;
             m_fd = ::open(strName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            if (m_fd < 0)
-                return errno;
+            if (m_fd < 0) return errno;
             if (!isatty(m_fd)) {
                 ::close(m_fd);
                 m_fd = -1;
@@ -231,13 +228,11 @@ void CSerialPort::Trace(const char* pszFormat, ...)
 std::string CSerialPort::FormatTraceData(const char* pszLabel, const char* pszDirection, std::string_view bytes,
                                          const std::string& strError)
 {
-    if (!pszLabel)
-        return "-";
+    if (!pszLabel) return "-";
     constexpr std::size_t kMaxPrintable = 4086;
     std::string strPrintable;
     for (unsigned char c : bytes) {
-        if (strPrintable.size() >= kMaxPrintable)
-            break;
+        if (strPrintable.size() >= kMaxPrintable) break;
         if (c >= 0x20 && c <= 0x7E) {
             strPrintable += static_cast<char>(c);
         } else {
@@ -246,9 +241,9 @@ std::string CSerialPort::FormatTraceData(const char* pszLabel, const char* pszDi
             strPrintable += sz;
         }
     }
-    std::string strLine = *pszLabel ? Format("%s: %s [%s] %s", pszDirection, strPrintable.c_str(), pszLabel,
-                                             strError.c_str())
-                                    : Format("%s: %s %s", pszDirection, strPrintable.c_str(), strError.c_str());
+    std::string strLine = *pszLabel
+                              ? Format("%s: %s [%s] %s", pszDirection, strPrintable.c_str(), pszLabel, strError.c_str())
+                              : Format("%s: %s %s", pszDirection, strPrintable.c_str(), strError.c_str());
     while (!strLine.empty() && (strLine.back() == ' ' || strLine.back() == '\t'))
         strLine.pop_back();
     return strLine;
@@ -293,7 +288,7 @@ bool CSerialPort::Open(IMessageTarget* pOwner, const std::string& strPort, const
     const auto result = std::from_chars(m_strSpeed.data(), pEnd, nBaud);
     if (m_strSpeed.empty() || result.ec != std::errc() || result.ptr != pEnd || nBaud <= 0) {
         Trace("Error building device control block - %s", ErrorText(EINVAL).c_str());
-        return false;  // the device closes with pDevice
+        return false; // the device closes with pDevice
     }
     std::string strError;
     if (!pDevice->Configure(nBaud, strError)) {
@@ -310,8 +305,7 @@ bool CSerialPort::Open(IMessageTarget* pOwner, const std::string& strPort, const
 
 void CSerialPort::Close()
 {
-    if (!m_pDevice)
-        return;
+    if (!m_pDevice) return;
     m_pDevice->ClearModemLines();
     m_pDevice->Purge();
     m_pDevice.reset();
@@ -321,8 +315,7 @@ void CSerialPort::Close()
 
 void CSerialPort::MarkLost(const std::string& strError)
 {
-    if (!m_pDevice)
-        return;
+    if (!m_pDevice) return;
     m_bLost = true;
     m_strLostReason = strError;
     Trace("Connection lost - %s", strError.c_str());
@@ -333,8 +326,7 @@ void CSerialPort::MarkLost(const std::string& strError)
 
 bool CSerialPort::Write(const char* pszLabel, std::string_view strCommand)
 {
-    if (!m_pDevice)
-        return false;
+    if (!m_pDevice) return false;
     using Clock = std::chrono::steady_clock;
     const auto tEnd = Clock::now() + std::chrono::milliseconds(kByteTimeoutMs * static_cast<int>(strCommand.size()) +
                                                                kWriteConstantMs);
@@ -367,10 +359,8 @@ bool CSerialPort::Write(const char* pszLabel, std::string_view strCommand)
         strError = ErrorText(nError);
         Trace("Error writing \"%s\" - %s", std::string(strCommand).c_str(), strError.c_str());
     }
-    if (m_bTrace || m_bTraceOnce)
-        TraceData(pszLabel, "Write", strCommand, strError);
-    if (nError && IsDeviceGone(nError))
-        MarkLost(strError);
+    if (m_bTrace || m_bTraceOnce) TraceData(pszLabel, "Write", strCommand, strError);
+    if (nError && IsDeviceGone(nError)) MarkLost(strError);
     return nError == 0;
 }
 
@@ -381,53 +371,44 @@ bool CSerialPort::ReadByte(unsigned char& byte, std::string& strError)
         pollfd pfd{fd, POLLIN, 0};
         const int nReady = poll(&pfd, 1, m_nReplyByteTimeoutMs);
         if (nReady < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             strError = ErrorText(errno);
             return false;
         }
-        if (nReady == 0)
-            return false;  // silence
+        if (nReady == 0) return false; // silence
         if (pfd.revents & POLLIN) {
             const ssize_t n = ::read(fd, &byte, 1);
-            if (n == 1)
-                return true;
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            const int nError = n == 0 ? EIO : errno;  // end of file: the device hung up
+            if (n == 1) return true;
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            const int nError = n == 0 ? EIO : errno; // end of file: the device hung up
             strError = ErrorText(nError);
-            if (IsDeviceGone(nError))
-                m_strLostReason = strError;
+            if (IsDeviceGone(nError)) m_strLostReason = strError;
             return false;
         }
-        strError = ErrorText(EIO);  // hung up or failed
+        strError = ErrorText(EIO); // hung up or failed
         m_strLostReason = strError;
         return false;
     }
 }
 
-bool CSerialPort::WriteRead(const char* pszLabel, std::string_view strCommand, char cTerminator,
-                            std::string& strReply, std::size_t nMaxReply)
+bool CSerialPort::WriteRead(const char* pszLabel, std::string_view strCommand, char cTerminator, std::string& strReply,
+                            std::size_t nMaxReply)
 {
     strReply.clear();
-    if (!Write(pszLabel, strCommand))
-        return false;
+    if (!Write(pszLabel, strCommand)) return false;
     std::string strError;
     m_strLostReason.clear();
     while (strReply.size() < nMaxReply) {
         unsigned char byte = 0;
-        if (!ReadByte(byte, strError))
-            break;
+        if (!ReadByte(byte, strError)) break;
         strReply += static_cast<char>(byte);
-        if (cTerminator != 0 && static_cast<char>(byte) == cTerminator)
-            break;
+        if (cTerminator != 0 && static_cast<char>(byte) == cTerminator) break;
     }
     if (m_bTrace || m_bTraceOnce) {
         TraceData("", "Reply", strReply, strError);
         AppLog("-");
     }
-    if (!m_strLostReason.empty())
-        MarkLost(m_strLostReason);
+    if (!m_strLostReason.empty()) MarkLost(m_strLostReason);
     return !strReply.empty();
 }
 
@@ -458,22 +439,18 @@ bool PortNameLess(const std::string& a, const std::string& b)
                 ++is;
             while (js + 1 < je && b[js] == '0')
                 ++js;
-            if (ie - is != je - js)
-                return ie - is < je - js;
+            if (ie - is != je - js) return ie - is < je - js;
             const int n = a.compare(is, ie - is, b, js, je - js);
-            if (n != 0)
-                return n < 0;
+            if (n != 0) return n < 0;
             i = ie;
             j = je;
             continue;
         }
-        if (a[i] != b[j])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
         ++i;
         ++j;
     }
-    if ((a.size() - i) != (b.size() - j))
-        return a.size() - i < b.size() - j;
+    if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
     return a < b;
 }
 
@@ -509,8 +486,7 @@ std::vector<SSerialPortInfo> EnumerateSerialPorts(std::vector<std::string>& astr
     if (sp_list_ports(&ppList) == SP_OK && ppList) {
         for (sp_port** pp = ppList; *pp; ++pp) {
             const std::string strName = sp_get_port_name(*pp);
-            if (std::find(astrNames.begin(), astrNames.end(), strName) == astrNames.end())
-                astrNames.push_back(strName);
+            if (std::find(astrNames.begin(), astrNames.end(), strName) == astrNames.end()) astrNames.push_back(strName);
         }
         sp_free_port_list(ppList);
     }
@@ -521,13 +497,11 @@ std::vector<SSerialPortInfo> EnumerateSerialPorts(std::vector<std::string>& astr
         SSerialPortInfo info{strName, "<unknown>", "<Local>", "<Legacy>"};
         sp_port* pPort = nullptr;
         if (sp_get_port_by_name(ResolvedDevicePath(strName).c_str(), &pPort) == SP_OK) {
-            if (const char* psz = sp_get_port_description(pPort); psz && *psz)
-                info.strDescription = psz;
+            if (const char* psz = sp_get_port_description(pPort); psz && *psz) info.strDescription = psz;
             switch (sp_get_port_transport(pPort)) {
             case SP_TRANSPORT_USB:
                 info.strParent = "USB";
-                if (const char* psz = sp_get_port_usb_manufacturer(pPort); psz && *psz)
-                    info.strManufacturer = psz;
+                if (const char* psz = sp_get_port_usb_manufacturer(pPort); psz && *psz) info.strManufacturer = psz;
                 break;
             case SP_TRANSPORT_BLUETOOTH:
                 info.strParent = "Bluetooth";

@@ -69,8 +69,7 @@ public:
     void Trace(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     // An exchange line (see FormatTraceData) in the application log; a null
     // label logs "-".
-    void TraceData(const char* pszLabel, const char* pszDirection, std::string_view bytes,
-                   const std::string& strError);
+    void TraceData(const char* pszLabel, const char* pszDirection, std::string_view bytes, const std::string& strError);
 
     // "Reply: AZ=123<0D><0A>", "Write: C<0D> [Get Azimuth]", with an error
     // text at the end; bytes 0x20..0x7E as they are, any other as <XX>; the
@@ -88,10 +87,10 @@ public:
     bool IsLost() const { return m_bLost; }
     const std::string& GetLostReason() const { return m_strLostReason; }
 
-    bool m_bTrace = false;      // log every exchange
-    bool m_bTraceOnce = false;  // log the exchange in progress even without m_bTrace
+    bool m_bTrace = false;     // log every exchange
+    bool m_bTraceOnce = false; // log the exchange in progress even without m_bTrace
 
-    class CDevice;  // the open device (libserialport or termios)
+    class CDevice; // the open device (libserialport or termios)
 
 private:
     bool ReadByte(unsigned char& byte, std::string& strError);
@@ -100,18 +99,18 @@ private:
     std::string m_strPortName;
     std::string m_strSpeed;
     IMessageTarget* m_pOwner = nullptr;
-    std::unique_ptr<CDevice> m_pDevice;  // null while closed
+    std::unique_ptr<CDevice> m_pDevice; // null while closed
     bool m_bLost = false;
     std::string m_strLostReason;
-    int m_nReplyByteTimeoutMs = 100;  // each reply byte
+    int m_nReplyByteTimeoutMs = 100; // each reply byte
 };
 
 // One serial port on offer: its device path and what the system says of it.
 struct SSerialPortInfo {
-    std::string strName;          // device path
-    std::string strDescription;   // "<unknown>" when the system gives none
-    std::string strParent;        // the bus: "USB", "Bluetooth", "Native"; "<Local>" when unknown
-    std::string strManufacturer;  // "<Legacy>" when unknown
+    std::string strName;         // device path
+    std::string strDescription;  // "<unknown>" when the system gives none
+    std::string strParent;       // the bus: "USB", "Bluetooth", "Native"; "<Local>" when unknown
+    std::string strManufacturer; // "<Legacy>" when unknown
 };
 
 // The serial devices below a device folder (normally "/dev"): every ttyS*,

@@ -9,12 +9,9 @@ constexpr char kHex[] = "0123456789abcdef";
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -31,7 +28,7 @@ const char* TypeName(ESettingType e)
     return "sz";
 }
 
-}  // namespace
+} // namespace
 
 std::string CSettingsFile::Escape(std::string_view str)
 {
@@ -73,8 +70,7 @@ bool CSettingsFile::Unescape(std::string_view str, std::string& out)
             out += str[i];
             continue;
         }
-        if (++i >= str.size())
-            return false;
+        if (++i >= str.size()) return false;
         switch (str[i]) {
         case '\\':
             out += '\\';
@@ -89,12 +85,10 @@ bool CSettingsFile::Unescape(std::string_view str, std::string& out)
             out += '\n';
             break;
         case 'x': {
-            if (i + 2 >= str.size())
-                return false;
+            if (i + 2 >= str.size()) return false;
             const int hi = HexDigit(str[i + 1]);
             const int lo = HexDigit(str[i + 2]);
-            if (hi < 0 || lo < 0)
-                return false;
+            if (hi < 0 || lo < 0) return false;
             out += static_cast<char>(hi * 16 + lo);
             i += 2;
             break;
@@ -149,33 +143,26 @@ bool CSettingsFile::IsComplete(std::string_view strText)
 bool CSettingsFile::Parse(std::string_view strText, CSettingsMap& values, std::string* pstrError)
 {
     values.clear();
-    if (pstrError)
-        pstrError->clear();
+    if (pstrError) pstrError->clear();
     int nLine = 0;
     int nSkipped = 0;
     // A skipped line is noted (the first few in full) and reading goes on.
     auto skip = [&](const char* pszWhy) {
         ++nSkipped;
-        if (!pstrError || nSkipped > 11)
-            return;
-        if (!pstrError->empty())
-            *pstrError += "; ";
+        if (!pstrError || nSkipped > 11) return;
+        if (!pstrError->empty()) *pstrError += "; ";
         *pstrError += nSkipped <= 10 ? "line " + std::to_string(nLine) + ": " + pszWhy : std::string("...");
     };
     std::size_t nPos = 0;
     while (nPos < strText.size()) {
         std::size_t nEnd = strText.find('\n', nPos);
-        if (nEnd == std::string_view::npos)
-            nEnd = strText.size();
+        if (nEnd == std::string_view::npos) nEnd = strText.size();
         std::string_view line = strText.substr(nPos, nEnd - nPos);
         nPos = nEnd + 1;
         ++nLine;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
-        if (const char* pszWhy = ParseLine(line, values))
-            skip(pszWhy);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (const char* pszWhy = ParseLine(line, values)) skip(pszWhy);
     }
     return nSkipped == 0;
 }
@@ -190,27 +177,22 @@ const char* CSettingsFile::ParseLine(std::string_view line, CSettingsMap& values
     const std::string_view strRawName = line.substr(nTab1 + 1, nTab2 - nTab1 - 1);
     const std::string_view strRaw = line.substr(nTab2 + 1);
     std::string strName;
-    if (strRawName.empty() || !Unescape(strRawName, strName))
-        return "bad value name";
+    if (strRawName.empty() || !Unescape(strRawName, strName)) return "bad value name";
     SSettingValue value;
     if (strType == "dword") {
         value.eType = ESettingType::Dword;
         const auto res = std::from_chars(strRaw.data(), strRaw.data() + strRaw.size(), value.dwValue);
-        if (strRaw.empty() || res.ec != std::errc() || res.ptr != strRaw.data() + strRaw.size())
-            return "bad number";
+        if (strRaw.empty() || res.ec != std::errc() || res.ptr != strRaw.data() + strRaw.size()) return "bad number";
     } else if (strType == "sz") {
         value.eType = ESettingType::String;
-        if (!Unescape(strRaw, value.strData))
-            return "bad escape in text";
+        if (!Unescape(strRaw, value.strData)) return "bad escape in text";
     } else if (strType == "binary") {
         value.eType = ESettingType::Binary;
-        if (strRaw.size() % 2 != 0)
-            return "odd number of hex digits";
+        if (strRaw.size() % 2 != 0) return "odd number of hex digits";
         for (std::size_t i = 0; i < strRaw.size(); i += 2) {
             const int hi = HexDigit(strRaw[i]);
             const int lo = HexDigit(strRaw[i + 1]);
-            if (hi < 0 || lo < 0)
-                return "bad hex digit";
+            if (hi < 0 || lo < 0) return "bad hex digit";
             value.strData += static_cast<char>(hi * 16 + lo);
         }
     } else {

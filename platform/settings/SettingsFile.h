@@ -18,8 +18,8 @@ enum class ESettingType { Dword, String, Binary };
 
 struct SSettingValue {
     ESettingType eType = ESettingType::String;
-    std::uint32_t dwValue = 0;  // Dword
-    std::string strData;        // String (UTF-8) or Binary (bytes)
+    std::uint32_t dwValue = 0; // Dword
+    std::string strData;       // String (UTF-8) or Binary (bytes)
 
     bool operator==(const SSettingValue&) const = default;
 };

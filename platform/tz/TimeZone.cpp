@@ -22,8 +22,7 @@ namespace {
 std::string ToUtf8(const icu::UnicodeString& str)
 {
     std::string strOut;
-    if (!str.isBogus())
-        str.toUTF8String(strOut);
+    if (!str.isBogus()) str.toUTF8String(strOut);
     return strOut;
 }
 
@@ -51,8 +50,7 @@ Names& GetNames()
     std::call_once(once, [] {
         UErrorCode status = U_ZERO_ERROR;
         names.pNames.reset(icu::TimeZoneNames::createInstance(icu::Locale::getUS(), status));
-        if (U_FAILURE(status))
-            names.pNames.reset();
+        if (U_FAILURE(status)) names.pNames.reset();
     });
     return names;
 }
@@ -61,8 +59,7 @@ std::string ZoneName(const std::string& strIanaId, UTimeZoneNameType type, std::
 {
     Names& names = GetNames();
     std::lock_guard lock(names.mutex);
-    if (!names.pNames)
-        return {};
+    if (!names.pNames) return {};
     icu::UnicodeString name;
     names.pNames->getDisplayName(FromUtf8(strIanaId), type, ToUDate(tUtc), name);
     return ToUtf8(name);
@@ -72,8 +69,7 @@ std::string ExemplarCity(const std::string& strIanaId)
 {
     Names& names = GetNames();
     std::lock_guard lock(names.mutex);
-    if (!names.pNames)
-        return {};
+    if (!names.pNames) return {};
     icu::UnicodeString name;
     names.pNames->getExemplarLocationName(FromUtf8(strIanaId), name);
     return ToUtf8(name);
@@ -83,12 +79,11 @@ std::string ExemplarCity(const std::string& strIanaId)
 // the tzdata package), or null when the system does not know the id.
 const date::time_zone* SystemZone(const std::string& strIanaId)
 {
-    if (strIanaId.empty())
-        return nullptr;
+    if (strIanaId.empty()) return nullptr;
     try {
         return date::locate_zone(strIanaId);
     } catch (const std::exception&) {
-        return nullptr;  // unknown id, or no readable database
+        return nullptr; // unknown id, or no readable database
     }
 }
 
@@ -117,8 +112,7 @@ ZoneOffset SystemOffset(const date::time_zone& zone, std::int64_t tUtc)
 // "GMT-06:00": the name of a zone that has no English name of its own.
 std::string GmtOffsetName(int nSeconds)
 {
-    if (nSeconds == 0)
-        return "GMT";
+    if (nSeconds == 0) return "GMT";
     const int nMinutes = std::abs(nSeconds) / 60;
     char sz[32];
     std::snprintf(sz, sizeof(sz), "GMT%c%02d:%02d", nSeconds < 0 ? '-' : '+', nMinutes / 60, nMinutes % 60);
@@ -133,30 +127,26 @@ std::string CityOfId(const std::string& strIanaId)
     return str;
 }
 
-}  // namespace
+} // namespace
 
 std::string IanaIdForWindowsKey(std::string_view svKey, std::string_view svRegion)
 {
-    if (svKey.empty())
-        return {};
+    if (svKey.empty()) return {};
     const std::string strRegion(svRegion);
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString id;
     icu::TimeZone::getIDForWindowsID(FromUtf8(svKey), strRegion.empty() ? nullptr : strRegion.c_str(), id, status);
-    if (U_FAILURE(status))
-        return {};
+    if (U_FAILURE(status)) return {};
     return ToUtf8(id);
 }
 
 std::string WindowsKeyForIanaId(std::string_view svIanaId)
 {
-    if (svIanaId.empty())
-        return {};
+    if (svIanaId.empty()) return {};
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString key;
     icu::TimeZone::getWindowsID(FromUtf8(svIanaId), key, status);
-    if (U_FAILURE(status))
-        return {};
+    if (U_FAILURE(status)) return {};
     return ToUtf8(key);
 }
 
@@ -179,8 +169,7 @@ CZone& CZone::operator=(CZone&&) noexcept = default;
 CZone CZone::FromIanaId(std::string_view svIanaId)
 {
     CZone zone;
-    if (svIanaId.empty())
-        return zone;
+    if (svIanaId.empty()) return zone;
     auto pImpl = std::make_shared<Impl>();
     pImpl->strIanaId = std::string(svIanaId);
     // ICU answers an unknown id with a copy of "Etc/Unknown" (GMT).
@@ -194,8 +183,7 @@ CZone CZone::FromIanaId(std::string_view svIanaId)
         }
     }
     pImpl->pSystemZone = SystemZone(pImpl->strIanaId);
-    if (!pImpl->pSystemZone && !pImpl->pZone)
-        return zone;
+    if (!pImpl->pSystemZone && !pImpl->pZone) return zone;
     pImpl->strKey = WindowsKeyForIanaId(pImpl->strIanaId);
     zone.m_pImpl = std::move(pImpl);
     return zone;
@@ -226,8 +214,7 @@ const std::string& CZone::GetWindowsKey() const
 
 bool CZone::GetOffset(std::int64_t tUtc, ZoneOffset* pOffset) const
 {
-    if (!m_pImpl)
-        return false;
+    if (!m_pImpl) return false;
     ZoneOffset offset;
     if (m_pImpl->pSystemZone) {
         offset = SystemOffset(*m_pImpl->pSystemZone, tUtc);
@@ -235,12 +222,10 @@ bool CZone::GetOffset(std::int64_t tUtc, ZoneOffset* pOffset) const
         UErrorCode status = U_ZERO_ERROR;
         int32_t nRawMs = 0, nDstMs = 0;
         m_pImpl->pZone->getOffset(ToUDate(tUtc), false, nRawMs, nDstMs, status);
-        if (U_FAILURE(status))
-            return false;
+        if (U_FAILURE(status)) return false;
         offset = ZoneOffset{nRawMs / 1000, nDstMs / 1000};
     }
-    if (pOffset)
-        *pOffset = offset;
+    if (pOffset) *pOffset = offset;
     return true;
 }
 
@@ -253,12 +238,10 @@ int CZone::GetOffsetSeconds(std::int64_t tUtc) const
 std::vector<CZone::Period> CZone::GetPeriods(std::int64_t tFrom, std::int64_t tTo) const
 {
     std::vector<Period> aPeriods;
-    if (!m_pImpl)
-        return aPeriods;
+    if (!m_pImpl) return aPeriods;
     if (!m_pImpl->pSystemZone) {
         ZoneOffset offset;
-        if (GetOffset(tFrom, &offset))
-            aPeriods.push_back({tFrom, tTo, offset});
+        if (GetOffset(tFrom, &offset)) aPeriods.push_back({tFrom, tTo, offset});
         return aPeriods;
     }
     using std::chrono::seconds;
@@ -268,8 +251,7 @@ std::vector<CZone::Period> CZone::GetPeriods(std::int64_t tFrom, std::int64_t tT
         const std::int64_t tBegin = info.begin.time_since_epoch().count();
         const std::int64_t tEnd = info.end.time_since_epoch().count();
         aPeriods.push_back({tBegin, tEnd, SystemOffset(*m_pImpl->pSystemZone, t)});
-        if (tEnd <= t)
-            break;
+        if (tEnd <= t) break;
         t = tEnd;
     }
     return aPeriods;
@@ -277,8 +259,7 @@ std::vector<CZone::Period> CZone::GetPeriods(std::int64_t tFrom, std::int64_t tT
 
 std::string CZone::GetStandardName(std::int64_t tUtc) const
 {
-    if (!m_pImpl)
-        return {};
+    if (!m_pImpl) return {};
     std::string str = ZoneName(m_pImpl->strIanaId, UTZNM_LONG_STANDARD, tUtc);
     if (str.empty()) {
         // Zones without a name of their own (Etc/GMT+12, or a zone newer
@@ -292,29 +273,24 @@ std::string CZone::GetStandardName(std::int64_t tUtc) const
 
 std::string CZone::GetDaylightName(std::int64_t tUtc) const
 {
-    if (!m_pImpl)
-        return {};
+    if (!m_pImpl) return {};
     std::string str = ZoneName(m_pImpl->strIanaId, UTZNM_LONG_DAYLIGHT, tUtc);
     return str.empty() ? GetStandardName(tUtc) : str;
 }
 
 std::string CZone::GetDisplayName(std::int64_t tUtc) const
 {
-    if (!m_pImpl)
-        return {};
+    if (!m_pImpl) return {};
     ZoneOffset offset;
     GetOffset(tUtc, &offset);
     std::string str = FormatUtcOffset(offset.nRawSeconds, m_pImpl->strIanaId == "Etc/UTC");
     std::string strName = ZoneName(m_pImpl->strIanaId, UTZNM_LONG_GENERIC, tUtc);
-    if (strName.empty())
-        strName = GetStandardName(tUtc);
+    if (strName.empty()) strName = GetStandardName(tUtc);
     str += ' ';
     str += strName;
     std::string strCity = ExemplarCity(m_pImpl->strIanaId);
-    if (strCity.empty() && !m_pImpl->pZone)
-        strCity = CityOfId(m_pImpl->strIanaId);
-    if (!strCity.empty() && strName.find(strCity) == std::string::npos)
-        str += " (" + strCity + ")";
+    if (strCity.empty() && !m_pImpl->pZone) strCity = CityOfId(m_pImpl->strIanaId);
+    if (!strCity.empty() && strName.find(strCity) == std::string::npos) str += " (" + strCity + ")";
     return str;
 }
 
@@ -326,21 +302,17 @@ std::vector<WindowsZone> GetWindowsZones(std::int64_t tUtc)
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::StringEnumeration> pIds(
         icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL, nullptr, nullptr, status));
-    if (U_FAILURE(status) || !pIds)
-        return {};
+    if (U_FAILURE(status) || !pIds) return {};
     while (const icu::UnicodeString* pId = pIds->snext(status)) {
-        if (U_FAILURE(status))
-            break;
+        if (U_FAILURE(status)) break;
         std::string strKey = WindowsKeyForIanaId(ToUtf8(*pId));
-        if (!strKey.empty() && !keys.count(strKey))
-            keys.emplace(strKey, IanaIdForWindowsKey(strKey));
+        if (!strKey.empty() && !keys.count(strKey)) keys.emplace(strKey, IanaIdForWindowsKey(strKey));
     }
     std::vector<WindowsZone> aZones;
     aZones.reserve(keys.size());
     for (const auto& [strKey, strIanaId] : keys) {
         const CZone zone = CZone::FromIanaId(strIanaId);
-        if (!zone.IsValid())
-            continue;
+        if (!zone.IsValid()) continue;
         aZones.push_back({strKey, strIanaId, zone.GetDisplayName(tUtc)});
     }
     return aZones;
@@ -350,14 +322,11 @@ std::string ComputerZoneId()
 {
     if (const char* pszTz = std::getenv("TZ"); pszTz && *pszTz) {
         std::string strTz(pszTz[0] == ':' ? pszTz + 1 : pszTz);
-        if (strTz.rfind("/usr/share/zoneinfo/", 0) == 0)
-            strTz.erase(0, 20);
-        if (SystemZone(strTz))
-            return strTz;
+        if (strTz.rfind("/usr/share/zoneinfo/", 0) == 0) strTz.erase(0, 20);
+        if (SystemZone(strTz)) return strTz;
     }
     try {
-        if (const date::time_zone* pZone = date::current_zone())
-            return std::string(pZone->name());
+        if (const date::time_zone* pZone = date::current_zone()) return std::string(pZone->name());
     } catch (const std::exception&) {
         // no readable /etc/localtime
     }
@@ -366,12 +335,11 @@ std::string ComputerZoneId()
 
 std::string FormatUtcOffset(int nSeconds, bool bBareUtc)
 {
-    if (nSeconds == 0 && bBareUtc)
-        return "(UTC)";
+    if (nSeconds == 0 && bBareUtc) return "(UTC)";
     const int nMinutes = std::abs(nSeconds) / 60;
     char sz[32];
     std::snprintf(sz, sizeof(sz), "(UTC%c%02d:%02d)", nSeconds < 0 ? '-' : '+', nMinutes / 60, nMinutes % 60);
     return sz;
 }
 
-}  // namespace tz
+} // namespace tz

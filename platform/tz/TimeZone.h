@@ -33,8 +33,8 @@ std::string WindowsKeyForIanaId(std::string_view svIanaId);
 // saving is what the tz database flags as such, measured from the standard
 // time of the neighbouring period (negative in Ireland's winter).
 struct ZoneOffset {
-    int nRawSeconds = 0;  // standard time
-    int nDstSeconds = 0;  // daylight saving on top of it (0 in standard time)
+    int nRawSeconds = 0; // standard time
+    int nDstSeconds = 0; // daylight saving on top of it (0 in standard time)
     int Total() const { return nRawSeconds + nDstSeconds; }
 };
 
@@ -68,7 +68,7 @@ public:
     // zone the system does not have gives one period with ICU's offsets at
     // tFrom. Empty for an invalid zone.
     struct Period {
-        std::int64_t tBegin = 0;  // seconds since 1970, UTC
+        std::int64_t tBegin = 0; // seconds since 1970, UTC
         std::int64_t tEnd = 0;
         ZoneOffset offset;
     };
@@ -89,9 +89,9 @@ private:
 
 // The Windows zones ICU knows, one per key name, in key-name order.
 struct WindowsZone {
-    std::string strKey;      // "Eastern Standard Time"
-    std::string strIanaId;   // "America/New_York"
-    std::string strDisplay;  // CZone::GetDisplayName at the given instant
+    std::string strKey;     // "Eastern Standard Time"
+    std::string strIanaId;  // "America/New_York"
+    std::string strDisplay; // CZone::GetDisplayName at the given instant
 };
 std::vector<WindowsZone> GetWindowsZones(std::int64_t tUtc);
 
@@ -103,4 +103,4 @@ std::string ComputerZoneId();
 // when bBareUtc is set).
 std::string FormatUtcOffset(int nSeconds, bool bBareUtc = false);
 
-}  // namespace tz
+} // namespace tz

@@ -9,7 +9,8 @@
 #include "astro/Locator.h"
 #include "support/TestSupport.h"
 
-TEST(Locator, ToLatLonExamples) {
+TEST(Locator, ToLatLonExamples)
+{
     const struct {
         const char* psz;
         double lat, lon;
@@ -20,8 +21,12 @@ TEST(Locator, ToLatLonExamples) {
         {"RR99xx99", 89.99791666666667, 179.99583333333334},
         {"JO01ab", 51.0625, 0.0416666666666667},
         {"FN31pr", 41.72916666666667, -72.70833333333333},
-        {"JJ\xC3\x98" "0", 0.5, 1.0},  // U+00D8 in UTF-8
-        {"JJ\xC3\xB8" "0", 0.5, 1.0},  // U+00F8
+        {"JJ\xC3\x98"
+         "0",
+         0.5, 1.0}, // U+00D8 in UTF-8
+        {"JJ\xC3\xB8"
+         "0",
+         0.5, 1.0}, // U+00F8
         {"JJ00a", 0.0, 0.0},
         {"", 0.0, 0.0},
         {"JJ00aa001", 0.0, 0.0},
@@ -41,18 +46,41 @@ TEST(Locator, ToLatLonExamples) {
     EXPECT_DOUBLE_EQ(lon, 1.0);
 }
 
-TEST(Locator, Validity) {
+TEST(Locator, Validity)
+{
     const struct {
         const char* psz;
         bool bValid;
     } cases[] = {
-        {"JJ00", true},      {"JJ00aa", true},    {"JJ00aa00", true},    {"jj00AX", true},
-        {"RR99xx99", true},  {"SJ00", false},     {"JJ00ay", false},     {"JJ0a", false},
-        {"\xC3\x98J00", false}, {"J\xC3\xB8" "00", false}, {"JJ0", false}, {"JJ00a", false},
-        {"JJ\xC3\x98\xC3\xB8", true}, {"JJ00aa0\xC3\x98", true}, {"", false}, {"JJ00aa00x", false},
-        {"JJ\xFF" "0", false}, {"JJ0\xC3", false}, {"JJ00\xC3\xA4" "a", false}, {"JJ 0", false},
+        {"JJ00", true},
+        {"JJ00aa", true},
+        {"JJ00aa00", true},
+        {"jj00AX", true},
+        {"RR99xx99", true},
+        {"SJ00", false},
+        {"JJ00ay", false},
+        {"JJ0a", false},
+        {"\xC3\x98J00", false},
+        {"J\xC3\xB8"
+         "00",
+         false},
+        {"JJ0", false},
+        {"JJ00a", false},
+        {"JJ\xC3\x98\xC3\xB8", true},
+        {"JJ00aa0\xC3\x98", true},
+        {"", false},
+        {"JJ00aa00x", false},
+        {"JJ\xFF"
+         "0",
+         false},
+        {"JJ0\xC3", false},
+        {"JJ00\xC3\xA4"
+         "a",
+         false},
+        {"JJ 0", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsValidLocator(std::string_view(c.psz)), c.bValid) << c.psz;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidLocator(std::string_view(c.psz)), c.bValid) << c.psz;
     EXPECT_TRUE(IsValidLocator(std::wstring_view(L"JJ\u00D80")));
     EXPECT_TRUE(IsValidLocator(std::wstring_view(L"JJ\u00F80")));
     EXPECT_FALSE(IsValidLocator(std::wstring_view(L"\u00D8J00")));
@@ -62,7 +90,8 @@ TEST(Locator, Validity) {
     EXPECT_TRUE(IsValidLocator(std::string_view("io00ii")));
 }
 
-TEST(Locator, FromLatLon) {
+TEST(Locator, FromLatLon)
+{
     EXPECT_EQ(LatLonToLocator(0.0, 0.0), "JJ00aa");
     EXPECT_EQ(LatLonToLocator(51.0625, 0.04), "JO01ab");
     EXPECT_EQ(LatLonToLocator(41.7292, -72.7083), "FN31pr");
@@ -94,10 +123,14 @@ TEST(Locator, FromLatLon) {
 }
 
 namespace {
-std::pair<double, double> BD(const geo::CBearingDistance& r) { return {r.dBearingDeg, r.dDistanceKm}; }
-}  // namespace
+std::pair<double, double> BD(const geo::CBearingDistance& r)
+{
+    return {r.dBearingDeg, r.dDistanceKm};
+}
+} // namespace
 
-TEST(Locator, GreatCircle) {
+TEST(Locator, GreatCircle)
+{
     double b = -1.0, d = -1.0;
     std::tie(b, d) = BD(GreatCircle({0.0, 0.0}, {0.0, 90.0}));
     EXPECT_NEAR(b, 90.0, 1e-12);

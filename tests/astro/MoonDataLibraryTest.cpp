@@ -37,10 +37,8 @@ TEST(MoonDataLibrary, ALibraryWithoutTheExportStaysLoadedUntilUnload)
     fs::path zlib;
     for (const char* p : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1",
                           "/lib/aarch64-linux-gnu/libz.so.1", "/usr/lib/aarch64-linux-gnu/libz.so.1"})
-        if (fs::exists(p))
-            zlib = p;
-    if (zlib.empty())
-        GTEST_SKIP() << "no libz.so.1 to stand in";
+        if (fs::exists(p)) zlib = p;
+    if (zlib.empty()) GTEST_SKIP() << "no libz.so.1 to stand in";
     fs::copy_file(zlib, folder / CMoonDataLibrary::kLibraryName);
     CMoonDataLibrary lib;
     EXPECT_FALSE(lib.Load(folder));
@@ -62,4 +60,4 @@ TEST(MoonDataLibrary, BindsTheExportOfTheBuiltLibrary)
     ExpectNoAnswer(lib);
 }
 
-}  // namespace
+} // namespace

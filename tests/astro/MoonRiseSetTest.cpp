@@ -17,7 +17,8 @@ struct CRiseSet {
     double dDec = 0, dDist = 0, dRa = 0;
 };
 
-CRiseSet RiseSet(double lat, double lon, int64_t t) {
+CRiseSet RiseSet(double lat, double lon, int64_t t)
+{
     CRiseSet r;
     CAstroObserver(0.0, lat, lon)
         .CalcMoonRiseSet(t, &r.tRise, &r.tSet, &r.fRiseAz, &r.fSetAz, &r.bRise, &r.bSet, &r.bUp, &r.dDec, &r.dDist,
@@ -26,7 +27,8 @@ CRiseSet RiseSet(double lat, double lon, int64_t t) {
 }
 
 // Topocentric range (km) of the Moon by the same chain, without velocities.
-double TopocentricRange(const CAstroObserver& obs, double tUtc) {
+double TopocentricRange(const CAstroObserver& obs, double tUtc)
+{
     const double JD = tUtc / 86400.0 + 2440587.5;
     const double d = GetDayNumber2000(JD - 2415018.5);
     double M, L, x, y, z, ph;
@@ -45,9 +47,10 @@ double TopocentricRange(const CAstroObserver& obs, double tUtc) {
     return look.dRangeKm;
 }
 
-}  // namespace
+} // namespace
 
-TEST(MoonRiseSet, DayNumber) {
+TEST(MoonRiseSet, DayNumber)
+{
     // OLE date 36526.0 is 2000 January 1, 0h (36525.0 is 1999 December 31).
     EXPECT_DOUBLE_EQ(GetDayNumber2000(36526.0), 1.0);
     EXPECT_DOUBLE_EQ(GetDayNumber2000(36526.75), 1.75);
@@ -59,7 +62,8 @@ TEST(MoonRiseSet, DayNumber) {
     EXPECT_DOUBLE_EQ(GetDayNumber2000(-0.25), GetDayNumber2000(-1.0) + 0.75);
 }
 
-TEST(MoonRiseSet, BodyPositions) {
+TEST(MoonRiseSet, BodyPositions)
+{
     // Schlyter's worked example, 1990 April 19 0h UT (d = -3543): the Sun at
     // 28.6869 degrees, r = 1.004323 AU. The Moon against erfa's moon98 in
     // the ecliptic of date (306.952, -0.552, 60.79 Earth radii), within the
@@ -88,7 +92,8 @@ TEST(MoonRiseSet, BodyPositions) {
     EXPECT_NEAR(std::sqrt(x * x + y * y + z * z) / 149597870.0, 9.55, 0.6);
 }
 
-TEST(MoonRiseSet, LowPrecisionMoonIsClose) {
+TEST(MoonRiseSet, LowPrecisionMoonIsClose)
+{
     // Against Schlyter's chain (an independent series) within a degree.
     for (double t = -30000.0; t < 30000.0; t += 777.7) {
         const CLowPrecisionMoon m = LowPrecisionMoon(t);
@@ -98,7 +103,8 @@ TEST(MoonRiseSet, LowPrecisionMoonIsClose) {
     }
 }
 
-TEST(MoonRiseSet, AgainstEphem) {
+TEST(MoonRiseSet, AgainstEphem)
+{
     const auto rows = ReadFixture("moon.csv", "moonrise");
     ASSERT_FALSE(rows.empty());
     int nCompared = 0;
@@ -132,7 +138,8 @@ TEST(MoonRiseSet, AgainstEphem) {
     EXPECT_GT(nCompared, 60);
 }
 
-TEST(MoonRiseSet, AboveHorizonFollowsTheNextEvents) {
+TEST(MoonRiseSet, AboveHorizonFollowsTheNextEvents)
+{
     for (int64_t t = TimeOf(2025, 1, 1, 0); t < TimeOf(2025, 3, 1, 0); t += 86400 / 4 + 1234) {
         const CRiseSet rs = RiseSet(48.2, 16.4, t);
         if (rs.bRise && rs.bSet) {
@@ -145,7 +152,7 @@ TEST(MoonRiseSet, AboveHorizonFollowsTheNextEvents) {
         if (rs.bRise) {
             EXPECT_GE(rs.tRise, t);
             EXPECT_GE(rs.fRiseAz, 0.0f);
-            EXPECT_LT(rs.fRiseAz, 180.0f);  // the Moon rises in the east
+            EXPECT_LT(rs.fRiseAz, 180.0f); // the Moon rises in the east
         }
         if (rs.bSet) {
             EXPECT_GT(rs.fSetAz, 180.0f);
@@ -154,7 +161,8 @@ TEST(MoonRiseSet, AboveHorizonFollowsTheNextEvents) {
     }
 }
 
-TEST(MoonRiseSet, NoEventsInPolarRegions) {
+TEST(MoonRiseSet, NoEventsInPolarRegions)
+{
     // At 80 N the Moon stays up or down for days around its standstills.
     int nNone = 0;
     for (int64_t t = TimeOf(2025, 1, 1, 0); t < TimeOf(2025, 2, 1, 0); t += 86400) {
@@ -168,7 +176,8 @@ TEST(MoonRiseSet, NoEventsInPolarRegions) {
     EXPECT_GT(nNone, 5);
 }
 
-TEST(MoonRiseSet, TopocentricAgainstEphem) {
+TEST(MoonRiseSet, TopocentricAgainstEphem)
+{
     const auto rows = ReadFixture("moon.csv", "topocentric");
     ASSERT_FALSE(rows.empty());
     for (const auto& r : rows) {
@@ -185,7 +194,8 @@ TEST(MoonRiseSet, TopocentricAgainstEphem) {
     }
 }
 
-TEST(MoonRiseSet, RangeRateIncludesTheMoonsOwnMotion) {
+TEST(MoonRiseSet, RangeRateIncludesTheMoonsOwnMotion)
+{
     // The range rate is the derivative of the topocentric range: the Earth's
     // rotation under the observer plus the Moon's radial motion.
     double dMax = 0.0;

@@ -9,7 +9,8 @@
 
 using namespace astrotest;
 
-TEST(Moon, MeeusExamples47aAnd53a) {
+TEST(Moon, MeeusExamples47aAnd53a)
+{
     // 1992 April 12, 0h TD. The apparent longitude is the geometric
     // 133.162655 plus the nutation 0.004610.
     const double jd = 2448724.5;
@@ -35,7 +36,8 @@ TEST(Moon, MeeusExamples47aAnd53a) {
     EXPECT_NEAR(data.dPositionAngle, 15.08, 0.01);
 }
 
-TEST(Moon, PhysicalEphemerisRanges) {
+TEST(Moon, PhysicalEphemerisRanges)
+{
     for (double jd = 2415020.5; jd < 2488069.5; jd += 1234.567) {
         CMoonPhysicalData data;
         double raDec[2];
@@ -51,7 +53,8 @@ TEST(Moon, PhysicalEphemerisRanges) {
     }
 }
 
-TEST(Moon, AgainstErfa) {
+TEST(Moon, AgainstErfa)
+{
     const auto rows = ReadFixture("moon.csv", "meeus");
     ASSERT_FALSE(rows.empty());
     for (const auto& r : rows) {
@@ -61,7 +64,8 @@ TEST(Moon, AgainstErfa) {
     }
 }
 
-TEST(Moon, DuffettSmithPhaseAtFullAndNewMoon) {
+TEST(Moon, DuffettSmithPhaseAtFullAndNewMoon)
+{
     double illum, age, dist, diam, sunDist, sunDiam;
     // Full Moon 2024 April 23, 23:49 UTC.
     double* pRet = CalcMoonPhase(TimeOf(2024, 4, 23, 23, 49), &illum, &age, &dist, &diam, &sunDist, &sunDiam);
@@ -79,7 +83,8 @@ TEST(Moon, DuffettSmithPhaseAtFullAndNewMoon) {
     EXPECT_TRUE(age < 0.6 || age > 28.9) << age;
 }
 
-TEST(Moon, SimplePhaseNamesAndSigns) {
+TEST(Moon, SimplePhaseNamesAndSigns)
+{
     EXPECT_STREQ(MoonPhaseName(0.9999), "New");
     EXPECT_STREQ(MoonPhaseName(0.0625), "Evening Crescent");
     EXPECT_STREQ(MoonPhaseName(0.0), "New");

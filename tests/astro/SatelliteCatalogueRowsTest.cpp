@@ -26,7 +26,7 @@ std::vector<std::string> Names(const CSatelliteCatalogueRows& rows, const std::v
     return astr;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SatelliteCatalogueRows, FilterIgnoresCaseOfNamesAndFindsNumbers)
 {
@@ -53,13 +53,13 @@ TEST(SatelliteCatalogueRows, SortsByNameWithTheNumberBetweenEqualNamesAndByNumbe
     Add(list, "b", "3");
     CSatelliteCatalogueRows rows;
     rows.Refresh(list);
-    rows.Sort(0, true);  // code units: "B" before "a" before "b"
+    rows.Sort(0, true); // code units: "B" before "a" before "b"
     EXPECT_EQ(Names(rows, rows.Filter("")), (std::vector<std::string>{"B/5", "a/300", "b/3", "b/20"}));
     rows.Sort(0, false);
     EXPECT_EQ(Names(rows, rows.Filter("")), (std::vector<std::string>{"b/20", "b/3", "a/300", "B/5"}));
     rows.Sort(1, true);
     EXPECT_EQ(Names(rows, rows.Filter("")), (std::vector<std::string>{"b/3", "B/5", "b/20", "a/300"}));
-    rows.Sort(2, true);  // the empty column keeps the order
+    rows.Sort(2, true); // the empty column keeps the order
     EXPECT_EQ(Names(rows, rows.Filter("")), (std::vector<std::string>{"b/3", "B/5", "b/20", "a/300"}));
 }
 

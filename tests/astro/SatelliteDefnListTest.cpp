@@ -48,14 +48,14 @@ const char* kBulletin = R"(<?xml version="1.0"?>
    <tleParameters><NORAD_CAT_ID>24278</NORAD_CAT_ID></tleParameters></data></segment>
 </body></omm>)";
 
-}  // namespace
+} // namespace
 
 TEST(SatelliteDefnList, ReadsBothOmmForms)
 {
     CSatelliteDefnList list;
     std::string strError;
     ASSERT_TRUE(list.ParseOmm(kBulletin, "AMSAT", &strError)) << strError;
-    ASSERT_EQ(list.GetCount(), 2);  // the segment without data is skipped
+    ASSERT_EQ(list.GetCount(), 2); // the segment without data is skipped
     const CSatelliteDefn& ao7 = *list.GetAt(0);
     EXPECT_EQ(ao7.m_strObjectName, "AO-7");
     EXPECT_EQ(ao7.m_strOriginator, "AMSAT");
@@ -67,7 +67,7 @@ TEST(SatelliteDefnList, ReadsBothOmmForms)
     EXPECT_EQ(ao7.m_strCenterName, "");
     EXPECT_EQ(ao7.m_strEphemerisType, "");
     EXPECT_EQ(ao7.m_strMeanMotionDot, "");
-    EXPECT_FALSE(ao7.m_bValid);  // texts only
+    EXPECT_FALSE(ao7.m_bValid); // texts only
     EXPECT_EQ(list.GetAt(1)->m_strObjectName, "FO-29");
 
     CSatelliteDefnList bad;
@@ -99,7 +99,7 @@ TEST(SatelliteDefnList, UpdateReplacesOrKeepsAndLogs)
     EXPECT_EQ(catalogue.GetAt(2)->m_strObjectName, "FO-29");
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(catalogue.GetAt(i)->HasOrbit());
-    EXPECT_NE(catalogue.GetAt(0), first.GetAt(0));  // copies, not shared
+    EXPECT_NE(catalogue.GetAt(0), first.GetAt(0)); // copies, not shared
 
     CSatelliteDefnList empty;
     catalogue.Update(empty, "Weather");
@@ -117,7 +117,7 @@ TEST(SatelliteDefnList, FindNorad)
     list.Add(MakeDefn("-5", "NEGATIVE"));
     CSatelliteDefn target;
     ASSERT_TRUE(list.FindNorad(25544, target));
-    EXPECT_EQ(target.m_strObjectName, "ISS (ZARYA)");  // exact text, first match
+    EXPECT_EQ(target.m_strObjectName, "ISS (ZARYA)"); // exact text, first match
     EXPECT_TRUE(target.m_bValid);
     EXPECT_TRUE(target.HasOrbit());
     EXPECT_FALSE(list.FindNorad(99999, target));
@@ -125,7 +125,7 @@ TEST(SatelliteDefnList, FindNorad)
     // A catalogue number below 1 makes no orbit, even when the text matches.
     CSatelliteDefn neg;
     EXPECT_TRUE(list.FindNorad(-5, neg));
-    EXPECT_FALSE(neg.m_bValid);  // and it makes no orbit
+    EXPECT_FALSE(neg.m_bValid); // and it makes no orbit
 }
 
 TEST(SatelliteDefnList, TrackedSatelliteFollowsTheCatalogue)

@@ -31,8 +31,7 @@ std::vector<std::vector<double>> ReadCsv(const std::string& strName)
     std::istringstream in(ReadFixture(strName));
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == '#') continue;
         std::vector<double> row;
         std::istringstream fields(line);
         std::string field;
@@ -80,14 +79,12 @@ void SetTexts(CSatelliteDefn& d, const std::string& strEpoch)
 double AngleDiffDeg(double a, double b)
 {
     double d = std::fmod(a - b, 360.0);
-    if (d > 180.0)
-        d -= 360.0;
-    if (d < -180.0)
-        d += 360.0;
+    if (d > 180.0) d -= 360.0;
+    if (d < -180.0) d += 360.0;
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SatelliteDefn, EpochTextsAndElementChecks)
 {
@@ -104,7 +101,7 @@ TEST(SatelliteDefn, EpochTextsAndElementChecks)
         // The fraction is a decimal fraction whatever its length.
         {"2024-01-01T00:00:00.12345", true, 2024, 1.0 + 0.12345 / 86400.0},
         {"2024-01-01T00:00:00.5000000000", true, 2024, 1.0 + 0.5 / 86400.0},
-        {"2024-01-01T00:00:00.1234", false, 0, 0},  // 24 characters
+        {"2024-01-01T00:00:00.1234", false, 0, 0}, // 24 characters
         {"2024-13-01T00:00:00.000000", false, 0, 0},
         {"2023-02-29T00:00:00.000000", false, 0, 0},
         {"2024-0x-01T00:00:00.000000", false, 0, 0},
@@ -176,7 +173,7 @@ TEST(SatelliteDefn, OmmElementsGiveTheReferenceOrbit)
         orbit::CEciState st;
         ASSERT_EQ(d.GetOrbit()->Propagate((dJd - d.GetEpochJulianDate()) * 1440.0, st), orbit::ESgp4Error::None);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(st.dPosKm[k], row[2 + k], 1e-3) << row[0] << " " << row[1];  // 1 m
+            EXPECT_NEAR(st.dPosKm[k], row[2 + k], 1e-3) << row[0] << " " << row[1]; // 1 m
             EXPECT_NEAR(st.dVelKmPerS[k], row[5 + k], 1e-6) << row[0] << " " << row[1];
         }
         ++nRows;
@@ -212,7 +209,7 @@ TEST(SatelliteDefn, ElementSetsOfTheLastCenturyKeepTheirYear)
         orbit::CEciState st;
         ASSERT_EQ(d.GetOrbit()->Propagate((dJd - d.GetEpochJulianDate()) * 1440.0, st), orbit::ESgp4Error::None);
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(st.dPosKm[k], row[2 + k], 1e-3) << row[0] << " " << row[1];  // 1 m
+            EXPECT_NEAR(st.dPosKm[k], row[2 + k], 1e-3) << row[0] << " " << row[1]; // 1 m
             EXPECT_NEAR(st.dVelKmPerS[k], row[5 + k], 1e-6) << row[0] << " " << row[1];
         }
         // The map's path: a position at that instant exists.
@@ -238,10 +235,10 @@ TEST(SatelliteDefn, LookAnglesAndSubPointsMatchOutsideAuthorities)
             CSatellitePosition pos;
             ASSERT_EQ(d.GetPosition(orbit::JulianDateFromUnix(t), row[2], row[3], row[4], pos),
                       orbit::ESgp4Error::None);
-            const std::string strWhere = std::string(pszFile) + " " + std::to_string(static_cast<int>(row[0])) +
-                                         " t " + std::to_string(t) + " at " + std::to_string(row[2]) + "," +
+            const std::string strWhere = std::string(pszFile) + " " + std::to_string(static_cast<int>(row[0])) + " t " +
+                                         std::to_string(t) + " at " + std::to_string(row[2]) + "," +
                                          std::to_string(row[3]);
-            if (std::fabs(row[6]) < 89.0) {  // the azimuth means little at the zenith
+            if (std::fabs(row[6]) < 89.0) { // the azimuth means little at the zenith
                 EXPECT_NEAR(AngleDiffDeg(pos.m_dAzimuth, row[5]), 0.0, 0.05) << strWhere;
             }
             EXPECT_NEAR(pos.m_dElevation, row[6], 0.02) << strWhere;
@@ -300,10 +297,10 @@ TEST(SatelliteDefn, AosCacheIsKeyedByObserverAndRemembersNeverRises)
     EXPECT_EQ(geo.GetNextAOS(t, 0.02, -5.5, 51.5, -0.1), -1);
     EXPECT_EQ(geo.GetAosSearchCount(), 1);
     EXPECT_EQ(geo.GetNextAOS(t + 600, 0.02, -5.5, 51.5, -0.1), -1);
-    EXPECT_EQ(geo.GetAosSearchCount(), 1);  // remembered, no new 5-day march
+    EXPECT_EQ(geo.GetAosSearchCount(), 1); // remembered, no new 5-day march
     EXPECT_EQ(geo.GetNextAOS(t + 3601, 0.02, -5.5, 51.5, -0.1), -1);
-    EXPECT_EQ(geo.GetAosSearchCount(), 2);  // the hour is over
-    EXPECT_EQ(geo.GetNextAOS(t, 0.02, 0.0, 51.5, -0.1), 0);  // up now: no search
+    EXPECT_EQ(geo.GetAosSearchCount(), 2);                  // the hour is over
+    EXPECT_EQ(geo.GetNextAOS(t, 0.02, 0.0, 51.5, -0.1), 0); // up now: no search
     EXPECT_EQ(geo.GetAosSearchCount(), 2);
 
     CSatelliteDefn& leo = set.Get(28057);
@@ -330,14 +327,14 @@ TEST(SatelliteDefn, FootprintGeometry)
     EXPECT_NEAR(CSatelliteDefn::FootprintRadiusDeg(420000, 10), 12.4872, 1e-4);
     EXPECT_NEAR(CSatelliteDefn::FootprintRadiusDeg(35786000, 0), 81.2995, 1e-4);
     EXPECT_EQ(CSatelliteDefn::FootprintRadiusDeg(420000, 90), 0.0);
-    EXPECT_EQ(CSatelliteDefn::FootprintRadiusDeg(-5000, 0), 0.0);  // below the surface
+    EXPECT_EQ(CSatelliteDefn::FootprintRadiusDeg(-5000, 0), 0.0); // below the surface
     EXPECT_NEAR(CSatelliteDefn::PolarisationTiltDeg(51.5, -0.1, 13.0), -10.22, 0.005);
     EXPECT_TRUE(std::isfinite(CSatelliteDefn::PolarisationTiltDeg(0.0, 10.0, 10.0)));
     EXPECT_NEAR(std::fabs(CSatelliteDefn::PolarisationTiltDeg(0.0, 0.0, 20.0)), 90.0, 1e-9);
 
     CFixtureSet set;
     CSatelliteDefn& d = set.Get(28057);
-    const int64_t t = 1151347924;  // over the equator
+    const int64_t t = 1151347924; // over the equator
     std::vector<double> lat(1441), lon(1441);
     CSatellitePosition pos;
     ASSERT_TRUE(d.GetFootprint(t, lat.data(), lon.data(), 1440, pos, 51.5, -0.1, 20, 0, 10));
@@ -346,14 +343,15 @@ TEST(SatelliteDefn, FootprintGeometry)
     EXPECT_EQ(lat[1440], lat[0]);
     EXPECT_EQ(lon[1440], lon[0]);
     EXPECT_NEAR(pos.m_dLatitude, 0.0, 0.1);
-    EXPECT_GT(lat[0], pos.m_dLatitude);  // point 0 due north
+    EXPECT_GT(lat[0], pos.m_dLatitude); // point 0 due north
     EXPECT_NEAR(AngleDiffDeg(lon[0], pos.m_dLongitude), 0.0, 1e-9);
     // Every point lies at the radius from the sub-satellite point.
     const double dRadius = CSatelliteDefn::FootprintRadiusDeg(pos.m_dAltitude, 10);
     const double r = M_PI / 180.0;
     for (int i = 0; i < 1440; i += 37) {
-        const double c = std::sin(lat[i] * r) * std::sin(pos.m_dLatitude * r) +
-                         std::cos(lat[i] * r) * std::cos(pos.m_dLatitude * r) * std::cos((lon[i] - pos.m_dLongitude) * r);
+        const double c =
+            std::sin(lat[i] * r) * std::sin(pos.m_dLatitude * r) +
+            std::cos(lat[i] * r) * std::cos(pos.m_dLatitude * r) * std::cos((lon[i] - pos.m_dLongitude) * r);
         EXPECT_NEAR(std::acos(c) / r, dRadius, 1e-6) << i;
         EXPECT_GT(lon[i], -180.0);
         EXPECT_LE(lon[i], 180.0);
@@ -458,7 +456,7 @@ TEST(SatelliteDefn, CopyKeepsCachesOnlyForTheSameName)
     CSatelliteDefn copy;
     copy.Copy(src, true);
     EXPECT_FALSE(copy.HasOrbit());
-    EXPECT_TRUE(copy.m_bValid);  // the flag is copied; the orbit is not
+    EXPECT_TRUE(copy.m_bValid); // the flag is copied; the orbit is not
     CSatellitePosition pos;
     EXPECT_EQ(copy.GetPosition(2453900.5, 0, 0, 0, pos), orbit::ESgp4Error::NotInitialised);
     ASSERT_TRUE(copy.Initialise());

@@ -8,17 +8,21 @@
 
 using namespace astrotest;
 
-TEST(Sun, VsopSeriesComplete) {
+TEST(Sun, VsopSeriesComplete)
+{
     using namespace astro_detail;
     ASSERT_EQ(g_nVsopEarthLongitude, 6);
     ASSERT_EQ(g_nVsopEarthLatitude, 5);
     const int anL[] = {559, 341, 142, 22, 11, 5};
     const int anB[] = {184, 99, 49, 11, 5};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(g_aVsopEarthLongitude[i].nTerms, anL[i]);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(g_aVsopEarthLatitude[i].nTerms, anB[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(g_aVsopEarthLongitude[i].nTerms, anL[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(g_aVsopEarthLatitude[i].nTerms, anB[i]);
 }
 
-TEST(Sun, VsopMeeusExample) {
+TEST(Sun, VsopMeeusExample)
+{
     // Meeus example 25.b, 1992 October 13.0 TD: geometric longitude
     // 199.907372 before the FK5 correction (not applied here), latitude
     // +0.000179 (the Earth's heliocentric latitude with its sign changed).
@@ -30,7 +34,8 @@ TEST(Sun, VsopMeeusExample) {
     EXPECT_GT(SunLatitude(jd), 0.0);
 }
 
-TEST(Sun, VsopAgainstErfa) {
+TEST(Sun, VsopAgainstErfa)
+{
     const auto rows = ReadFixture("sun.csv", "vsop");
     ASSERT_FALSE(rows.empty());
     for (const auto& r : rows) {
@@ -40,7 +45,8 @@ TEST(Sun, VsopAgainstErfa) {
     }
 }
 
-TEST(Sun, SolarPositionJ2000) {
+TEST(Sun, SolarPositionJ2000)
+{
     // The right ascension comes from atan2: -78.72 degrees, that is 281.28.
     CSolarPositionData sp;
     SolarPosition(2000, 1, 1, 12, 0, 0.0, {0.0, 0.0}, 101.0, 283.0, sp);
@@ -54,7 +60,8 @@ TEST(Sun, SolarPositionJ2000) {
     EXPECT_NEAR(sp.dRadiusAU, 0.9833, 0.0005);
 }
 
-TEST(Sun, SolarPositionAgainstEphem) {
+TEST(Sun, SolarPositionAgainstEphem)
+{
     const auto rows = ReadFixture("sun.csv", "solpos");
     ASSERT_FALSE(rows.empty());
     for (const auto& r : rows) {
@@ -79,7 +86,8 @@ TEST(Sun, SolarPositionAgainstEphem) {
     }
 }
 
-TEST(Sun, SunriseSunsetExamples) {
+TEST(Sun, SunriseSunsetExamples)
+{
     int nStatus = -1;
     // Longitude 0, latitude 0, 2024 March 20: 06:04:02 and 18:10:32 (65432.77 s).
     EXPECT_NEAR(GetSunriseTime(2024, 3, 20, 0.0, 0.0, &nStatus), 21842.0, 1.0);
@@ -87,21 +95,21 @@ TEST(Sun, SunriseSunsetExamples) {
     const double dSet = GetSunsetTime(2024, 3, 20, 0.0, 0.0, &nStatus);
     EXPECT_NEAR(dSet, 65432.77, 0.5);
     EXPECT_EQ(nStatus, SUN_EVENT);
-    EXPECT_EQ(static_cast<int>(dSet) % 60, 32);  // shown as 18:10:32, truncated
+    EXPECT_EQ(static_cast<int>(dSet) % 60, 32); // shown as 18:10:32, truncated
     // 35 N, 150 E, 2024 June 21: the event falls on the previous UTC day.
     EXPECT_NEAR(GetSunriseTime(2024, 6, 21, 35.0, 150.0, &nStatus), -18815.0, 30.0);
     EXPECT_EQ(nStatus, SUN_EVENT);
 }
 
-TEST(Sun, PolarDayAndNight) {
+TEST(Sun, PolarDayAndNight)
+{
     struct {
         int m, d;
         double lat;
         int nStatus;
     } cases[] = {
-        {6, 21, 70.0, SUN_ALWAYS_UP},    {12, 21, 70.0, SUN_ALWAYS_DOWN},
-        {6, 21, -70.0, SUN_ALWAYS_DOWN}, {12, 21, -70.0, SUN_ALWAYS_UP},
-        {6, 21, 89.9, SUN_ALWAYS_UP},    {3, 1, -89.0, SUN_ALWAYS_UP},
+        {6, 21, 70.0, SUN_ALWAYS_UP},   {12, 21, 70.0, SUN_ALWAYS_DOWN}, {6, 21, -70.0, SUN_ALWAYS_DOWN},
+        {12, 21, -70.0, SUN_ALWAYS_UP}, {6, 21, 89.9, SUN_ALWAYS_UP},    {3, 1, -89.0, SUN_ALWAYS_UP},
     };
     for (const auto& c : cases) {
         int nRise = -1, nSet = -1;
@@ -120,7 +128,8 @@ TEST(Sun, PolarDayAndNight) {
     }
 }
 
-TEST(Sun, RefinementLeavingTheDomainIsNoEvent) {
+TEST(Sun, RefinementLeavingTheDomainIsNoEvent)
+{
     // 65.73 N, 25 E, 2024 June 20: the first estimate at 0h exists, a
     // refinement later in the day leaves acos's domain: the Sun stays up.
     int n = -1;
@@ -131,7 +140,8 @@ TEST(Sun, RefinementLeavingTheDomainIsNoEvent) {
     EXPECT_EQ(n, SUN_EVENT);
 }
 
-TEST(Sun, DateLine) {
+TEST(Sun, DateLine)
+{
     // Either side of the date line the same sunrise falls on neighbouring
     // UTC days of the local date.
     int n1 = -1, n2 = -1;
@@ -143,7 +153,8 @@ TEST(Sun, DateLine) {
     EXPECT_NEAR(dWest - dEast, 86400.0, 120.0);
 }
 
-TEST(Sun, NearThePolarCircleNoEventIsNotATime) {
+TEST(Sun, NearThePolarCircleNoEventIsNotATime)
+{
     // Days where the first estimate exists but a refinement leaves the
     // domain of acos are reported as having no event, never as a time of 0
     // with status 2, and never as a NaN.
@@ -152,13 +163,16 @@ TEST(Sun, NearThePolarCircleNoEventIsNotATime) {
             int n = -1;
             const double t = GetSunsetTime(2024, 6, d, lat, 25.0, &n);
             EXPECT_FALSE(std::isnan(t));
-            if (n != SUN_EVENT) EXPECT_EQ(t, 0.0);
-            else EXPECT_GT(t, 0.0);
+            if (n != SUN_EVENT)
+                EXPECT_EQ(t, 0.0);
+            else
+                EXPECT_GT(t, 0.0);
         }
     }
 }
 
-TEST(Sun, SunriseSunsetAgainstEphem) {
+TEST(Sun, SunriseSunsetAgainstEphem)
+{
     const auto rows = ReadFixture("sun.csv", "sunrise");
     ASSERT_FALSE(rows.empty());
     for (const auto& r : rows) {
@@ -174,7 +188,8 @@ TEST(Sun, SunriseSunsetAgainstEphem) {
     }
 }
 
-TEST(Sun, NoaaEquationOfTimeAndDeclination) {
+TEST(Sun, NoaaEquationOfTimeAndDeclination)
+{
     // 2000 January 1 12:00: equation of time about -3.3 minutes, declination about -23.0.
     EXPECT_NEAR(SunEquationOfTime(0.0), -3.3, 0.2);
     EXPECT_NEAR(SunDeclination(0.0), -23.03, 0.05);

@@ -14,19 +14,19 @@ using namespace astrotest;
 
 namespace {
 
-
-
 // Relative longitude -> map longitude in -180..180.
-float MapLon(const CSunlight& s, double dRel) {
+float MapLon(const CSunlight& s, double dRel)
+{
     double d = std::fmod(s.m_dAntiSolarLon + dRel, 360.0);
     if (d > 180.0) d -= 360.0;
     if (d < -180.0) d += 360.0;
     return static_cast<float>(d);
 }
 
-}  // namespace
+} // namespace
 
-TEST(Sunlight, JuneSolsticeIsMirrored) {
+TEST(Sunlight, JuneSolsticeIsMirrored)
+{
     CSunlight s(TimeOf(2024, 6, 20, 20, 51), 0);
     EXPECT_EQ(s.m_nMirrored, 1);
     EXPECT_EQ(s.m_nPoints, 10000);
@@ -45,7 +45,8 @@ TEST(Sunlight, JuneSolsticeIsMirrored) {
     EXPECT_NEAR(lat, -66.56, 0.01);
 }
 
-TEST(Sunlight, DecemberSolsticeIsNotMirrored) {
+TEST(Sunlight, DecemberSolsticeIsNotMirrored)
+{
     CSunlight s(TimeOf(2024, 12, 21, 9, 20), 0);
     EXPECT_EQ(s.m_nMirrored, 0);
     EXPECT_EQ(s.m_nPoints, 10002);
@@ -66,7 +67,8 @@ TEST(Sunlight, DecemberSolsticeIsNotMirrored) {
     EXPECT_EQ(s.m_nCapacity, CSunlight::kCapacity);
 }
 
-TEST(Sunlight, OffsetMovesOnlyTheRotation) {
+TEST(Sunlight, OffsetMovesOnlyTheRotation)
+{
     const int64_t t = TimeOf(2025, 3, 1, 10, 0);
     CSunlight s0(t, 0);
     CSunlight s1(t, -1200);
@@ -80,7 +82,8 @@ TEST(Sunlight, OffsetMovesOnlyTheRotation) {
     EXPECT_EQ(s1.m_tmUtc.tm_min, 40);
 }
 
-TEST(Sunlight, TakesTheTimeItIsGiven) {
+TEST(Sunlight, TakesTheTimeItIsGiven)
+{
     // Time 0 is 1970-01-01 00:00 UTC like any other instant, never "now".
     CSunlight s(0, 60);
     EXPECT_EQ(s.m_tTime, 60);
@@ -88,7 +91,8 @@ TEST(Sunlight, TakesTheTimeItIsGiven) {
     EXPECT_EQ(s.m_tmUtc.tm_min, 1);
 }
 
-TEST(Sunlight, CacheDoesNotChangeResults) {
+TEST(Sunlight, CacheDoesNotChangeResults)
+{
     for (int64_t t : {TimeOf(2024, 6, 20, 20, 51), TimeOf(2024, 12, 21, 3, 0), TimeOf(2025, 9, 22, 18, 0),
                       TimeOf(2025, 4, 2, 7, 30)}) {
         CSunlight sOrdered(t, 0);
@@ -110,7 +114,8 @@ TEST(Sunlight, CacheDoesNotChangeResults) {
     }
 }
 
-TEST(Sunlight, TerminatorIsWhereTheSunSets) {
+TEST(Sunlight, TerminatorIsWhereTheSunSets)
+{
     // Along the curve the Sun's geometric altitude is 0, and Classify puts
     // the lit side where the Sun is up.
     for (int64_t t : {TimeOf(2024, 6, 20, 20, 51), TimeOf(2024, 12, 21, 3, 0), TimeOf(2025, 2, 10, 15, 0),
@@ -135,12 +140,14 @@ TEST(Sunlight, TerminatorIsWhereTheSunSets) {
     }
 }
 
-TEST(Sunlight, SubSolarPointAgainstEphem) {
+TEST(Sunlight, SubSolarPointAgainstEphem)
+{
     const auto rows = ReadFixture("sun.csv", "subsolar");
     ASSERT_FALSE(rows.empty());
     for (const auto& r : rows) {
         CSunlight s(static_cast<int64_t>(r.vdValues[0]), 0);
-        EXPECT_NEAR(AngleDiffDeg(s.m_dSubSolarLon, r.vdValues[1]), 0.0, r.dTolerance) << r.strSource << " line " << r.nLine;
+        EXPECT_NEAR(AngleDiffDeg(s.m_dSubSolarLon, r.vdValues[1]), 0.0, r.dTolerance)
+            << r.strSource << " line " << r.nLine;
         EXPECT_NEAR(s.GetSubSolarLat(), r.vdValues[2], r.dTolerance) << r.strSource << " line " << r.nLine;
         EXPECT_NEAR(AngleDiffDeg(s.GetSubSolarLon180(), r.vdValues[1]), 0.0, r.dTolerance);
         EXPECT_GE(s.m_dGMST, 0.0);
@@ -148,7 +155,8 @@ TEST(Sunlight, SubSolarPointAgainstEphem) {
     }
 }
 
-TEST(Sunlight, ManyThreadsBuildAtOnce) {
+TEST(Sunlight, ManyThreadsBuildAtOnce)
+{
     // The shared parameter table is filled once, whichever thread comes first.
     const int64_t t = TimeOf(2025, 5, 5, 5, 5);
     CSunlight ref(t, 0);
@@ -161,13 +169,18 @@ TEST(Sunlight, ManyThreadsBuildAtOnce) {
                     std::equal(s.m_pdRelLonDeg, s.m_pdRelLonDeg + CSunlight::kCapacity, ref.m_pdRelLonDeg);
         });
     }
-    for (auto& th : threads) th.join();
-    for (int k = 0; k < 8; ++k) EXPECT_TRUE(ok[k]) << k;
+    for (auto& th : threads)
+        th.join();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(ok[k]) << k;
 }
 
-TEST(Sunlight, RestOfTheArraysIsZeroAndMovesKeepTheCurve) {
+TEST(Sunlight, RestOfTheArraysIsZeroAndMovesKeepTheCurve)
+{
     // Buffers are recycled between objects: the unused tail must still be zero.
-    { CSunlight warm(TimeOf(2024, 12, 21, 9, 20), 0); }  // writes all 10002 points
+    {
+        CSunlight warm(TimeOf(2024, 12, 21, 9, 20), 0);
+    } // writes all 10002 points
     CSunlight s(TimeOf(2024, 6, 20, 20, 51), 0);
     ASSERT_EQ(s.m_nPoints, 10000);
     EXPECT_EQ(s.m_pdLatDeg[10000], 0.0);
@@ -178,11 +191,12 @@ TEST(Sunlight, RestOfTheArraysIsZeroAndMovesKeepTheCurve) {
     CSunlight moved(std::move(s));
     moved.GetTerminatorLatitude(33.0f, &b);
     EXPECT_EQ(a, b);
-    s.GetTerminatorLatitude(33.0f, &b);  // a moved-from object finds nothing
+    s.GetTerminatorLatitude(33.0f, &b); // a moved-from object finds nothing
     EXPECT_EQ(b, 0.0f);
 }
 
-TEST(Sunlight, HostileLongitudes) {
+TEST(Sunlight, HostileLongitudes)
+{
     CSunlight s(TimeOf(2024, 6, 20, 20, 51), 0);
     float lat = 1.0f;
     s.GetTerminatorLatitude(std::numeric_limits<float>::infinity(), &lat);
@@ -197,7 +211,8 @@ TEST(Sunlight, HostileLongitudes) {
 
 // One curve serves every offset: an object turned to another offset answers
 // exactly as one built with it.
-TEST(Sunlight, TurnedObjectAnswersLikeOneBuiltWithTheOffset) {
+TEST(Sunlight, TurnedObjectAnswersLikeOneBuiltWithTheOffset)
+{
     for (const int64_t t : {TimeOf(2026, 6, 21, 12, 0), TimeOf(2026, 12, 21, 17, 30), TimeOf(2026, 3, 20, 6, 0)}) {
         CSunlight shared(t, 0, 51.5, -0.1);
         for (const int nOffset : {-1800, -600, 0, 1200, 1800, 86400}) {

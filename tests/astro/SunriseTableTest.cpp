@@ -22,7 +22,7 @@ std::string Hms(long n)
     return sz;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SunriseTable, FifteenMonthsInFiveBlocksOfThree)
 {
@@ -34,10 +34,10 @@ TEST(SunriseTable, FifteenMonthsInFiveBlocksOfThree)
     EXPECT_EQ(t.aRows[0][4], "01 Dec, 2025");
     EXPECT_EQ(t.aRows[0][8], "01 Jan, 2026");
     EXPECT_EQ(t.aRows[29][0], "30 Nov, 2025");
-    EXPECT_EQ(t.aRows[30][0], "");  // November has 30 days
+    EXPECT_EQ(t.aRows[30][0], ""); // November has 30 days
     EXPECT_EQ(t.aRows[30][4], "31 Dec, 2025");
-    EXPECT_EQ(t.aRows[31][4], "");  // the blank row
-    EXPECT_EQ(t.aRows[4 * 32][8], "01 Jan, 2027");  // the last month
+    EXPECT_EQ(t.aRows[31][4], "");                 // the blank row
+    EXPECT_EQ(t.aRows[4 * 32][8], "01 Jan, 2027"); // the last month
     EXPECT_EQ(t.aRows[4 * 32 + 30][8], "31 Jan, 2027");
     for (const auto& row : t.aRows)
         for (int c : {3, 7, 11})
@@ -55,7 +55,7 @@ TEST(SunriseTable, FebruaryFollowsTheGregorianCalendar)
     EXPECT_EQ(DaysInMonth(2028, 2), 29);
     EXPECT_EQ(DaysInMonth(2027, 2), 28);
     EXPECT_EQ(DaysInMonth(2000, 2), 29);
-    EXPECT_EQ(DaysInMonth(2100, 2), 28);  // not a leap year
+    EXPECT_EQ(DaysInMonth(2100, 2), 28); // not a leap year
     EXPECT_EQ(DaysInMonth(2025, 4), 30);
     EXPECT_EQ(DaysInMonth(2025, 12), 31);
     ScopedTz tz("UTC");

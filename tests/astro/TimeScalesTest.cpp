@@ -7,18 +7,17 @@
 
 using namespace astrotest;
 
-
-TEST(AstroTime, CalendarExamples) {
+TEST(AstroTime, CalendarExamples)
+{
     struct {
         double jd;
         int y, mo, d, h, mi;
         double s;
     } cases[] = {
-        {2451545.0, 2000, 1, 1, 12, 0, 0.0},
-        {2299160.5, 1582, 10, 15, 0, 0, 0.0},   // first Gregorian day
-        {2299159.5, 1582, 10, 4, 0, 0, 0.0},    // last Julian day
-        {2436116.31, 1957, 10, 4, 19, 26, 24.0},  // Meeus example 7.c
-        {1842713.0, 333, 1, 27, 12, 0, 0.0},    // Meeus example 7.b (Julian)
+        {2451545.0, 2000, 1, 1, 12, 0, 0.0},     {2299160.5, 1582, 10, 15, 0, 0, 0.0}, // first Gregorian day
+        {2299159.5, 1582, 10, 4, 0, 0, 0.0},                                           // last Julian day
+        {2436116.31, 1957, 10, 4, 19, 26, 24.0},                                       // Meeus example 7.c
+        {1842713.0, 333, 1, 27, 12, 0, 0.0},                                           // Meeus example 7.b (Julian)
         {0.0, -4712, 1, 1, 12, 0, 0.0},
     };
     for (const auto& c : cases) {
@@ -34,11 +33,12 @@ TEST(AstroTime, CalendarExamples) {
     }
 }
 
-TEST(AstroTime, JulianDays) {
+TEST(AstroTime, JulianDays)
+{
     EXPECT_DOUBLE_EQ(JulianDayFromTm(MakeTm(2000, 1, 1, 12)), 2451545.0);
     EXPECT_DOUBLE_EQ(JulianDayFromDate(2000, 1, 1), 2451544.5);
     EXPECT_DOUBLE_EQ(JulianDayFromTm(MakeTm(1582, 10, 15)), 2299160.5);
-    EXPECT_DOUBLE_EQ(JulianDayFromTm(MakeTm(1582, 10, 4)), 2299159.5);  // Julian calendar before the change
+    EXPECT_DOUBLE_EQ(JulianDayFromTm(MakeTm(1582, 10, 4)), 2299159.5); // Julian calendar before the change
     EXPECT_DOUBLE_EQ(JulianDayFromTm(MakeTm(333, 1, 27, 12)), 1842713.0);
     EXPECT_DOUBLE_EQ(JulianDayFromTm(MakeTm(1957, 10, 4, 19, 26, 24)), 2436116.31);
     EXPECT_DOUBLE_EQ(JulianDayFromDate(1957, 10, 4), 2436115.5);
@@ -48,7 +48,8 @@ TEST(AstroTime, JulianDays) {
     EXPECT_DOUBLE_EQ(JulianDayFromTm(MakeTm(2016, 12, 31, 23, 59, 60)), JulianDayFromDate(2017, 1, 1));
 }
 
-TEST(AstroTime, UtcBrokenDownTime) {
+TEST(AstroTime, UtcBrokenDownTime)
+{
     const struct {
         int64_t t;
         int y, mo, d, h, mi, s;
@@ -78,7 +79,8 @@ TEST(AstroTime, UtcBrokenDownTime) {
     EXPECT_DOUBLE_EQ(JulianDayFromTm(UtcTmFromTime(0)), 2440587.5);
 }
 
-TEST(AstroTime, DeltaTTable) {
+TEST(AstroTime, DeltaTTable)
+{
     EXPECT_DOUBLE_EQ(AstroDeltaT(2451544.5), 63.828522);
     EXPECT_DOUBLE_EQ(AstroDeltaT(2458849.5), 69.361155);
     EXPECT_DOUBLE_EQ(AstroDeltaT(2326267.5), 44.0);
@@ -98,20 +100,22 @@ TEST(AstroTime, DeltaTTable) {
         ASSERT_LT(astro_detail::g_aDeltaT[i - 1].dJulianDay, astro_detail::g_aDeltaT[i].dJulianDay) << i;
 }
 
-TEST(AstroTime, DeltaTPolynomialsOutsideTheTable) {
+TEST(AstroTime, DeltaTPolynomialsOutsideTheTable)
+{
     // At the table's end the 2005-2050 polynomial takes over, without blending.
     EXPECT_NEAR(AstroDeltaT(2463232.5), 78.95, 0.01);
     EXPECT_NEAR(AstroDeltaT(2463232.5 - 1e-6), 72.07, 1e-3);
     EXPECT_NEAR(AstroDeltaT(2326267.5 - 1e-6), 40.3, 0.1);
     // Meeus/Espenak values by range (decimal years).
-    EXPECT_NEAR(AstroDeltaT(JulianDayFromDate(2100, 1, 1)), 202.8, 1.0);   // 2050..2150 expression
-    EXPECT_NEAR(AstroDeltaT(JulianDayFromDate(1000, 1, 1)), 1574.2, 2.0);  // t = 0 at 1000.0
+    EXPECT_NEAR(AstroDeltaT(JulianDayFromDate(2100, 1, 1)), 202.8, 1.0);  // 2050..2150 expression
+    EXPECT_NEAR(AstroDeltaT(JulianDayFromDate(1000, 1, 1)), 1574.2, 2.0); // t = 0 at 1000.0
     EXPECT_NEAR(AstroDeltaT(JulianDayFromDate(3000, 1, 1)), 32.0 * 11.8 * 11.8 - 20.0, 2.0);
     EXPECT_NEAR(AstroDeltaT(1000000.0), 32.0 * std::pow((-1974.2 - 1820.0) / 100.0, 2) - 20.0, 200.0);
     EXPECT_TRUE(std::isnan(AstroDeltaT(std::nan(""))));
 }
 
-TEST(AstroTime, LeapSeconds) {
+TEST(AstroTime, LeapSeconds)
+{
     EXPECT_EQ(AstroLeapSeconds(2437300.4), 0.0);
     EXPECT_DOUBLE_EQ(AstroLeapSeconds(2441317.5), 10.0);
     EXPECT_DOUBLE_EQ(AstroLeapSeconds(2460000.5), 37.0);
@@ -120,14 +124,16 @@ TEST(AstroTime, LeapSeconds) {
     EXPECT_DOUBLE_EQ(AstroLeapSeconds(2457754.5), 37.0);
 }
 
-TEST(AstroTime, TerrestrialTimeComposition) {
+TEST(AstroTime, TerrestrialTimeComposition)
+{
     const double jd = 2451545.0;
     EXPECT_DOUBLE_EQ(TerrestrialTimeFromUtc(jd), jd + (32.0 + 32.184) / 86400.0);
     EXPECT_DOUBLE_EQ(TerrestrialTimeFromUtc(2460000.5), 2460000.5 + AstroDeltaT(2460000.5) / 86400.0);
     EXPECT_DOUBLE_EQ(TerrestrialTimeFromUtc(2437000.5), 2437000.5 + AstroDeltaT(2437000.5) / 86400.0);
 }
 
-TEST(AstroTime, NutationAndObliquityMeeusExample) {
+TEST(AstroTime, NutationAndObliquityMeeusExample)
+{
     // Meeus example 22.a: 1987 April 10, 0h TD.
     const double jd = 2446895.5;
     EXPECT_NEAR(NutationLongitude(jd), -3.788, 0.001);
@@ -137,11 +143,14 @@ TEST(AstroTime, NutationAndObliquityMeeusExample) {
     EXPECT_EQ(astro_detail::g_nNutation, 63);
 }
 
-TEST(AstroTime, AgainstOutsideAuthorities) {
+TEST(AstroTime, AgainstOutsideAuthorities)
+{
     int nRows = 0;
     for (const auto& r : ReadFixture("timescales.csv", "nutation")) {
-        EXPECT_NEAR(NutationLongitude(r.vdValues[0]), r.vdValues[1], r.dTolerance) << r.strSource << " line " << r.nLine;
-        EXPECT_NEAR(NutationObliquity(r.vdValues[0]), r.vdValues[2], r.dTolerance) << r.strSource << " line " << r.nLine;
+        EXPECT_NEAR(NutationLongitude(r.vdValues[0]), r.vdValues[1], r.dTolerance)
+            << r.strSource << " line " << r.nLine;
+        EXPECT_NEAR(NutationObliquity(r.vdValues[0]), r.vdValues[2], r.dTolerance)
+            << r.strSource << " line " << r.nLine;
         ++nRows;
     }
     for (const auto& r : ReadFixture("timescales.csv", "obliquity")) {
@@ -167,7 +176,8 @@ TEST(AstroTime, AgainstOutsideAuthorities) {
     EXPECT_GT(nRows, 0) << "fixture timescales.csv not found";
 }
 
-TEST(AstroTime, FixturesReadTheSameUnderACommaLocale) {
+TEST(AstroTime, FixturesReadTheSameUnderACommaLocale)
+{
     tvtest::ScopedLocale de("de_DE.UTF-8");
     if (!de.Available()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
     const auto rows = ReadFixture("timescales.csv", "nutation");

@@ -19,8 +19,9 @@ TEST(AppFolders, FollowTheXdgFolders)
     EXPECT_EQ(CAppFolders::GetTempFolder(),
               fs::path(std::getenv("TMPDIR")) / ("terravane-" + std::to_string(getuid())));
     EXPECT_TRUE(CAppFolders::Init());
-    for (const fs::path& dir : {CAppFolders::GetDataFolder(), CAppFolders::GetConfigFolder(), CAppFolders::GetTempFolder()}) {
-        struct stat st{};
+    for (const fs::path& dir :
+         {CAppFolders::GetDataFolder(), CAppFolders::GetConfigFolder(), CAppFolders::GetTempFolder()}) {
+        struct stat st {};
         ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
     }
@@ -50,7 +51,7 @@ TEST(AppFolders, PrivateFolderIsCheckedAndTightened)
     ASSERT_TRUE(CAppFolders::MakePrivateFolder(dir, &strError)) << strError;
     ::chmod(dir.c_str(), 0777);
     ASSERT_TRUE(CAppFolders::MakePrivateFolder(dir, &strError)) << strError;
-    struct stat st{};
+    struct stat st {};
     ::stat(dir.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // A symbolic link in place of the folder is refused.

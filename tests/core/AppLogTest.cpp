@@ -19,7 +19,7 @@ protected:
     CAppLog m_log;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppLogTest, LineFormat)
 {
@@ -146,12 +146,12 @@ TEST_F(AppLogTest, LinesReachTheDiskAsTheyArrive)
     ASSERT_TRUE(m_log.StartDiskFile(file, &strError)) << strError;
     m_log.Add("first");
     std::string data;
-    ASSERT_TRUE(ReadFileBytes(file, data));  // read while the log is open
+    ASSERT_TRUE(ReadFileBytes(file, data)); // read while the log is open
     EXPECT_NE(data.find("kept in memory before the file\n"), std::string::npos) << data;
     EXPECT_NE(data.find(": first\n"), std::string::npos) << data;
     ASSERT_TRUE(ReadFileBytes(dir / "Terravane.log.1", data));
     EXPECT_EQ(data, "the run before\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -15,10 +15,10 @@ TEST(AppearancePresets, EveryRowSetsColoursTransparencyBoxesAndStyles)
         int eOther;
     };
     const Row rows[] = {
-        {0x800000, 0x300000, true, AppearanceStyleSolid},     {0x003800, 0x002400, true, AppearanceStyleSolid},
-        {0x4B4B4B, 0x242424, true, AppearanceStyleSolid},     {0x800000, 0x300000, false, AppearanceStyleOutline},
-        {0x4B4B4B, 0x242424, false, AppearanceStyleOutline},  {0x000080, 0x000030, true, AppearanceStyleShadow},
-        {0x006060, 0x003030, true, AppearanceStyleShadow},    {0x800000, 0x300000, true, AppearanceStyleShadow},
+        {0x800000, 0x300000, true, AppearanceStyleSolid},    {0x003800, 0x002400, true, AppearanceStyleSolid},
+        {0x4B4B4B, 0x242424, true, AppearanceStyleSolid},    {0x800000, 0x300000, false, AppearanceStyleOutline},
+        {0x4B4B4B, 0x242424, false, AppearanceStyleOutline}, {0x000080, 0x000030, true, AppearanceStyleShadow},
+        {0x006060, 0x003030, true, AppearanceStyleShadow},   {0x800000, 0x300000, true, AppearanceStyleShadow},
     };
     ASSERT_EQ(GetAppearancePresets().size(), 8u);
     for (int n = 0; n < 8; ++n) {
@@ -37,9 +37,8 @@ TEST(AppearancePresets, EveryRowSetsColoursTransparencyBoxesAndStyles)
         for (int nPanel = 0; nPanel < kAppearancePanels; ++nPanel) {
             const CAppearanceLayer& layer = AppearancePanelLayer(a, nPanel);
             EXPECT_EQ(layer.bDefaultAlpha, rows[n].bDefault);
-            EXPECT_EQ(layer.nAlpha, 33);  // own opacities stay
-            if (nPanel == AppearancePanelClock)
-                continue;
+            EXPECT_EQ(layer.nAlpha, 33); // own opacities stay
+            if (nPanel == AppearancePanelClock) continue;
             // The aurora box has no "Outline": it keeps its style.
             const int eWant = nPanel == AppearancePanelAurora && rows[n].eOther == AppearanceStyleOutline
                                   ? AppearanceStyleSolid
@@ -82,7 +81,7 @@ TEST(AppearancePresets, SizeSlidersFollowTheirFormulas)
     EXPECT_EQ(ClockZoomFromSlider(5), 100);
     EXPECT_EQ(ClockZoomFromSlider(25), 300);
     EXPECT_EQ(ClockSliderFromZoom(100), 5);
-    EXPECT_EQ(ClockSliderFromZoom(159), 10);  // integer division
+    EXPECT_EQ(ClockSliderFromZoom(159), 10); // integer division
     EXPECT_EQ(SpaceZoomFromSlider(3), 60);
     EXPECT_EQ(SpaceSliderFromZoom(250), 22);
 }

@@ -18,7 +18,7 @@ fs::path WriteAppearance(const std::string& strValues)
     return path;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Appearance, WithoutAFileTheColoursComeFromTheOptions)
 {
@@ -66,8 +66,8 @@ TEST(Appearance, RoundTripAndMissingAttributes)
     EXPECT_EQ(r, a);
 
     // A missing attribute reads as 0 or FALSE; alphas are kept to 0..255.
-    ASSERT_TRUE(r.LoadFile(WriteAppearance("m_nAlpha=\"300\" m_moon.nAlpha=\"-4\" m_clock.bDefaultAlpha=\"yes\""),
-                           options));
+    ASSERT_TRUE(
+        r.LoadFile(WriteAppearance("m_nAlpha=\"300\" m_moon.nAlpha=\"-4\" m_clock.bDefaultAlpha=\"yes\""), options));
     EXPECT_EQ(r.m_nColourBack, 0U);
     EXPECT_EQ(r.m_nAlpha, 255);
     EXPECT_EQ(r.m_moon.nAlpha, 0);
@@ -91,7 +91,7 @@ TEST(Appearance, UnusableFileIsKeptAsBad)
 TEST(Appearance, PanelBackgroundColour)
 {
     CAppearanceSettings a;
-    a.m_nColourBack = 0x0000FF;  // red
+    a.m_nColourBack = 0x0000FF; // red
     a.m_nAlpha = 102;
     struct Case {
         int eStyle;
@@ -100,9 +100,9 @@ TEST(Appearance, PanelBackgroundColour)
         float fAlpha;
     };
     const Case cases[] = {
-        {AppearanceStyleOutline, true, 200, 0.0F},  {AppearanceStyleOutline, false, 200, 0.0F},
-        {AppearanceStyleShadow, false, 0, 1.0F},    {AppearanceStyleSolid, false, 51, 0.2F},
-        {AppearanceStyleSolid, true, 51, 0.4F},     {AppearanceStyle3D, false, 255, 1.0F},
+        {AppearanceStyleOutline, true, 200, 0.0F}, {AppearanceStyleOutline, false, 200, 0.0F},
+        {AppearanceStyleShadow, false, 0, 1.0F},   {AppearanceStyleSolid, false, 51, 0.2F},
+        {AppearanceStyleSolid, true, 51, 0.4F},    {AppearanceStyle3D, false, 255, 1.0F},
     };
     for (const Case& c : cases) {
         CColourF colour = a.GetD2DColour(c.eStyle, c.bDefaultAlpha, c.nAlpha);

@@ -17,7 +17,7 @@ std::string Slurp(const fs::path& path)
     EXPECT_TRUE(ReadFileBytes(path, data));
     return data;
 }
-}  // namespace
+} // namespace
 
 TEST(AtomicFile, WritesReplacesAndLeavesNoTemporaryFiles)
 {

@@ -18,14 +18,19 @@ std::string DecodeAll(const std::string& strText, int nMax = 64)
     const int n = CBase64::Decode(strText, buf.data(), nMax);
     return std::string(buf.begin(), buf.begin() + n);
 }
-}  // namespace
+} // namespace
 
 // RFC 4648, section 10.
 TEST(Base64, Rfc4648TestVectors)
 {
     const std::pair<std::string, std::string> aCases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     CBase64 b64;
     for (const auto& [strPlain, strCoded] : aCases) {
@@ -66,7 +71,7 @@ TEST(Base64, DecodeStopsAtPaddingBadCharactersAndTheBufferEnd)
     EXPECT_EQ(DecodeAll("Zm9v Zg=="), "foo");
     EXPECT_EQ(DecodeAll("Zm9vZg Zm9v"), "foof");
     EXPECT_EQ(DecodeAll("Zm9v\r\nYmFy"), "foo");
-    EXPECT_EQ(DecodeAll("Zm9vY"), "foo");  // a single leftover character gives nothing
+    EXPECT_EQ(DecodeAll("Zm9vY"), "foo"); // a single leftover character gives nothing
     EXPECT_EQ(DecodeAll("*Zm9v"), "");
     EXPECT_EQ(DecodeAll("Zm\xC3\xA9"), "f");
     EXPECT_EQ(DecodeAll("Zm9vYmFy", 4), "foob");

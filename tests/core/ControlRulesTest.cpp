@@ -13,7 +13,7 @@ TEST(StaticColours, EnabledDisabledAndBlended)
     EXPECT_EQ(c.crText, crBlack);
     EXPECT_EQ(c.crBack, crWhite);
 
-    c = GetStaticColours(false, crWhite, crBlack, 0, 0);  // blended: (0 + 4 x 255) / 5
+    c = GetStaticColours(false, crWhite, crBlack, 0, 0); // blended: (0 + 4 x 255) / 5
     EXPECT_EQ(c.crText, MakeColorRef(204, 204, 204));
     EXPECT_EQ(c.crBack, crWhite);
 
@@ -93,9 +93,9 @@ TEST(MaskedText, FixedPlacesAndInputPlaces)
     // characters in front of the formatted magnitude.
     text.SetText(" _5.50000000");
     EXPECT_EQ(text.GetText(), " _5.50000000");
-    text.SetText("x12,3456");  // fixed places keep their characters; short texts end blank
+    text.SetText("x12,3456"); // fixed places keep their characters; short texts end blank
     EXPECT_EQ(text.GetText(), " 12.3456____");
-    text.SetText(" 1a.b2");  // characters an input place refuses show as blanks
+    text.SetText(" 1a.b2"); // characters an input place refuses show as blanks
     EXPECT_EQ(text.GetText(), " 1_._2______");
 
     CMaskedText other;
@@ -104,9 +104,8 @@ TEST(MaskedText, FixedPlacesAndInputPlaces)
         int nPos;
         char ch;
         bool bOk;
-    } aCases[] = {{0, '5', true}, {0, ' ', false}, {1, 'q', true}, {1, '1', false}, {2, ' ', true},
-                  {3, '9', true}, {3, ' ', false}, {4, ' ', true},  {5, '-', true},  {5, '1', false},
-                  {6, '#', true}, {6, '\t', false}};
+    } aCases[] = {{0, '5', true},  {0, ' ', false}, {1, 'q', true}, {1, '1', false}, {2, ' ', true}, {3, '9', true},
+                  {3, ' ', false}, {4, ' ', true},  {5, '-', true}, {5, '1', false}, {6, '#', true}, {6, '\t', false}};
     for (const auto& c : aCases)
         EXPECT_EQ(other.Accepts(c.nPos, c.ch), c.bOk) << c.nPos << " '" << c.ch << "'";
 }
@@ -137,17 +136,17 @@ TEST(MaskedText, TypingDeletingAndThePoint)
     EXPECT_EQ(text.GetText(), "12_.9_______");
     EXPECT_EQ(nCaret, 5);
 
-    text.Backspace(4, 4, nCaret);  // before the caret, over the fixed point
+    text.Backspace(4, 4, nCaret); // before the caret, over the fixed point
     EXPECT_EQ(nCaret, 2);
-    EXPECT_EQ(text.GetText(), "12_.9_______");  // place 2 was blank already
+    EXPECT_EQ(text.GetText(), "12_.9_______"); // place 2 was blank already
     text.Backspace(4, 4, nCaret);
     text.Backspace(nCaret, nCaret, nCaret);
     EXPECT_EQ(text.GetText(), "1__.9_______");
-    text.Delete(3, 3, nCaret);  // the input place after the fixed point
+    text.Delete(3, 3, nCaret); // the input place after the fixed point
     EXPECT_EQ(text.GetText(), "1__.________");
-    EXPECT_TRUE(text.TypeChar('7', 0, 5, nCaret));  // a selection is cleared first
+    EXPECT_TRUE(text.TypeChar('7', 0, 5, nCaret)); // a selection is cleared first
     EXPECT_EQ(text.GetText(), "7__.________");
-    EXPECT_FALSE(text.TypeChar('7', 12, 12, nCaret));  // no place left
+    EXPECT_FALSE(text.TypeChar('7', 12, 12, nCaret)); // no place left
 }
 
 TEST(MaskedText, WithoutAMaskItIsAPlainText)

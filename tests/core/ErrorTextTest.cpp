@@ -34,7 +34,7 @@ TEST(ErrorText, SocketErrors)
         {EHOSTUNREACH, "No route to host."},
         {11001, "Host not found."},
         {10092, "WINSOCK.DLL version out of range."},
-        {ENOENT, "No such file or directory"},  // no table entry: the system text
+        {ENOENT, "No such file or directory"}, // no table entry: the system text
     };
     for (const auto& c : aCases) {
         CSocketError err(c.nCode);

@@ -5,10 +5,9 @@
 
 TEST(FontFamilies, OneSortedListWithoutRepeats)
 {
-    const auto a = MakeFontFamilyList({"Noto Sans", "consolas", "DejaVu Sans", "Noto Sans"},
-                                      {"DSEG7 Classic", "DSEG14 Modern"});
-    EXPECT_EQ(a, (std::vector<std::string>{"consolas", "DejaVu Sans", "DSEG14 Modern", "DSEG7 Classic",
-                                           "Noto Sans"}));
+    const auto a =
+        MakeFontFamilyList({"Noto Sans", "consolas", "DejaVu Sans", "Noto Sans"}, {"DSEG7 Classic", "DSEG14 Modern"});
+    EXPECT_EQ(a, (std::vector<std::string>{"consolas", "DejaVu Sans", "DSEG14 Modern", "DSEG7 Classic", "Noto Sans"}));
     EXPECT_TRUE(MakeFontFamilyList({}, {}).empty());
 }
 
@@ -20,10 +19,10 @@ TEST(FontFamilies, StoredNameFindsItsEntry)
         int nEntry;
     };
     const Case cases[] = {
-        {"", 0},          // empty: Consolas, here by its prefix
-        {"SEGOE UI", 3},  // equal without regard to case: the first such
-        {"Segoe", 2},     // a prefix: the first family beginning with it
-        {"Unknown", 0},   // neither: the first beginning with Consolas
+        {"", 0},         // empty: Consolas, here by its prefix
+        {"SEGOE UI", 3}, // equal without regard to case: the first such
+        {"Segoe", 2},    // a prefix: the first family beginning with it
+        {"Unknown", 0},  // neither: the first beginning with Consolas
         {"dejavu sans", 1},
     };
     for (const Case& c : cases)

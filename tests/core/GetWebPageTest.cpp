@@ -30,11 +30,7 @@ TEST(GetWebPage, SplitLinesKeepsCarriageReturns)
         const char* pszText;
         CStringArray aLines;
     } const aCases[] = {
-        {"x\ny\n", {"x", "y", ""}},
-        {"x\r\ny", {"x\r", "y"}},
-        {"", {}},
-        {"\n", {"", ""}},
-        {"one", {"one"}},
+        {"x\ny\n", {"x", "y", ""}}, {"x\r\ny", {"x\r", "y"}}, {"", {}}, {"\n", {"", ""}}, {"one", {"one"}},
     };
     for (const auto& c : aCases) {
         CStringArray aLines{"old"};

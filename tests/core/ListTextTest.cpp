@@ -31,7 +31,7 @@ std::vector<SListTextColumn> LeftColumns(std::initializer_list<const char*> aHea
     return a;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ListText, TwoLeftColumnsPadTheFirstAndNotTheLast)
 {
@@ -70,10 +70,10 @@ TEST(ListText, AlignmentsAndPadding)
         {"ab", 5, EListAlign::Right, false, "   ab"},
         {"ab", 5, EListAlign::Right, true, "   ab"},
         {"ab", 6, EListAlign::Centre, false, "  ab  "},
-        {"ab", 5, EListAlign::Centre, false, "  ab "},  // "  ab  " cut to five from the left
+        {"ab", 5, EListAlign::Centre, false, "  ab "}, // "  ab  " cut to five from the left
         {"abc", 4, EListAlign::Centre, false, " abc"},
         {"abc", 3, EListAlign::Centre, true, "abc"},
-        {"\xC3\xA9t\xC3\xA9", 5, EListAlign::Right, false, "  \xC3\xA9t\xC3\xA9"},  // characters, not bytes
+        {"\xC3\xA9t\xC3\xA9", 5, EListAlign::Right, false, "  \xC3\xA9t\xC3\xA9"}, // characters, not bytes
     };
     for (const auto& c : aCases)
         EXPECT_EQ(PadListText(c.pszText, c.nWidth, c.eAlign, c.bLast), c.pszExpected)
@@ -84,8 +84,8 @@ TEST(ListText, MixedAlignmentsInOneTable)
 {
     std::vector<SListTextColumn> aColumns = {
         {"Title", EListAlign::Left, 0}, {"Degrees", EListAlign::Right, 1}, {"Loc", EListAlign::Centre, 2}};
-    const CStringArray aLines = FormatListTextLines(aColumns, Rows({{"Home", "45", "JO01"}, {"Far away", "270", "A"}}),
-                                                    false);
+    const CStringArray aLines =
+        FormatListTextLines(aColumns, Rows({{"Home", "45", "JO01"}, {"Far away", "270", "A"}}), false);
     EXPECT_EQ(aLines, (CStringArray{"Title" + std::string(5, ' ') + "Degrees   Loc", std::string(23, '-'),
                                     "Home" + std::string(11, ' ') + "45  JO01", "Far away      270    A"}));
 }
@@ -97,7 +97,7 @@ TEST(ListText, LineOfBlanksOnlyStaysAsItIs)
     ASSERT_EQ(aLines.size(), 4U);
     EXPECT_EQ(aLines[0], "      N");
     EXPECT_EQ(aLines[1], "-------");
-    EXPECT_EQ(aLines[2], std::string(6, ' '));  // only blanks: kept
+    EXPECT_EQ(aLines[2], std::string(6, ' ')); // only blanks: kept
     EXPECT_EQ(aLines[3], "long  1");
 }
 
@@ -134,9 +134,9 @@ TEST(ListText, WritesCrLfLinesAndReportsAFolderThatCannotBeWritten)
 TEST(ListRows, InsertSetAndReadBack)
 {
     CListRows rows;
-    EXPECT_EQ(rows.InsertItem(5, "b", 2), 0);  // clamped: appends
+    EXPECT_EQ(rows.InsertItem(5, "b", 2), 0); // clamped: appends
     EXPECT_EQ(rows.InsertItem(0, "a", 1), 0);
-    EXPECT_TRUE(rows.SetItemText(0, 2, "a2"));  // grows the row
+    EXPECT_TRUE(rows.SetItemText(0, 2, "a2")); // grows the row
     EXPECT_EQ(rows.GetItemText(0, 1), "");
     EXPECT_EQ(rows.GetItemText(0, 2), "a2");
     EXPECT_EQ(rows.GetItemText(1, 0), "b");
@@ -161,7 +161,7 @@ TEST(ListRows, SortIsStableBothWaysAndReturnsThePermutation)
     EXPECT_EQ(rows.GetItemText(0, 1), "2");
     EXPECT_EQ(rows.GetItemText(1, 1), "4");
     EXPECT_EQ(rows.GetItemText(2, 1), "1");
-    rows.Sort(byFirst, false);  // reversed comparison: equal rows keep their order
+    rows.Sort(byFirst, false); // reversed comparison: equal rows keep their order
     EXPECT_EQ(rows.GetItemText(0, 1), "1");
     EXPECT_EQ(rows.GetItemText(1, 1), "3");
     EXPECT_EQ(rows.GetItemText(2, 1), "2");
@@ -187,9 +187,9 @@ TEST(ListCellColours, BandsOfTwoAndTheHighlightWins)
     EXPECT_EQ(ListCellTextColour(3, style, 0), 0x00FF00U);
     EXPECT_EQ(ListCellTextColour(2, style, 0x123456), 0x123456U);
 
-    style = {};  // no bands: every row the list's own background
+    style = {}; // no bands: every row the list's own background
     EXPECT_EQ(ListCellBackColour(3, style, crBack), crBack);
-    style.nBandRows = 3;  // rows 3, 4, 5 shaded
+    style.nBandRows = 3; // rows 3, 4, 5 shaded
     EXPECT_EQ(ListCellBackColour(2, style, crBack), crBack);
     EXPECT_EQ(ListCellBackColour(5, style, crBack), kListBandShade);
 }

@@ -37,9 +37,9 @@ TEST(MyStringArray, RepairUtf8)
 {
     CMyStringArray a{"K\xC3\xB6ln", "K\xF6ln", "\x80 100", "", "plain", "\xE6\x97\xA5\xE6\x9C\xAC"};
     a.RepairUtf8();
-    EXPECT_EQ(a[0], "K\xC3\xB6ln");        // valid UTF-8 stays
-    EXPECT_EQ(a[1], "K\xC3\xB6ln");        // Latin-1 "ö" repaired
-    EXPECT_EQ(a[2], "\xE2\x82\xAC 100");   // Windows-1252 euro sign
+    EXPECT_EQ(a[0], "K\xC3\xB6ln");      // valid UTF-8 stays
+    EXPECT_EQ(a[1], "K\xC3\xB6ln");      // Latin-1 "ö" repaired
+    EXPECT_EQ(a[2], "\xE2\x82\xAC 100"); // Windows-1252 euro sign
     EXPECT_EQ(a[3], "");
     EXPECT_EQ(a[4], "plain");
     EXPECT_EQ(a[5], "\xE6\x97\xA5\xE6\x9C\xAC");
@@ -96,8 +96,7 @@ TEST(MyString, Split)
 TEST(Numbers, NoLocaleInFilesAndProtocols)
 {
     tvtest::ScopedLocale de("de_DE.UTF-8");
-    if (!de.Available())
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    if (!de.Available()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     EXPECT_EQ(FormatDouble(51.5), "51.5");
     EXPECT_EQ(FormatDouble(0.1), "0.10000000000000001");
     EXPECT_EQ(FormatDouble(-0.25, 3), "-0.25");

@@ -80,7 +80,7 @@ TIME_ZONE_INFORMATION SampleTimeZone()
     return tzi;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Options, DefaultsAndWhatSetDefaultsLeavesAlone)
 {
@@ -149,8 +149,7 @@ TEST(Options, DefaultsMatchGoldenFile)
         fs::path path = tvtest::MakeTempDir("golden") / "Layout_0.xml";
         ASSERT_TRUE(o.SaveFile(path));
         std::string text = ReadAll(path);
-        if (std::getenv("TV_UPDATE_GOLDEN"))
-            WriteAll(golden, text);
+        if (std::getenv("TV_UPDATE_GOLDEN")) WriteAll(golden, text);
         EXPECT_EQ(Normalise(text), Normalise(ReadAll(golden))) << "locale " << pszLocale;
     }
 }
@@ -216,7 +215,7 @@ TEST(Options, RoundTripOfAChangedLayout)
 TEST(Options, MissingKeys)
 {
     COptions o;
-    o.m_stations.overlay.bBearing = true;  // not touched by the defaults: survives the load
+    o.m_stations.overlay.bBearing = true; // not touched by the defaults: survives the load
     o.m_stations.overlay.bTime = false;
     o.m_layout.strTitle2 = "gone";
     ASSERT_TRUE(o.LoadFile(WriteValues("")));
@@ -334,7 +333,7 @@ TEST(Options, StringArrays)
 TEST(Options, LargeLayoutReadsInOnePassAndArraysAreBounded)
 {
     std::string strAttributes = "m_noaa.astrWWV_count=\"60000\" ";
-    for (int i = 59999; i >= 0; --i)  // the worst order for a moving search position
+    for (int i = 59999; i >= 0; --i) // the worst order for a moving search position
         strAttributes += "m_noaa.astrWWV_value_" + std::to_string(i) + "=\"line " + std::to_string(i) + "\" ";
     strAttributes += "m_bMetric=\"false\"";
     COptions o;
@@ -375,7 +374,7 @@ TEST(Options, ShuffledAttributesLoadTheSame)
 TEST(Options, UnusableFilesAreKeptAsBad)
 {
     for (const std::string& text : {std::string("<Root><Values m_bMetric=\"false\""), std::string("\x01\x02 binary"),
-                                   std::string("<?xml version=\"1.0\"?><Other><Values/></Other>")}) {
+                                    std::string("<?xml version=\"1.0\"?><Other><Values/></Other>")}) {
         fs::path dir = tvtest::MakeTempDir("bad");
         fs::path path = dir / "Layout_2.xml";
         WriteAll(path, text);
@@ -405,7 +404,7 @@ TEST(Options, LoadsUtf16FileWithByteOrderMark)
     std::u16string u16;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c == 0xC3) {  // the one two-byte character of the sample: "ü"
+        if (c == 0xC3) { // the one two-byte character of the sample: "ü"
             u16 += static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
         } else {
             u16 += static_cast<char16_t>(c);
@@ -430,14 +429,14 @@ TEST(Options, TimeZoneRecordKeepsTheWindowsLayout)
 {
     TIME_ZONE_INFORMATION tzi = SampleTimeZone();
     auto bytes = TimeZoneToBytes(tzi);
-    EXPECT_EQ(bytes[0], 0xC4);  // Bias -60, little-endian
+    EXPECT_EQ(bytes[0], 0xC4); // Bias -60, little-endian
     EXPECT_EQ(bytes[3], 0xFF);
-    EXPECT_EQ(bytes[4], 'W');   // StandardName at 4, UTF-16
+    EXPECT_EQ(bytes[4], 'W'); // StandardName at 4, UTF-16
     EXPECT_EQ(bytes[5], 0);
-    EXPECT_EQ(bytes[68 + 2], 10);  // StandardDate.wMonth
-    EXPECT_EQ(bytes[88], 'W');     // DaylightName
-    EXPECT_EQ(bytes[152 + 2], 3);  // DaylightDate.wMonth
-    EXPECT_EQ(bytes[168], 0xC4);   // DaylightBias
+    EXPECT_EQ(bytes[68 + 2], 10); // StandardDate.wMonth
+    EXPECT_EQ(bytes[88], 'W');    // DaylightName
+    EXPECT_EQ(bytes[152 + 2], 3); // DaylightDate.wMonth
+    EXPECT_EQ(bytes[168], 0xC4);  // DaylightBias
     EXPECT_EQ(TimeZoneFromBytes(bytes), tzi);
 
     // Bytes beyond a short Base64 text keep the zero of the defaults; a blank

@@ -8,12 +8,15 @@
 TEST(RegisteredMessages, EveryMessageIsRegisteredOnceInTableOrder)
 {
     const std::vector<std::string> astrExpected = {
-        "CMainFrame::nMsgHLS",         "CSunriseSunsetDlg::nMsgRefresh", "CMainFrame::nMsgAurora",
-        "CMainFrame::nMsgDGD",         "CMainFrame::nMsgDSD",            "CMainFrame::nMsgDST",
-        "CMainFrame::nMsgWWV",         "CMainFrame::nMsgOptions",        "CMainFrame::nMsgStations",
-        "Terravane::nMsgCenter",       "Terravane::nMsgHeading10",       "Terravane::nMsgPortStatus",
-        "Terravane::nMsgRedraw",       "Terravane::nMsgLogfile",         "Terravane::nMsgUpdate",
-        "Terravane::nMsgMessageBox",   "TerravaneApp::nMsgRefresh",      "TerravaneApp::nMsgResize",
+        "CMainFrame::nMsgHLS",          "CSunriseSunsetDlg::nMsgRefresh",
+        "CMainFrame::nMsgAurora",       "CMainFrame::nMsgDGD",
+        "CMainFrame::nMsgDSD",          "CMainFrame::nMsgDST",
+        "CMainFrame::nMsgWWV",          "CMainFrame::nMsgOptions",
+        "CMainFrame::nMsgStations",     "Terravane::nMsgCenter",
+        "Terravane::nMsgHeading10",     "Terravane::nMsgPortStatus",
+        "Terravane::nMsgRedraw",        "Terravane::nMsgLogfile",
+        "Terravane::nMsgUpdate",        "Terravane::nMsgMessageBox",
+        "TerravaneApp::nMsgRefresh",    "TerravaneApp::nMsgResize",
         "TerravaneApp::nMsgTimeOffset", "Terravane::nMsgNoradID",
     };
     const auto astrNames = GetRegisteredMessageNames();
@@ -63,6 +66,6 @@ TEST(ZoomSteps, TablesOfTheZoomAndRangeSliders)
     ASSERT_EQ(anRange.size(), 22u);
     EXPECT_EQ(anRange[6], 250);
     EXPECT_EQ(FindZoomStep(an, 8000), 103);
-    EXPECT_EQ(FindZoomStep(an, 108), 0);  // not a step: position 0
+    EXPECT_EQ(FindZoomStep(an, 108), 0); // not a step: position 0
     EXPECT_EQ(FindZoomStep(anRange, 1000), 21);
 }

@@ -96,9 +96,9 @@ TEST(SettingsStore, MissingWrongTypeAndNaNLeaveTheTarget)
     EXPECT_FALSE(store.Read("text", n));
     store.Write("four", std::int32_t(5));
     std::int64_t n64 = 77;
-    EXPECT_FALSE(store.Read("four", n64));  // a number is not an 8-byte value
+    EXPECT_FALSE(store.Read("four", n64)); // a number is not an 8-byte value
     store.Write("flt", 1.0f);
-    EXPECT_FALSE(store.Read("flt", d));     // 4 bytes are not a double
+    EXPECT_FALSE(store.Read("flt", d)); // 4 bytes are not a double
     EXPECT_EQ(d, 2.5);
 
     store.Write("nan", std::numeric_limits<double>::quiet_NaN());
@@ -153,7 +153,8 @@ TEST(SettingsStore, DamagedLinesAreSkippedAndTheRestKept)
 {
     const fs::path dir = tvtest::MakeTempDir("settings");
     const fs::path file = dir / "Options.conf";
-    ASSERT_TRUE(WriteFileAtomic(file, "dword\tm_nLayout\t3\nthis is not a settings line\nsz\tName\tx\n# end of settings\n"));
+    ASSERT_TRUE(
+        WriteFileAtomic(file, "dword\tm_nLayout\t3\nthis is not a settings line\nsz\tName\tx\n# end of settings\n"));
     {
         CMySettingsStore store(file, std::chrono::milliseconds(0));
         int n = 8;
@@ -210,7 +211,7 @@ TEST(SettingsStore, UnwritableFileIsAFailureNotACrash)
     CMySettingsStore store(dir / "no" / "folder" / "Options.conf", std::chrono::milliseconds(0));
     EXPECT_FALSE(store.Write("x", 1));
     int n = 0;
-    EXPECT_TRUE(store.Read("x", n));  // the value stays in memory
+    EXPECT_TRUE(store.Read("x", n)); // the value stays in memory
     EXPECT_EQ(n, 1);
     EXPECT_FALSE(store.Flush());
 }

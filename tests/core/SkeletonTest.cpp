@@ -13,7 +13,6 @@ TEST(TestSupport, FoldersArePrivate)
     ASSERT_NE(data, nullptr);
     EXPECT_NE(std::string(data).find("tvtest-"), std::string::npos);
     tvtest::ScopedLocale de("de_DE.UTF-8");
-    if (!de.Available())
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    if (!de.Available()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     EXPECT_EQ(std::localeconv()->decimal_point[0], ',');
 }

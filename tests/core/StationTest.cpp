@@ -26,7 +26,7 @@ fs::path ShippedDefaultList()
                      : tvtest::DataDir().parent_path().parent_path() / "data" / "DefaultStationList.xml";
 }
 
-}  // namespace
+} // namespace
 
 TEST(Stations, RoundTrip)
 {
@@ -187,7 +187,7 @@ TEST(Stations, ImportReplacesTheListOnlyWithAReadableListOfStations)
 
     struct Case {
         const char* pszName;
-        const char* pszBody;  // nullptr: no file at all
+        const char* pszBody; // nullptr: no file at all
         const char* pszReason;
     };
     const Case aCases[] = {
@@ -200,8 +200,7 @@ TEST(Stations, ImportReplacesTheListOnlyWithAReadableListOfStations)
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);
         const fs::path path = dir / (std::string(c.pszName) + ".xml");
-        if (c.pszBody)
-            std::ofstream(path) << c.pszBody;
+        if (c.pszBody) std::ofstream(path) << c.pszBody;
         std::string strError;
         EXPECT_FALSE(list.Import(path, &strError));
         EXPECT_NE(strError.find(c.pszReason), std::string::npos) << strError;

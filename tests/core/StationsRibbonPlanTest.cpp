@@ -18,14 +18,14 @@ CStationList ListOf(const std::vector<std::string>& astrTitles)
     return list;
 }
 
-}  // namespace
+} // namespace
 
 TEST(StationsRibbonPlan, GroupsByTheUpperCasedFirstCharacter)
 {
     EXPECT_STREQ(StationGroupLabel(StationGroupOf("alpha")), "A - F");
     EXPECT_STREQ(StationGroupLabel(StationGroupOf("Berlin")), "A - F");
     EXPECT_STREQ(StationGroupLabel(StationGroupOf("9H1")), "0 - 9");
-    EXPECT_STREQ(StationGroupLabel(StationGroupOf("\xC3\x96sterreich")), "Other");  // Ö
+    EXPECT_STREQ(StationGroupLabel(StationGroupOf("\xC3\x96sterreich")), "Other"); // Ö
     EXPECT_STREQ(StationGroupLabel(StationGroupOf("_club")), "Other");
     EXPECT_STREQ(StationGroupLabel(StationGroupOf("")), "Other");
     EXPECT_STREQ(StationGroupLabel(StationGroupOf("zulu")), "V - Z");
@@ -41,7 +41,7 @@ TEST(StationsRibbonPlan, ButtonFormUpTo99StationsAndAtMost24PerGroup)
             astr.push_back(std::string(apszStart[g]) + std::to_string(100 + i));
     astr.push_back("R1");
     astr.push_back("R2");
-    astr.push_back("");  // no title: a button all the same
+    astr.push_back(""); // no title: a button all the same
     ASSERT_EQ(astr.size(), 99u);
     const CStationList list = ListOf(astr);
     SStationsRibbonPlan plan = PlanStationsRibbon(list);
@@ -76,7 +76,7 @@ TEST(StationsRibbonPlan, TwentyFiveTitlesOnOneLetterGiveLetterMenus)
     const CStationList list = ListOf(astr);
     const SStationsRibbonPlan plan = PlanStationsRibbon(list);
     ASSERT_TRUE(plan.bMenuForm);
-    ASSERT_EQ(plan.aPanels.size(), 2u);  // the titleless station gets no button
+    ASSERT_EQ(plan.aPanels.size(), 2u); // the titleless station gets no button
     EXPECT_EQ(plan.aPanels[0].strLabel, "A - F");
     ASSERT_EQ(plan.aPanels[0].aItems.size(), 2u);
     EXPECT_EQ(plan.aPanels[0].aItems[0].strText, "A");

@@ -16,12 +16,11 @@ CStringArray ReadBack(const fs::path& path, const std::string& data, bool* pbAny
     CTextFile file(path);
     CStringArray aLines{"old"};
     const bool bAny = file.ReadLines(aLines);
-    if (pbAny)
-        *pbAny = bAny;
+    if (pbAny) *pbAny = bAny;
     return aLines;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextFile, ReadsLinesWhateverTheirEndings)
 {
@@ -36,8 +35,8 @@ TEST(TextFile, ReadsLinesWhateverTheirEndings)
         {"x\n\ny\n", {"x", "", "y"}},
         {"a\rb\n", {"a\rb"}},
         {"\xEF\xBB\xBFhead\n", {"head"}},
-        {std::string("\xFF\xFEh\0\xE9\0\n\0", 8), {"h\xC3\xA9"}},               // UTF-16LE with mark
-        {std::string("\xFE\xFF\0h\0i\0\r\0\n\0z", 13), {"hi", "z"}},           // UTF-16BE, odd byte dropped
+        {std::string("\xFF\xFEh\0\xE9\0\n\0", 8), {"h\xC3\xA9"}},    // UTF-16LE with mark
+        {std::string("\xFE\xFF\0h\0i\0\r\0\n\0z", 13), {"hi", "z"}}, // UTF-16BE, odd byte dropped
         {std::string("bin\0ary\x01\xFF", 9), {std::string("bin\0ary\x01\xFF", 9)}},
     };
     for (const auto& c : aCases) {

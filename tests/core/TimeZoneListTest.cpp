@@ -27,8 +27,7 @@ const SRegistryZone& Zone(const std::string& strKey)
 {
     static const SRegistryZone none;
     for (const SRegistryZone& z : Zones())
-        if (z.strKey == strKey)
-            return z;
+        if (z.strKey == strKey) return z;
     ADD_FAILURE() << strKey << " is not in the list";
     return none;
 }
@@ -39,13 +38,12 @@ TIME_ZONE_INFORMATION ListRecord(const std::string& strKey)
     CStringArray astrDisplay;
     GetTimeZoneList(Zones(), atzi, astrDisplay);
     for (const auto& tzi : atzi)
-        if (TimeZoneNameText(tzi.StandardName) == strKey)
-            return tzi;
+        if (TimeZoneNameText(tzi.StandardName) == strKey) return tzi;
     ADD_FAILURE() << strKey << " is not in the list";
     return {};
 }
 
-}  // namespace
+} // namespace
 
 TEST(TimeZoneList, BiasesAndYearlyRulesComeFromTheTzDatabase)
 {
@@ -53,8 +51,8 @@ TEST(TimeZoneList, BiasesAndYearlyRulesComeFromTheTzDatabase)
         const char* pszKey;
         int nBias;
         int nDaylightBias;
-        const char* pszDaylight;  // the change to daylight time
-        const char* pszStandard;  // the change back
+        const char* pszDaylight; // the change to daylight time
+        const char* pszStandard; // the change back
     };
     const Row aRows[] = {
         {"GMT Standard Time", 0, -60, "Last Sunday of March at 01:00", "Last Sunday of October at 02:00"},
@@ -105,13 +103,13 @@ TEST(TimeZoneList, SortedWestToEastWithUtcFirstAmongTheZeroOffsets)
         const SRegistryZone& z = Zone(astrKeys[i]);
         EXPECT_EQ(astrDisplay[i], z.strDisplay);
         EXPECT_EQ(atzi[i].Bias, z.nBias);
-        EXPECT_EQ(TimeZoneNameText(atzi[i].StandardName), z.strStd.substr(0, 31));  // the record holds 31
+        EXPECT_EQ(TimeZoneNameText(atzi[i].StandardName), z.strStd.substr(0, 31)); // the record holds 31
     }
     const auto itUtc = std::find(astrKeys.begin(), astrKeys.end(), "UTC");
     const auto itLondon = std::find(astrKeys.begin(), astrKeys.end(), "GMT Standard Time");
     ASSERT_NE(itUtc, astrKeys.end());
     EXPECT_LT(itUtc, itLondon);
-    EXPECT_EQ(atzi[static_cast<size_t>(itUtc - astrKeys.begin()) - 1].Bias, 60);  // the last zone west of UTC
+    EXPECT_EQ(atzi[static_cast<size_t>(itUtc - astrKeys.begin()) - 1].Bias, 60); // the last zone west of UTC
 }
 
 TEST(TimeZoneList, SortKeyAndLabels)
@@ -210,9 +208,9 @@ TEST(TimeZoneList, RecordsKeepTheirStoredBytes)
     // Bias 0, then "GMT Standard Time" in UTF-16 at byte 4.
     EXPECT_EQ(bytes[4], 'G');
     EXPECT_EQ(bytes[5], 0);
-    EXPECT_EQ(bytes[70], 10);   // StandardDate.wMonth: October
-    EXPECT_EQ(bytes[154], 3);   // DaylightDate.wMonth: March
-    EXPECT_EQ(bytes[168], 0xC4);  // DaylightBias -60, little-endian
+    EXPECT_EQ(bytes[70], 10);    // StandardDate.wMonth: October
+    EXPECT_EQ(bytes[154], 3);    // DaylightDate.wMonth: March
+    EXPECT_EQ(bytes[168], 0xC4); // DaylightBias -60, little-endian
 }
 
 TEST(TimeZoneList, NamesAreCutToTheRecordsField)
@@ -220,7 +218,7 @@ TEST(TimeZoneList, NamesAreCutToTheRecordsField)
     char16_t asz[32];
     SetTimeZoneName(asz, std::string(40, 'x'));
     EXPECT_EQ(TimeZoneNameText(asz), std::string(31, 'x'));
-    SetTimeZoneName(asz, std::string(30, 'x') + "\xF0\x9F\x98\x80");  // a pair that would be cut in half
+    SetTimeZoneName(asz, std::string(30, 'x') + "\xF0\x9F\x98\x80"); // a pair that would be cut in half
     EXPECT_EQ(TimeZoneNameText(asz), std::string(30, 'x'));
     SetTimeZoneName(asz, "Caf\xC3\xA9");
     EXPECT_EQ(TimeZoneNameText(asz), "Caf\xC3\xA9");

@@ -38,7 +38,7 @@ void CheckAll()
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(TrackingText, BothFormats)
 {
@@ -51,7 +51,7 @@ TEST(TrackingText, DecimalPointWhateverTheLocale)
     ASSERT_TRUE(locale.Available()) << "tools/install-deps.sh generates de_DE.UTF-8";
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.1f", 1.5);
-    ASSERT_STREQ(buf, "1,5");  // the locale is really in force
+    ASSERT_STREQ(buf, "1,5"); // the locale is really in force
     CheckAll();
 }
 
@@ -61,7 +61,7 @@ TEST(TrackingText, LongNamesAreCutAt255Bytes)
     EXPECT_EQ(FormatOrbitronText(strLong, 1, 2).size(), kMaxTrackingText);
     // A cut never splits a UTF-8 character.
     std::string strUtf8(254, 'B');
-    strUtf8 += "\xC3\xA9";  // a two-byte character across the limit
+    strUtf8 += "\xC3\xA9"; // a two-byte character across the limit
     const std::string str = FormatNovaText(strUtf8, 1, 2, 3);
     EXPECT_EQ(str, std::string(254, 'B'));
 }
@@ -71,9 +71,9 @@ TEST(TrackingText, PushOnlyOnANewSecondFormatOrText)
     CTrackingTextMemory memory;
     EXPECT_TRUE(memory.ShouldPush(100, 1, "A"));
     EXPECT_FALSE(memory.ShouldPush(100, 1, "A"));
-    EXPECT_TRUE(memory.ShouldPush(101, 1, "A"));  // a new second
-    EXPECT_TRUE(memory.ShouldPush(101, 2, "A"));  // a new format
-    EXPECT_TRUE(memory.ShouldPush(101, 2, "B"));  // a new text
+    EXPECT_TRUE(memory.ShouldPush(101, 1, "A")); // a new second
+    EXPECT_TRUE(memory.ShouldPush(101, 2, "A")); // a new format
+    EXPECT_TRUE(memory.ShouldPush(101, 2, "B")); // a new text
     EXPECT_FALSE(memory.ShouldPush(101, 2, "B"));
 }
 
@@ -84,10 +84,10 @@ TEST(TrackingText, PositionsReachTheSinkOncePerSecondFormatOrText)
     CTrackingTextMemory memory;
     EXPECT_TRUE(PostTrackingPosition(memory, 10, 2, "MOON", 100.0, 20.0, 0.1));
     EXPECT_FALSE(PostTrackingPosition(memory, 10, 2, "MOON", 100.0, 20.0, 0.1));
-    EXPECT_FALSE(PostTrackingPosition(memory, 10, 0, "MOON", 100.0, 20.0, 0.1));  // interface 0: no text
+    EXPECT_FALSE(PostTrackingPosition(memory, 10, 0, "MOON", 100.0, 20.0, 0.1)); // interface 0: no text
     EXPECT_TRUE(PostTrackingPosition(memory, 10, 1, "MOON", 100.0, 20.0, 0.1));
     SetTrackingDataSink({});
-    PostTrackingData("nowhere");  // no server: dropped
+    PostTrackingData("nowhere"); // no server: dropped
     ASSERT_EQ(astrPosted.size(), 2u);
     EXPECT_EQ(astrPosted[0], "SNMOON AZ100.0 EL20.0 DN100000000 UP100000000");
     EXPECT_EQ(astrPosted[1], "MOON AZ:100.0 EL:+20.0 RR:0.1000000000 AH:Y");

@@ -8,7 +8,8 @@
 namespace {
 
 // The shipped data folder of the source tree (tests/data is beside it).
-std::filesystem::path ShippedData() {
+std::filesystem::path ShippedData()
+{
     return tvtest::DataDir().parent_path().parent_path() / "data";
 }
 
@@ -17,27 +18,28 @@ struct SSplitCase {
     std::vector<std::string> aFields;
 };
 
-}  // namespace
+} // namespace
 
-TEST(SplitCSV, FieldGrammar) {
+TEST(SplitCSV, FieldGrammar)
+{
     const SSplitCase cases[] = {
         {"", {}},
         {"a", {"a"}},
         {"a,b,c", {"a", "b", "c"}},
         {"a,,b", {"a", "", "b"}},
-        {"a,b,", {"a", "b", ""}},                   // a trailing comma gives a last, empty field
+        {"a,b,", {"a", "b", ""}}, // a trailing comma gives a last, empty field
         {",", {"", ""}},
-        {"  a, b\t,c", {"  a", " b\t", "c"}},       // leading blanks stay in the field
+        {"  a, b\t,c", {"  a", " b\t", "c"}}, // leading blanks stay in the field
         {"\"Washington, D.C.\",x", {"Washington, D.C.", "x"}},
-        {"  \"q,r\",s", {"  q,r", "s"}},           // blanks before the quote are kept too
-        {"\"q\",", {"q", ""}},                      // closing quote, comma, end: one more field
-        {"\"q\"x,y", {"q", "x", "y"}},              // text after the closing quote starts a field
-        {"\"open,end", {"open,end"}},               // an unclosed quote runs to the end
-        {"a\\,b,c", {"a,b", "c"}},                  // a backslash takes the next character
+        {"  \"q,r\",s", {"  q,r", "s"}}, // blanks before the quote are kept too
+        {"\"q\",", {"q", ""}},           // closing quote, comma, end: one more field
+        {"\"q\"x,y", {"q", "x", "y"}},   // text after the closing quote starts a field
+        {"\"open,end", {"open,end"}},    // an unclosed quote runs to the end
+        {"a\\,b,c", {"a,b", "c"}},       // a backslash takes the next character
         {"\"a\\\"b\",c", {"a\"b", "c"}},
         {"a\\\\,b", {"a\\", "b"}},
-        {"a,b\\", {"a", "b"}},                      // a backslash at the very end ends the text
-        {"a,b\\,", {"a", "b,"}},                    // an escaped last comma is no separator
+        {"a,b\\", {"a", "b"}},   // a backslash at the very end ends the text
+        {"a,b\\,", {"a", "b,"}}, // an escaped last comma is no separator
     };
     for (const SSplitCase& c : cases) {
         std::vector<std::string> aFields{"stale"};
@@ -46,19 +48,20 @@ TEST(SplitCSV, FieldGrammar) {
     }
 }
 
-TEST(WorldCitiesTable, ParsesRowsAndRefusesBadOnes) {
+TEST(WorldCitiesTable, ParsesRowsAndRefusesBadOnes)
+{
     const std::string strText =
         "City,ASCII Name,Latitude,Longitude,Population,Country,Country Code,Time Zone,Region\r\n"
         "# a comment line\r\n"
         "Paris,Paris,48.85341,2.3488,2138551,France,FR,Europe/Paris,Île-de-France\r\n"
         "\"Washington, D.C.\",x,38.89511,-77.03637,1,United States,US,America/New_York,\"Washington, D.C.\"\r\n"
-        "Short,x,1,2,3,Country,CC,Zone\r\n"                  // 8 fields: refused
-        "Nowhere,x,north,2,3,Country,CC,Zone,Region\r\n"      // latitude no number: refused
-        "Far,x,91,2,3,Country,CC,Zone,Region\r\n"             // outside -90..90: refused
-        "Far,x,1,180.5,3,Country,CC,Zone,Region\r\n"          // outside -180..180: refused
-        ",x,1,2,3,Country,CC,Zone,Region\r\n"                 // no city: skipped
+        "Short,x,1,2,3,Country,CC,Zone\r\n"              // 8 fields: refused
+        "Nowhere,x,north,2,3,Country,CC,Zone,Region\r\n" // latitude no number: refused
+        "Far,x,91,2,3,Country,CC,Zone,Region\r\n"        // outside -90..90: refused
+        "Far,x,1,180.5,3,Country,CC,Zone,Region\r\n"     // outside -180..180: refused
+        ",x,1,2,3,Country,CC,Zone,Region\r\n"            // no city: skipped
         "\r\n"
-        "Z\xFCrich,Zurich,47.36667,8.55,1,Switzerland,CH,Europe/Zurich,Z\xFCrich\r\n"  // Windows-1252
+        "Z\xFCrich,Zurich,47.36667,8.55,1,Switzerland,CH,Europe/Zurich,Z\xFCrich\r\n" // Windows-1252
         "Last,x,-33.5,151.25,1,Australia,AU,Australia/Sydney,New South Wales,extra";
 
     CWorldCitiesTable table;
@@ -89,7 +92,8 @@ TEST(WorldCitiesTable, ParsesRowsAndRefusesBadOnes) {
     EXPECT_EQ(table.m_nRejected, 0u);
 }
 
-TEST(WorldCitiesTable, NumbersIgnoreTheLocale) {
+TEST(WorldCitiesTable, NumbersIgnoreTheLocale)
+{
     tvtest::ScopedLocale locale("de_DE.UTF-8");
     CWorldCitiesTable table;
     table.Parse("h\nBerlin,Berlin,52.52437,13.41053,1,Germany,DE,Europe/Berlin,Land Berlin\n");
@@ -98,7 +102,8 @@ TEST(WorldCitiesTable, NumbersIgnoreTheLocale) {
     EXPECT_DOUBLE_EQ(table.m_aLongitudes[0], 13.41053);
 }
 
-TEST(WorldCitiesTable, FilterMatchesCityCountryOrRegionInAnyCase) {
+TEST(WorldCitiesTable, FilterMatchesCityCountryOrRegionInAnyCase)
+{
     CWorldCitiesTable table;
     table.Parse("h\n"
                 "Paris,x,48.85,2.35,1,France,FR,Z,Île-de-France\n"
@@ -110,14 +115,15 @@ TEST(WorldCitiesTable, FilterMatchesCityCountryOrRegionInAnyCase) {
     EXPECT_EQ(table.Filter("pArIs"), (V{0, 2}));
     EXPECT_EQ(table.Filter("france"), (V{0, 1}));
     EXPECT_EQ(table.Filter("TEX"), (V{2}));
-    EXPECT_EQ(table.Filter("île"), (V{0}));      // case ignored beyond ASCII
+    EXPECT_EQ(table.Filter("île"), (V{0})); // case ignored beyond ASCII
     EXPECT_EQ(table.Filter("ürüm"), (V{3}));
     EXPECT_EQ(table.Filter("rhône-alpes"), (V{1}));
-    EXPECT_EQ(table.Filter("ParisFrance"), V{});  // no match across two fields
+    EXPECT_EQ(table.Filter("ParisFrance"), V{}); // no match across two fields
     EXPECT_EQ(table.Filter("Berlin"), V{});
 }
 
-TEST(WorldCitiesTable, UnreadableFileKeepsTheTable) {
+TEST(WorldCitiesTable, UnreadableFileKeepsTheTable)
+{
     CWorldCitiesTable table;
     table.Parse("h\nParis,x,48.85,2.35,1,France,FR,Z,R\n");
     const auto missing = tvtest::MakeTempDir("cities") / "World_Cities.csv";
@@ -126,11 +132,12 @@ TEST(WorldCitiesTable, UnreadableFileKeepsTheTable) {
     EXPECT_EQ(strError, "Failed to read file: " + missing.string());
     EXPECT_EQ(table.GetCount(), 1u);
 
-    EXPECT_FALSE(table.Load(missing.parent_path(), &strError));  // a folder is no file
+    EXPECT_FALSE(table.Load(missing.parent_path(), &strError)); // a folder is no file
     EXPECT_EQ(table.GetCount(), 1u);
 }
 
-TEST(WorldCitiesTable, ShippedFile) {
+TEST(WorldCitiesTable, ShippedFile)
+{
     CWorldCitiesTable table;
     std::string strError;
     ASSERT_TRUE(table.Load(ShippedData() / CWorldCitiesTable::kFileName, &strError)) << strError;

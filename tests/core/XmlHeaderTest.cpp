@@ -25,7 +25,8 @@ TEST(XmlHeader, LongValuesWidenEveryLine)
     EXPECT_EQ(aLines[10], " Username ...: " + std::string(70, ' ') + " ");
 
     // Width counts characters, not bytes.
-    const auto aUtf8 = MakeXmlFileHeaderLines("Wörterbuch-äöü-ÄÖÜ-ßßß-éèê-Ελληνικά-日本語-ファイル.xml", "now", "h", "u", "p");
+    const auto aUtf8 =
+        MakeXmlFileHeaderLines("Wörterbuch-äöü-ÄÖÜ-ßßß-éèê-Ελληνικά-日本語-ファイル.xml", "now", "h", "u", "p");
     EXPECT_EQ(aUtf8[7].find("ファイル.xml"), aUtf8[7].size() - std::string("ファイル.xml").size() - 1);
 }
 

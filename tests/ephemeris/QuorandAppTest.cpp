@@ -28,12 +28,19 @@ namespace {
 constexpr double kAuKm = 149597870.691;
 constexpr double kPi = 3.14159265358979323846;
 
-fs::path ProgramFolder() { return fs::path(std::getenv("TV_BIN_DIR")); }
-fs::path ShippedRecords() { return ProgramFolder() / "JPLEPH_Records.xml"; }
+fs::path ProgramFolder()
+{
+    return fs::path(std::getenv("TV_BIN_DIR"));
+}
+fs::path ShippedRecords()
+{
+    return ProgramFolder() / "JPLEPH_Records.xml";
+}
 
 using tvtest::ScopedTz;
 
-CQuorandApp& Shipped() {
+CQuorandApp& Shipped()
+{
     static CQuorandApp app;
     static bool bLoaded = false;
     if (!bLoaded) {
@@ -43,12 +50,13 @@ CQuorandApp& Shipped() {
     return app;
 }
 
-TEST(QuorandRecords, ShippedFileLoadsAndCoversTheWindow) {
+TEST(QuorandRecords, ShippedFileLoadsAndCoversTheWindow)
+{
     CQuorandApp& app = Shipped();
     ASSERT_TRUE(app.m_bLoaded) << app.m_strProblem;
     EXPECT_EQ(app.m_constants.RECORD_LENGTH, 8144);
     EXPECT_EQ(app.m_constants.SS[2], 32.0);
-    EXPECT_EQ(app.m_constants.IPT[0][9], 441);  // the Moon, row first in the file
+    EXPECT_EQ(app.m_constants.IPT[0][9], 441); // the Moon, row first in the file
     EXPECT_EQ(app.m_constants.IPT[2][9], 8);
     EXPECT_EQ(app.m_mapRecords.size(), 320u);
     EXPECT_EQ(app.m_mapRecords.count(711), 1u);
@@ -56,7 +64,8 @@ TEST(QuorandRecords, ShippedFileLoadsAndCoversTheWindow) {
     EXPECT_LT(fs::file_size(ShippedRecords()), 4u * 1024 * 1024);
 }
 
-TEST(QuorandRecords, GeocentricMoonMatchesPlutoJplEphWithinAMetre) {
+TEST(QuorandRecords, GeocentricMoonMatchesPlutoJplEphWithinAMetre)
+{
     CQuorandApp& app = Shipped();
     ASSERT_TRUE(app.m_bLoaded);
     novas::CEphemerisManager eph;
@@ -79,7 +88,8 @@ TEST(QuorandRecords, GeocentricMoonMatchesPlutoJplEphWithinAMetre) {
     }
 }
 
-TEST(QuorandPlace, ApparentTopocentricMoonMatchesEphem) {
+TEST(QuorandPlace, ApparentTopocentricMoonMatchesEphem)
+{
     CQuorandApp& app = Shipped();
     const auto rows = astrotest::ReadFixture("quorand_moon.csv", "moon_topo");
     ASSERT_GE(rows.size(), 30u);
@@ -88,8 +98,8 @@ TEST(QuorandPlace, ApparentTopocentricMoonMatchesEphem) {
         double dDec = 0, dDist = 0, dRa = 0;
         ASSERT_EQ(app.ComputeMoonPlace(static_cast<std::int64_t>(v[0]), v[1], v[2], v[3], &dDec, &dDist, &dRa), 1)
             << "line " << row.nLine;
-        const double dRaArcsec = astrotest::AngleDiffDeg(dRa * 15.0, v[4] * 15.0) * 3600.0 *
-                                 std::cos(v[5] * kPi / 180.0);
+        const double dRaArcsec =
+            astrotest::AngleDiffDeg(dRa * 15.0, v[4] * 15.0) * 3600.0 * std::cos(v[5] * kPi / 180.0);
         EXPECT_LE(std::fabs(dRaArcsec), row.dTolerance) << row.strSource << ", line " << row.nLine << " (RA, arcsec)";
         EXPECT_LE(std::fabs(dDec - v[5]) * 3600.0, row.dTolerance)
             << row.strSource << ", line " << row.nLine << " (declination, arcsec)";
@@ -97,7 +107,8 @@ TEST(QuorandPlace, ApparentTopocentricMoonMatchesEphem) {
     }
 }
 
-TEST(QuorandPlace, WindowEdgesAreLocalTimeAndInclusive) {
+TEST(QuorandPlace, WindowEdgesAreLocalTimeAndInclusive)
+{
     for (const char* tz : {"UTC", "Pacific/Kiritimati", "America/Los_Angeles"}) {
         ScopedTz scoped(tz);
         CQuorandApp app;
@@ -124,7 +135,8 @@ TEST(QuorandPlace, WindowEdgesAreLocalTimeAndInclusive) {
     }
 }
 
-TEST(QuorandPlace, DecodesOneRecordPerSpan) {
+TEST(QuorandPlace, DecodesOneRecordPerSpan)
+{
     CQuorandApp app;
     app.LoadEphemerisRecords(ShippedRecords());
     double d1, d2, d3;
@@ -138,7 +150,8 @@ TEST(QuorandPlace, DecodesOneRecordPerSpan) {
     EXPECT_EQ(app.m_ephemeris.RecordsDecoded(), 2);
 }
 
-TEST(QuorandPlace, RefusesNonFiniteArgumentsAndNullOutputs) {
+TEST(QuorandPlace, RefusesNonFiniteArgumentsAndNullOutputs)
+{
     CQuorandApp& app = Shipped();
     double d1 = 0, d2 = 0, d3 = 0;
     const std::int64_t t = 1893499200;
@@ -148,7 +161,8 @@ TEST(QuorandPlace, RefusesNonFiniteArgumentsAndNullOutputs) {
 }
 
 // A record file written from the shipped one with one change.
-fs::path SpoiltCopy(const std::string& strName, const std::function<void(std::string&)>& spoil) {
+fs::path SpoiltCopy(const std::string& strName, const std::function<void(std::string&)>& spoil)
+{
     std::ifstream in(ShippedRecords(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     spoil(text);
@@ -157,13 +171,15 @@ fs::path SpoiltCopy(const std::string& strName, const std::function<void(std::st
     return path;
 }
 
-void ReplaceFirst(std::string& s, const std::string& from, const std::string& to) {
+void ReplaceFirst(std::string& s, const std::string& from, const std::string& to)
+{
     const size_t at = s.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     s.replace(at, from.size(), to);
 }
 
-TEST(QuorandRecords, RefusesMissingTruncatedAndHostileFiles) {
+TEST(QuorandRecords, RefusesMissingTruncatedAndHostileFiles)
+{
     struct Case {
         const char* what;
         std::function<void(std::string&)> spoil;
@@ -174,7 +190,8 @@ TEST(QuorandRecords, RefusesMissingTruncatedAndHostileFiles) {
         {"record length over 65536",
          [](std::string& s) { ReplaceFirst(s, "RECORD_LENGTH=\"8144\"", "RECORD_LENGTH=\"70000\""); }},
         {"no days per record", [](std::string& s) { ReplaceFirst(s, "SS_2=\"32\"", "SS_2=\"0\""); }},
-        {"Moon pointer outside the record", [](std::string& s) { ReplaceFirst(s, "IPT_0_9=\"441\"", "IPT_0_9=\"1000\""); }},
+        {"Moon pointer outside the record",
+         [](std::string& s) { ReplaceFirst(s, "IPT_0_9=\"441\"", "IPT_0_9=\"1000\""); }},
         {"not XML", [](std::string& s) { s = "\x01\x02garbage"; }},
     };
     for (const Case& c : cases) {
@@ -190,7 +207,8 @@ TEST(QuorandRecords, RefusesMissingTruncatedAndHostileFiles) {
     EXPECT_FALSE(app.m_bLoaded);
 }
 
-TEST(QuorandRecords, ARecordThatIsMissingOrCutShortFailsInsteadOfGivingZeros) {
+TEST(QuorandRecords, ARecordThatIsMissingOrCutShortFailsInsteadOfGivingZeros)
+{
     // 2030-01-01 12:00 UTC needs record 711 + (2462480.5 - 2459568.5) / 32 = 802.
     const std::int64_t t = 1893499200;
     struct Case {
@@ -221,10 +239,10 @@ TEST(QuorandRecords, ARecordThatIsMissingOrCutShortFailsInsteadOfGivingZeros) {
     }
 }
 
-TEST(QuorandRecords, ALaterRecordWithTheSameNumberWins) {
-    const fs::path path = SpoiltCopy("JPLEPH_Records.xml", [](std::string& s) {
-        s += "<Defn Record=\"711\" Base64=\"QUJD\" />\n";
-    });
+TEST(QuorandRecords, ALaterRecordWithTheSameNumberWins)
+{
+    const fs::path path =
+        SpoiltCopy("JPLEPH_Records.xml", [](std::string& s) { s += "<Defn Record=\"711\" Base64=\"QUJD\" />\n"; });
     CQuorandApp app;
     app.LoadEphemerisRecords(path);
     ASSERT_TRUE(app.m_bLoaded);
@@ -233,7 +251,8 @@ TEST(QuorandRecords, ALaterRecordWithTheSameNumberWins) {
 
 // A small JPL binary file: the header records and three data records whose
 // Moon series is a constant (1000 km, 2000 km, 3000 km) per record.
-fs::path WriteSmallJplFile(const fs::path& folder) {
+fs::path WriteSmallJplFile(const fs::path& folder)
+{
     const int nDoubles = 1018;
     std::vector<double> rec(nDoubles, 0.0);
     std::vector<unsigned char> head(nDoubles * 8, 0);
@@ -244,8 +263,8 @@ fs::path WriteSmallJplFile(const fs::path& folder) {
     const double au = kAuKm, emrat = 81.30056;
     std::memcpy(&head[2680], &au, 8);
     std::memcpy(&head[2688], &emrat, 8);
-    const std::int32_t ipt[12][3] = {{3, 14, 4},   {171, 10, 2}, {231, 13, 2}, {309, 11, 1}, {342, 8, 1},  {366, 7, 1},
-                                     {387, 6, 1},  {405, 6, 1},  {423, 6, 1},  {441, 13, 8}, {753, 11, 2}, {819, 10, 4}};
+    const std::int32_t ipt[12][3] = {{3, 14, 4},  {171, 10, 2}, {231, 13, 2}, {309, 11, 1}, {342, 8, 1},  {366, 7, 1},
+                                     {387, 6, 1}, {405, 6, 1},  {423, 6, 1},  {441, 13, 8}, {753, 11, 2}, {819, 10, 4}};
     std::memcpy(&head[2696], ipt, sizeof ipt);
     const std::int32_t lpt[3] = {899, 10, 4};
     std::memcpy(&head[2844], lpt, sizeof lpt);
@@ -258,13 +277,15 @@ fs::path WriteSmallJplFile(const fs::path& folder) {
         std::fill(rec.begin(), rec.end(), 0.0);
         rec[0] = ss[0] + 32.0 * r;
         rec[1] = rec[0] + 32.0;
-        for (int sub = 0; sub < 8; ++sub) rec[440 + sub * 39] = 1000.0 * (r + 1);  // x, first coefficient
+        for (int sub = 0; sub < 8; ++sub)
+            rec[440 + sub * 39] = 1000.0 * (r + 1); // x, first coefficient
         out.write(reinterpret_cast<const char*>(rec.data()), nDoubles * 8);
     }
     return path;
 }
 
-TEST(QuorandBuild, WritesTheRecordFileFromAJplFileAndReadsItBack) {
+TEST(QuorandBuild, WritesTheRecordFileFromAJplFileAndReadsItBack)
+{
     const fs::path folder = tvtest::MakeTempDir("build");
     const fs::path jpl = WriteSmallJplFile(folder);
     std::string strError;
@@ -308,7 +329,8 @@ TEST(QuorandBuild, WritesTheRecordFileFromAJplFileAndReadsItBack) {
     EXPECT_FALSE(fs::exists(folder / "past.xml"));
 }
 
-TEST(QuorandRecords, NumbersAreReadWithoutTheLocale) {
+TEST(QuorandRecords, NumbersAreReadWithoutTheLocale)
+{
     tvtest::ScopedLocale de("de_DE.UTF-8");
     if (!de.Available()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
     CQuorandApp app;
@@ -320,7 +342,8 @@ TEST(QuorandRecords, NumbersAreReadWithoutTheLocale) {
 // The shared library itself: exactly the two exports, and the record file
 // looked for beside the executable that loaded it (this test program's
 // folder has none, so the answer is 0 and nothing is written).
-TEST(QuorandLibrary, ExportsTheTwoEntryPointsAndLooksBesideTheExecutable) {
+TEST(QuorandLibrary, ExportsTheTwoEntryPointsAndLooksBesideTheExecutable)
+{
     void* h = dlopen((ProgramFolder() / "libquorand.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
     using Info = int (*)(std::int64_t, double, double, double, double*, double*, double*);
@@ -335,4 +358,4 @@ TEST(QuorandLibrary, ExportsTheTwoEntryPointsAndLooksBesideTheExecutable) {
     dlclose(h);
 }
 
-}  // namespace
+} // namespace

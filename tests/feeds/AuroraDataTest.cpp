@@ -104,4 +104,4 @@ TEST(AuroraDataTest, CopyCountsUpdates)
     EXPECT_EQ(copy.grid, data.m_grid);
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,7 @@ namespace tvtest {
 inline int AuroraFixtureValue(int nLon, int nLat)
 {
     const int nBand = std::abs(std::abs(nLat) - 67);
-    if (nBand > 8)
-        return 0;
+    if (nBand > 8) return 0;
     return (8 - nBand) * 10 + (nLon % 7);
 }
 
@@ -27,13 +26,10 @@ inline CStringArray AuroraForecastLines(int nRows, bool bRow89)
     for (int nLon = 0; nLon < 360; ++nLon) {
         for (int nLat = -90; nLat < -90 + nRows; ++nLat) {
             int nValue = AuroraFixtureValue(nLon, nLat);
-            if (nLat == -90)
-                nValue = 3;
-            if (nLat == -89)
-                nValue = bRow89 && nLon == 5 ? 1 : 0;
+            if (nLat == -90) nValue = 3;
+            if (nLat == -89) nValue = bRow89 && nLon == 5 ? 1 : 0;
             str += "[" + std::to_string(nLon) + ", " + std::to_string(nLat) + ", " + std::to_string(nValue) + "]";
-            if (!(nLon == 359 && nLat == -90 + nRows - 1))
-                str += ", ";
+            if (!(nLon == 359 && nLat == -90 + nRows - 1)) str += ", ";
         }
         if (nLon % 60 == 59) {
             aLines.push_back(str);
@@ -44,4 +40,4 @@ inline CStringArray AuroraForecastLines(int nRows, bool bRow89)
     return aLines;
 }
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -61,8 +61,7 @@ public:
     {
         std::lock_guard lock(m_cs);
         for (const std::string& str : m_aLog)
-            if (str.find(strPart) != std::string::npos)
-                return true;
+            if (str.find(strPart) != std::string::npos) return true;
         return false;
     }
 
@@ -94,8 +93,7 @@ protected:
     {
         auto msg = m_host.m_frame.WaitFor(std::chrono::seconds(20));
         EXPECT_TRUE(msg.has_value());
-        if (!msg)
-            return {};
+        if (!msg) return {};
         EXPECT_EQ(msg->nMsg, nMsg);
         const CStringArray* p = std::any_cast<CStringArray>(&msg->payload);
         EXPECT_NE(p, nullptr);
@@ -159,7 +157,7 @@ TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsACopyOfTheLines)
     EXPECT_GT(PostedLines(tvmsg::CMainFrame::nMsgDST).size(), 10u);
 
     // The next request empties the worker's array: the frame's copy stays.
-    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::WWV);  // 404
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::WWV); // 404
     EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgWWV).empty());
     EXPECT_GT(aDGD.size(), 10u);
 }
@@ -169,8 +167,7 @@ TEST_F(BackgroundDownloadsTest, BrokenSpaceWeatherAnswersPostNoLines)
     SHttpReply truncated = SHttpReply::Text(FixtureText("spaceweather/daily-solar-indices.txt"));
     truncated.nClaimedLength = static_cast<long long>(truncated.strBody.size() + 500);
     const SHttpReply aBroken[] = {
-        SHttpReply::Text("<html><body><h1>500 Internal Server Error</h1></body></html>", 500,
-                         "Internal Server Error"),
+        SHttpReply::Text("<html><body><h1>500 Internal Server Error</h1></body></html>", 500, "Internal Server Error"),
         SHttpReply::Text(""),
         truncated,
     };
@@ -194,8 +191,7 @@ TEST_F(BackgroundDownloadsTest, AuroraCacheThenDownloadThenDownloadOnly)
     auto SentTime = [this] {
         auto msg = m_host.m_frame.Take();
         EXPECT_TRUE(msg.has_value());
-        if (!msg)
-            return std::string();
+        if (!msg) return std::string();
         EXPECT_EQ(msg->nMsg, tvmsg::CMainFrame::nMsgAurora);
         return msg->strText;
     };
@@ -398,7 +394,7 @@ TEST_F(BackgroundDownloadsTest, UpdateCheckOncePerDayAndUrl)
     EXPECT_EQ(msg->strText, "@version=1.6.3\n@link=https://example.org/\n");
     const auto aRequests = m_server.GetRequests();
     ASSERT_EQ(aRequests.size(), 1u);
-    EXPECT_EQ(aRequests[0].strTarget, "/status/TerravaneStatus.txt");  // the query is not sent
+    EXPECT_EQ(aRequests[0].strTarget, "/status/TerravaneStatus.txt"); // the query is not sent
     EXPECT_NE(aRequests[0].Header("User-Agent").find(m_pDownloads->GetGuidText()), std::string::npos);
 
     m_pDownloads->CheckUpdates(strUrl, &m_host.m_frame, nMsg);
@@ -456,4 +452,4 @@ TEST_F(BackgroundDownloadsTest, CountryDatabaseReplacesOnlyWithAValidDownload)
     EXPECT_EQ(str, strNew);
 }
 
-}  // namespace
+} // namespace

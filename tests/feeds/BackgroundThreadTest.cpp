@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int REQUEST_RECORD = 201;
-constexpr int REQUEST_BLOCK = 202;  // waits until the gate opens
+constexpr int REQUEST_BLOCK = 202; // waits until the gate opens
 constexpr int REQUEST_THROW = 203;
 
 class CTestWorker : public CBackgroundThreadBase {
@@ -22,11 +22,11 @@ public:
     ~CTestWorker() override { Stop(); }
 
     std::mutex m_cs;
-    std::vector<int> m_anServed;  // m_nParam1 of every record request, in order
+    std::vector<int> m_anServed; // m_nParam1 of every record request, in order
     std::vector<std::thread::id> m_aidThreads;
     std::promise<void> m_gate;
     std::shared_future<void> m_gateFuture = m_gate.get_future().share();
-    std::promise<void> m_entered;  // set when a blocking request has started
+    std::promise<void> m_entered; // set when a blocking request has started
     std::future<void> m_enteredFuture = m_entered.get_future();
     std::atomic<bool> m_bBlocking{false};
     std::atomic<int> m_nFinished{0};
@@ -50,7 +50,7 @@ protected:
         case REQUEST_THROW:
             throw std::runtime_error("bad request");
         default:
-            break;  // unknown codes are ignored
+            break; // unknown codes are ignored
         }
     }
 };
@@ -72,7 +72,7 @@ std::vector<std::string> TakeLogLines(CQueuedMessageTarget& target)
     return astr;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BackgroundThread, RequestsFromSeveralThreadsAreServedInOrderOnTheWorkerThread)
 {
@@ -109,7 +109,7 @@ TEST(BackgroundThread, WaitForQueueWaitsForTheRequestInHandAndHonoursItsTimeOut)
 {
     CTestWorker worker;
     ASSERT_TRUE(worker.Start());
-    EXPECT_TRUE(worker.WaitForQueue(0));  // idle worker: returns at once
+    EXPECT_TRUE(worker.WaitForQueue(0)); // idle worker: returns at once
 
     worker.PostRequest(REQUEST_BLOCK);
     QueueRecord(worker, 7);
@@ -132,7 +132,7 @@ TEST(BackgroundThread, StopWhileARequestRunsEndsCleanlyAfterThatRequest)
     worker.SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
     ASSERT_TRUE(worker.Start());
     worker.PostRequest(REQUEST_BLOCK);
-    QueueRecord(worker, 1);  // never served: the stop comes first
+    QueueRecord(worker, 1); // never served: the stop comes first
     worker.m_enteredFuture.wait();
 
     // The gate opens once the stop has been asked for, while Stop waits.
@@ -156,7 +156,7 @@ TEST(BackgroundThread, StopWhileARequestRunsEndsCleanlyAfterThatRequest)
 TEST(BackgroundThread, AWorkerThatDoesNotStopInTimeIsReportedAndLeftRunning)
 {
     CQueuedMessageTarget target;
-    auto* pWorker = new CTestWorker;  // leaked on purpose if the thread is abandoned
+    auto* pWorker = new CTestWorker; // leaked on purpose if the thread is abandoned
     pWorker->SetThreadName("Stuck");
     pWorker->SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
     ASSERT_TRUE(pWorker->Start());
@@ -196,10 +196,7 @@ TEST(BackgroundThread, LogLinesStartPriorityAndEmptyLineCollapse)
         ~CLogWorker() override { Stop(); }
 
     protected:
-        void ProcessRequest(CBackgroundRequest* p, int) override
-        {
-            Log("%s", p->m_strParam1.c_str());
-        }
+        void ProcessRequest(CBackgroundRequest* p, int) override { Log("%s", p->m_strParam1.c_str()); }
     };
     CQueuedMessageTarget target;
     CLogWorker worker;
@@ -208,13 +205,13 @@ TEST(BackgroundThread, LogLinesStartPriorityAndEmptyLineCollapse)
     worker.SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
     ASSERT_TRUE(worker.Start());
     for (const char* psz : {"  ", "word  \r\n", "", " ", "next"})
-        worker.PostRequest(1000, psz);  // 1000: a code this worker logs
+        worker.PostRequest(1000, psz); // 1000: a code this worker logs
     ASSERT_TRUE(worker.WaitForQueue(0));
     ASSERT_TRUE(worker.Stop());
     const std::vector<std::string> astrExpected = {
         "Background> Starting thread",
         "Background> Setting priority to 'Below normal' (-1)",
-        "Background> ",  // the first empty line after a non-empty one
+        "Background> ", // the first empty line after a non-empty one
         "Background> word",
         "Background> ",
         "Background> next",
@@ -225,8 +222,8 @@ TEST(BackgroundThread, LogLinesStartPriorityAndEmptyLineCollapse)
 
 TEST(BackgroundThread, PriorityNames)
 {
-    const std::pair<int, const char*> table[] = {{2, "Highest"},   {1, "Above normal"}, {0, "Normal"},
-                                                 {-1, "Below normal"}, {-2, "Lowest"}, {-15, "Idle"},
+    const std::pair<int, const char*> table[] = {{2, "Highest"},        {1, "Above normal"}, {0, "Normal"},
+                                                 {-1, "Below normal"},  {-2, "Lowest"},      {-15, "Idle"},
                                                  {15, "Low real time"}, {3, "Other"}};
     for (const auto& [n, psz] : table)
         EXPECT_STREQ(CBackgroundThreadBase::GetPriorityName(n), psz) << n;

@@ -14,7 +14,7 @@ TEST(DXCCEntities, TableHoldsEveryEntityAndTheLoadedListOnlyThoseInForce)
     EXPECT_EQ(GetDXCCEntityCodes().size(), 340u);
     EXPECT_EQ(GetDXCCEntityNames().size(), 340u);
     EXPECT_EQ(GetDXCCEntityName(1), "Canada");
-    EXPECT_EQ(GetDXCCEntityName(2), "");  // deleted
+    EXPECT_EQ(GetDXCCEntityName(2), ""); // deleted
     EXPECT_EQ(GetDXCCEntityName(0), "");
     EXPECT_EQ(GetDXCCEntityName(9999), "");
     EXPECT_EQ(GetDXCCEntityName(223), "England");
@@ -54,17 +54,17 @@ TEST(DXCCEntities, DisplayNames)
 
 TEST(DXCCEntities, BandListInWavelengthOrder)
 {
-    const CStringArray aExpected = {"2200m", "630m", "160m", "80m",  "60m",  "40m",  "30m",  "20m",  "17m",
-                                    "15m",   "12m",  "11m",  "10m",  "8m",   "6m",   "4m",   "2m",   "1.25m",
-                                    "70cm",  "33cm", "23cm", "13cm", "5cm",  "3cm",  "1.2cm", "6mm"};
+    const CStringArray aExpected = {"2200m", "630m", "160m", "80m",  "60m", "40m", "30m",   "20m", "17m",
+                                    "15m",   "12m",  "11m",  "10m",  "8m",  "6m",  "4m",    "2m",  "1.25m",
+                                    "70cm",  "33cm", "23cm", "13cm", "5cm", "3cm", "1.2cm", "6mm"};
     EXPECT_EQ(BuildBandList(), aExpected);
 }
 
 TEST(DXCCEntities, BandLengths)
 {
     const std::pair<const char*, int> aCases[] = {
-        {"+", 0},     {"All", 0},   {"", 0},        {"6mm", 6},       {"70cm", 700}, {"2200m", 2200000},
-        {"1.25m", 1000}, {"1.2cm", 10}, {"20m", 20000}, {"xm", 0}, {"20", 0},
+        {"+", 0},        {"All", 0},    {"", 0},        {"6mm", 6}, {"70cm", 700}, {"2200m", 2200000},
+        {"1.25m", 1000}, {"1.2cm", 10}, {"20m", 20000}, {"xm", 0},  {"20", 0},
     };
     for (const auto& [psz, n] : aCases)
         EXPECT_EQ(GetBandLengthMM(psz), n) << psz;

@@ -17,7 +17,7 @@ CDXSpotDefinition Band(const char* psz)
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DXSpotDefinition, TopicRoundTrips)
 {
@@ -62,7 +62,7 @@ TEST(DXSpotDefinition, TopicRoundTrips)
     }
     CDXSpotDefinition back;
     ASSERT_TRUE(back.SetTopic("pskr/filter/v2/+/+/EA8.DL1ABC/W1AW.P/+/+/+/+"));
-    EXPECT_EQ(back.m_strTxCall, "EA8.DL1ABC");  // "." stays
+    EXPECT_EQ(back.m_strTxCall, "EA8.DL1ABC"); // "." stays
     EXPECT_EQ(back.m_strRxCall, "W1AW.P");
     ASSERT_TRUE(back.SetTopic("pskr/filter/v2/+/+/+/+/+/+/+/291"));
     EXPECT_FALSE(back.m_bTxCountry);
@@ -79,17 +79,17 @@ TEST(DXSpotDefinition, TopicRoundTrips)
 TEST(DXSpotDefinition, SetTopicLevelCounts)
 {
     const std::pair<const char*, bool> aCases[] = {
-        {"pskr/filter/v2/20m/+/+/+/+/+/+", false},      // ten levels
-        {"pskr/filter/v2/20m/+/+/+/+/+/+/+/+", false},  // twelve
-        {"a/b/c/20m/+/+/+/+/+/+/+", true},              // first three not examined
+        {"pskr/filter/v2/20m/+/+/+/+/+/+", false},     // ten levels
+        {"pskr/filter/v2/20m/+/+/+/+/+/+/+/+", false}, // twelve
+        {"a/b/c/20m/+/+/+/+/+/+/+", true},             // first three not examined
         {"", false},
-        {"pskr/filter/v2/20m//+/+/+/+/+/+", true},  // empty mode level
+        {"pskr/filter/v2/20m//+/+/+/+/+/+", true}, // empty mode level
     };
     for (const auto& [psz, bOk] : aCases) {
         CDXSpotDefinition d = Band("80m");
         EXPECT_EQ(d.SetTopic(psz), bOk) << psz;
         if (!bOk) {
-            EXPECT_FALSE(d.m_bBand) << psz;  // cleared
+            EXPECT_FALSE(d.m_bBand) << psz; // cleared
         }
     }
     CDXSpotDefinition d;
@@ -146,7 +146,7 @@ TEST(DXSpotDefinition, Validation)
     struct Case {
         const char* pszName;
         CDXSpotDefinition def;
-        const char* pszError;  // empty: accepted
+        const char* pszError; // empty: accepted
     };
     auto mode = [](const char* pszBand, const char* pszMode) {
         CDXSpotDefinition d;

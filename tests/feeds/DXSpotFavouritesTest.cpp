@@ -11,9 +11,12 @@
 
 namespace {
 
-bool Contains(const CStringArray& a, const std::string& s) { return std::find(a.begin(), a.end(), s) != a.end(); }
+bool Contains(const CStringArray& a, const std::string& s)
+{
+    return std::find(a.begin(), a.end(), s) != a.end();
+}
 
-}  // namespace
+} // namespace
 
 TEST(DXSpotFavourites, FileRoundTripAndCounts)
 {
@@ -41,7 +44,9 @@ TEST(DXSpotFavourites, FileRoundTripAndCounts)
     const Case aCases[] = {
         {"count 3, one value", "<Root><Definitions Topics_count=\"3\" Topics_value_0=\"a\"/></Root>", {"a"}, true},
         {"count 3, values 0 and 2",
-         "<Root><Definitions Topics_count=\"3\" Topics_value_0=\"a\" Topics_value_2=\"c\"/></Root>", {"a", ""}, true},
+         "<Root><Definitions Topics_count=\"3\" Topics_value_0=\"a\" Topics_value_2=\"c\"/></Root>",
+         {"a", ""},
+         true},
         {"huge count", "<Root><Definitions Topics_count=\"2000000000\" Topics_value_0=\"a\"/></Root>", {"a"}, true},
         {"negative count", "<Root><Definitions Topics_count=\"-4\" Topics_value_0=\"a\"/></Root>", {}, true},
         {"no count", "<Root><Definitions Topics_value_0=\"a\"/></Root>", {}, true},
@@ -69,7 +74,7 @@ TEST(DXSpotFavourites, SortOrdersByWavelengthAndDropsDuplicates)
                                      "pskr/filter/v2/2m/+/+/+/+/+/+/+"}));
     CStringArray aInPlace = a;
     SortDXSpotDefinitionsInPlace(aInPlace);
-    EXPECT_EQ(aInPlace.size(), 4u);  // duplicates kept
+    EXPECT_EQ(aInPlace.size(), 4u); // duplicates kept
 }
 
 TEST(DXSpotFavourites, BuiltInDefaults)
@@ -81,7 +86,7 @@ TEST(DXSpotFavourites, BuiltInDefaults)
     EXPECT_TRUE(Contains(a, "pskr/filter/v2/20m/+/+/+/+/+/+/291"));
     EXPECT_TRUE(Contains(a, "pskr/filter/v2/+/+/+/+/+/+/+/230"));
     EXPECT_TRUE(Contains(a, "pskr/filter/v2/+/+/W1AW/+/+/+/+/+"));
-    EXPECT_FALSE(Contains(a, "pskr/filter/v2/20m/+/+/+/+/+/+/+"));  // inside the window: with the square
+    EXPECT_FALSE(Contains(a, "pskr/filter/v2/20m/+/+/+/+/+/+/+")); // inside the window: with the square
     // Sorted by wavelength, longest first: 2200m leads.
     EXPECT_EQ(a.front().rfind("pskr/filter/v2/2200m/", 0), 0u) << a.front();
     // An empty home locator never asks for the whole feed.

@@ -32,7 +32,7 @@ void StoreChecked(CDXSpotStore& store, const std::string& strText)
     store.Store(strText, check.GetKey(), check.tSpot, check.bFT);
 }
 
-}  // namespace
+} // namespace
 
 TEST(DXSpotCheck, Verdicts)
 {
@@ -61,15 +61,26 @@ TEST(DXSpotCheck, Verdicts)
         {"sl a number", with([](SSpot& s) { s.strSlJson = "0"; }), E::EmptyField},
         {"empty rc", with([](SSpot& s) { s.rc = ""; }), E::EmptyField},
         {"63-character call", with([](SSpot& s) { s.rc = "K1" + std::string(61, 'X'); }), E::LongField},
-        {"self-spot", with([](SSpot& s) { s.rc = s.sc; s.rl = s.sl; }), E::SelfSpot},
-        {"self-spot other case", with([](SSpot& s) { s.rc = "dl1abc"; s.rl = s.sl; }), E::Stored},
+        {"self-spot", with([](SSpot& s) {
+             s.rc = s.sc;
+             s.rl = s.sl;
+         }),
+         E::SelfSpot},
+        {"self-spot other case", with([](SSpot& s) {
+             s.rc = "dl1abc";
+             s.rl = s.sl;
+         }),
+         E::Stored},
         {"254 bytes", Padded(SSpot(), 254), E::Stored},
         {"255 bytes", Padded(SSpot(), 255), E::TooLong},
     };
     for (const Case& c : aCases)
         EXPECT_EQ(CheckSpotMessage(c.strText).eResult, c.eResult) << c.pszName << ": " << c.strText;
 
-    const CSpotCheck check = CheckSpotMessage(with([](SSpot& s) { s.strSlJson = "0"; s.rl = ""; }));
+    const CSpotCheck check = CheckSpotMessage(with([](SSpot& s) {
+        s.strSlJson = "0";
+        s.rl = "";
+    }));
     EXPECT_EQ(check.astrEmptyFields, (std::vector<std::string>{"TX Square", "RX Square"}));
     EXPECT_EQ(CheckSpotMessage(SSpot().Json()).GetKey(), "DL1ABC-JO31-K1XYZ-FN42");
     EXPECT_TRUE(CheckSpotMessage(SSpot().Json()).bFT);
@@ -86,12 +97,12 @@ TEST(DXSpotStore, NewestFirstWithinLimitsAgeAndCaseBlindKeys)
 
     SSpot old;
     old.sc = "G4OLD";
-    old.t = 1765000000 - 4000;  // older than an hour
+    old.t = 1765000000 - 4000; // older than an hour
     StoreChecked(store, old.Json());
     SSpot a;
     a.md = "CW";
     StoreChecked(store, a.Json());
-    SSpot aLower = a;  // the same stations in other case, newer
+    SSpot aLower = a; // the same stations in other case, newer
     aLower.sc = "dl1abc";
     aLower.rl = "fn42";
     StoreChecked(store, aLower.Json());
@@ -115,7 +126,7 @@ TEST(DXSpotStore, NewestFirstWithinLimitsAgeAndCaseBlindKeys)
 
     EXPECT_EQ(store.GetSpots(buffers.m_ap.data(), 20000, 256, false, 3600, 2, tNow), 2);
     EXPECT_EQ(store.GetSpots(buffers.m_ap.data(), 1, 256, false, 3600, 100, tNow), 1);
-    EXPECT_EQ(store.GetSpots(buffers.m_ap.data(), 20000, 256, false, 1000000, 100, tNow), 4);  // old one too
+    EXPECT_EQ(store.GetSpots(buffers.m_ap.data(), 20000, 256, false, 1000000, 100, tNow), 4); // old one too
 
     store.Reset();
     EXPECT_EQ(store.GetHead(), -1);
@@ -126,7 +137,7 @@ TEST(DXSpotStore, SpotWithoutTimeIsNeverReturned)
 {
     CDXSpotStore store;
     SSpot s;
-    s.t = -1;  // not read: time 0
+    s.t = -1; // not read: time 0
     StoreChecked(store, s.Json());
     SBuffers buffers(4);
     EXPECT_EQ(store.GetSpots(buffers.m_ap.data(), 4, 256, false, 3600, 100, 1765000000), 0);
@@ -147,6 +158,6 @@ TEST(DXSpotStore, TheRingOverwritesItsOldestSpot)
     const int n = store.GetSpots(buffers.m_ap.data(), CDXSpotStore::kSlots, 256, false, 3600, 100000, 1765000000);
     ASSERT_EQ(n, CDXSpotStore::kSlots);
     EXPECT_NE(buffers.Text(0).find("\"K20000\""), std::string::npos);
-    EXPECT_NE(buffers.Text(n - 1).find("\"K1\""), std::string::npos);  // K0 was overwritten
+    EXPECT_NE(buffers.Text(n - 1).find("\"K1\""), std::string::npos); // K0 was overwritten
     EXPECT_EQ(store.GetSpots(buffers.m_ap.data(), CDXSpotStore::kSlots, 256, false, 3600, 100, 1765000000), 100);
 }

@@ -26,8 +26,7 @@ bool WaitUntil(const std::function<bool()>& f, std::chrono::milliseconds timeout
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!f()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
@@ -45,7 +44,7 @@ protected:
         m_worker.SetLogTarget(&m_log, 1);
         m_worker.SetThreadName("DX Spots");
         ASSERT_TRUE(m_worker.Start());
-        m_worker.RequestLimits(2000000000, 100);  // the fixtures' times are fixed
+        m_worker.RequestLimits(2000000000, 100); // the fixtures' times are fixed
     }
 
     void TearDown() override
@@ -75,7 +74,7 @@ protected:
     CBackgroundThreadDXSpots m_worker;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
 {
@@ -97,19 +96,25 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
     cw.sc = "OH2CW";
     cw.md = "CW";
     const std::vector<std::string> astrMessages = {
-        SSpot().Json(),                                                   // 1 stored
-        with([](SSpot& s) { s.strOmit = "sq"; }),                         // 12 members
-        with([](SSpot& s) { s.strExtra = ",\"x\":1"; }),                  // 14 members
-        with([](SSpot& s) { s.sc = "123AB"; }),                           // bad call
-        with([](SSpot& s) { s.sc = "ABC1"; }),                            // bad call
-        with([](SSpot& s) { s.rc = s.sc; s.rl = s.sl; }),                 // self-spot
-        Padded(pa255, 255),                                                            // too long
-        Padded(pa254, 254),                                                            // 2 stored
-        "not json at all",                                                // parse failure
-        with([](SSpot& s) { s.sc = "dl1abc"; s.sl = "jo31"; }),           // 3 stored, hides 1
-        cw.Json(),                                                        // 4 stored
-        with([](SSpot& s) { s.strSlJson = "0"; }),                        // empty square
-        std::string(600, 'x'),                                            // cut to 511, not JSON
+        SSpot().Json(),                                  // 1 stored
+        with([](SSpot& s) { s.strOmit = "sq"; }),        // 12 members
+        with([](SSpot& s) { s.strExtra = ",\"x\":1"; }), // 14 members
+        with([](SSpot& s) { s.sc = "123AB"; }),          // bad call
+        with([](SSpot& s) { s.sc = "ABC1"; }),           // bad call
+        with([](SSpot& s) {
+            s.rc = s.sc;
+            s.rl = s.sl;
+        }),                 // self-spot
+        Padded(pa255, 255), // too long
+        Padded(pa254, 254), // 2 stored
+        "not json at all",  // parse failure
+        with([](SSpot& s) {
+            s.sc = "dl1abc";
+            s.sl = "jo31";
+        }),                                        // 3 stored, hides 1
+        cw.Json(),                                 // 4 stored
+        with([](SSpot& s) { s.strSlJson = "0"; }), // empty square
+        std::string(600, 'x'),                     // cut to 511, not JSON
     };
     const std::int64_t nSessionBefore = g_nDXSpotsSession;
     const std::int64_t nTotalBefore = g_nDXSpotsTotal;
@@ -130,7 +135,7 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
     EXPECT_EQ(std::string(ap[0]), cw.Json());
     EXPECT_EQ(std::string(ap[1]), astrMessages[9]);
     EXPECT_EQ(std::string(ap[2]), astrMessages[7]);
-    ASSERT_EQ(m_worker.GetSpots(ap.data(), 20, 256, true, &nMax), 1);  // FT8 hidden
+    ASSERT_EQ(m_worker.GetSpots(ap.data(), 20, 256, true, &nMax), 1); // FT8 hidden
     EXPECT_EQ(std::string(ap[0]), cw.Json());
 
     const std::string strLog = Log();
@@ -150,7 +155,7 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
 
 TEST_F(DXSpotsMqtt, ABrokerRestartGivesOneReconnectWithTheSameClientId)
 {
-    m_worker.m_nReconnectDelayMs = 2000;  // time for the broker to come back
+    m_worker.m_nReconnectDelayMs = 2000; // time for the broker to come back
     ConnectAndWait();
     const std::string strClientId = m_worker.GetClientId();
     EXPECT_EQ(strClientId, "Terravane test-install-" + std::to_string(getpid()));

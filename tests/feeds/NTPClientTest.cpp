@@ -59,7 +59,7 @@ struct SClient {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(NTPClient, TimestampConversion)
 {
@@ -68,11 +68,11 @@ TEST(NTPClient, TimestampConversion)
         std::int64_t nMs;
     } const cases[] = {
         {2208988800u, 0, 0},
-        {2208988800u, 0xFFFFFFFFu, 1000},        // the divisor is 0xFFFFFFFF
+        {2208988800u, 0xFFFFFFFFu, 1000}, // the divisor is 0xFFFFFFFF
         {2208988800u, 0x80000000u, 500},
-        {2208988801u, 0x00418937u, 1000},        // just under 1 ms
+        {2208988801u, 0x00418937u, 1000}, // just under 1 ms
         {2208988801u, 0x00418938u, 1001},
-        {0, 0, -2208988800000LL},                // before 1970: negative, no crash
+        {0, 0, -2208988800000LL}, // before 1970: negative, no crash
         {0xFFFFFFFFu, 0, (4294967295LL - 2208988800LL) * 1000},
     };
     for (const auto& c : cases)
@@ -161,7 +161,8 @@ TEST(NTPClient, BadRepliesAreRefusedAndNeverSetTheClock)
         {"client mode", [](Packet& p) { p[0] = 0x23; }, "Reading NTP time: not a server reply"},
         {"broadcast mode", [](Packet& p) { p[0] = 0x25; }, "Reading NTP time: not a server reply"},
         {"kiss of death", [](Packet& p) { p[1] = 0; }, "Reading NTP time: the server refused the request (stratum 0)"},
-        {"stratum 16", [](Packet& p) { p[1] = 16; }, "Reading NTP time: the server is not synchronised (stratum above 15)"},
+        {"stratum 16", [](Packet& p) { p[1] = 16; },
+         "Reading NTP time: the server is not synchronised (stratum above 15)"},
         {"leap 3", [](Packet& p) { p[0] = 0xE4; }, "Reading NTP time: the server is not synchronised"},
         {"no transmit time", [](Packet& p) { std::memset(p.data() + 40, 0, 8); },
          "Reading NTP time: the reply carries no transmit time"},
@@ -187,7 +188,11 @@ TEST(NTPClient, ForeignDatagramsAreIgnoredWhileTheRealReplyIsAwaited)
         SReply bad;
     } const cases[] = {
         {"spoofed source port", SReply{true, forged}},
-        {"wrong origin", SReply{false, [&](Packet& p) { forged(p); p[31] ^= 0x5A; }}},
+        {"wrong origin", SReply{false,
+                                [&](Packet& p) {
+                                    forged(p);
+                                    p[31] ^= 0x5A;
+                                }}},
         {"short reply", SReply{false, [](Packet& p) { p.resize(40); }}},
     };
     for (const auto& c : cases) {
@@ -211,7 +216,7 @@ TEST(NTPClient, ForeignDatagramsAreIgnoredWhileTheRealReplyIsAwaited)
 TEST(NTPClient, NoReplyTimesOut)
 {
     std::uint16_t nPort = 0;
-    const int fd = BindLoopbackUdp(&nPort);  // bound, never answers
+    const int fd = BindLoopbackUdp(&nPort); // bound, never answers
     ASSERT_GE(fd, 0);
     SClient c(nPort);
     c.client.m_nTimeoutMs = 200;
@@ -239,8 +244,7 @@ namespace {
 std::optional<std::filesystem::path> FindChronyd()
 {
     for (const char* psz : {"/usr/sbin/chronyd", "/sbin/chronyd", "/usr/bin/chronyd"})
-        if (::access(psz, X_OK) == 0)
-            return std::filesystem::path(psz);
+        if (::access(psz, X_OK) == 0) return std::filesystem::path(psz);
     return std::nullopt;
 }
 
@@ -251,10 +255,9 @@ public:
     bool Start()
     {
         const auto exe = FindChronyd();
-        if (!exe)
-            return false;
+        if (!exe) return false;
         m_dir = tvtest::MakeTempDir("chrony");
-        const int fd = BindLoopbackUdp(&m_nPort);  // a free port for chronyd
+        const int fd = BindLoopbackUdp(&m_nPort); // a free port for chronyd
         ::close(fd);
         const auto conf = m_dir / "chrony.conf";
         std::ofstream(conf) << "port " << m_nPort << "\nbindaddress 127.0.0.1\ncmdport 0\nlocal stratum 10\n"
@@ -292,7 +295,7 @@ public:
     std::filesystem::path m_dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST(NTPClient, RealServerOnLoopback)
 {

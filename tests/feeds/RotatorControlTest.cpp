@@ -18,7 +18,7 @@ std::vector<int> Feed(SRotatorHeading& state, const std::vector<std::int64_t>& a
     return an;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RotatorControl, HeadingMessages)
 {
@@ -26,11 +26,11 @@ TEST(RotatorControl, HeadingMessages)
         std::vector<std::int64_t> anValues;
         std::vector<int> anHeadings;
     } aCases[] = {
-        {{1230, -1, 1235}, {123, 123, 123}},  // one unreadable reading is a glitch
-        {{1230, -1, -1}, {123, 123, -1}},     // two make the heading unknown
-        {{1230, 0, 1235}, {123, 0, 123}},     // 0 is north, a heading like any other
-        {{0}, {0}},                           // a rotator parked at north shows 0
-        {{1230, 1249}, {123, 123}},           // less than 2 degrees: no change
+        {{1230, -1, 1235}, {123, 123, 123}}, // one unreadable reading is a glitch
+        {{1230, -1, -1}, {123, 123, -1}},    // two make the heading unknown
+        {{1230, 0, 1235}, {123, 0, 123}},    // 0 is north, a heading like any other
+        {{0}, {0}},                          // a rotator parked at north shows 0
+        {{1230, 1249}, {123, 123}},          // less than 2 degrees: no change
         {{1230, 1250}, {123, 125}},
         {{-1, -1, 50}, {-1, -1, 5}},
     };
@@ -46,11 +46,11 @@ TEST(RotatorControl, PollsFastAfterAMoveUntilTenQuietReadings)
     SHeadingAction a = OnHeading10(state, 1230);
     EXPECT_TRUE(a.bRedraw);
     EXPECT_EQ(a.nPollMs, 250);
-    a = OnHeading10(state, 1249);  // d = 1: nothing redrawn
+    a = OnHeading10(state, 1249); // d = 1: nothing redrawn
     EXPECT_FALSE(a.bRedraw);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(OnHeading10(state, 1230).nPollMs, 0);
-    a = OnHeading10(state, 1230);  // the tenth quiet reading
+    a = OnHeading10(state, 1230); // the tenth quiet reading
     EXPECT_EQ(a.nPollMs, 1000);
     EXPECT_EQ(OnHeading10(state, 1230).nPollMs, 0);
     EXPECT_EQ(OnHeading10(state, 1400).nPollMs, 250);
@@ -58,7 +58,7 @@ TEST(RotatorControl, PollsFastAfterAMoveUntilTenQuietReadings)
 
 TEST(RotatorControl, CommandHeadings)
 {
-    EXPECT_EQ(StepHeadingTenths(358, 5), 3600);  // the worker wraps it to 0
+    EXPECT_EQ(StepHeadingTenths(358, 5), 3600); // the worker wraps it to 0
     EXPECT_EQ(StepHeadingTenths(3, -5), 0);
     EXPECT_EQ(StepHeadingTenths(100, 5), 1050);
     EXPECT_EQ(OppositeHeadingTenths(270), 900);

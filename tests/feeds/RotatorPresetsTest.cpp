@@ -23,7 +23,7 @@ void WriteAll(const std::filesystem::path& path, const std::string& str)
     std::ofstream(path) << str;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RotatorPresets, SavedListReadsBackAndTheFileHasTheKnownForm)
 {
@@ -39,11 +39,11 @@ TEST(RotatorPresets, SavedListReadsBackAndTheFileHasTheKnownForm)
                            "Bearing=\"45\" />"),
               std::string::npos)
         << strFile;
-    EXPECT_NE(strFile.find("RotatorPresets.xml"), std::string::npos);  // the comment header names the file
+    EXPECT_NE(strFile.find("RotatorPresets.xml"), std::string::npos); // the comment header names the file
 
     CRotatorPresetList back;
     back.Add({true, true, true, "", "kept", 1});
-    ASSERT_TRUE(back.Load(path));  // appends
+    ASSERT_TRUE(back.Load(path)); // appends
     ASSERT_EQ(back.GetCount(), 3u);
     EXPECT_EQ(back[0].m_strTitle, "kept");
     EXPECT_EQ(back[1], list[0]);
@@ -70,7 +70,7 @@ TEST(RotatorPresets, LoadingTakesFlagsByTheirFirstCharacterAndBringsBearingsInto
     EXPECT_FALSE(list[0].m_bShow);
     EXPECT_EQ(list[0].m_nBearing, 90);
     EXPECT_FALSE(list[1].m_bTypeBearing);
-    EXPECT_FALSE(list[1].m_bShow);  // a preset without "Show" is not shown
+    EXPECT_FALSE(list[1].m_bShow); // a preset without "Show" is not shown
     EXPECT_EQ(list[1].m_nBearing, 280);
     EXPECT_EQ(list[2].m_nBearing, 270);
     EXPECT_EQ(list[3].m_nBearing, (2147483647 % 360));
@@ -107,7 +107,7 @@ TEST(RotatorPresets, BearingFromHomeToTheSquareCentre)
 {
     // From London to New York's square, a little north of west.
     EXPECT_EQ(PresetBearingFromLocator(51.5, -0.12, "FN30as"), 288);
-    EXPECT_EQ(PresetBearingFromLocator(0.0, 0.0, "JJ00aa"), 63);  // 2.5' east, 1.25' north
+    EXPECT_EQ(PresetBearingFromLocator(0.0, 0.0, "JJ00aa"), 63); // 2.5' east, 1.25' north
     EXPECT_EQ(PresetBearingFromLocator(0.0, 0.0, "FN3"), -1);
     EXPECT_EQ(PresetBearingFromLocator(0.0, 0.0, "ZZ00aa"), -1);
     // Just west of north: rounds up to 360, which the dialog stores as 0.
@@ -116,8 +116,10 @@ TEST(RotatorPresets, BearingFromHomeToTheSquareCentre)
 
 TEST(RotatorPresets, SortsKeepTheOrderOfEqualKeys)
 {
-    std::vector<CRotatorPreset> a = {{true, false, true, "", "b", 10}, {true, false, true, "", "A", 20},
-                                     {true, false, true, "", "c", 10}, {true, false, true, "", "a", 5}};
+    std::vector<CRotatorPreset> a = {{true, false, true, "", "b", 10},
+                                     {true, false, true, "", "A", 20},
+                                     {true, false, true, "", "c", 10},
+                                     {true, false, true, "", "a", 5}};
     SortPresetsByTitle(a);
     EXPECT_EQ(a[0].m_strTitle, "A");
     EXPECT_EQ(a[1].m_strTitle, "a");

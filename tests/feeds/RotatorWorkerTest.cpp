@@ -27,7 +27,7 @@ using Comms = CBackgroundThreadComms;
 struct SController {
     int nHeading = 123;
     int nMiniProtocol = 1;
-    char cFormat = 'B';  // 'A' GS-232A, 'B' GS-232B, 'D' DCU-1
+    char cFormat = 'B'; // 'A' GS-232A, 'B' GS-232B, 'D' DCU-1
 
     std::string Answer(const std::string& strCommand)
     {
@@ -43,10 +43,8 @@ struct SController {
         int n = 0;
         if (std::sscanf(strCommand.c_str(), "M%d", &n) == 1 || std::sscanf(strCommand.c_str(), "AP1%d;", &n) == 1)
             nHeading = n;
-        if (strCommand == "rPRO\r")
-            return "rPRO" + std::to_string(nMiniProtocol) + "\r";
-        if (strCommand.size() == 5 && strCommand[0] == 'r')
-            return strCommand.substr(0, 4) + "7\r";
+        if (strCommand == "rPRO\r") return "rPRO" + std::to_string(nMiniProtocol) + "\r";
+        if (strCommand.size() == 5 && strCommand[0] == 'r') return strCommand.substr(0, 4) + "7\r";
         return {};
     }
 };
@@ -98,8 +96,7 @@ protected:
         Serve(r);
         auto msg = m_frame.Take();
         EXPECT_TRUE(msg);
-        if (!msg)
-            return -99;
+        if (!msg) return -99;
         EXPECT_EQ(msg->nMsg, tvmsg::Terravane::nMsgPortStatus);
         EXPECT_EQ(msg->wParam, 101);
         return msg->lParam;
@@ -110,8 +107,7 @@ protected:
     {
         Serve(Request(nCode, nParam1, &m_frame));
         auto msg = m_frame.Take();
-        if (!msg)
-            return -99;
+        if (!msg) return -99;
         EXPECT_EQ(msg->nMsg, tvmsg::Terravane::nMsgHeading10);
         EXPECT_EQ(msg->wParam, 0);
         return msg->lParam;
@@ -124,11 +120,11 @@ protected:
     Comms m_worker;
 };
 
-}  // namespace
+} // namespace
 
 TEST(RotatorWorkerArithmetic, SetHeadingRoundsAndWraps)
 {
-    const std::pair<int, int> aCases[] = {{3594, 359}, {3595, 0}, {-5, 0},   {-15, 359}, {0, 0},
+    const std::pair<int, int> aCases[] = {{3594, 359}, {3595, 0}, {-5, 0},     {-15, 359},   {0, 0},
                                           {4, 0},      {5, 1},    {1234, 123}, {10000, 280}, {-3600, 1}};
     for (const auto& [nTenths, nDegrees] : aCases)
         EXPECT_EQ(Comms::DegreesFromTenths(nTenths), nDegrees) << nTenths;
@@ -141,10 +137,10 @@ TEST(RotatorProtocolParsing, GS232Replies)
         const char* pszReply;
         int nHeading;
     } aCases[] = {
-        {0, "+0270\r\n", 270},  {0, "+0123", 123},      {1, "AZ=045\r\n", 45},  {1, "123\r", 123},
-        {1, "AZ=123 EL=045", 123}, {0, "AZ=045\r\n", -1}, {0, "", -1},         {1, "xyz\r\n", -1},
-        {1, "AZ=\r\n", -1},     {0, "  -0\r\n", 0},     {1, "-5\r\n", -1},      {0, "+0000\r\n", 0},
-        {3, "+0090\r\n", 90},   {4, "AZ=091\r\n", 91},  {7, "180\r\n", 180},
+        {0, "+0270\r\n", 270},     {0, "+0123", 123},     {1, "AZ=045\r\n", 45}, {1, "123\r", 123},
+        {1, "AZ=123 EL=045", 123}, {0, "AZ=045\r\n", -1}, {0, "", -1},           {1, "xyz\r\n", -1},
+        {1, "AZ=\r\n", -1},        {0, "  -0\r\n", 0},    {1, "-5\r\n", -1},     {0, "+0000\r\n", 0},
+        {3, "+0090\r\n", 90},      {4, "AZ=091\r\n", 91}, {7, "180\r\n", 180},
     };
     for (const SCase& c : aCases)
         EXPECT_EQ(CProtocolBase::ParseGS232Azimuth(c.nProtocol, c.pszReply), c.nHeading)
@@ -157,8 +153,8 @@ TEST(RotatorProtocolParsing, DCU1Replies)
         const char* pszReply;
         int nHeading;
     } aCases[] = {
-        {"AI1;045;", 45}, {";045", 45}, {"AI1;0450;", -1}, {"AI1;", -1}, {"", -1}, {"12;345;678", 345}, {"000", 0},
-        {"4a5;", -1},
+        {"AI1;045;", 45}, {";045", 45},        {"AI1;0450;", -1}, {"AI1;", -1},
+        {"", -1},         {"12;345;678", 345}, {"000", 0},        {"4a5;", -1},
     };
     for (const SCase& c : aCases)
         EXPECT_EQ(CProtocolBase::ParseDCU1Azimuth(c.pszReply), c.nHeading) << c.pszReply;
@@ -234,9 +230,9 @@ TEST_F(RotatorWorkerTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItRepor
     m_state.nMiniProtocol = 1;
     StartController('B');
     ASSERT_EQ(Open(3), 1);
-    const std::vector<std::string> astrQueries = {
-        "rFMW\r", "rBAU\r", "rPRO\r", "rANR\r", "rANL\r", "rCAR\r", "rCAL\r", "rDBM\r",
-        "rPSR\r", "rPSL\r", "rTOL\r", "rAOF\r", "rSPF\r", "rSPL\r", "rSPH\r"};
+    const std::vector<std::string> astrQueries = {"rFMW\r", "rBAU\r", "rPRO\r", "rANR\r", "rANL\r",
+                                                  "rCAR\r", "rCAL\r", "rDBM\r", "rPSR\r", "rPSL\r",
+                                                  "rTOL\r", "rAOF\r", "rSPF\r", "rSPL\r", "rSPH\r"};
     EXPECT_EQ(m_pController->Commands(), astrQueries);
     ASSERT_NE(m_worker.GetProtocol(), nullptr);
     EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 1);
@@ -365,7 +361,7 @@ TEST_F(RotatorWorkerTest, OpenErrorAsksForAMessageBoxAndReportsThePortClosed)
     ASSERT_TRUE(status);
     EXPECT_EQ(status->nMsg, tvmsg::Terravane::nMsgPortStatus);
     EXPECT_EQ(status->lParam, 0);
-    EXPECT_FALSE(LogHas(m_pair.DevicePath() + "-missing: Protocol = 1, GS232B"));  // not initialised
+    EXPECT_FALSE(LogHas(m_pair.DevicePath() + "-missing: Protocol = 1, GS232B")); // not initialised
 }
 
 TEST_F(RotatorWorkerTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
@@ -384,7 +380,7 @@ TEST_F(RotatorWorkerTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
 TEST_F(RotatorWorkerTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
 {
     m_pController = std::make_unique<tvtest::CScriptedController>(m_pair.ControllerPath(), [&](const std::string&) {
-        m_pair.Stop();  // unplugged in the middle of the exchange
+        m_pair.Stop(); // unplugged in the middle of the exchange
         return std::string();
     });
     ASSERT_EQ(Open(1), 1);

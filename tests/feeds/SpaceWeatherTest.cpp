@@ -79,7 +79,7 @@ TEST(SpaceWeatherTest, GeomagneticLinesOutsideTheLayoutAreIgnored)
     // Only a 2021 day and a short line: nothing is found.
     const CStringArray aLines = {
         "2021 12 10    40  5 5 5 5 5 5 5 5    40  5 5 5 5 5 5 5 5    40   5.00  5.00  5.00  5.00",
-        "2026 12 12     9  2 3 2 2 1 1 1 1    12  1 2 3 4 2 1 1 1",  // 57 characters
+        "2026 12 12     9  2 3 2 2 1 1 1 1    12  1 2 3 4 2 1 1 1", // 57 characters
         "2100 12 12     9  2 3 2 2 1 1 1 1    12  1 2 3 4 2 1 1 1     7   2.00  1.67  2.33  1.50",
     };
     sw.m_dgd.nA = 4;
@@ -207,7 +207,7 @@ TEST(SpaceWeatherTest, WwvAlertAKAndUnchangedText)
     EXPECT_EQ(sw.ParseWWV(aLines, GEOMAG_COLLEGE, {}, &store), CSpaceWeather::EWWV::Ignored);
     ASSERT_EQ(sw.ParseWWV(aLines, GEOMAG_WWV, {}, &store), CSpaceWeather::EWWV::NewAlert);
     EXPECT_EQ(sw.m_dgd.nA, 7);
-    EXPECT_EQ(sw.m_dgd.nK, 2);  // "2.67": the decimals are cut
+    EXPECT_EQ(sw.m_dgd.nK, 2); // "2.67": the decimals are cut
     EXPECT_EQ(sw.m_dgd.szIssued, "2026 Dec 13 1205 UTC");
     EXPECT_EQ(sw.m_dgd.szAlert,
               "WWV Alert @ 2026 Dec 13 1205 UTC: Space weather for the past 24 hours has been minor. Radio "
@@ -285,4 +285,4 @@ TEST(SpaceWeatherTest, ReadIntReadsLikeTheCLibrary)
     EXPECT_EQ(CSpaceWeather::Column("abcdef", 4, 5), "ef");
 }
 
-}  // namespace
+} // namespace

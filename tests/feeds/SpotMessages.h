@@ -9,18 +9,16 @@ namespace spottest {
 struct SSpot {
     std::string sc = "DL1ABC", sl = "JO31", rc = "K1XYZ", rl = "FN42", md = "FT8", b = "20m";
     std::int64_t t = 1765000000;
-    std::string strExtra;     // appended members, for example ,"x":1
-    std::string strOmit;      // a member name to leave out
-    std::string strSlJson;    // replaces the "sl" value as raw JSON when set
+    std::string strExtra;  // appended members, for example ,"x":1
+    std::string strOmit;   // a member name to leave out
+    std::string strSlJson; // replaces the "sl" value as raw JSON when set
 
     std::string Json() const
     {
         std::string s = "{";
         auto add = [&](const std::string& strName, const std::string& strValue) {
-            if (strName == strOmit)
-                return;
-            if (s.size() > 1)
-                s += ",";
+            if (strName == strOmit) return;
+            if (s.size() > 1) s += ",";
             s += "\"" + strName + "\":" + strValue;
         };
         auto q = [](const std::string& v) { return "\"" + v + "\""; };
@@ -50,4 +48,4 @@ inline std::string Padded(SSpot spot, std::size_t nBytes)
     return spot.Json();
 }
 
-}  // namespace spottest
+} // namespace spottest

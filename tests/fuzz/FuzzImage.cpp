@@ -7,7 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const std::string_view sv = fuzz::Bytes(pData, nSize);
     gfx::ImageInfo info;
     std::string strError;
-    if (gfx::ReadImageInfo(sv, info, &strError))
-        gfx::DecodeImage(sv, 64, 32, &strError);
+    if (gfx::ReadImageInfo(sv, info, &strError)) gfx::DecodeImage(sv, 64, 32, &strError);
     return 0;
 }

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     CSettingsFile::IsComplete(sv);
     // What was read writes back and reads again the same.
     CSettingsMap again;
-    if (!CSettingsFile::Parse(CSettingsFile::Serialize(values, "fuzz"), again) || again != values)
-        __builtin_trap();
+    if (!CSettingsFile::Parse(CSettingsFile::Serialize(values, "fuzz"), again) || again != values) __builtin_trap();
     return 0;
 }

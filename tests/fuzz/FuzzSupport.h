@@ -54,4 +54,4 @@ inline void QuietLog()
     TakeFileNotices();
 }
 
-}  // namespace fuzz
+} // namespace fuzz

@@ -41,8 +41,7 @@ protected:
     }
 
     // Opens the appearance dialog through its command and hands it to fn.
-    void RunAppearance(const std::function<int(CAppearanceDlg&)>& fn,
-                       const std::function<int(wxDialog&)>& fnInner = {})
+    void RunAppearance(const std::function<int(CAppearanceDlg&)>& fn, const std::function<int(wxDialog&)>& fnInner = {})
     {
         SetCommandDialogRunner([&](wxDialog& dlg) -> int {
             if (auto* p = dynamic_cast<CAppearanceDlg*>(&dlg)) {
@@ -65,7 +64,7 @@ protected:
     int m_nQuitAsked = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AppearanceDlgTest, PresetFourAndTheStylesEnableRules)
 {
@@ -76,9 +75,9 @@ TEST_F(AppearanceDlgTest, PresetFourAndTheStylesEnableRules)
         EXPECT_EQ(d.m_apStyles[AppearancePanelClock]->GetCount(), 4u);
         EXPECT_EQ(d.m_apStyles[AppearancePanelMoon]->GetCount(), 3u);
 
-        d.SelectPreset(3);  // "4"
+        d.SelectPreset(3); // "4"
         EXPECT_TRUE(d.m_pSave->IsEnabled());
-        EXPECT_EQ(Appearance().m_aurora.eStyle, AppearanceStyleSolid);  // no "Outline" on offer
+        EXPECT_EQ(Appearance().m_aurora.eStyle, AppearanceStyleSolid); // no "Outline" on offer
         EXPECT_EQ(Appearance().m_clock.eStyle, AppearanceStyle3D);
         for (int nPanel : {AppearancePanelMoon, AppearancePanelSpaceWx, AppearancePanelSunrise})
             EXPECT_EQ(AppearancePanelLayer(Appearance(), nPanel).eStyle, AppearanceStyleOutline);
@@ -162,10 +161,10 @@ TEST_F(AppearanceDlgTest, ColourEditorShowsTheColourAndTheOwnerFollowsIt)
     int nPictures = 0;
     RunAppearance(
         [&](CAppearanceDlg& d) {
-            d.OnEditColour(CAppearanceDlg::IDC_EDIT_TEXT);  // ends with OK: the colour stays
+            d.OnEditColour(CAppearanceDlg::IDC_EDIT_TEXT); // ends with OK: the colour stays
             EXPECT_EQ(d.m_pText->GetColour(), 0x7F5500U);
             EXPECT_EQ(Appearance().m_nColourText, 0x7F5500U);
-            d.OnEditColour(CAppearanceDlg::IDC_EDIT_TEXT);  // ends with Cancel: put back
+            d.OnEditColour(CAppearanceDlg::IDC_EDIT_TEXT); // ends with Cancel: put back
             EXPECT_EQ(d.m_pText->GetColour(), 0x7F5500U);
             EXPECT_EQ(Appearance().m_nColourText, 0x7F5500U);
             d.CancelPreview();
@@ -173,8 +172,7 @@ TEST_F(AppearanceDlgTest, ColourEditorShowsTheColourAndTheOwnerFollowsIt)
         },
         [&](wxDialog& dlg) -> int {
             auto* pEditor = dynamic_cast<CHLSEditorDlg*>(&dlg);
-            if (!pEditor)
-                return wxID_CANCEL;
+            if (!pEditor) return wxID_CANCEL;
             CHLSEditorDlg& e = *pEditor;
             dlg.Show();
             if (nPictures++ == 0) {
@@ -197,7 +195,7 @@ TEST_F(AppearanceDlgTest, ColourEditorShowsTheColourAndTheOwnerFollowsIt)
             e.UpdateColour();
             // The owner hears of it through a queued call: wait for it.
             guitest::RunUntil([&] { return Appearance().m_nColourText == 0x3F3F3FU; }, 5000);
-            EXPECT_EQ(Appearance().m_nColourText, 0x3F3F3FU);  // a grey of lightness 0.25
+            EXPECT_EQ(Appearance().m_nColourText, 0x3F3F3FU); // a grey of lightness 0.25
             return wxID_CANCEL;
         });
     EXPECT_EQ(nPictures, 2);
@@ -222,19 +220,18 @@ TEST_F(AppearanceDlgTest, ClockFontMenuAndDialog)
             d.OnClockFontMenu(CAppearanceDlg::ID_FONT_MASK);
             EXPECT_TRUE(Options().m_clock.font.bMask);
 
-            d.OnClockFontMenu(CAppearanceDlg::ID_FONT_SELECT);  // chooses a family, OK
+            d.OnClockFontMenu(CAppearanceDlg::ID_FONT_SELECT); // chooses a family, OK
             EXPECT_EQ(Options().m_clock.font.strName, "DSEG7 Classic");
             EXPECT_FALSE(Options().m_clock.font.bDefault);
-            d.OnClockFontMenu(CAppearanceDlg::ID_FONT_SELECT);  // chooses another, Cancel
+            d.OnClockFontMenu(CAppearanceDlg::ID_FONT_SELECT); // chooses another, Cancel
             EXPECT_EQ(Options().m_clock.font.strName, "DSEG7 Classic");
-            EXPECT_FALSE(Options().m_clock.font.bBold);  // "Bold" cleared in the dialog, then OK
+            EXPECT_FALSE(Options().m_clock.font.bBold); // "Bold" cleared in the dialog, then OK
             d.CancelPreview();
             return d.GetReturnCode();
         },
         [&](wxDialog& dlg) -> int {
             auto* pFont = dynamic_cast<CClockFontDlg*>(&dlg);
-            if (!pFont)
-                return wxID_CANCEL;
+            if (!pFont) return wxID_CANCEL;
             dlg.Show();
             const int n = pFont->m_pFamilies->FindString("DSEG7 Classic", true);
             EXPECT_NE(n, wxNOT_FOUND);
@@ -243,7 +240,7 @@ TEST_F(AppearanceDlgTest, ClockFontMenuAndDialog)
                 pFont->m_pFamilies->SetSelection(n);
                 pFont->m_pBold->SetValue(false);
                 pFont->OnSelect();
-                EXPECT_EQ(Options().m_clock.font.strName, "DSEG7 Classic");  // live
+                EXPECT_EQ(Options().m_clock.font.strName, "DSEG7 Classic"); // live
                 SavePicture(&dlg, "clock_font.png");
                 EXPECT_TRUE(pFont->OnOK());
                 return pFont->GetReturnCode();

@@ -25,11 +25,20 @@ class DXSpotDialogsTest : public guitest::CProgramTest {};
 const std::string kWarn = "\xE2\x9A\xA0 ";
 const std::string kValid = "\xE2\x9C\x93 Valid";
 
-std::string Label(const wxStaticText* p) { return p->GetLabel().utf8_string(); }
-std::string Value(const wxTextCtrl* p) { return p->GetValue().utf8_string(); }
+std::string Label(const wxStaticText* p)
+{
+    return p->GetLabel().utf8_string();
+}
+std::string Value(const wxTextCtrl* p)
+{
+    return p->GetValue().utf8_string();
+}
 
 // Types a text into an edit as the user does (a change event).
-void Type(wxTextCtrl* p, const std::string& str) { p->SetValue(wxString::FromUTF8(str)); }
+void Type(wxTextCtrl* p, const std::string& str)
+{
+    p->SetValue(wxString::FromUTF8(str));
+}
 
 // Runs fn on the first shown dialog of type T once the event loop runs.
 template <class T, class Fn>
@@ -45,7 +54,7 @@ void WhenShown(Fn fn)
     });
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DXSpotDialogsTest, CountryDialogListsTheEntitiesAndReturnsTheChoice)
 {
@@ -77,7 +86,7 @@ TEST_F(DXSpotDialogsTest, DefinitionDialogFiltersValidatesAndKeepsTheFlags)
     CDXSpotDefnDlg dlg(m_pFrame, defn, false);
     EXPECT_EQ(dlg.m_pBand->GetStringSelection().utf8_string(), "20m");
     EXPECT_TRUE(dlg.m_pBand->IsEnabled());
-    EXPECT_EQ(dlg.GetDefinition().m_strMode, dlg.m_pMode->GetString(0).utf8_string());  // empty mode: the first
+    EXPECT_EQ(dlg.GetDefinition().m_strMode, dlg.m_pMode->GetString(0).utf8_string()); // empty mode: the first
     EXPECT_FALSE(dlg.m_pModeCheck->GetValue());
 
     // A call typed in lower case with a "/" and a blank: upper case, "/" kept,
@@ -218,7 +227,7 @@ TEST_F(DXSpotDialogsTest, ManagerAndAddCommandsRebuildTheRibbon)
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
         dlg.OnOK(ok);
     });
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(22641 + 5));  // 40m
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(22641 + 5)); // 40m
     const CStringArray aExpected{"pskr/filter/v2/40m/+/+/+/IO91/+/+/+", "pskr/filter/v2/20m/+/+/+/+/+/+/+"};
     EXPECT_EQ(m_pFrame->GetView()->m_aDXSpotTopics, aExpected);
     CStringArray aFile;
@@ -294,19 +303,18 @@ TEST_F(DXSpotDialogsTest, ManagerEditsTheListAndSavesIt)
     dlg.m_pList->SelectItem(0, true, true);
     dlg.m_pList->SelectItem(2, true);
     dlg.OnDelete();
-    EXPECT_EQ(dlg.GetTopics(), (CStringArray{tBad, "pskr/filter/v2/40m/FT8/+/+/+/JO31/+/+",
-                                             "pskr/filter/v2/15m/+/K1ABC/+/+/+/+/+",
-                                             "pskr/filter/v2/15m/+/K1ABC/+/+/+/+/+"}));
+    EXPECT_EQ(dlg.GetTopics(),
+              (CStringArray{tBad, "pskr/filter/v2/40m/FT8/+/+/+/JO31/+/+", "pskr/filter/v2/15m/+/K1ABC/+/+/+/+/+",
+                            "pskr/filter/v2/15m/+/K1ABC/+/+/+/+/+"}));
 
     // Sort removes the duplicate.
     dlg.OnSort();
-    EXPECT_EQ(std::count(dlg.GetTopics().begin(), dlg.GetTopics().end(), "pskr/filter/v2/15m/+/K1ABC/+/+/+/+/+"),
-              1);
+    EXPECT_EQ(std::count(dlg.GetTopics().begin(), dlg.GetTopics().end(), "pskr/filter/v2/15m/+/K1ABC/+/+/+/+/+"), 1);
 
     // Cancel now asks; No keeps the dialog open, Save writes the list.
     bAnswer = false;
     dlg.OnCancel(cancel);
-    EXPECT_EQ(nAsked, 2);  // the delete and this
+    EXPECT_EQ(nAsked, 2); // the delete and this
     EXPECT_EQ(dlg.GetReturnCode(), 0);
     wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
     dlg.OnSave(save);
@@ -323,7 +331,7 @@ TEST_F(DXSpotDialogsTest, ManagerEditsTheListAndSavesIt)
     again.OnSave(save);
     aBack = {"x"};
     ASSERT_TRUE(LoadDXSpotDefinitions(aBack, path));
-    EXPECT_EQ(aBack, (CStringArray{tBad}));  // the row-less topic was not chosen
+    EXPECT_EQ(aBack, (CStringArray{tBad})); // the row-less topic was not chosen
 }
 
 TEST(DXSpotManagerTexts, StatusAndCounts)

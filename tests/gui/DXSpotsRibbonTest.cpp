@@ -35,16 +35,14 @@ class DXSpotsRibbonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        if (!tvtest::CLocalMosquitto::Available())
-            GTEST_SKIP() << "mosquitto and mosquitto_pub are needed";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        if (!tvtest::CLocalMosquitto::Available()) GTEST_SKIP() << "mosquitto and mosquitto_pub are needed";
         ASSERT_TRUE(m_broker.Start());
         CMySettingsStore::Get().Write("DXSpots::BrokerHost", std::string("127.0.0.1"));
         CMySettingsStore::Get().Write("DXSpots::BrokerPort", m_broker.GetPort());
         std::filesystem::create_directories(CAppFolders::GetDataFolder());
         ASSERT_TRUE(SaveDXSpotDefinitions({kTopic40, kTopic20}));
-        m_outDir = tvtest::OutputDir();  // before the program changes the current folder
+        m_outDir = tvtest::OutputDir(); // before the program changes the current folder
         m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
         // The maps of the build's program folder (this test runs from another).
@@ -58,8 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pFrame)
-            guitest::StopProgram();
+        if (m_pFrame) guitest::StopProgram();
     }
 
     // The command id of a favourite in the view's sorted list.
@@ -75,13 +72,13 @@ protected:
     CMainFrame* m_pFrame = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DXSpotsRibbonTest, AFavouriteConnectsAndTheStatusLineCountsTheSpots)
 {
     // Sorted: 40m before 20m; each sits in its band's menu with "Add...".
     ASSERT_EQ(m_pFrame->GetView()->m_aDXSpotTopics, (std::vector<std::string>{kTopic40, kTopic20}));
-    std::unique_ptr<wxMenu> pMenu = m_pFrame->BuildDropDownMenu(22591 + 7);  // 20m
+    std::unique_ptr<wxMenu> pMenu = m_pFrame->BuildDropDownMenu(22591 + 7); // 20m
     ASSERT_NE(pMenu, nullptr);
     EXPECT_NE(pMenu->FindItem(FavouriteId(kTopic20)), nullptr);
     EXPECT_EQ(pMenu->FindItem(FavouriteId(kTopic40)), nullptr);
@@ -92,7 +89,7 @@ TEST_F(DXSpotsRibbonTest, AFavouriteConnectsAndTheStatusLineCountsTheSpots)
     m_pFrame->SendCommand(FavouriteId(kTopic20));
     ASSERT_TRUE(guitest::RunUntil([] { return g_bDXSpotsSubscribed.load(); }));
     EXPECT_EQ(GetDXSpotsTopic(), kTopic20);
-    ASSERT_TRUE(guitest::RunUntil([] { return wxGetApp().m_options.m_dxSpots.bEnable; }));  // the layer is on
+    ASSERT_TRUE(guitest::RunUntil([] { return wxGetApp().m_options.m_dxSpots.bEnable; })); // the layer is on
     EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(438));
 
     ASSERT_TRUE(m_broker.Publish("pskr/filter/v2/20m/CW/DL1ABC/K1XYZ/JO31/FN42/230/291",
@@ -113,7 +110,7 @@ TEST_F(DXSpotsRibbonTest, AFavouriteConnectsAndTheStatusLineCountsTheSpots)
     // While connected another favourite only changes the subscription.
     m_pFrame->SendCommand(FavouriteId(kTopic40));
     ASSERT_TRUE(guitest::RunUntil([] { return GetDXSpotsTopic() == kTopic40 && g_bDXSpotsSubscribed.load(); }));
-    m_pFrame->SendCommand(438);  // Stop
+    m_pFrame->SendCommand(438); // Stop
     EXPECT_TRUE(guitest::RunUntil([] { return !g_bDXSpotsConnected.load(); }));
 }
 
@@ -122,10 +119,10 @@ TEST_F(DXSpotsRibbonTest, LimitMenusSetTheWorkersLimits)
     std::unique_ptr<wxMenu> pMenu = m_pFrame->BuildDropDownMenu(439);
     ASSERT_NE(pMenu, nullptr);
     EXPECT_NE(pMenu->FindItem(22551), nullptr);
-    m_pFrame->SendCommand(22551 + 4);  // 250
+    m_pFrame->SendCommand(22551 + 4); // 250
     EXPECT_EQ(wxGetApp().m_options.m_dxSpots.nMaxSpots, 250);
     EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->m_threadDXSpots.m_nMaxSpots == 250; }));
-    m_pFrame->SendCommand(22571 + 3);  // 1800 s
+    m_pFrame->SendCommand(22571 + 3); // 1800 s
     EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->m_threadDXSpots.m_nMaxAge == 1800; }));
     std::unique_ptr<wxMenu> pAge = m_pFrame->BuildDropDownMenu(440);
     EXPECT_EQ(pAge->GetLabel(22571 + 9), "24 hours");
@@ -136,5 +133,6 @@ TEST(DXSpotsRibbonTexts, LimitButtonLabels)
     EXPECT_EQ(DXSpotMaxAgeText(3600, true), "1\xC2\xA0hour");
     EXPECT_EQ(DXSpotMaxAgeText(86400, true), "24\xC2\xA0hours");
     EXPECT_EQ(DXSpotMaxAgeText(1800, true), "30\xC2\xA0minutes");
-    EXPECT_EQ(DXSpotMaxSpotsText(100), "Max.\xC2\xA0" "100");
+    EXPECT_EQ(DXSpotMaxSpotsText(100), "Max.\xC2\xA0"
+                                       "100");
 }

@@ -33,8 +33,7 @@ class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!guitest::IsOnPrivateDesktop())
-            return;
+        if (!guitest::IsOnPrivateDesktop()) return;
         m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
         // Maximised by the window manager, laid out and painted once.
@@ -47,8 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pFrame)
-            guitest::StopProgram();
+        if (m_pFrame) guitest::StopProgram();
     }
 
     // A point of the map window on the screen.
@@ -63,19 +61,17 @@ std::set<wxString> TopLevelLabels(wxMenu& menu)
 {
     std::set<wxString> set;
     for (wxMenuItem* pItem : menu.GetMenuItems())
-        if (!pItem->IsSeparator())
-            set.insert(pItem->GetItemLabelText());
+        if (!pItem->IsSeparator()) set.insert(pItem->GetItemLabelText());
     return set;
 }
 
-}  // namespace
+} // namespace
 
 // A real right-click on the map opens the map's own menu (centre, layouts,
 // layers, close), with its commands' ticks and enabled states.
 TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
 {
-    if (!guitest::IsOnPrivateDesktop())
-        return guitest::RunOnPrivateDesktop();
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     wxMenu* pOpened = nullptr;
     std::set<wxString> setLabels;
     bool bBordersChecked = false, bBordersCheckable = false;
@@ -106,8 +102,8 @@ TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
     m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(guitest::RunUntil([&] { return !setLabels.empty(); }, 10000)) << "no menu opened";
     EXPECT_EQ(pOpened, m_pMap->GetContextMenu());
-    for (const char* psz : {"Appearance", "Show Cursor", "Centre", "Full screen", "Layout", "Borders", "Clock",
-                            "Zones", "Reset", "Close program"})
+    for (const char* psz : {"Appearance", "Show Cursor", "Centre", "Full screen", "Layout", "Borders", "Clock", "Zones",
+                            "Reset", "Close program"})
         EXPECT_TRUE(setLabels.count(psz)) << psz;
     EXPECT_FALSE(setLabels.count("Cut"));
     EXPECT_TRUE(bBordersCheckable);
@@ -119,11 +115,9 @@ TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
 // on the map "+" and "-" zoom a step each; the ribbon's slider follows.
 TEST_F(DesktopTest, TheWheelAndTheKeysZoomInTheTableSteps)
 {
-    if (!guitest::IsOnPrivateDesktop())
-        return guitest::RunOnPrivateDesktop();
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     const std::string strXdotool = "/usr/bin/xdotool";
-    if (access(strXdotool.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "xdotool is needed for a wheel turn";
+    if (access(strXdotool.c_str(), X_OK) != 0) GTEST_SKIP() << "xdotool is needed for a wheel turn";
     COptions& options = wxGetApp().m_options;
     const auto steps = GetZoomPercentSteps();
     auto step = [&] { return NearestZoomStep(steps, options.m_standard.nZoom); };
@@ -150,8 +144,7 @@ TEST_F(DesktopTest, TheWheelAndTheKeysZoomInTheTableSteps)
 // pixels pans the map by 200 pixels' worth and does not jump north.
 TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
 {
-    if (!guitest::IsOnPrivateDesktop())
-        return guitest::RunOnPrivateDesktop();
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     COptions& options = wxGetApp().m_options;
     const auto steps = GetZoomPercentSteps();
     m_pFrame->SetSliderPos(ID_SLIDER_ZOOM, static_cast<int>(steps.size() / 2));
@@ -182,8 +175,7 @@ TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
 // layer shows pressed, and a disabled button is drawn disabled.
 TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
 {
-    if (!guitest::IsOnPrivateDesktop())
-        return guitest::RunOnPrivateDesktop();
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     CMyMFCRibbonBar* pBar = m_pFrame->GetRibbonBar();
     auto* pArt = dynamic_cast<CMyRibbonArtProvider*>(pBar->GetArtProvider());
     ASSERT_NE(pArt, nullptr);
@@ -200,11 +192,9 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     };
     wxClientDC dcMeasure(m_pFrame);
     for (const SRibbonRow& row : GetRibbonTable()) {
-        if (row.eKind != ERibbonKind::SmallButton && row.eKind != ERibbonKind::Link)
-            continue;
+        if (row.eKind != ERibbonKind::SmallButton && row.eKind != ERibbonKind::Link) continue;
         for (const CMainFrame::SElement& e : m_pFrame->FindElements(row.nId)) {
-            if (!e.pButtonBar || e.pButtonBar->GetItemById(row.nId) == nullptr)
-                continue;
+            if (!e.pButtonBar || e.pButtonBar->GetItemById(row.nId) == nullptr) continue;
             showPageOf(e.pButtonBar);
             const wxRect rc = e.pButtonBar->GetItemRect(row.nId);
             const wxString strLabel = wxString::FromUTF8(row.pszLabel);
@@ -226,7 +216,7 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     ASSERT_NE(pBorders, nullptr);
     auto drawn = [&] {
         showPageOf(pBorders);
-        wxTheApp->ProcessIdle();  // the ribbon takes its states from the commands
+        wxTheApp->ProcessIdle(); // the ribbon takes its states from the commands
         pBorders->Refresh();
         pBorders->Update();
         return pArt->GetDrawnState("Borders");
@@ -234,10 +224,13 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     for (int i = 0; i < 2; ++i) {
         m_pFrame->SendCommand(32780);
         const bool bOn = options.m_standard.bBorders;
-        EXPECT_TRUE(guitest::RunUntil([&] {
-            const long n = drawn();
-            return n >= 0 && ((n & wxRIBBON_BUTTONBAR_BUTTON_TOGGLED) != 0) == bOn;
-        }, 5000)) << "Borders " << (bOn ? "on" : "off");
+        EXPECT_TRUE(guitest::RunUntil(
+            [&] {
+                const long n = drawn();
+                return n >= 0 && ((n & wxRIBBON_BUTTONBAR_BUTTON_TOGGLED) != 0) == bOn;
+            },
+            5000))
+            << "Borders " << (bOn ? "on" : "off");
         EXPECT_EQ((drawn() & wxRIBBON_BUTTONBAR_BUTTON_NORMAL_ACTIVE) != 0, bOn) << "pressed while on";
     }
     // On the azimuthal map the flat-map layers are disabled.

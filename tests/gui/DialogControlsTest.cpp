@@ -121,10 +121,9 @@ wxColour ScreenColour(wxWindow* pWnd, wxPoint pt)
     const wxPoint ptScreen = pWnd->ClientToScreen(pt);
     wxColour colour;
     Display* pDisplay = XOpenDisplay(nullptr);
-    if (!pDisplay)
-        return colour;
-    if (XImage* pImage = XGetImage(pDisplay, DefaultRootWindow(pDisplay), ptScreen.x, ptScreen.y, 1, 1, AllPlanes,
-                                   ZPixmap)) {
+    if (!pDisplay) return colour;
+    if (XImage* pImage =
+            XGetImage(pDisplay, DefaultRootWindow(pDisplay), ptScreen.x, ptScreen.y, 1, 1, AllPlanes, ZPixmap)) {
         XColor c{};
         c.pixel = XGetPixel(pImage, 0, 0);
         XQueryColor(pDisplay, DefaultColormap(pDisplay, DefaultScreen(pDisplay)), &c);
@@ -140,8 +139,7 @@ wxString TopLevelTitleAt(wxPoint pt)
 {
     wxString strTitle;
     Display* pDisplay = XOpenDisplay(nullptr);
-    if (!pDisplay)
-        return strTitle;
+    if (!pDisplay) return strTitle;
     const Window root = DefaultRootWindow(pDisplay);
     int nX = 0, nY = 0;
     Window child = 0;
@@ -193,15 +191,14 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pDlg)
-            m_pDlg->Destroy();
+        if (m_pDlg) m_pDlg->Destroy();
         wxYield();
     }
 
     CControlsTestDlg* m_pDlg = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DialogControlsTest, LongListIsVirtual)
 {
@@ -237,7 +234,7 @@ TEST_F(DialogControlsTest, BandsOfTwoRowsAndTheHighlightedRow)
 
     list.m_crHighlightBack = MakeColorRef(0, 0, 128);
     list.m_crHighlightText = MakeColorRef(255, 255, 0);
-    list.m_nHighlightRow = 2;  // the highlight wins over the band
+    list.m_nHighlightRow = 2; // the highlight wins over the band
     list.Refresh();
     EXPECT_EQ(list.CellBack(2), wxColour(0, 0, 128));
     EXPECT_EQ(list.CellText(2), wxColour(255, 255, 0));
@@ -277,7 +274,7 @@ TEST_F(DialogControlsTest, SelectionAndSortingByAHeaderClick)
     CTestList& list = *m_pDlg->m_pCities;
     EXPECT_EQ(list.GetFirstSelected(), -1);
     EXPECT_FALSE(list.IsSingleSelection());
-    list.SelectItem(kCities - 1);  // "City 1"
+    list.SelectItem(kCities - 1); // "City 1"
     EXPECT_EQ(list.GetFirstSelected(), kCities - 1);
     EXPECT_TRUE(list.IsSingleSelection());
 
@@ -298,7 +295,7 @@ TEST_F(DialogControlsTest, SelectionAndSortingByAHeaderClick)
         event.m_col = nColumn;
         list.GetEventHandler()->ProcessEvent(event);
     };
-    click(0);  // ascending first: "City 1" < "City 10" < ...
+    click(0); // ascending first: "City 1" < "City 10" < ...
     EXPECT_EQ(nClicks, 1);
     EXPECT_TRUE(bAscendingSeen);
     EXPECT_EQ(list.GetSortColumn(), 0);
@@ -308,7 +305,7 @@ TEST_F(DialogControlsTest, SelectionAndSortingByAHeaderClick)
     EXPECT_EQ(list.GetFirstSelected(), 0);
     EXPECT_EQ(list.GetItemData(0), kCities - 1);
 
-    click(0);  // then descending
+    click(0); // then descending
     EXPECT_FALSE(list.IsSortAscending());
     EXPECT_EQ(list.GetItemText(0, 0), "City 9999");
     EXPECT_EQ(list.GetFirstSelected(), kCities - 1);
@@ -402,7 +399,7 @@ TEST_F(DialogControlsTest, ComboBoxItemData)
     EXPECT_EQ(combo.GetSelectedItemData(), -1);
     EXPECT_TRUE(combo.SelectByItemData(2));
     EXPECT_EQ(combo.GetStringSelection(), "Shadow");
-    EXPECT_FALSE(combo.SelectByItemData(7));  // no such item: selection stays
+    EXPECT_FALSE(combo.SelectByItemData(7)); // no such item: selection stays
     EXPECT_EQ(combo.GetStringSelection(), "Shadow");
     EXPECT_EQ(combo.GetSelectedItemData(), 2);
 }
@@ -428,9 +425,9 @@ TEST_F(DialogControlsTest, MaskedLatitudeTypedAndLeft)
 
     edit.SetWindowText(" __.________");
     edit.GetEventHandler()->ProcessEvent(leave);
-    EXPECT_EQ(edit.GetWindowText(), " __.________");  // no digit: unchanged
+    EXPECT_EQ(edit.GetWindowText(), " __.________"); // no digit: unchanged
 
-    edit.SetWindowText(" _5.50000000");  // as the station dialog writes 5.5
+    edit.SetWindowText(" _5.50000000"); // as the station dialog writes 5.5
     EXPECT_EQ(edit.GetWindowText(), " _5.50000000");
 }
 
@@ -486,11 +483,11 @@ TEST_F(DialogControlsTest, DialogGoesBackOnlyOntoAMonitorThatExists)
     const std::vector<wxRect> arMonitors = {wxRect(0, 0, 1920, 1080)};
     const wxSize size = m_pDlg->GetSize();
 
-    EXPECT_FALSE(RestoreWindowPosition(m_pDlg, "CControlsTestDlg", &arMonitors, &store));  // nothing stored
+    EXPECT_FALSE(RestoreWindowPosition(m_pDlg, "CControlsTestDlg", &arMonitors, &store)); // nothing stored
     store.Write(WindowPositionName("CControlsTestDlg"), CSettingsRect{300, 200, 400, 300});
     ASSERT_TRUE(RestoreWindowPosition(m_pDlg, "CControlsTestDlg", &arMonitors, &store));
     EXPECT_TRUE(guitest::RunUntil([&] { return m_pDlg->GetPosition() == wxPoint(300, 200); }));
-    EXPECT_EQ(m_pDlg->GetSize(), size);  // never smaller than designed
+    EXPECT_EQ(m_pDlg->GetSize(), size); // never smaller than designed
 
     SaveWindowPosition(m_pDlg, "CControlsTestDlg", &store);
     CSettingsRect saved;
@@ -543,8 +540,7 @@ TEST_F(DialogControlsTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
         return TopLevelTitleAt(pt) == m_pDlg->GetTitle();
     };
     for (int nTry = 0; nTry < 5 && !list.GetCheck(1); ++nTry) {
-        if (!guitest::RunUntil(onTop))
-            GTEST_SKIP() << "another test's window kept covering the dialog";
+        if (!guitest::RunUntil(onTop)) GTEST_SKIP() << "another test's window kept covering the dialog";
         sim.MouseMove(pt);
         sim.MouseClick();
         guitest::RunUntil([&] { return list.GetCheck(1); }, 3000);

@@ -20,7 +20,7 @@ public:
     using CDirect2DBaseWnd::CDirect2DBaseWnd;
     int m_nDraws = 0;
     gfx::SizeF m_lastSize;
-    std::unique_ptr<gfx::CSolidColorBrush> m_pBrush;  // made lazily, dropped on recreation
+    std::unique_ptr<gfx::CSolidColorBrush> m_pBrush; // made lazily, dropped on recreation
 
     void Recreate() { OnRecreated2DResources(); }
 
@@ -29,8 +29,7 @@ protected:
     {
         ++m_nDraws;
         m_lastSize = target.GetSize();
-        if (!m_pBrush)
-            m_pBrush = std::make_unique<gfx::CSolidColorBrush>(gfx::ColorFromRGB(0, 128, 255));
+        if (!m_pBrush) m_pBrush = std::make_unique<gfx::CSolidColorBrush>(gfx::ColorFromRGB(0, 128, 255));
         target.Clear(gfx::ColorFromRGB(0, 0, 0));
         target.FillRectangle({10, 10, 30, 30}, *m_pBrush);
         return true;
@@ -51,8 +50,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (s_bOk)
-            tvtest::StopWxTestApp();
+        if (s_bOk) tvtest::StopWxTestApp();
     }
     static bool s_bOk;
 };
@@ -67,8 +65,7 @@ TEST_F(Direct2DBaseWndTest, PaintsThroughTheDrawingLayer)
         pWnd->Refresh(false);
         pWnd->Update();
         wxYield();
-        if (pWnd->m_nDraws == 0)
-            wxMilliSleep(20);
+        if (pWnd->m_nDraws == 0) wxMilliSleep(20);
     }
     EXPECT_GT(pWnd->m_nDraws, 0);
     EXPECT_FLOAT_EQ(pWnd->m_lastSize.width, float(pWnd->GetClientSize().x));
@@ -92,4 +89,4 @@ TEST_F(Direct2DBaseWndTest, PaintsThroughTheDrawingLayer)
     wxYield();
 }
 
-}  // namespace
+} // namespace

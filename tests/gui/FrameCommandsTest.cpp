@@ -68,7 +68,7 @@ TEST_F(FrameCommandsTest, EachCentreLongitudeMovesTheCentreAndTheSelectButtonNam
     for (int nLon = 180; nLon >= -180; nLon -= 15) {
         const int nId = CentreLongitudeId(nLon);
         ASSERT_TRUE(IsEnabled(nId)) << nLon;
-        m_pFrame->SendCommand(nId);  // as the menu item sends it
+        m_pFrame->SendCommand(nId); // as the menu item sends it
         EXPECT_EQ(Options().m_standard.nCentreLong, nLon);
         EXPECT_TRUE(IsTicked(nId)) << nLon;
         EXPECT_FALSE(IsTicked(CentreLongitudeId(nLon == 0 ? 15 : 0))) << nLon;
@@ -88,9 +88,8 @@ TEST_F(FrameCommandsTest, EachCentreLongitudeMovesTheCentreAndTheSelectButtonNam
         return m_pFrame->GetButtonLabel(ID_CENTRE_SELECT);
     };
     m_pFrame->SendCommand(CentreLongitudeId(-45));
-    EXPECT_TRUE(guitest::RunUntil([&] { return label() == wxString::FromUTF8("Lon.\xC2\xA0-45\xC2\xB0"); }))
-        << label();
-    m_pFrame->SendCommand(32909);  // "Sun"
+    EXPECT_TRUE(guitest::RunUntil([&] { return label() == wxString::FromUTF8("Lon.\xC2\xA0-45\xC2\xB0"); })) << label();
+    m_pFrame->SendCommand(32909); // "Sun"
     EXPECT_TRUE(guitest::RunUntil([&] { return label() == "Sun"; })) << label();
 }
 
@@ -122,8 +121,8 @@ TEST_F(FrameCommandsTest, SwitchesAndStylesKeepTheirOptionsAndTicks)
     }
     // Saved with the layout.
     const fs::path layout = COptions::GetLayoutPath(Options().m_nLayout);
-    EXPECT_TRUE(guitest::RunUntil(
-        [&] { return guitest::ReadFile(layout).find("m_nVisualStyle=\"4\"") != std::string::npos; }));
+    EXPECT_TRUE(
+        guitest::RunUntil([&] { return guitest::ReadFile(layout).find("m_nVisualStyle=\"4\"") != std::string::npos; }));
 }
 
 TEST_F(FrameCommandsTest, LogFileIsWrittenAndHandedToTheDesktopAsIsTheDataFolder)
@@ -138,7 +137,7 @@ TEST_F(FrameCommandsTest, LogFileIsWrittenAndHandedToTheDesktopAsIsTheDataFolder
     EXPECT_NE(strFile.rfind("\xEF\xBB\xBF", 0), 0u) << "no byte-order mark";
     EXPECT_TRUE(guitest::RunUntil([&] { return desktop.Opened() == path.string() + "\n"; })) << desktop.Opened();
 
-    m_pFrame->SendCommand(423);  // "User Files"
+    m_pFrame->SendCommand(423); // "User Files"
     const std::string strExpected = path.string() + "\n" + CAppFolders::GetDataFolder().string() + "\n";
     EXPECT_TRUE(guitest::RunUntil([&] { return desktop.Opened() == strExpected; })) << desktop.Opened();
 
@@ -160,10 +159,10 @@ TEST_F(FrameCommandsTest, OnlyANewerNoticeWithAWebLinkShowsTheUpdateButton)
         wxTheApp->ProcessPendingEvents();
     };
     ASSERT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_UPDATE_CHECK));
-    post("@version=1.6.2\n@link=https://example.org/\n");  // not newer
+    post("@version=1.6.2\n@link=https://example.org/\n"); // not newer
     post("@version=1.6\n@link=https://example.org/\n");
-    post("@version=9.0\n@link=file:///etc/passwd\n");    // not a web address
-    post("@version=9.0\n");                               // no link
+    post("@version=9.0\n@link=file:///etc/passwd\n"); // not a web address
+    post("@version=9.0\n");                           // no link
     EXPECT_FALSE(m_pFrame->IsUpdateButtonShown());
     EXPECT_FALSE(IsEnabled(ID_UPDATE_NOW));
     EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_UPDATE_CHECK));
@@ -187,4 +186,4 @@ TEST_F(FrameCommandsTest, CloseEndsTheProgram)
     }));
 }
 
-}  // namespace
+} // namespace

@@ -41,34 +41,31 @@ using guitest::ReadFile;
 // Every command id the ribbon shows: tabs, quick access, tab row, panels and
 // drop-down menus (the longitude items are checked on their own).
 const int kRibbonIds[] = {
-    310,   311,   312,   313,   314,   318,   319,   320,   321,   323,   324,   325,   326,   327,   32771,
-    32772, 32773, 32774, 32777, 32778, 32779, 32780, 32782, 32786, 32787, 32792, 32793, 32794, 32795, 32799,
-    328,   32806, 32807, 32808, 32810, 32811, 32817, 32818, 32820, 32826, 32834, 32835, 32836, 32837, 32845,
-    32849, 32850, 32852, 32853, 32863, 32868, 32869, 32870, 32871, 32872, 32874, 32883, 32884, 32886, 32887,
-    32888, 32889, 32890, 32893, 329,   32902, 32908, 32909, 32910, 32914, 32915, 32916, 32918, 32922, 32926,
-    32928, 32934, 32935, 32936, 32940, 32941, 32942, 32943, 32944, 32945, 32946, 32947, 32949, 32954, 32955,
-    32956, 32957, 32958, 32959, 32960, 32961, 32962, 32963, 32964, 32965, 32966, 32967, 32968, 32969, 32970,
-    32971, 32972, 32974, 32975, 32976, 32977, 32978, 330,   33028, 33029, 33045, 33046, 331,   332,   334,
-    335,   336,   337,   338,   339,   340,   341,   342,   343,   344,   347,   348,   349,   350,   351,
-    352,   354,   355,   356,   357,   359,   360,   361,   362,   363,   364,   365,   368,   369,   370,
-    371,   372,   373,   374,   375,   376,   377,   378,   379,   380,   381,   382,   383,   384,   385,
-    386,   387,   388,   389,   390,   391,   392,   393,   394,   395,   396,   397,   398,   399,   402,
-    403,   404,   405,   406,   411,   412,   413,   415,   416,   417,   420,   421,   422,   423,   425,
-    426,   427,   428,   429,   431,   433,   434,   435,   437,   438,   439,   440,   442,   443,   445,
-    57664,
+    310,   311,   312,   313,   314,   318,   319,   320,   321,   323,   324,   325,   326,   327,   32771, 32772,
+    32773, 32774, 32777, 32778, 32779, 32780, 32782, 32786, 32787, 32792, 32793, 32794, 32795, 32799, 328,   32806,
+    32807, 32808, 32810, 32811, 32817, 32818, 32820, 32826, 32834, 32835, 32836, 32837, 32845, 32849, 32850, 32852,
+    32853, 32863, 32868, 32869, 32870, 32871, 32872, 32874, 32883, 32884, 32886, 32887, 32888, 32889, 32890, 32893,
+    329,   32902, 32908, 32909, 32910, 32914, 32915, 32916, 32918, 32922, 32926, 32928, 32934, 32935, 32936, 32940,
+    32941, 32942, 32943, 32944, 32945, 32946, 32947, 32949, 32954, 32955, 32956, 32957, 32958, 32959, 32960, 32961,
+    32962, 32963, 32964, 32965, 32966, 32967, 32968, 32969, 32970, 32971, 32972, 32974, 32975, 32976, 32977, 32978,
+    330,   33028, 33029, 33045, 33046, 331,   332,   334,   335,   336,   337,   338,   339,   340,   341,   342,
+    343,   344,   347,   348,   349,   350,   351,   352,   354,   355,   356,   357,   359,   360,   361,   362,
+    363,   364,   365,   368,   369,   370,   371,   372,   373,   374,   375,   376,   377,   378,   379,   380,
+    381,   382,   383,   384,   385,   386,   387,   388,   389,   390,   391,   392,   393,   394,   395,   396,
+    397,   398,   399,   402,   403,   404,   405,   406,   411,   412,   413,   415,   416,   417,   420,   421,
+    422,   423,   425,   426,   427,   428,   429,   431,   433,   434,   435,   437,   438,   439,   440,   442,
+    443,   445,   57664,
 };
 
 void CollectMenuIds(const CMainFrame& frame, wxMenu& menu, std::multiset<int>& an)
 {
     for (wxMenuItem* pItem : menu.GetMenuItems()) {
-        if (pItem->IsSubMenu())
-            CollectMenuIds(frame, *pItem->GetSubMenu(), an);
-        if (pItem->IsEnabled())
-            an.insert(frame.CommandIdFor(pItem->GetId()));
+        if (pItem->IsSubMenu()) CollectMenuIds(frame, *pItem->GetSubMenu(), an);
+        if (pItem->IsEnabled()) an.insert(frame.CommandIdFor(pItem->GetId()));
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FrameTest, EveryRibbonIdIsBuiltAndNoPanelHoldsOneTwice)
 {
@@ -83,8 +80,7 @@ TEST_F(FrameTest, EveryRibbonIdIsBuiltAndNoPanelHoldsOneTwice)
             anDropDowns.insert(row.nId);
     std::multiset<int> anMenu;
     for (int nId : anDropDowns)
-        if (auto pMenu = m_pFrame->BuildDropDownMenu(nId))
-            CollectMenuIds(*m_pFrame, *pMenu, anMenu);
+        if (auto pMenu = m_pFrame->BuildDropDownMenu(nId)) CollectMenuIds(*m_pFrame, *pMenu, anMenu);
     for (int nId : kRibbonIds)
         EXPECT_TRUE(anBuilt.count(nId) || anMenu.count(nId)) << "missing id " << nId;
     // Every element the table builds is one the ribbon shows.
@@ -143,8 +139,8 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     RunFor(100);
     if (guitest::MsSince(tChange) < 900) {
         EXPECT_TRUE(bMarked);
-        EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");  // one mark only
-        EXPECT_EQ(ReadFile(layout), strBefore);                             // not yet saved
+        EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*"); // one mark only
+        EXPECT_EQ(ReadFile(layout), strBefore);                            // not yet saved
     }
     EXPECT_EQ(options.m_map.nProjection, 1);
     EXPECT_EQ(m_pFrame->GetView()->GetMap()->GetProjection(), 1);
@@ -165,7 +161,7 @@ TEST_F(FrameTest, TheUpdateButtonWaitsForAnUpdateNotice)
     EXPECT_EQ(elements.front().pButtonBar->GetItemById(ID_UPDATE_NOW), nullptr);
     m_pFrame->ShowUpdateButton("Update 1.7.0");
     EXPECT_NE(elements.front().pButtonBar->GetItemById(ID_UPDATE_NOW), nullptr);
-    m_pFrame->ShowUpdateButton("Update 1.7.1");  // once only
+    m_pFrame->ShowUpdateButton("Update 1.7.1"); // once only
     EXPECT_EQ(elements.front().pButtonBar->GetButtonCount(), 3u);
 }
 
@@ -263,7 +259,7 @@ TEST_F(FrameTest, WorkersRunAfterStartAndTheDownloadTimersFollowTheOptions)
     m_pFrame->Close(true);
     for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
         RunFor(20);
-        wxTheApp->ProcessIdle();  // destroys the closed frame
+        wxTheApp->ProcessIdle(); // destroys the closed frame
     }
     EXPECT_EQ(wxGetApp().GetMainFrame(), nullptr);
 }
@@ -311,8 +307,7 @@ TEST_F(FrameTest, WorkersPostToTheFrameAndTheViewTakesItsMessages)
         bool bFound = false;
         for (const std::string& str : CAppLog::Get().GetLines())
             bFound |= str.find("Tester> sent line") != std::string::npos;
-        if (bFound)
-            break;
+        if (bFound) break;
     }
     worker.join();
     std::string strLog;
@@ -353,11 +348,10 @@ int CountNoticesShown()
 {
     int n = 0;
     for (wxWindow* pWnd : wxTopLevelWindows)
-        if (dynamic_cast<wxDialog*>(pWnd) && pWnd->IsShown() && pWnd->GetLabel() == "Terravane")
-            ++n;
+        if (dynamic_cast<wxDialog*>(pWnd) && pWnd->IsShown() && pWnd->GetLabel() == "Terravane") ++n;
     return n;
 }
-}  // namespace
+} // namespace
 
 // A save that fails (a read-only or full disk) keeps the "*", tells the user
 // once which file and why, is tried again, and loses nothing once the disk
@@ -396,7 +390,7 @@ TEST_F(FrameTest, ASaveThatFailsAtCloseAsksToTryAgainOrQuit)
     guard.SetAskRetry([&](const wxString& strText) {
         ++nAsked;
         EXPECT_TRUE(strText.Contains("Read-only file system")) << strText;
-        SetWriteFailureForTests(0);  // the user made room, then chose to try again
+        SetWriteFailureForTests(0); // the user made room, then chose to try again
         return true;
     });
     EXPECT_TRUE(guard.SaveAtClose(options));

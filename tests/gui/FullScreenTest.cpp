@@ -19,7 +19,7 @@ protected:
         key.m_keyCode = nKey;
         key.SetControlDown(bControl);
         m_pFrame->GetEventHandler()->ProcessEvent(key);
-        wxTheApp->ProcessPendingEvents();  // the posted command
+        wxTheApp->ProcessPendingEvents(); // the posted command
     }
 };
 
@@ -44,10 +44,11 @@ TEST_F(FullScreenTest, CtrlLFillsTheScreenAndEscapeBringsTheWindowBack)
     EXPECT_TRUE(guitest::RunUntil([&] {
         const wxRect rcView(pView->ClientToScreen(wxPoint(0, 0)), pView->GetClientSize());
         return rcView.Contains(rcScreen) && rcView.width <= rcScreen.width + 2 && rcView.height <= rcScreen.height + 2;
-    })) << pView->GetClientSize().x << "x" << pView->GetClientSize().y << " at " << pView->ClientToScreen(wxPoint(0, 0)).x
-        << "," << pView->ClientToScreen(wxPoint(0, 0)).y << " frame " << m_pFrame->GetRect().x << ","
-        << m_pFrame->GetRect().y << " " << m_pFrame->GetRect().width << "x" << m_pFrame->GetRect().height << " screen "
-        << rcScreen.width << "x" << rcScreen.height;
+    })) << pView->GetClientSize().x
+        << "x" << pView->GetClientSize().y << " at " << pView->ClientToScreen(wxPoint(0, 0)).x << ","
+        << pView->ClientToScreen(wxPoint(0, 0)).y << " frame " << m_pFrame->GetRect().x << "," << m_pFrame->GetRect().y
+        << " " << m_pFrame->GetRect().width << "x" << m_pFrame->GetRect().height << " screen " << rcScreen.width << "x"
+        << rcScreen.height;
     EXPECT_TRUE(m_pFrame->GetCommands().Find(ID_FULLSCREEN)->fnCheck());
     // No style while in full screen; Escape only leaves it.
     EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(32955));
@@ -77,4 +78,4 @@ TEST_F(FullScreenTest, TheCloseLeavesFullScreenFirst)
     EXPECT_FALSE(wxGetApp().m_options.m_bFullScreen);
 }
 
-}  // namespace
+} // namespace

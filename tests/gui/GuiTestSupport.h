@@ -41,8 +41,7 @@ inline bool RunUntil(Fn bDone, int nTimeoutMs = 10000)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!bDone()) {
-        if (std::chrono::steady_clock::now() >= tEnd)
-            return false;
+        if (std::chrono::steady_clock::now() >= tEnd) return false;
         RunFor(20);
     }
     return true;
@@ -61,8 +60,7 @@ inline CMainFrame* StartProgram()
     static char szName[] = "test_gui";
     static char* argv[] = {szName, nullptr};
     int argc = 1;
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return nullptr;
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return nullptr;
     return wxGetApp().GetMainFrame();
 }
 
@@ -70,8 +68,7 @@ inline CMainFrame* StartProgram()
 // program started by StartProgram.
 inline void StopProgram()
 {
-    if (!wxTheApp)
-        return;
+    if (!wxTheApp) return;
     if (wxGetApp().GetMainFrame()) {
         wxGetApp().GetMainFrame()->Close(true);
         for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
@@ -90,8 +87,7 @@ class CProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         m_pFrame = StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
         RunFor(100);
@@ -126,4 +122,4 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return ss.str();
 }
 
-}  // namespace guitest
+} // namespace guitest

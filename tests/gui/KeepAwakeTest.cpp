@@ -31,8 +31,7 @@ class KeepAwakeTest : public guitest::CProgramTest {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         m_pBus = std::make_unique<tvtest::CPrivateBus>();
         ASSERT_FALSE(m_pBus->GetAddress().empty()) << "dbus-daemon did not start";
         m_pServices = std::make_unique<tvtest::CFakePowerServices>(m_pBus->GetAddress());
@@ -78,7 +77,8 @@ TEST_F(KeepAwakeTest, SwitchesTakeAndReleaseTheInhibitsAndAResumeRebuildsTheGrap
     // logind says the computer goes to sleep, then that it woke.
     m_pFrame->StopTimer(CMainFrame::TIMER_RESTART_GRAPHICS);
     m_pServices->EmitPrepareForSleep(true);
-    EXPECT_TRUE(guitest::RunUntil([] { return tvtest::LogHas("    Power event ..: (4) System is suspending operation."); }));
+    EXPECT_TRUE(
+        guitest::RunUntil([] { return tvtest::LogHas("    Power event ..: (4) System is suspending operation."); }));
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_RESTART_GRAPHICS));
     m_pServices->EmitPrepareForSleep(false);
     EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->IsTimerRunning(CMainFrame::TIMER_RESTART_GRAPHICS); }));
@@ -87,10 +87,8 @@ TEST_F(KeepAwakeTest, SwitchesTakeAndReleaseTheInhibitsAndAResumeRebuildsTheGrap
     EXPECT_TRUE(tvtest::LogHas("    Restart ......: Yes"));
 
     // What is held is let go when the program ends.
-    if (!o.m_bDisableScreensaver)
-        m_pFrame->SendCommand(ID_DISABLE_SCREENSAVER);
-    if (!o.m_bDisableSleep)
-        m_pFrame->SendCommand(ID_DISABLE_SLEEP);
+    if (!o.m_bDisableScreensaver) m_pFrame->SendCommand(ID_DISABLE_SCREENSAVER);
+    if (!o.m_bDisableSleep) m_pFrame->SendCommand(ID_DISABLE_SLEEP);
     EXPECT_EQ(m_pServices->GetScreenSaverInhibits(), 1);
     EXPECT_EQ(m_pServices->GetSleepLocksHeld(), 1);
     guitest::StopProgram();
@@ -144,4 +142,4 @@ TEST_F(KeepAwakeWithoutBusTest, SwitchesAreDisabledAndSayWhy)
     EXPECT_NE(m_pFrame->GetUnavailableText(ID_DISABLE_SLEEP).find("system bus"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

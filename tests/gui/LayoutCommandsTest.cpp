@@ -25,7 +25,7 @@ class LayoutCommandsTest : public guitest::CProgramTest {
 protected:
     void SetUp() override
     {
-        m_outDir = tvtest::OutputDir();  // before the program moves the current folder
+        m_outDir = tvtest::OutputDir(); // before the program moves the current folder
         guitest::CProgramTest::SetUp();
     }
     void TearDown() override
@@ -50,11 +50,11 @@ protected:
     std::filesystem::path m_outDir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LayoutCommandsTest, SwitchingSavesAFreshChangeFirstAndComesBackToIt)
 {
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(348));  // layout 1
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(348)); // layout 1
     EXPECT_EQ(Options().m_nLayout, 1);
     EXPECT_TRUE(IsChecked(348));
     EXPECT_FALSE(IsChecked(347));
@@ -65,7 +65,7 @@ TEST_F(LayoutCommandsTest, SwitchingSavesAFreshChangeFirstAndComesBackToIt)
     Options().SetModified();
     ASSERT_TRUE(guitest::RunUntil([&] { return m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS); }));
 
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(350));  // layout 3, unused: defaults
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(350)); // layout 3, unused: defaults
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));
     EXPECT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
     EXPECT_EQ(Options().m_nLayout, 3);
@@ -103,12 +103,18 @@ TEST_F(LayoutCommandsTest, ResetAsksAndKeepsTheHomePoint)
 
     // "Close": nothing changes.
     int nAsked = 0;
-    SetLayoutResetQuestion([&] { ++nAsked; return false; });
+    SetLayoutResetQuestion([&] {
+        ++nAsked;
+        return false;
+    });
     ASSERT_TRUE(m_pFrame->ExecuteCommand(427));
     EXPECT_EQ(nAsked, 1);
     EXPECT_EQ(Options().m_standard.nClockZoom, 250);
 
-    SetLayoutResetQuestion([&] { ++nAsked; return true; });
+    SetLayoutResetQuestion([&] {
+        ++nAsked;
+        return true;
+    });
     ASSERT_TRUE(m_pFrame->ExecuteCommand(427));
     EXPECT_EQ(nAsked, 2);
     EXPECT_EQ(Options().m_nLayout, 2);
@@ -169,7 +175,7 @@ TEST_F(LayoutCommandsTest, LogoDialogStoresEveryChangeAtOnce)
         EXPECT_TRUE(Options().m_logo.bEnable);
         d.m_apPositions[5]->SetValue(true);
         d.OnPosition(5);
-        EXPECT_EQ(Options().m_logo.nPosition, 5);  // "Centre (lower)"
+        EXPECT_EQ(Options().m_logo.nPosition, 5); // "Centre (lower)"
         EXPECT_FALSE(d.m_apPositions[0]->GetValue());
         d.m_pOpacity->SetValue(80);
         d.OnSlider(CLogoConfigurationDlg::IDC_OPACITY);
@@ -209,7 +215,7 @@ TEST_F(LayoutCommandsTest, SunriseTableShowsFifteenMonthsWithTodayHighlighted)
         auto& d = dynamic_cast<CSunriseSunsetDlg&>(dlg);
         dlg.Show();
         EXPECT_EQ(d.m_pList->GetColumnCount(), 12);
-        EXPECT_EQ(d.m_pList->GetItemCount(), 160);  // five blocks of 31 days and a blank row
+        EXPECT_EQ(d.m_pList->GetItemCount(), 160); // five blocks of 31 days and a blank row
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
         localtime_r(&t, &tm);

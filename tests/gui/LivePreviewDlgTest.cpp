@@ -90,14 +90,14 @@ protected:
     bool m_bAnswerQuit = true;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LivePreviewDlgTest, CancelWithoutAChangeEndsAtOnceAndRestoresNothing)
 {
     SState state;
     CTestPreviewDlg dlg(state);
     dlg.Show();
-    state.nValue = 7;  // changed behind the dialog's back, not through it
+    state.nValue = 7; // changed behind the dialog's back, not through it
     EXPECT_TRUE(dlg.CancelPreview());
     EXPECT_EQ(m_nAsked, 0);
     EXPECT_EQ(dlg.m_nRestored, 0);
@@ -117,7 +117,7 @@ TEST_F(LivePreviewDlgTest, AChangeIsLiveEnablesOkAndCancelAsksThenPutsEverything
     EXPECT_TRUE(dlg.IsChanged());
     EXPECT_TRUE(dlg.m_pOK->IsEnabled());
     EXPECT_EQ(dlg.m_nApplied, 2);
-    EXPECT_EQ(state.nValue, 6);  // live while the dialog is open
+    EXPECT_EQ(state.nValue, 6); // live while the dialog is open
 
     // "No": the dialog stays, the changes stay live.
     m_bAnswerQuit = false;
@@ -141,7 +141,7 @@ TEST_F(LivePreviewDlgTest, AChangeMadeWhileRestoringIsNotAppliedAgain)
 {
     SState state;
     CTestPreviewDlg dlg(state);
-    dlg.OnCancelRestore([&] { dlg.SetValue(99); });  // a control event raised by the restore
+    dlg.OnCancelRestore([&] { dlg.SetValue(99); }); // a control event raised by the restore
     dlg.Show();
     dlg.SetValue(2);
     const int nApplied = dlg.m_nApplied;
@@ -155,7 +155,7 @@ TEST_F(LivePreviewDlgTest, RestoreWhenUnchangedRunsTheRestoreWithoutAsking)
     CTestPreviewDlg dlg(state);
     dlg.SetRestoreWhenUnchanged(true);
     dlg.Show();
-    state.nValue = 3;  // e.g. the layout file as the dialog found it is written back
+    state.nValue = 3; // e.g. the layout file as the dialog found it is written back
     EXPECT_TRUE(dlg.CancelPreview());
     EXPECT_EQ(m_nAsked, 0);
     EXPECT_EQ(state.nValue, 1);

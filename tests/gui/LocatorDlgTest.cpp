@@ -29,13 +29,11 @@ protected:
     static void SetUpTestSuite() { s_bOk = tvtest::StartWxTestApp(); }
     static void TearDownTestSuite()
     {
-        if (s_bOk)
-            tvtest::StopWxTestApp();
+        if (s_bOk) tvtest::StopWxTestApp();
     }
     void SetUp() override
     {
-        if (!s_bOk)
-            GTEST_SKIP() << "no display";
+        if (!s_bOk) GTEST_SKIP() << "no display";
         m_options.SetDefaults(true);
         m_options.m_home.dLat = 0.0;
         m_options.m_home.dLon = 0.0;
@@ -47,8 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pFrame)
-            m_pFrame->Destroy();
+        if (m_pFrame) m_pFrame->Destroy();
     }
     COptions m_options;
     CRotatorHost m_host;
@@ -83,4 +80,4 @@ TEST_F(LocatorDlgTest, ShowsBearingAndDistanceAndTurnsTheRotatorWhenConnected)
     EXPECT_FALSE(pDlg->m_pRotate->IsEnabled());
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ namespace {
 // commands the window posts.
 class CFakeFrame : public IMapWndHost {
 public:
-    int64_t m_tNow = 1781870400;  // 2026-06-19 12:00 UTC
+    int64_t m_tNow = 1781870400; // 2026-06-19 12:00 UTC
     int m_nZoomChanges = 0;
     std::vector<int> m_anFrameCommands;
     int64_t GetCurrentTime() const override { return m_tNow; }
@@ -51,8 +51,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (s_bOk)
-            tvtest::StopWxTestApp();
+        if (s_bOk) tvtest::StopWxTestApp();
     }
 
     void SetUp() override
@@ -61,8 +60,7 @@ protected:
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "Terravane map", wxPoint(0, 0), wxSize(960, 560));
         m_pWnd = new CTerravaneWndGui(m_pFrame, m_options, &m_frame);
         const char* pszBin = std::getenv("TV_BIN_DIR");
-        if (pszBin)
-            m_pWnd->GetCore().SetImageFolder(pszBin);
+        if (pszBin) m_pWnd->GetCore().SetImageFolder(pszBin);
         m_pFrame->Show();
         PaintNow();
     }
@@ -77,8 +75,7 @@ protected:
             m_pWnd->Refresh(false);
             m_pWnd->Update();
             wxYield();
-            if (m_pWnd->GetCore().GetFrameBitmap())
-                break;
+            if (m_pWnd->GetCore().GetFrameBitmap()) break;
             wxMilliSleep(20);
         }
     }
@@ -108,8 +105,7 @@ protected:
         std::vector<wxPoint> aClient;
         for (const auto& [dLon, dLat] : aLonLat) {
             float fx, fy;
-            if (!m_pWnd->GetCore().MapPoint(dLon, dLat, true, fx, fy))
-                return false;
+            if (!m_pWnd->GetCore().MapPoint(dLon, dLat, true, fx, fy)) return false;
             aClient.push_back(wxPoint(static_cast<int>(fx), static_cast<int>(fy)));
         }
         return ScreenBrightnessAt(aClient, adOut);
@@ -125,8 +121,7 @@ protected:
             aScreen.push_back(m_pWnd->ClientToScreen(p));
         const wxString strTitle = m_pFrame->GetTitle();
         Display* pDisplay = XOpenDisplay(nullptr);
-        if (!pDisplay)
-            return false;
+        if (!pDisplay) return false;
         const Window root = DefaultRootWindow(pDisplay);
         const Colormap colours = DefaultColormap(pDisplay, DefaultScreen(pDisplay));
         XGrabServer(pDisplay);
@@ -141,8 +136,7 @@ protected:
                 XFree(pszName);
             }
             XImage* pImage = bOurs ? XGetImage(pDisplay, root, p.x - 4, p.y - 4, 9, 9, AllPlanes, ZPixmap) : nullptr;
-            if (!pImage)
-                break;
+            if (!pImage) break;
             double dSum = 0.0;
             for (int y = 0; y < 9; ++y)
                 for (int x = 0; x < 9; ++x) {
@@ -210,7 +204,7 @@ TEST_F(MapWindowTest, MoonPanelShowsTheNearSide)
         m_pWnd->Refresh(false);
         m_pWnd->Update();
         wxYield();
-        wxMilliSleep(20);  // polling for the paint, with a deadline
+        wxMilliSleep(20); // polling for the paint, with a deadline
     }
     ASSERT_TRUE(core.GetMoonFace()) << "no Moon picture (is MoonFace.jpg in the program folder?)";
     ASSERT_GT(core.m_rcMoonPanel.right, core.m_rcMoonPanel.left) << "no Moon panel";
@@ -257,8 +251,7 @@ TEST_F(MapWindowTest, GreatCircleViewOnTheScreen)
         wxMilliSleep(20);
         bShown = i >= 4 && ScreenBrightnessAt(aCorner, ad) && ad[0] < 80.0;
     }
-    if (!bShown && ad.empty())
-        GTEST_SKIP() << "other windows cover the map";
+    if (!bShown && ad.empty()) GTEST_SKIP() << "other windows cover the map";
     EXPECT_TRUE(bShown) << "the screen still shows the flat map";
     const gfx::CBitmap picture = m_pWnd->RenderToBitmap();
     ASSERT_TRUE(picture);
@@ -332,19 +325,16 @@ TEST_F(MapWindowTest, NightSideIsDarkOnTheScreen)
             m_pWnd->Update();
             wxYield();
             wxMilliSleep(20);
-            if (i >= 4 && ScreenBrightness(aPoints, ad))
-                return true;
+            if (i >= 4 && ScreenBrightness(aPoints, ad)) return true;
         }
         return false;
     };
     std::vector<double> adLit, adShaded;
-    if (!show(false, false, adLit))
-        GTEST_SKIP() << "other windows cover the map";
+    if (!show(false, false, adLit)) GTEST_SKIP() << "other windows cover the map";
     ASSERT_GT(adLit[0], 150.0) << "no ice where the night side should be";
     for (const bool bNightLights : {false, true}) {
         SCOPED_TRACE(bNightLights ? "night map" : "shadow");
-        if (!show(true, bNightLights, adShaded))
-            GTEST_SKIP() << "other windows cover the map";
+        if (!show(true, bNightLights, adShaded)) GTEST_SKIP() << "other windows cover the map";
         // The shadow is black at 104/255 by default: at most 60 % stays.
         EXPECT_LT(adShaded[0], 0.65 * adLit[0]);
         EXPECT_NEAR(adShaded[1], adLit[1], 0.1 * adLit[1] + 2.0);
@@ -387,8 +377,7 @@ TEST_F(MapWindowTest, MouseEventsPanZoomAndToggle)
         int nFound = 0;
         for (int id = 20000; id < 20100; ++id) {
             wxMenuItem* p = pMenu->FindItem(id);
-            if (p && p->GetItemLabelText() == item.pszPath)
-                nFound = id;
+            if (p && p->GetItemLabelText() == item.pszPath) nFound = id;
         }
         ASSERT_NE(nFound, 0) << item.pszPath;
         EXPECT_EQ(m_pWnd->MenuCommand(nFound), item.nCommand) << item.pszPath;
@@ -414,10 +403,9 @@ TEST_F(MapWindowTest, RealPointerMovesReachTheMap)
         wxYield();
         bSeen = core.m_bCursorActive && core.m_bMouseInside;
     }
-    if (!bSeen)
-        GTEST_SKIP() << "the X server does not move the pointer (no XTest)";
+    if (!bSeen) GTEST_SKIP() << "the X server does not move the pointer (no XTest)";
     EXPECT_TRUE(core.m_bMouseInside);
     EXPECT_TRUE(core.m_bCursorActive);
 }
 
-}  // namespace
+} // namespace

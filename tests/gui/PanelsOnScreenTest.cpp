@@ -26,7 +26,7 @@ namespace {
 
 class CFixedFrame : public IMapWndHost {
 public:
-    int64_t m_tNow = 1781870400;  // 2026-06-19 12:00 UTC
+    int64_t m_tNow = 1781870400; // 2026-06-19 12:00 UTC
     int64_t GetCurrentTime() const override { return m_tNow; }
     bool HasMainFrame() const override { return true; }
 };
@@ -42,8 +42,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (s_bOk)
-            tvtest::StopWxTestApp();
+        if (s_bOk) tvtest::StopWxTestApp();
     }
     static inline bool s_bOk = false;
 };
@@ -53,10 +52,12 @@ int Differences(const gfx::CBitmap& a, const gfx::CBitmap& b, const CMapRect& rc
 {
     const gfx::SizeU size = a.GetPixelSize();
     int n = 0;
-    for (int y = std::max(0, static_cast<int>(rc.top)); y < std::min<int>(size.height, static_cast<int>(rc.bottom)); ++y)
+    for (int y = std::max(0, static_cast<int>(rc.top)); y < std::min<int>(size.height, static_cast<int>(rc.bottom));
+         ++y)
         for (int x = std::max(0, static_cast<int>(rc.left)); x < std::min<int>(size.width, static_cast<int>(rc.right));
              ++x)
-            n += a.Pixels()[static_cast<size_t>(y) * size.width + x] != b.Pixels()[static_cast<size_t>(y) * size.width + x];
+            n += a.Pixels()[static_cast<size_t>(y) * size.width + x] !=
+                 b.Pixels()[static_cast<size_t>(y) * size.width + x];
     return n;
 }
 
@@ -85,7 +86,7 @@ TEST_F(PanelsOnScreenTest, ClockSunrisePanelStationLabelsAndCursorPath)
     const struct {
         const char* psz;
         double dLat, dLon;
-    } aStations[] = {{"New York", 40.7, -74.0}, {"Tokyo", 35.7, 139.7}, {"Sydney", -33.9, 151.2},
+    } aStations[] = {{"New York", 40.7, -74.0},  {"Tokyo", 35.7, 139.7}, {"Sydney", -33.9, 151.2},
                      {"Cape Town", -33.9, 18.4}, {"Moscow", 55.8, 37.6}, {"Honolulu", 21.3, -157.8}};
     for (const auto& s : aStations) {
         CStation st;
@@ -100,8 +101,7 @@ TEST_F(PanelsOnScreenTest, ClockSunrisePanelStationLabelsAndCursorPath)
     wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, "Terravane panels", wxPoint(0, 0), wxSize(1280, 720));
     auto* pWnd = new CTerravaneWndGui(pFrame, o, &host);
     CTerravaneWnd& core = pWnd->GetCore();
-    if (const char* pszBin = std::getenv("TV_BIN_DIR"))
-        core.SetImageFolder(pszBin);
+    if (const char* pszBin = std::getenv("TV_BIN_DIR")) core.SetImageFolder(pszBin);
     core.m_pStations = &list;
     pFrame->Show();
     tvtest::PaintNow(pWnd);
@@ -185,4 +185,4 @@ TEST_F(PanelsOnScreenTest, ScrollerStartsMovesAndStops)
     wxYield();
 }
 
-}  // namespace
+} // namespace

@@ -29,8 +29,7 @@ std::string FindProgram(const char* pszName)
     while (nStart <= strPath.size()) {
         const size_t nEnd = std::min(strPath.find(':', nStart), strPath.size());
         const std::filesystem::path candidate = std::filesystem::path(strPath.substr(nStart, nEnd - nStart)) / pszName;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
         nStart = nEnd + 1;
     }
     return {};
@@ -42,8 +41,7 @@ bool WaitFor(Fn fnDone, int nTimeoutMs)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!fnDone()) {
-        if (std::chrono::steady_clock::now() >= tEnd)
-            return false;
+        if (std::chrono::steady_clock::now() >= tEnd) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
@@ -53,8 +51,7 @@ bool WaitFor(Fn fnDone, int nTimeoutMs)
 bool WindowManagerRunning(const std::string& strDisplay)
 {
     Display* pDisplay = XOpenDisplay(strDisplay.c_str());
-    if (!pDisplay)
-        return false;
+    if (!pDisplay) return false;
     const Atom atom = XInternAtom(pDisplay, "_NET_SUPPORTING_WM_CHECK", True);
     bool bRunning = false;
     if (atom != None) {
@@ -65,15 +62,14 @@ bool WindowManagerRunning(const std::string& strDisplay)
         if (XGetWindowProperty(pDisplay, DefaultRootWindow(pDisplay), atom, 0, 1, False, XA_WINDOW, &type, &nFormat,
                                &nItems, &nAfter, &pData) == Success) {
             bRunning = type == XA_WINDOW && nItems == 1;
-            if (pData)
-                XFree(pData);
+            if (pData) XFree(pData);
         }
     }
     XCloseDisplay(pDisplay);
     return bRunning;
 }
 
-}  // namespace
+} // namespace
 
 bool IsOnPrivateDesktop()
 {
@@ -84,8 +80,7 @@ void RunOnPrivateDesktop()
 {
     const std::string strXvfb = FindProgram("Xvfb");
     const std::string strOpenbox = FindProgram("openbox");
-    if (strXvfb.empty() || strOpenbox.empty())
-        GTEST_SKIP() << "Xvfb and openbox are needed for a private desktop";
+    if (strXvfb.empty() || strOpenbox.empty()) GTEST_SKIP() << "Xvfb and openbox are needed for a private desktop";
 
     // The server picks a free display and tells its number on its output.
     tvtest::CChildProcess xvfb;
@@ -125,8 +120,8 @@ void RunOnPrivateDesktop()
     const std::string strFilter = std::string(pInfo->test_suite_name()) + "." + pInfo->name();
     setenv(kMarker, "1", 1);
     tvtest::CChildProcess test;
-    const bool bStarted = test.Start({std::filesystem::read_symlink("/proc/self/exe").string(),
-                                      "--gtest_filter=" + strFilter});
+    const bool bStarted =
+        test.Start({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + strFilter});
     unsetenv(kMarker);
     if (oldDisplay)
         setenv("DISPLAY", oldDisplay->c_str(), 1);
@@ -148,9 +143,8 @@ void RunOnPrivateDesktop()
     }
     std::cout << "---- on the private desktop " << strDisplay << " ----\n" << strOutput << "----\n";
     ASSERT_TRUE(bEnded) << "the test on the private desktop did not end";
-    if (bSkipped && !bPassed)
-        GTEST_SKIP() << "skipped on the private desktop";
+    if (bSkipped && !bPassed) GTEST_SKIP() << "skipped on the private desktop";
     EXPECT_TRUE(bPassed) << "the test failed on the private desktop:\n" << strOutput;
 }
 
-}  // namespace guitest
+} // namespace guitest

@@ -23,4 +23,4 @@ bool IsOnPrivateDesktop();
 // Skips when Xvfb or openbox is not installed.
 void RunOnPrivateDesktop();
 
-}  // namespace guitest
+} // namespace guitest

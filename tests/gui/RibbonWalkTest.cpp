@@ -50,15 +50,14 @@ class CCountingModalHook : public wxModalDialogHook {
 public:
     int m_nEntered = 0;
     std::vector<wxString> m_astrTitles;
-    std::function<void(wxDialog&)> m_fnInspect;  // looks at a dialog before it is answered
+    std::function<void(wxDialog&)> m_fnInspect; // looks at a dialog before it is answered
 
 protected:
     int Enter(wxDialog* pDlg) override
     {
         ++m_nEntered;
         m_astrTitles.push_back(pDlg ? pDlg->GetTitle() : wxString());
-        if (pDlg && m_fnInspect)
-            m_fnInspect(*pDlg);
+        if (pDlg && m_fnInspect) m_fnInspect(*pDlg);
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
@@ -110,8 +109,7 @@ protected:
     void SetUp() override
     {
         guitest::CProgramTest::SetUp();
-        if (!m_pFrame)
-            return;
+        if (!m_pFrame) return;
         // A stand-in for the desktop's opener: it records what it is given.
         m_binDir = tvtest::MakeTempDir("opener");
         m_launchLog = m_binDir / "launched.txt";
@@ -137,8 +135,7 @@ protected:
         s.nRotatorChanges = app.m_rotatorOptions.m_nChanges;
         s.nModal = m_hook.m_nEntered;
         for (wxWindow* pWnd : wxTopLevelWindows)
-            if (pWnd->IsShown())
-                s.setShown.insert(pWnd);
+            if (pWnd->IsShown()) s.setShown.insert(pWnd);
         std::error_code ec;
         s.nLaunches = fs::exists(m_launchLog, ec) ? fs::file_size(m_launchLog, ec) : 0;
         const std::vector<std::string> astrLog = CAppLog::Get().GetLines();
@@ -159,15 +156,11 @@ protected:
     {
         if (a.nChanges != b.nChanges || a.nLayout != b.nLayout || a.nRotatorChanges != b.nRotatorChanges)
             return "changes an option";
-        if (a.nModal != b.nModal)
-            return "opens a dialog";
+        if (a.nModal != b.nModal) return "opens a dialog";
         for (wxWindow* pWnd : b.setShown)
-            if (!a.setShown.count(pWnd))
-                return "opens a window";
-        if (a.nLaunches != b.nLaunches)
-            return "starts a program";
-        if (a.nPictures != b.nPictures)
-            return "writes a file";
+            if (!a.setShown.count(pWnd)) return "opens a window";
+        if (a.nLaunches != b.nLaunches) return "starts a program";
+        if (a.nPictures != b.nPictures) return "writes a file";
         if (a.bFullScreen != b.bFullScreen || a.bPanelsShown != b.bPanelsShown || a.mapTimers != b.mapTimers)
             return "changes the frame";
         if (a.nLogCount != b.nLogCount || a.strLastLog != b.strLastLog || a.strTitle != b.strTitle)
@@ -197,13 +190,10 @@ protected:
     // commands after it.
     void Undo(const SSnapshot& before)
     {
-        if (m_pFrame->IsFullScreen() && !before.bFullScreen)
-            m_pFrame->ExecuteCommand(ID_FULLSCREEN);
-        if (!m_pFrame->GetRibbonBar()->ArePanelsShown())
-            m_pFrame->GetRibbonBar()->ShowPanels(true);
+        if (m_pFrame->IsFullScreen() && !before.bFullScreen) m_pFrame->ExecuteCommand(ID_FULLSCREEN);
+        if (!m_pFrame->GetRibbonBar()->ArePanelsShown()) m_pFrame->GetRibbonBar()->ShowPanels(true);
         for (wxWindow* pWnd : wxTopLevelWindows)
-            if (pWnd->IsShown() && !before.setShown.count(pWnd) && pWnd != m_pFrame)
-                pWnd->Hide();
+            if (pWnd->IsShown() && !before.setShown.count(pWnd) && pWnd != m_pFrame) pWnd->Hide();
         COptions& options = wxGetApp().m_options;
         const int nChanges = options.m_nChanges;
         const int nLayout = options.m_nLayout;
@@ -231,7 +221,7 @@ protected:
     COptions m_baseline;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
 {
@@ -244,8 +234,7 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
     std::set<int> setDropDowns;
     std::map<int, std::set<ERibbonKind>> mapKinds;
     for (const SRibbonRow& row : GetRibbonTable()) {
-        if (!IsCommandRow(row.eKind) || row.nId == 0)
-            continue;
+        if (!IsCommandRow(row.eKind) || row.nId == 0) continue;
         setIds.insert(row.nId);
         mapKinds[row.nId].insert(row.eKind);
         if (row.nDepth == 2 && (row.eKind == ERibbonKind::DropDown || row.eKind == ERibbonKind::SmallDropDown ||
@@ -261,8 +250,7 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
         }
     };
     for (int nId : setDropDowns)
-        if (auto pMenu = m_pFrame->BuildDropDownMenu(nId))
-            collect(*pMenu);
+        if (auto pMenu = m_pFrame->BuildDropDownMenu(nId)) collect(*pMenu);
     // Closing is checked on its own below: it ends the walk.
     setIds.erase(ID_PROGRAM_CLOSE);
 
@@ -299,8 +287,7 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
         // A button that only opens its menu does so; a sub-menu's items are
         // walked themselves.
         const std::set<ERibbonKind>& setKinds = mapKinds[nId];
-        if (setKinds.count(ERibbonKind::SubMenu))
-            continue;
+        if (setKinds.count(ERibbonKind::SubMenu)) continue;
         if (setKinds.count(ERibbonKind::DropDown) || setKinds.count(ERibbonKind::SmallDropDown)) {
             auto pMenu = m_pFrame->BuildDropDownMenu(nId);
             EXPECT_TRUE(pMenu && pMenu->GetMenuItemCount() > 0) << "menu button " << nId << " opens no menu";
@@ -356,8 +343,7 @@ TEST_F(RibbonWalkTest, ToolsCloseClosesTheProgram)
 TEST_F(RibbonWalkTest, ACommandWithNothingBehindItIsDisabledAndSaysWhy)
 {
     const int nDonate = 32922;
-    if (m_pFrame->GetCommands().Find(nDonate))
-        GTEST_SKIP() << "the donate page is served now";
+    if (m_pFrame->GetCommands().Find(nDonate)) GTEST_SKIP() << "the donate page is served now";
     EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(nDonate));
     EXPECT_EQ(m_pFrame->GetUnavailableText(nDonate), g_pszNotAvailable);
     m_pFrame->GetCommands().Attach(nDonate, [] {});
@@ -382,14 +368,12 @@ TEST_F(RibbonWalkTest, TheAboutBoxShowsTheIconTheVersionOnceAndTheCredits)
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_APP_ABOUT));
     wxDialog* pAbout = nullptr;
     for (wxWindow* pWnd : wxTopLevelWindows)
-        if (!setBefore.count(pWnd))
-            pAbout = dynamic_cast<wxDialog*>(pWnd);
+        if (!setBefore.count(pWnd)) pAbout = dynamic_cast<wxDialog*>(pWnd);
     ASSERT_NE(pAbout, nullptr) << "no About box";
     wxString strTexts = pAbout->GetTitle() + "\n";
     bool bIcon = false;
     ForEachDescendant(pAbout, [&](wxWindow* pWnd) {
-        if (auto* pText = dynamic_cast<wxStaticText*>(pWnd))
-            strTexts += pText->GetLabel() + "\n";
+        if (auto* pText = dynamic_cast<wxStaticText*>(pWnd)) strTexts += pText->GetLabel() + "\n";
         if (auto* pBitmap = dynamic_cast<wxStaticBitmap*>(pWnd))
             bIcon |= pBitmap->GetBitmap().IsOk() && pBitmap->GetBitmap().GetWidth() >= 32;
     });
@@ -400,8 +384,8 @@ TEST_F(RibbonWalkTest, TheAboutBoxShowsTheIconTheVersionOnceAndTheCredits)
     for (size_t n = strTexts.find(strVersion); n != wxString::npos; n = strTexts.find(strVersion, n + 1))
         ++nVersions;
     EXPECT_EQ(nVersions, 1u) << strTexts;
-    for (const char* psz : {"NASA", "Natural Earth", "GeoNames", "CC BY 4.0", "ODbL", "OpenStreetMap", "MIT", "OFL",
-                            "Tango"})
+    for (const char* psz :
+         {"NASA", "Natural Earth", "GeoNames", "CC BY 4.0", "ODbL", "OpenStreetMap", "MIT", "OFL", "Tango"})
         EXPECT_TRUE(strTexts.Contains(psz)) << psz << " is not credited:\n" << strTexts;
     for (const SCredit& credit : GetShippedCredits())
         EXPECT_TRUE(strTexts.Contains(wxString::FromUTF8(credit.pszSource))) << credit.pszSource;

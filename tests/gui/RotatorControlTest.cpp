@@ -34,8 +34,7 @@ struct SGS232B {
             std::snprintf(sz, sizeof sz, "AZ=%03d\r\n", nHeading.load());
             return sz;
         }
-        if (std::sscanf(strCommand.c_str(), "M%d", &n) == 1)
-            nHeading = n;
+        if (std::sscanf(strCommand.c_str(), "M%d", &n) == 1) nHeading = n;
         return {};
     }
 };
@@ -43,8 +42,7 @@ struct SGS232B {
 void SelectText(wxComboBox* pCombo, const std::string& str)
 {
     int n = pCombo->FindString(wxString::FromUTF8(str), true);
-    if (n == wxNOT_FOUND)
-        n = pCombo->Append(wxString::FromUTF8(str));
+    if (n == wxNOT_FOUND) n = pCombo->Append(wxString::FromUTF8(str));
     pCombo->SetSelection(n);
 }
 
@@ -61,12 +59,10 @@ protected:
         m_pController = std::make_unique<tvtest::CScriptedController>(
             m_pair.ControllerPath(), [this](const std::string& str) { return m_controller.Answer(str); });
         guitest::CProgramTest::SetUp();
-        if (!m_pFrame)
-            return;
+        if (!m_pFrame) return;
         // Message boxes are noted here instead of shown.
         m_pFrame->SetMessageHandler(tvmsg::Terravane::nMsgMessageBox, [this](CPostedMessage& msg) {
-            if (const auto* p = std::any_cast<CMessageBoxRequest>(&msg.payload))
-                m_astrBoxes.push_back(p->strText);
+            if (const auto* p = std::any_cast<CMessageBoxRequest>(&msg.payload)) m_astrBoxes.push_back(p->strText);
         });
     }
 
@@ -87,7 +83,7 @@ protected:
     std::vector<std::string> m_astrBoxes;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RotatorControlTest, ConnectShowsTheControllersHeadingAndTheButtonsTurnTheAntenna)
 {
@@ -154,7 +150,7 @@ TEST_F(RotatorControlTest, PresetButtonsComeInPanelsOfFiveAndTurnToTheirBearing)
         for (wxWindow* pChild : pPage->GetChildren())
             if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild); pPanel && pPanel->GetLabel() == "Preset")
                 ++nPanels;
-    EXPECT_EQ(nPanels, 2);  // six shown: five and one
+    EXPECT_EQ(nPanels, 2); // six shown: five and one
     EXPECT_TRUE(m_pFrame->FindElements(ID_PRESET_FIRST + 3).empty());
     EXPECT_EQ(m_pFrame->FindElements(ID_PRESET_FIRST + 6).size(), 1u);
     EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(ID_PRESET_FIRST + 2));
@@ -180,7 +176,7 @@ TEST_F(RotatorControlTest, APortThatGoesAwayEndsTheConnectionAndConnectingAgainW
 {
     Connect();
     m_pController.reset();
-    m_pair.Stop();  // unplugged
+    m_pair.Stop(); // unplugged
     ASSERT_TRUE(RunUntil([&] { return !m_pFrame->IsRotatorConnected(); }));
     ASSERT_EQ(m_astrBoxes.size(), 1u);
     EXPECT_EQ(m_astrBoxes[0], "The connection to " + m_pair.DevicePath() + " was lost - Input/output error");
@@ -188,7 +184,7 @@ TEST_F(RotatorControlTest, APortThatGoesAwayEndsTheConnectionAndConnectingAgainW
     EXPECT_FALSE(wxGetApp().m_rotatorOptions.m_rotator.bConnect);
 
     ASSERT_TRUE(m_pair.Start());
-    m_controller.nHeading = 0;  // parked at north: shown as 0
+    m_controller.nHeading = 0; // parked at north: shown as 0
     m_pController = std::make_unique<tvtest::CScriptedController>(
         m_pair.ControllerPath(), [this](const std::string& str) { return m_controller.Answer(str); });
     Connect();
@@ -211,8 +207,7 @@ TEST_F(RotatorControlTest, AnOpenErrorReachesTheUserThroughTheFrame)
 // is still there.
 TEST(RotatorResume, AStoredConnectionIsTakenUpAgainAtStart)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     tvtest::CSocatPtyPair pair;
     ASSERT_TRUE(pair.Start());
     SGS232B controller;

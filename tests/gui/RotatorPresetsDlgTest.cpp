@@ -25,7 +25,7 @@ std::vector<std::string> Titles(const CRotatorPresetList& list)
     return astr;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RotatorPresetsDlgTest, BearingEditorNormalisesTheLocatorAndWorksOutItsBearing)
 {
@@ -151,7 +151,7 @@ TEST_F(RotatorPresetsDlgTest, AddRemembersTheAutoAndDegreesChoices)
         return true;
     };
     dlg.OnAdd();
-    EXPECT_EQ(seen, CRotatorPreset{});  // a new preset's defaults first
+    EXPECT_EQ(seen, CRotatorPreset{}); // a new preset's defaults first
     ASSERT_EQ(dlg.GetList().GetCount(), 1u);
     int n = -1;
     EXPECT_TRUE(settings.Read("CRotatorBearingsDlg::Add::Default", n));

@@ -61,8 +61,7 @@ void ClickHeader(CFlickerFreeListCtrl* pList, int nColumn)
 int FindNumber(const CFlickerFreeListCtrl* pList, const std::string& strNorad)
 {
     for (int i = 0; i < pList->GetItemCount(); ++i)
-        if (pList->GetItemText(i, 1) == strNorad)
-            return i;
+        if (pList->GetItemText(i, 1) == strNorad) return i;
     return -1;
 }
 
@@ -72,7 +71,7 @@ protected:
     CSatelliteDefnList m_catalogue;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SatelliteDialogsTest, ChooserFiltersTheBigCatalogueAndPreviewsOnlyOnceUp)
 {
@@ -127,9 +126,9 @@ TEST_F(SatelliteDialogsTest, ChooserHeaderTogglesTheDirectionAndEqualNamesKeepNu
         return a;
     };
     EXPECT_EQ(order(), (std::vector<std::string>{"A300", "B3", "B5"}));
-    ClickHeader(dlg.m_pList, 0);  // ascending
+    ClickHeader(dlg.m_pList, 0); // ascending
     EXPECT_EQ(order(), (std::vector<std::string>{"A300", "B3", "B5"}));
-    ClickHeader(dlg.m_pList, 0);  // descending
+    ClickHeader(dlg.m_pList, 0); // descending
     EXPECT_EQ(order(), (std::vector<std::string>{"B5", "B3", "A300"}));
     ClickHeader(dlg.m_pList, 1);
     EXPECT_EQ(order(), (std::vector<std::string>{"B3", "B5", "A300"}));
@@ -164,7 +163,7 @@ TEST_F(SatelliteDialogsTest, ChooserOnAnEmptyCatalogue)
     EXPECT_EQ(dlg.m_pList->GetItemCount(), 0);
     dlg.UpdateState();
     EXPECT_FALSE(dlg.m_pOK->IsEnabled());
-    dlg.OnOK();  // nothing selected: nothing happens
+    dlg.OnOK(); // nothing selected: nothing happens
     EXPECT_EQ(dlg.GetNoradID(), 25544);
 }
 
@@ -196,7 +195,7 @@ TEST_F(SatelliteDialogsTest, OtherSatellitesLimitDuplicatesOrderAndOK)
     CSatelliteOtherDefnsDlg dlg(nullptr, m_catalogue, o);
     EXPECT_EQ(dlg.GetTitle().utf8_string(), "Select Satellites (Big, 15003 available)");
     std::string strPrompt = dlg.m_pPrompt->GetLabel().utf8_string();
-    std::replace(strPrompt.begin(), strPrompt.end(), '\n', ' ');  // wrapped to the control's width
+    std::replace(strPrompt.begin(), strPrompt.end(), '\n', ' '); // wrapped to the control's width
     EXPECT_EQ(strPrompt, "Select up to 10 definitions, check [X] the definitions to be displayed.");
     EXPECT_EQ(dlg.m_pSelection->GetItemText(0, 0), "GONE") << "sorted by name, absent ones kept";
 
@@ -288,8 +287,7 @@ protected:
     int Enter(wxDialog* pDialog) override
     {
         auto* pDlg = dynamic_cast<CSatelliteDefnsDlg*>(pDialog);
-        if (!pDlg)
-            return wxID_CANCEL;
+        if (!pDlg) return wxID_CANCEL;
         pDlg->m_pList->SelectItem(FindNumber(pDlg->m_pList, m_strNorad), true, true);
         guitest::RunUntil([] { return wxGetApp().m_options.m_satellite.main.nNoradID != 28057; }, 5000);
         m_nPreviewedNorad = wxGetApp().m_options.m_satellite.main.nNoradID;
@@ -297,8 +295,7 @@ protected:
             std::lock_guard lock(g_csSatellites);
             m_bPreviewedShown = wxGetApp().m_mainSatellite.m_strNoradCatId == m_strNorad;
         }
-        if (!m_bOK)
-            return wxID_CANCEL;
+        if (!m_bOK) return wxID_CANCEL;
         pDlg->OnOK();
         return wxID_OK;
     }
@@ -310,8 +307,7 @@ protected:
     void SetUp() override
     {
         guitest::CProgramTest::SetUp();
-        if (!m_pFrame)
-            return;
+        if (!m_pFrame) return;
         std::string data;
         ASSERT_TRUE(ReadFileBytes(tvtest::DataDir() / "satellites" / "fixture_omm.xml", data));
         CSatelliteDefnList fixture;
@@ -329,7 +325,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SatelliteCommandsTest, CancelUndoesThePreviewButMarksTheOptionsChanged)
 {

@@ -25,15 +25,13 @@ inline bool SaveScreenPicture(wxWindow* pWnd, const char* pszName)
     guitest::RunFor(500);
     const wxRect rc(pWnd->ClientToScreen(wxPoint(0, 0)), pWnd->GetClientSize());
     Display* pDisplay = XOpenDisplay(nullptr);
-    if (!pDisplay)
-        return false;
+    if (!pDisplay) return false;
     wxImage image(rc.width, rc.height);
     if (XImage* pImage = XGetImage(pDisplay, DefaultRootWindow(pDisplay), rc.x, rc.y, static_cast<unsigned>(rc.width),
                                    static_cast<unsigned>(rc.height), AllPlanes, ZPixmap)) {
         // A true-colour screen: each component under its mask.
         auto component = [](unsigned long nPixel, unsigned long nMask) {
-            if (nMask == 0)
-                return static_cast<unsigned char>(0);
+            if (nMask == 0) return static_cast<unsigned char>(0);
             while ((nMask & 1) == 0) {
                 nMask >>= 1;
                 nPixel >>= 1;
@@ -52,4 +50,4 @@ inline bool SaveScreenPicture(wxWindow* pWnd, const char* pszName)
     return image.SaveFile(wxString((tvtest::OutputDir() / pszName).string()), wxBITMAP_TYPE_PNG);
 }
 
-}  // namespace guitest
+} // namespace guitest

@@ -44,8 +44,7 @@ std::vector<fs::path> Screenshots(const fs::path& dir)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         const std::string strName = entry.path().filename().string();
-        if (strName.rfind("Screenshot-", 0) == 0 && entry.path().extension() == ".jpg")
-            a.push_back(entry.path());
+        if (strName.rfind("Screenshot-", 0) == 0 && entry.path().extension() == ".jpg") a.push_back(entry.path());
     }
     return a;
 }
@@ -74,7 +73,7 @@ TEST_F(ScreenshotCommandTest, CtrlTWritesAJpegOfTheViewsSize)
     const std::vector<fs::path> files = Screenshots(dir);
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(hook.m_astrTitles.size(), 1u);
-    EXPECT_EQ(hook.m_astrTitles[0], files[0].filename().string());  // the result, not an error
+    EXPECT_EQ(hook.m_astrTitles[0], files[0].filename().string()); // the result, not an error
     const std::string data = guitest::ReadFile(files[0]);
     gfx::ImageInfo info;
     std::string strError;
@@ -85,4 +84,4 @@ TEST_F(ScreenshotCommandTest, CtrlTWritesAJpegOfTheViewsSize)
     EXPECT_EQ(int(info.height), size.GetHeight());
 }
 
-}  // namespace
+} // namespace

@@ -38,8 +38,7 @@ std::string Fixture(const std::filesystem::path& rel)
 bool LogHas(const std::string& strPart)
 {
     for (const std::string& str : CAppLog::Get().GetLines())
-        if (str.find(strPart) != std::string::npos)
-            return true;
+        if (str.find(strPart) != std::string::npos) return true;
     return false;
 }
 
@@ -47,8 +46,7 @@ class SpaceWeatherFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         Serve();
         CMySettingsStore& store = CMySettingsStore::Get();
         store.Write("Host.SpaceWeather", m_server.Url("/noaa"));
@@ -57,7 +55,7 @@ protected:
         store.Write("Host.AMSAT", m_server.Url("/amsat"));
         store.Write("Host.AMSATMirror", m_server.Url("/mirror"));
         store.Write("Host.CountryDatabase", m_server.Url("/log4om"));
-        m_outDir = tvtest::OutputDir();  // before the program changes the current folder
+        m_outDir = tvtest::OutputDir(); // before the program changes the current folder
         m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
     }
@@ -84,12 +82,12 @@ protected:
     {
         COptions& o = wxGetApp().m_options;
         o.m_space.bEnable = false;
-        ASSERT_TRUE(m_pFrame->ExecuteCommand(32849));  // "Space WX" on: the first round of requests
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(32849)); // "Space WX" on: the first round of requests
         EXPECT_TRUE(o.m_space.bEnable);
         o.m_standard.bAurora = true;
         m_pFrame->RequestAurora();
         o.m_standard.bSatellites = true;
-        ASSERT_TRUE(m_pFrame->ExecuteCommand(32940));  // satellite "Refresh"
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(32940)); // satellite "Refresh"
     }
 
     bool EverythingArrived() const
@@ -104,8 +102,7 @@ protected:
     gfx::CBitmap RenderMap()
     {
         auto* pGui = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap()->GetWindow());
-        if (!pGui)
-            return {};
+        if (!pGui) return {};
         if (const char* pszBin = std::getenv("TV_BIN_DIR"); pszBin && !m_bImages) {
             pGui->GetCore().SetImageFolder(pszBin);
             pGui->GetCore().OnRecreated2DResources();
@@ -141,17 +138,17 @@ TEST_F(SpaceWeatherFrameTest, TheFrameHoldsTheDownloadedValues)
     EXPECT_TRUE(m_pFrame->m_aurora.bRowCopied);
     EXPECT_EQ(m_pFrame->m_aurora.grid[CAuroraData::Index(10, 67)], tvtest::AuroraFixtureValue(10, 67));
     EXPECT_EQ(m_pFrame->m_aurora.grid[CAuroraData::Index(10, -89)], 3);
-    EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(431));  // the workbook export has data now
+    EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(431)); // the workbook export has data now
     // The catalogue per data set and day.
     std::string strDate;
     EXPECT_TRUE(CMySettingsStore::Get().Read("SatelliteData_Amateur", strDate) ||
                 CMySettingsStore::Get().Read("SatelliteData_Active", strDate));
 
     // Another A/K source re-parses the lines already downloaded.
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(32850));  // College
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(32850)); // College
     ASSERT_TRUE(RunUntil([&] { return sw.m_dgd.nA == 12; }));
     EXPECT_EQ(sw.m_dgd.nK, 1);
-    EXPECT_TRUE(m_pFrame->ExecuteCommand(32852));  // Planetary
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(32852)); // Planetary
     ASSERT_TRUE(RunUntil([&] { return sw.m_dgd.nA == 7; }));
     EXPECT_EQ(sw.m_dgd.nK, 2);
 
@@ -184,7 +181,7 @@ TEST_F(SpaceWeatherFrameTest, TheDownloadedPrefixDatabaseReplacesTheCopyAndIsSho
     std::string strBox;
     g_fnPrefixDatabaseChoice = [&](wxRichMessageDialog& dlg) {
         strBox = dlg.GetCheckBoxText().utf8_string();
-        return static_cast<int>(wxID_NO);  // "Save as default"
+        return static_cast<int>(wxID_NO); // "Save as default"
     };
     std::string strMessage;
     long nStyle = 0;
@@ -223,7 +220,7 @@ TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)
     m_server.AddRoute("/kyoto/dst_realtime/presentmonth/index.html", SHttpReply::Text(""));
     m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", errorPage);
     const std::size_t nRequests = m_server.GetRequests().size();
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(318));  // space-weather "Refresh"
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(318)); // space-weather "Refresh"
     m_pFrame->RequestAurora();
     ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 5; }, 30000));
     ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
@@ -256,4 +253,4 @@ TEST_F(SpaceWeatherFrameTest, ClosingWithAStalledServerFinishesWithinSixSeconds)
     m_pFrame = nullptr;
 }
 
-}  // namespace
+} // namespace

@@ -52,7 +52,7 @@ public:
         fs::remove(m_ready);
         m_pid = fork();
         if (m_pid == 0) {
-            const rlimit noCore{0, 0};  // a crash test leaves no core file
+            const rlimit noCore{0, 0}; // a crash test leaves no core file
             setrlimit(RLIMIT_CORE, &noCore);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
@@ -81,8 +81,7 @@ public:
     {
         const auto tEnd = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < tEnd) {
-            if (fs::exists(m_ready))
-                return true;
+            if (fs::exists(m_ready)) return true;
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_bReaped = true;
@@ -101,8 +100,8 @@ public:
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_bReaped = true;
-                *pElapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  tStart);
+                *pElapsed =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart);
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(20ms);
@@ -164,12 +163,11 @@ const std::vector<std::string> kCloseOrder = {
     "Exit",
 };
 
-}  // namespace
+} // namespace
 
 TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path root = tvtest::MakeTempDir("run");
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << ProgramPath() << "\n" << run.ExitLog();
@@ -201,8 +199,7 @@ TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
 
 TEST(Startup, ASecondStartReadsTheLayoutBackAndResetIsAWholeArgument)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     // The data folder and the program's own path both contain "/reset".
     const fs::path root = tvtest::MakeTempDir("t") / "reset";
     fs::create_directories(root);
@@ -244,8 +241,7 @@ TEST(Startup, ASecondStartReadsTheLayoutBackAndResetIsAWholeArgument)
 
 TEST(Startup, AFatalSignalLeavesABacktraceInTheDataFolder)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path root = tvtest::MakeTempDir("crash");
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
@@ -259,8 +255,7 @@ TEST(Startup, AFatalSignalLeavesABacktraceInTheDataFolder)
 
 TEST(Startup, TheStoredLayoutNumberIsClampedToTheTenLayouts)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     for (const auto& [nStored, nUsed] : {std::pair{25, 10}, std::pair{-3, 0}}) {
         const fs::path root = tvtest::MakeTempDir("layout");
         {
@@ -282,8 +277,7 @@ TEST(Startup, TheStoredLayoutNumberIsClampedToTheTenLayouts)
 // while the program runs (so it can be read after a crash or a reset).
 TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path root = tvtest::MakeTempDir("notice");
     const fs::path data = root / "data" / "Terravane";
     fs::create_directories(data);
@@ -292,7 +286,7 @@ TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
     const fs::path log = root / "tmp" / ("terravane-" + std::to_string(getuid())) / "Terravane.log";
-    const std::string strLog = ReadFile(log);  // read while the program runs
+    const std::string strLog = ReadFile(log); // read while the program runs
     std::chrono::milliseconds elapsed{};
     ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
     const size_t nNotice = strLog.find("Notice: ");

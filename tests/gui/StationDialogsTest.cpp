@@ -20,7 +20,7 @@
 #include "shell/StationDialogs.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/gui/ScreenPicture.h"  // last: it brings in the X headers
+#include "tests/gui/ScreenPicture.h" // last: it brings in the X headers
 
 namespace fs = std::filesystem;
 
@@ -41,7 +41,7 @@ protected:
     bool m_bQuit = true;
 };
 
-}  // namespace
+} // namespace
 
 static void KeepPicture(wxWindow* pWnd, const char* pszName)
 {
@@ -74,7 +74,7 @@ CStation MakeStation(const char* pszTitle, double dLat, double dLon, bool bEnabl
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(StationDialogsTest, StationDialogKeepsPositionAndSquareInStepAndValidates)
 {
@@ -85,7 +85,7 @@ TEST_F(StationDialogsTest, StationDialogKeepsPositionAndSquareInStepAndValidates
     EXPECT_EQ(dlg.m_pWestEast->GetStringSelection(), "West");
     EXPECT_EQ(dlg.m_pSquare->GetValue(), "JJ00aa");
     EXPECT_EQ(dlg.m_pLatitude->GetWindowText(), " _0.00000000");
-    EXPECT_EQ(dlg.m_pZones->GetSelection(), 0);  // "- None -" in station mode
+    EXPECT_EQ(dlg.m_pZones->GetSelection(), 0); // "- None -" in station mode
     EXPECT_EQ(dlg.m_pZones->GetString(0), "- None -");
     EXPECT_GT(dlg.m_pZones->GetCount(), 100u);
 
@@ -140,9 +140,8 @@ TEST_F(StationDialogsTest, StationDialogKeepsPositionAndSquareInStepAndValidates
 TEST_F(StationDialogsTest, StationDialogTimeZones)
 {
     const auto& zones = GetRegistryZones();
-    const auto it = std::find_if(zones.begin(), zones.end(), [](const SRegistryZone& z) {
-        return z.strKey == "Tokyo Standard Time";
-    });
+    const auto it = std::find_if(zones.begin(), zones.end(),
+                                 [](const SRegistryZone& z) { return z.strKey == "Tokyo Standard Time"; });
     ASSERT_NE(it, zones.end());
 
     // A stored display text selects its entry; OK gives text and key.
@@ -262,9 +261,8 @@ TEST_F(StationDialogsTest, StationListAppliesAtOnceAndCancelPutsTheListBack)
     EXPECT_FALSE(dlg.m_pOK->IsEnabled());
 
     // Unchecking a station reaches the application's list at once.
-    while (view.Take()) {
-    }
-    dlg.OnCheck(1, false);  // Berlin
+    while (view.Take()) {}
+    dlg.OnCheck(1, false); // Berlin
     EXPECT_FALSE(app[1].m_bEnable);
     EXPECT_TRUE(dlg.m_pOK->IsEnabled());
     auto msg = view.Take();
@@ -303,8 +301,7 @@ TEST_F(StationDialogsTest, StationListAppliesAtOnceAndCancelPutsTheListBack)
     EXPECT_FALSE(dlg.CancelPreview());
     EXPECT_EQ(app.GetSize(), 3u);
     m_bQuit = true;
-    while (view.Take()) {
-    }
+    while (view.Take()) {}
     EXPECT_TRUE(dlg.CancelPreview());
     EXPECT_EQ(app.m_aStations, before.m_aStations);
     msg = view.Take();
@@ -377,5 +374,5 @@ TEST_F(StationDialogsTest, StationListImportAndExport)
     dlg.OnHelp();
     EXPECT_EQ(fs::path(strHelp).filename(), "StationListHelp.pdf");
     EXPECT_EQ(fs::path(strHelp).parent_path(), CAppFolders::GetProgramFolder());
-    EXPECT_TRUE(fs::exists(fs::path(std::getenv("TV_BIN_DIR")) / "StationListHelp.pdf"));  // shipped
+    EXPECT_TRUE(fs::exists(fs::path(std::getenv("TV_BIN_DIR")) / "StationListHelp.pdf")); // shipped
 }

@@ -46,10 +46,9 @@ const char kStations[] = R"(<?xml version="1.0"?>
 
 TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     // A layout that shows the tiles with their footer, and the station list.
-    const fs::path shotPath = tvtest::OutputDir() / "station_tiles_screen.png";  // before the program moves the cwd
+    const fs::path shotPath = tvtest::OutputDir() / "station_tiles_screen.png"; // before the program moves the cwd
     const fs::path data = CAppFolders::GetDataFolder();
     fs::copy_file(tvtest::DataDir() / "Layout_0.xml", data / "Layout_0.xml", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(WriteFileAtomic(CStationList::GetUserListPath(), kStations));
@@ -62,8 +61,7 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     ASSERT_NE(pView, nullptr);
     std::map<std::string, std::string> times;
     for (int i = 0; i < CTerravaneView::kTiles; ++i) {
-        if (!pView->IsTileAssigned(i))
-            continue;
+        if (!pView->IsTileAssigned(i)) continue;
         auto* pTile = dynamic_cast<CStationWnd*>(pView->GetTile(i));
         ASSERT_NE(pTile, nullptr);
         EXPECT_TRUE(pTile->IsShown());
@@ -74,8 +72,8 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     // New York is four or five hours behind London, Lord Howe 10:30 to 12
     // hours ahead (within a minute, as the clock may have moved on).
     const int nBehind = ((Minutes(times["London"]) - Minutes(times["New York"])) % 1440 + 1440) % 1440;
-    EXPECT_TRUE(std::abs(nBehind - 300) <= 1 || std::abs(nBehind - 240) <= 1) << times["London"] << " "
-                                                                              << times["New York"];
+    EXPECT_TRUE(std::abs(nBehind - 300) <= 1 || std::abs(nBehind - 240) <= 1)
+        << times["London"] << " " << times["New York"];
     const int nAhead = ((Minutes(times["Lord Howe"]) - Minutes(times["London"])) % 1440 + 1440) % 1440;
     EXPECT_TRUE(nAhead >= 629 && nAhead <= 721) << times["London"] << " " << times["Lord Howe"];
 
@@ -94,4 +92,4 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     guitest::StopProgram();
 }
 
-}  // namespace
+} // namespace

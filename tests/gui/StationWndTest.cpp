@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::int64_t kJul15_2024 = 1721044800;  // 2024-07-15 12:00:00 UTC
+constexpr std::int64_t kJul15_2024 = 1721044800; // 2024-07-15 12:00:00 UTC
 
 // A map window that only keeps its offset time.
 class CFakeMap : public IMapWindow {
@@ -48,8 +48,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (s_bOk)
-            tvtest::StopWxTestApp();
+        if (s_bOk) tvtest::StopWxTestApp();
     }
 
     void SetUp() override
@@ -102,7 +101,7 @@ TEST_F(StationWndTest, ShowsEachStationsOwnLocalTime)
 TEST_F(StationWndTest, TimeIsRebuiltOncePerPeriod)
 {
     CStationWnd* pTile = MakeTile("New York", "Eastern Standard Time");
-    const std::int64_t t = 1700000001;  // 12:00:01 of some day, a period starts at ...00
+    const std::int64_t t = 1700000001; // 12:00:01 of some day, a period starts at ...00
     EXPECT_TRUE(pTile->SetTime(t));
     m_map.SetOffsetTime(kJul15_2024 + 3600);
     EXPECT_FALSE(pTile->SetTime(t + 8));
@@ -146,7 +145,7 @@ TEST_F(StationWndTest, DoubleClickAsksForTheStationList)
 TEST_F(StationWndTest, PictureAndRecreation)
 {
     CStationWnd* pTile = MakeTile("New York", "Eastern Standard Time");
-    EXPECT_FALSE(pTile->IsShown());  // the view shows the tiles it places
+    EXPECT_FALSE(pTile->IsShown()); // the view shows the tiles it places
     pTile->SetFooter("\nSunrise in 1:00:30");
     pTile->SetSize(0, 0, 200, 100);
     pTile->Show();
@@ -159,9 +158,9 @@ TEST_F(StationWndTest, PictureAndRecreation)
     const std::uint32_t* p = bmp.Pixels();
     int nText = 0;
     for (std::uint32_t i = 0; i < size.width * size.height; ++i)
-        nText += p[i] == 0xFFFFFBF0u ? 1 : 0;  // the text colour
+        nText += p[i] == 0xFFFFFBF0u ? 1 : 0; // the text colour
     EXPECT_GT(nText, 100);
-    EXPECT_EQ(p[50 * size.width + 3], 0xFF002040u);  // the background
+    EXPECT_EQ(p[50 * size.width + 3], 0xFF002040u); // the background
 
     const size_t nBefore = CAppLog::Get().GetCount();
     pTile->RecreateResources();
@@ -171,4 +170,4 @@ TEST_F(StationWndTest, PictureAndRecreation)
     EXPECT_TRUE(pTile->RenderToBitmap());
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@
 #include "shell/StationsLayoutDlg.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/gui/ScreenPicture.h"  // last: it brings in the X headers
+#include "tests/gui/ScreenPicture.h" // last: it brings in the X headers
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
     int m_nAsked = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(StationsLayoutDlgTest, ChangesAreSavedAndShownAtOnceAndCancelPutsTheFileBack)
 {
@@ -105,7 +105,7 @@ TEST_F(StationsLayoutDlgTest, CancelWithoutAChangeStillReloadsTheFileAsFound)
 {
     CStationsConfigurationDlg dlg(nullptr, m_options, &m_view);
     dlg.Show();
-    m_options.m_stations.side.nWidth = 11;  // a change made elsewhere, never saved
+    m_options.m_stations.side.nWidth = 11; // a change made elsewhere, never saved
     EXPECT_TRUE(dlg.CancelPreview());
     EXPECT_EQ(m_nAsked, 0);
     EXPECT_EQ(m_options.m_stations.side.nWidth, 6);

@@ -21,8 +21,7 @@ protected:
         CMyMFCRibbonBar* pRibbon = m_pFrame->GetRibbonBar();
         for (size_t n = 0; n < pRibbon->GetPageCount(); ++n) {
             wxRibbonPage* pPage = pRibbon->GetPage(static_cast<int>(n));
-            if (pPage->GetLabel() != "Stations")
-                continue;
+            if (pPage->GetLabel() != "Stations") continue;
             for (wxWindow* pChild : pPage->GetChildren())
                 if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild); pPanel && !pPanel->IsBeingDeleted())
                     astr.push_back(pPanel->GetLabel().utf8_string());
@@ -42,7 +41,7 @@ CStation Station(const char* pszTitle, double dLat, double dLon)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(StationsRibbonTest, PanelsFollowTheListAndAButtonCentresTheStation)
 {
@@ -77,7 +76,7 @@ TEST_F(StationsRibbonTest, PanelsFollowTheListAndAButtonCentresTheStation)
     EXPECT_EQ(options.m_greatCircle.strTitle, "Wellington");
     EXPECT_DOUBLE_EQ(options.m_greatCircle.dLat, -41.29);
     EXPECT_NEAR(options.m_scroll.dLat, -31.29, 1e-9);
-    EXPECT_NEAR(options.m_scroll.dLon, -15.22, 1e-9);  // 344.78 the short way round
+    EXPECT_NEAR(options.m_scroll.dLon, -15.22, 1e-9); // 344.78 the short way round
     EXPECT_EQ(pZoom->GetValue(), 1);
     EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(kStationCommandFirst + 3));
 

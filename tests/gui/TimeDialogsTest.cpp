@@ -18,7 +18,7 @@
 #include "shell/TimeDialogs.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/gui/ScreenPicture.h"  // last: it brings in the X headers
+#include "tests/gui/ScreenPicture.h" // last: it brings in the X headers
 
 namespace {
 
@@ -28,19 +28,17 @@ std::int64_t LastTime(CQueuedMessageTarget& view)
 {
     std::int64_t t = -1;
     while (auto msg = view.Take())
-        if (msg->nMsg == tvmsg::TerravaneApp::nMsgTimeOffset)
-            t = msg->lParam;
+        if (msg->nMsg == tvmsg::TerravaneApp::nMsgTimeOffset) t = msg->lParam;
     return t;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(TimeDialogsTest, TimezoneDialogShowsTheChosenZonesRules)
 {
     const auto& zones = GetRegistryZones();
-    const auto it = std::find_if(zones.begin(), zones.end(), [](const SRegistryZone& z) {
-        return z.strKey == "GMT Standard Time";
-    });
+    const auto it = std::find_if(zones.begin(), zones.end(),
+                                 [](const SRegistryZone& z) { return z.strKey == "GMT Standard Time"; });
     ASSERT_NE(it, zones.end());
     CTimezoneDlg dlg(nullptr, true, it->strDisplay);
     EXPECT_TRUE(dlg.m_pUseOther->GetValue());

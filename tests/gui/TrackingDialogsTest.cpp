@@ -26,7 +26,7 @@ namespace {
 
 class TrackingDialogs : public tvtest::CWxTestSuite {};
 
-}  // namespace
+} // namespace
 
 TEST_F(TrackingDialogs, DDEServerOKSetsTheOptionsTurnsTheLayerOnAndMovesTheService)
 {
@@ -56,7 +56,7 @@ TEST_F(TrackingDialogs, DDEServerOKSetsTheOptionsTurnsTheLayerOnAndMovesTheServi
         actions.fnSetTrackerMode = [&](int n) { SwitchTrackerService(server, nTrackerMode, n); };
         {
             CDDEServerDlg dlg(nullptr, options, actions);
-            EXPECT_TRUE(dlg.m_apFormat[0]->GetValue());  // from the options
+            EXPECT_TRUE(dlg.m_apFormat[0]->GetValue()); // from the options
             EXPECT_TRUE(dlg.m_apTrack[0]->GetValue());
             dlg.m_apFormat[c.nFormat]->SetValue(true);
             dlg.m_apTrack[c.nTrack]->SetValue(true);
@@ -92,7 +92,7 @@ namespace {
 const std::vector<std::string> kServers = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5",
                                            "127.0.0.6", "127.0.0.1", "localhost"};
 
-}  // namespace
+} // namespace
 
 TEST_F(TrackingDialogs, NTPStoredServerIsSelectedWhenTheListHoldsIt)
 {
@@ -100,12 +100,12 @@ TEST_F(TrackingDialogs, NTPStoredServerIsSelectedWhenTheListHoldsIt)
     CMySettingsStore settings(dir / "Options.conf", std::chrono::milliseconds(0));
     {
         CNTPClientExDlg dlg(nullptr, settings, kServers);
-        EXPECT_EQ(dlg.m_pServers->GetSelection(), 5);  // nothing stored: the default
+        EXPECT_EQ(dlg.m_pServers->GetSelection(), 5); // nothing stored: the default
     }
     settings.Write(CNTPClientExDlg::kSettingName, "LOCALHOST");
     {
         CNTPClientExDlg dlg(nullptr, settings, kServers);
-        EXPECT_EQ(dlg.m_pServers->GetSelection(), 6);  // case ignored
+        EXPECT_EQ(dlg.m_pServers->GetSelection(), 6); // case ignored
     }
     settings.Write(CNTPClientExDlg::kSettingName, "elsewhere.example");
     {
@@ -114,7 +114,7 @@ TEST_F(TrackingDialogs, NTPStoredServerIsSelectedWhenTheListHoldsIt)
     }
     std::string strStored;
     ASSERT_TRUE(settings.Read(CNTPClientExDlg::kSettingName, strStored));
-    EXPECT_EQ(strStored, "elsewhere.example");  // rewritten only when the user confirms a choice
+    EXPECT_EQ(strStored, "elsewhere.example"); // rewritten only when the user confirms a choice
     EXPECT_EQ(CNTPClientExDlg::BuiltInServers().size(), 7u);
     EXPECT_EQ(CNTPClientExDlg::BuiltInServers()[5], "time.windows.com");
 }

@@ -9,7 +9,6 @@
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
-
 #include <string>
 
 #include "monitor/gui/VexmontDlg.h"
@@ -28,7 +27,8 @@ class CServerProcess {
 public:
     bool Start()
     {
-        if (!m_process.Start({(tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string(), "serve", "1", kText}))
+        if (!m_process.Start(
+                {(tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string(), "serve", "1", kText}))
             return false;
         // Ready once it says so.
         return guitest::RunUntil([&] {
@@ -55,7 +55,7 @@ bool LogHas(const CVexmontDlg& dlg, const std::string& str)
 
 class VexmontTest : public tvtest::CWxTestSuite {};
 
-}  // namespace
+} // namespace
 
 TEST_F(VexmontTest, PresetsAndTheMonitorRule)
 {
@@ -72,7 +72,7 @@ TEST_F(VexmontTest, PresetsAndTheMonitorRule)
     for (wxTextCtrl* pEdit : {dlg.m_pService, dlg.m_pTopic, dlg.m_pItem}) {
         const wxString strOld = pEdit->GetValue();
         for (const char* psz : {"", "   "}) {
-            pEdit->SetValue(psz);  // a change the user makes
+            pEdit->SetValue(psz); // a change the user makes
             EXPECT_FALSE(dlg.m_pMonitor->IsEnabled()) << "'" << psz << "'";
         }
         pEdit->SetValue(strOld);
@@ -107,8 +107,8 @@ TEST_F(VexmontTest, ShowsThePublishedTextAndSurvivesTheServerGoingAwayAndComingB
         wxMemoryDC mem(shot);
         mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
     }
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "vexmont.png").string()),
-                                               wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "vexmont.png").string()), wxBITMAP_TYPE_PNG));
 
     // The server goes away: the conversation ends, the last values stay.
     server.Stop();

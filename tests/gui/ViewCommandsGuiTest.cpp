@@ -47,7 +47,7 @@ TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
     ASSERT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
 
     const auto tChange = std::chrono::steady_clock::now();
-    m_pFrame->SendCommand(32780);  // "Borders", as the ribbon button sends it
+    m_pFrame->SendCommand(32780); // "Borders", as the ribbon button sends it
     EXPECT_EQ(o.m_standard.bBorders, !bBefore);
     wxUpdateUIEvent update = UpdateOf(32780);
     EXPECT_TRUE(update.GetEnabled());
@@ -96,4 +96,4 @@ TEST_F(ViewCommandsGuiTest, TheDialogCommandsAreAvailable)
     EXPECT_TRUE(UpdateOf(413).GetEnabled());
 }
 
-}  // namespace
+} // namespace

@@ -55,7 +55,7 @@ TEST(ViewLayout, WidthIsClampedStripSitsUnderTheMapOnly)
     EXPECT_EQ(out.nHeight, 570);
     EXPECT_EQ(out.rcMap, (SRect{120, 0, 880, 570}));
     EXPECT_EQ(out.rcStrip, (SRect{120, 570, 880, 30}));
-    in.nStripPixels = 0;  // nothing rendered yet: no strip
+    in.nStripPixels = 0; // nothing rendered yet: no strip
     EXPECT_EQ(ComputeViewLayout(in).nStrip, 0);
     in.bTiles = false;
     EXPECT_EQ(ComputeViewLayout(in).rcMap, (SRect{0, 0, 1000, 600}));
@@ -88,7 +88,7 @@ TEST(IdleThrottle, TwentyMillisecondsAfterInputElseTwoHundred)
     EXPECT_TRUE(throttle.ShouldRun(0, t0 + milliseconds(201)));
     // New input since the last call: 20 ms is enough.
     EXPECT_TRUE(throttle.ShouldRun(1, t0 + milliseconds(222)));
-    EXPECT_FALSE(throttle.ShouldRun(1, t0 + milliseconds(250)));  // no new input
+    EXPECT_FALSE(throttle.ShouldRun(1, t0 + milliseconds(250))); // no new input
     EXPECT_TRUE(throttle.ShouldRun(2, t0 + milliseconds(260)));
     EXPECT_EQ(throttle.GetIdleCount(), 3u);
 }
@@ -103,9 +103,9 @@ TEST(InputCounter, KeysClicksAndWheelCountMovesOnlyWhenThePositionChanges)
     };
     mouse(wxEVT_MOTION, 5, 5);
     EXPECT_EQ(counter.GetCount(), 1u);
-    mouse(wxEVT_MOTION, 5, 5);  // no movement
+    mouse(wxEVT_MOTION, 5, 5); // no movement
     EXPECT_EQ(counter.GetCount(), 1u);
-    mouse(wxEVT_LEFT_DOWN, 5, 5);  // a click where it is counts
+    mouse(wxEVT_LEFT_DOWN, 5, 5); // a click where it is counts
     mouse(wxEVT_MOUSEWHEEL, 5, 5);
     EXPECT_EQ(counter.GetCount(), 3u);
     mouse(wxEVT_MOTION, 6, 5);
@@ -113,7 +113,7 @@ TEST(InputCounter, KeysClicksAndWheelCountMovesOnlyWhenThePositionChanges)
     wxKeyEvent key(wxEVT_KEY_DOWN);
     EXPECT_EQ(counter.FilterEvent(key), wxEventFilter::Event_Skip);
     EXPECT_EQ(counter.GetCount(), 5u);
-    mouse(wxEVT_ENTER_WINDOW, 9, 9);  // not input
+    mouse(wxEVT_ENTER_WINDOW, 9, 9); // not input
     EXPECT_EQ(counter.GetCount(), 5u);
 }
 

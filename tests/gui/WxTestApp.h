@@ -24,8 +24,7 @@ inline bool StartWxTestApp()
                       << strFunc.utf8_string() << ": " << strCond.utf8_string() << " " << strMsg.utf8_string();
     });
     wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
-        return false;
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return false;
     wxInitAllImageHandlers();
     return true;
 }
@@ -35,8 +34,7 @@ inline bool StartWxTestApp()
 // images, and a test that times something lets that happen first.
 inline void PaintNow(wxWindow* pWnd)
 {
-    if (!pWnd)
-        return;
+    if (!pWnd) return;
     for (int i = 0; i < 100 && (pWnd->GetClientSize().x < 300 || pWnd->GetClientSize().y < 150); ++i) {
         wxYield();
         wxMilliSleep(20);
@@ -62,10 +60,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (s_bWxOk)
-            StopWxTestApp();
+        if (s_bWxOk) StopWxTestApp();
     }
     static inline bool s_bWxOk = false;
 };
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -76,9 +76,9 @@ TEST(ClockPanel, ConvertsThroughTheStoredZoneRecord)
     }
     const TIME_ZONE_INFORMATION aus = EasternAustralia();
     int nBias = 0;
-    ASSERT_TRUE(ConvertWithTimeZone(aus, 1704067200, nullptr, &nBias));  // January: summer
+    ASSERT_TRUE(ConvertWithTimeZone(aus, 1704067200, nullptr, &nBias)); // January: summer
     EXPECT_EQ(nBias, -660);
-    ASSERT_TRUE(ConvertWithTimeZone(aus, 1719792000, nullptr, &nBias));  // July: standard
+    ASSERT_TRUE(ConvertWithTimeZone(aus, 1719792000, nullptr, &nBias)); // July: standard
     EXPECT_EQ(nBias, -600);
     // A record without rules is fixed; one with an impossible rule converts nothing.
     TIME_ZONE_INFORMATION fixed;
@@ -102,7 +102,7 @@ COptions ClockOptions()
     return o;
 }
 
-constexpr std::int64_t kT = 1719837296;  // 2024-07-01 12:34:56 UTC (Monday)
+constexpr std::int64_t kT = 1719837296; // 2024-07-01 12:34:56 UTC (Monday)
 
 TEST(ClockPanel, RowTexts)
 {
@@ -172,8 +172,7 @@ TEST(ClockPanel, DrawsEveryStyleWithTheDefaultAndASegmentFont)
         rt.BeginDraw();
         wnd.OnDraw2D(rt);
         rt.EndDraw();
-        if (!strName.empty())
-            WriteFileAtomic(tvtest::OutputDir() / (strName + ".png"), gfx::EncodePng(bmp));
+        if (!strName.empty()) WriteFileAtomic(tvtest::OutputDir() / (strName + ".png"), gfx::EncodePng(bmp));
     };
     for (int nStyle : {AppearanceStyle3D, AppearanceStyleOutline, AppearanceStyleSolid, AppearanceStyleShadow}) {
         for (bool bSegment : {false, true}) {
@@ -210,7 +209,7 @@ TEST(ClockPanel, DrawsEveryStyleWithTheDefaultAndASegmentFont)
     EXPECT_EQ(panel.GetRebuilds(), nRebuilds);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -243,7 +242,7 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     o.m_moon.bFootprint = false;
     o.m_standard.nCentreLong = 0;
     CRecordingHost host;
-    host.m_tNow = kT - 56 + 10;  // 12:34:10
+    host.m_tNow = kT - 56 + 10; // 12:34:10
     CTerravaneWnd wnd(o, &host);
     wnd.SetImageFolder(std::getenv("TV_BIN_DIR") ? std::getenv("TV_BIN_DIR") : "");
     InstallClockPanel(wnd);
@@ -255,7 +254,7 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
         rt.EndDraw();
     }
     ASSERT_GT(wnd.m_rcClock.Width(), 0.f);
-    wnd.UpdateDisplayTime();  // the first tick
+    wnd.UpdateDisplayTime(); // the first tick
     host.m_nWhole = host.m_nParts = 0;
 
     // Ten ticks within one second: nothing.
@@ -276,7 +275,7 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
         wnd.UpdateDisplayTime();
     }
     EXPECT_EQ(host.m_nParts + host.m_nWhole, 0);
-    ++host.m_tNow;  // 12:35:00
+    ++host.m_tNow; // 12:35:00
     wnd.UpdateDisplayTime();
     EXPECT_EQ(host.m_nWhole, 1);
     // A layer that moves every second repaints the whole map every second.
@@ -291,4 +290,4 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     EXPECT_EQ(host.m_nWhole, 2);
 }
 
-}  // namespace
+} // namespace

@@ -40,8 +40,7 @@ public:
         *pnMax = 100;
         int n = 0;
         for (const std::string& s : m_astrSpots) {
-            if (n >= nCount)
-                break;
+            if (n >= nCount) break;
             std::memset(ap[n], 0, nCopy);
             std::memcpy(ap[n], s.data(), std::min<std::size_t>(s.size(), nCopy - 1));
             ++n;
@@ -97,7 +96,7 @@ protected:
     CDXSpotLayer m_layer{m_source};
 };
 
-}  // namespace
+} // namespace
 
 TEST(DXSpotRecords, FieldsLocatorsAndPaths)
 {
@@ -174,9 +173,9 @@ TEST(DXSpotRecords, CacheReuseAndExpiry)
     ASSERT_NE(cache.Find(strKey), nullptr);
     EXPECT_EQ(cache.Find(strKey)->nUses, 2);
     EXPECT_EQ(cache.Find(strKey)->tLastUsed, 1040);
-    cache.Expire(1100);  // used 60 s ago: stays
+    cache.Expire(1100); // used 60 s ago: stays
     EXPECT_EQ(cache.Size(), 1u);
-    cache.Expire(1101);  // 61 s: goes
+    cache.Expire(1101); // 61 s: goes
     EXPECT_EQ(cache.Size(), 0u);
 }
 
@@ -202,7 +201,8 @@ TEST(DXSpotRecords, ParallelParseMatchesOneThread)
     std::vector<std::string> a;
     const char* apszSquares[] = {"FN42", "JO31", "PM95", "QF22", "GG66", "KP20", "RE78", "AA00"};
     for (int i = 0; i < 2000; ++i)
-        a.push_back(Spot("R" + std::to_string(i), apszSquares[i % 8], "T" + std::to_string(i), apszSquares[(i * 3 + 1) % 8]));
+        a.push_back(
+            Spot("R" + std::to_string(i), apszSquares[i % 8], "T" + std::to_string(i), apszSquares[(i * 3 + 1) % 8]));
     std::vector<const char*> ap;
     for (const auto& s : a)
         ap.push_back(s.c_str());
@@ -221,7 +221,7 @@ TEST(DXSpotRecords, ParallelParseMatchesOneThread)
         ASSERT_EQ(paths[i].bReady, r.bValid);
     }
     EXPECT_EQ(nParsed, nExpected);
-    EXPECT_LE(cache.Size(), 64u);  // one entry per pair of squares
+    EXPECT_LE(cache.Size(), 64u); // one entry per pair of squares
 }
 
 TEST_F(DXSpotLayerTest, StatusBoxFollowsTheFeed)
@@ -262,7 +262,7 @@ TEST_F(DXSpotLayerTest, PathsMarkersAndTheLightLook)
 
     m_options.m_dxSpots.bLight = true;
     bmp = Paint();
-    const uint32_t c = Pixel(bmp, e.fStartX + 3.6f, e.fStartY);  // on the outline
+    const uint32_t c = Pixel(bmp, e.fStartX + 3.6f, e.fStartY); // on the outline
     EXPECT_GT((c >> 16) & 0xFF, 0x80u) << std::hex << c;
 }
 
@@ -282,7 +282,7 @@ TEST_F(DXSpotLayerTest, NearestSpotNamesTheTransmitterEndOnATie)
 {
     m_source.m_astrSpots = {Spot("K1A", "FN42", "DL1B", "JO31"), Spot("VK2C", "QF56", "ZL3D", "RE78")};
     Paint();
-    EXPECT_EQ(m_layer.GetNearestSlot(), -1);  // the cursor at (0, 0) is far away
+    EXPECT_EQ(m_layer.GetNearestSlot(), -1); // the cursor at (0, 0) is far away
     const auto& e = m_layer.GetEndPoints()[0];
     m_pWnd->m_nCursorX = static_cast<int>(e.fEndX + 2);
     m_pWnd->m_nCursorY = static_cast<int>(e.fEndY + 1);
@@ -291,8 +291,10 @@ TEST_F(DXSpotLayerTest, NearestSpotNamesTheTransmitterEndOnATie)
     EXPECT_EQ(m_layer.GetNearestEnd(), "TX");
     const std::string& str = m_layer.GetTooltipText();
     EXPECT_NE(str.find("    20m, FT8\n    05:46:40z\n"), std::string::npos) << str;
-    EXPECT_NE(str.find("RX: K1A\n    FN42\n    United States Of America\nTX: DL1B\n    JO31\n    Federal Republic Of Germany"),
-              std::string::npos)
+    EXPECT_NE(
+        str.find(
+            "RX: K1A\n    FN42\n    United States Of America\nTX: DL1B\n    JO31\n    Federal Republic Of Germany"),
+        std::string::npos)
         << str;
     EXPECT_NE(str.find("dB"), std::string::npos);
     m_pWnd->m_nCursorX = static_cast<int>(e.fStartX);

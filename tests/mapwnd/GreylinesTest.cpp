@@ -7,9 +7,12 @@
 namespace {
 
 // A terminator that is a plain sine wave: easy to check.
-float Wave(float fLon) { return 40.0f * std::sin(fLon * static_cast<float>(M_PI) / 180.0f); }
+float Wave(float fLon)
+{
+    return 40.0f * std::sin(fLon * static_cast<float>(M_PI) / 180.0f);
+}
 
-}  // namespace
+} // namespace
 
 TEST(Greylines, TableOrderAndBoldRow)
 {
@@ -24,7 +27,7 @@ TEST(Greylines, TableOrderAndBoldRow)
 TEST(Greylines, UnzoomedPointsFollowTheCentreLongitude)
 {
     CViewport vp;
-    const CMapRect rc{10, 20, 370, 200};  // 360 x 180: one column a degree
+    const CMapRect rc{10, 20, 370, 200}; // 360 x 180: one column a degree
     std::vector<float> lat;
     std::vector<CGreylinePoint> pts;
     ASSERT_TRUE(CalcGreylinePoints(vp, rc, 0.0, Wave, lat, pts));
@@ -62,9 +65,9 @@ TEST(Greylines, NothingForNarrowOrUncrossedViewports)
     vp.dNorth = 22.5;
     vp.dSouth = -22.5;
     ASSERT_TRUE(CalcGreylinePoints(vp, {0, 0, 400, 200}, 0.0, Wave, lat, pts));
-    EXPECT_FLOAT_EQ(pts[0].y, 201.0f);    // -45: -28 deg, below
-    EXPECT_FLOAT_EQ(pts[399].y, -1.0f);   // +45: +28 deg, above
-    EXPECT_NEAR(pts[200].y, 100.0f, 1e-3);  // 0: on the equator, mid-height
+    EXPECT_FLOAT_EQ(pts[0].y, 201.0f);     // -45: -28 deg, below
+    EXPECT_FLOAT_EQ(pts[399].y, -1.0f);    // +45: +28 deg, above
+    EXPECT_NEAR(pts[200].y, 100.0f, 1e-3); // 0: on the equator, mid-height
 }
 
 TEST(Greylines, SimplifiedLineStaysWithinTolerance)

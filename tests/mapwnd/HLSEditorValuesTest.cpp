@@ -8,7 +8,7 @@ TEST(HLSEditorValues, PositionsColoursAndTexts)
     struct Case {
         uint32_t nColour;
         SHLSPositions pos;
-        uint32_t nBack;  // the colour the positions give
+        uint32_t nBack; // the colour the positions give
         const char* pszHue;
         const char* pszLight;
         const char* pszSat;

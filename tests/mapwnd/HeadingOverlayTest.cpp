@@ -168,4 +168,4 @@ TEST_F(HeadingMap, AzimuthalBeamIsDrawn)
     Render("heading_azimuthal.png");
 }
 
-}  // namespace
+} // namespace

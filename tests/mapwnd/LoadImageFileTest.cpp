@@ -21,12 +21,12 @@ TEST(LoadImageFile, SizingRules)
     const Case cases[] = {
         {20477, 11525, 16384, true, 16384, 8192, true},
         {4000, 2500, 16384, true, 4000, 2000, true},
-        {4001, 2500, 16384, true, 4000, 2000, true},   // width rounded down to even, height half the width
+        {4001, 2500, 16384, true, 4000, 2000, true}, // width rounded down to even, height half the width
         {4000, 2500, 16384, false, 4000, 2500, false},
-        {16384, 8192, 16384, true, 16384, 8192, false},  // exactly the limit: not scaled
+        {16384, 8192, 16384, true, 16384, 8192, false}, // exactly the limit: not scaled
         {4000, 1800, 16384, true, 4000, 2000, true},
-        {20000, 5000, 16384, false, 16384, 4096, true},  // other images keep their aspect
-        {3000, 9000, 16384, false, 3000, 9000, false},   // and are not held to half the limit
+        {20000, 5000, 16384, false, 16384, 4096, true}, // other images keep their aspect
+        {3000, 9000, 16384, false, 3000, 9000, false},  // and are not held to half the limit
     };
     for (const Case& c : cases) {
         const ImageBitmapSize s = CalcImageBitmapSize(c.w, c.h, c.nMax, c.bTwoToOne);
@@ -57,7 +57,8 @@ TEST_F(LoadImageFileTest, MessagesForMissingAndCorruptImages)
 {
     CLoadImageFile loader;
     EXPECT_FALSE(loader.LoadFromFile(m_dir / "none.jpg"));
-    EXPECT_EQ(loader.GetLastError(), "Failed to load file '" + (m_dir / "none.jpg").string() + "' - No such file or directory");
+    EXPECT_EQ(loader.GetLastError(),
+              "Failed to load file '" + (m_dir / "none.jpg").string() + "' - No such file or directory");
     EXPECT_STREQ(CLoadImageFile::GetErrorCaption(), "Load Image File");
     EXPECT_FALSE(loader.LoadFromFile(m_dir / "bad.jpg"));
     EXPECT_EQ(loader.GetLastError(),
@@ -66,7 +67,7 @@ TEST_F(LoadImageFileTest, MessagesForMissingAndCorruptImages)
     EXPECT_EQ(loader.GetLastError(),
               "Failed to load resource x000000C8 - The specified resource name cannot be found in the image file.");
     EXPECT_TRUE(loader.m_strFileName.empty());
-    EXPECT_TRUE(loader.CopyPixels(4, 4).empty());  // nothing loaded: no buffer of zeros
+    EXPECT_TRUE(loader.CopyPixels(4, 4).empty()); // nothing loaded: no buffer of zeros
 }
 
 TEST_F(LoadImageFileTest, LoadsOnceAndSizesTheBitmap)
@@ -85,7 +86,7 @@ TEST_F(LoadImageFileTest, LoadsOnceAndSizesTheBitmap)
     EXPECT_EQ(map.GetPixelSize().width, 256u);
     EXPECT_EQ(map.GetPixelSize().height, 128u);
     EXPECT_EQ(map.Pixels()[1000], 0xFF204080u);
-    ASSERT_TRUE(loader.CreateBitmap(rt, map, false));  // the loaded image stays available
+    ASSERT_TRUE(loader.CreateBitmap(rt, map, false)); // the loaded image stays available
     EXPECT_EQ(map.GetPixelSize().height, 170u);
     const std::vector<uint32_t> px = loader.CopyPixels(30, 20);
     ASSERT_EQ(px.size(), 600u);
@@ -104,11 +105,11 @@ TEST_F(LoadImageFileTest, LoadsOnceAndSizesTheBitmap)
 
     const unsigned char* pData = nullptr;
     size_t nSize = 0;
-    if (FindJpgResource(363, &pData, &nSize)) {  // the built-in day map
+    if (FindJpgResource(363, &pData, &nSize)) { // the built-in day map
         ASSERT_TRUE(loader.LoadFromResource(363)) << loader.GetLastError();
         EXPECT_TRUE(loader.m_strFileName.empty());
         EXPECT_GT(loader.m_nWidth, 0u);
     }
 }
 
-}  // namespace
+} // namespace

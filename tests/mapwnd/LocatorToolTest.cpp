@@ -12,8 +12,8 @@ TEST(LocatorTool, CharacterRule)
         const char* text;
         bool bOk;
     } cases[] = {
-        {"", true},         {"j", true},          {"s", false},         {"JJ", true},       {"JJ0", true},
-        {"JJa", false},     {"JJ00aa", true},     {"JJ00ay", false},    {"JJ00aa5", true},  {"JJ00aa5x", false},
+        {"", true},           {"j", true},           {"s", false},          {"JJ", true},      {"JJ0", true},
+        {"JJa", false},       {"JJ00aa", true},      {"JJ00ay", false},     {"JJ00aa5", true}, {"JJ00aa5x", false},
         {"JJ00aa55xx", true}, {"JJ00aa55xy", false}, {"JJ00aa55xx!", true}, {"+", false},
     };
     for (const Case& c : cases)
@@ -41,10 +41,8 @@ TEST(LocatorTool, TextsForTheEdit)
         const CLocatorResult r = CalcLocator(c.text, 0.0, 0.0, c.bMetric);
         EXPECT_EQ(r.strText, c.shown) << c.text;
         EXPECT_EQ(r.bValid, c.bValid) << c.text;
-        if (c.bearing)
-            EXPECT_EQ(r.strBearing, c.bearing) << c.text;
-        if (c.distance)
-            EXPECT_EQ(r.strDistance, c.distance) << c.text;
+        if (c.bearing) EXPECT_EQ(r.strBearing, c.bearing) << c.text;
+        if (c.distance) EXPECT_EQ(r.strDistance, c.distance) << c.text;
         EXPECT_EQ(r.strStore, c.store) << c.text;
     }
     // JJ00 is the square north-east of (0, 0); its centre (0.5, 1) lies at
@@ -66,4 +64,4 @@ TEST(LocatorTool, RoundsTheBearingAndGroupsMiles)
     EXPECT_NE(b.strDistance.find(','), std::string::npos) << b.strDistance;
 }
 
-}  // namespace
+} // namespace

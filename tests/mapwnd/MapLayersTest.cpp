@@ -55,7 +55,10 @@ uint32_t At(const gfx::CBitmap& bmp, int x, int y)
     y = std::clamp(y, 0, static_cast<int>(sz.height) - 1);
     return bmp.Pixels()[static_cast<size_t>(y) * sz.width + static_cast<size_t>(x)] & 0xFFFFFFu;
 }
-int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+int Red(uint32_t c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 void Save(const gfx::CBitmap& bmp, const std::string& strName)
 {
@@ -86,8 +89,7 @@ bool InRing(const CZoneLine& line, float x, float y)
     const size_t n = line.afX.size();
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
         const float xi = line.afX[i], yi = line.afY[i], xj = line.afX[j], yj = line.afY[j];
-        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-            bIn = !bIn;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) bIn = !bIn;
     }
     return bIn;
 }
@@ -99,13 +101,12 @@ std::string ZoneOf(const CZoneData& data, double dLat, double dLon)
     for (const CZoneLine& line : data.aLines) {
         const float y = static_cast<float>(dLat + 90.0);
         for (double dx : {0.0, 360.0, -360.0})
-            if (InRing(line, static_cast<float>(dLon + 180.0 + dx), y))
-                return line.strName;
+            if (InRing(line, static_cast<float>(dLon + 180.0 + dx), y)) return line.strName;
     }
     return {};
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // CQ and ITU zones
@@ -167,12 +168,9 @@ TEST(ZoneKml, ShippedFilesGiveTheZonesOfKnownCities)
         const char* pszCQ;
         const char* pszITU;
     } cases[] = {
-        {"London", 51.5, -0.13, "WAZ 14", "ITU 27"},
-        {"New York", 40.7, -74.0, "WAZ 5", "ITU 8"},
-        {"Tokyo", 35.7, 139.7, "WAZ 25", "ITU 45"},
-        {"Sydney", -33.9, 151.2, "WAZ 30", "ITU 59"},
-        {"Buenos Aires", -34.6, -58.4, "WAZ 13", "ITU 14"},
-        {"Honolulu", 21.3, -157.9, "WAZ 31", "ITU 61"},
+        {"London", 51.5, -0.13, "WAZ 14", "ITU 27"},        {"New York", 40.7, -74.0, "WAZ 5", "ITU 8"},
+        {"Tokyo", 35.7, 139.7, "WAZ 25", "ITU 45"},         {"Sydney", -33.9, 151.2, "WAZ 30", "ITU 59"},
+        {"Buenos Aires", -34.6, -58.4, "WAZ 13", "ITU 14"}, {"Honolulu", 21.3, -157.9, "WAZ 31", "ITU 61"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZoneOf(cq, c.dLat, c.dLon), c.pszCQ) << c.pszCity;
@@ -262,10 +260,10 @@ TEST(MaidenheadGrid, BlendColourTable)
 {
     EXPECT_EQ(BlendColour(0, 32, 32, 32, 224, 224, 224), 0x202020u);
     EXPECT_EQ(BlendColour(100, 32, 32, 32, 224, 224, 224), 0xE0E0E0u);
-    EXPECT_EQ(BlendColour(20, 110, 110, 110, 180, 180, 180), 0x7C7C7Cu);  // 124
+    EXPECT_EQ(BlendColour(20, 110, 110, 110, 180, 180, 180), 0x7C7C7Cu); // 124
     EXPECT_EQ(BlendColour(150, 0, 0, 0, 255, 255, 255), 0xFFFFFFu);
     EXPECT_EQ(BlendColour(-5, 1, 2, 3, 255, 255, 255), 0x030201u);
-    EXPECT_EQ(BlendColour(50, 0, 0, 0, 1, 1, 1), 0x010101u);  // 0.5 rounds away from zero
+    EXPECT_EQ(BlendColour(50, 0, 0, 0, 1, 1, 1), 0x010101u); // 0.5 rounds away from zero
 }
 
 TEST(MaidenheadGrid, LevelsShownByTheirLabelSize)
@@ -461,8 +459,7 @@ TEST(TimeZones, MarkersOnlyInTheViewportAndTheStripHeight)
     const CLayerView zoomed = DatelineView(1444, 724);
     std::vector<int> anShown;
     for (int L = -12; L <= 12; ++L)
-        if (CTimeZoneLayer::MarkerX(zoomed, L, x))
-            anShown.push_back(L);
+        if (CTimeZoneLayer::MarkerX(zoomed, L, x)) anShown.push_back(L);
     EXPECT_EQ(anShown, (std::vector<int>{-12, -11, -10, -9, -8, -7, 6, 7, 8, 9, 10, 11, 12}));
 
     CTimeZoneLayer layer;

@@ -35,7 +35,7 @@ CZoomed MakeViewport(float w, float h, int nZoom, double dCentreLon, double dCen
     return z;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MapArea, LetterboxesTheWholeMapAtTwoToOne)
 {
@@ -95,13 +95,13 @@ TEST(CentreModes, LongitudeAndLatitudeTable)
         double dLon;
         double dLatPanned;
     } cases[] = {
-        {9994, 0.0, 0.0},            // no satellite: 0; pan never added
-        {9995, -150.0, -10.0},       // Moon + pan
-        {9996, 0.0, 0.0},            // 0, no pan
-        {9997, 19.9, 51.5},          // home centre + pan, not wrapped
-        {9998, -60.0, 23.4},         // 100 + 180 + 20 = 300 -> -60
-        {9999, 120.0, 23.4},         // sub-solar + pan
-        {170, -170.0, 51.5},         // a longitude + pan, wrapped
+        {9994, 0.0, 0.0},      // no satellite: 0; pan never added
+        {9995, -150.0, -10.0}, // Moon + pan
+        {9996, 0.0, 0.0},      // 0, no pan
+        {9997, 19.9, 51.5},    // home centre + pan, not wrapped
+        {9998, -60.0, 23.4},   // 100 + 180 + 20 = 300 -> -60
+        {9999, 120.0, 23.4},   // sub-solar + pan
+        {170, -170.0, 51.5},   // a longitude + pan, wrapped
         {-175, -155.0, 51.5},
     };
     for (const auto& c : cases) {
@@ -234,7 +234,7 @@ TEST(Viewport, CentreAndLatitudeClamps)
 
 TEST(PointMapping, UnzoomedFollowsTheCentreLongitude)
 {
-    CViewport vp;  // unzoomed
+    CViewport vp; // unzoomed
     const CMapRect rc{0, 0, 360, 180};
     float x, y;
     // Centre 0: column 0 is -180.
@@ -292,7 +292,7 @@ TEST(DragPan, OffsetsAndFolding)
     sLat = -60.0;
     dgLat = -50.0;
     FoldDragPan(sLat, sLon, dgLat, dgLon, 20.0, true);
-    EXPECT_DOUBLE_EQ(sLat, -110.0);  // lower bound min(90, -90 - 20) = -110 does not bite
+    EXPECT_DOUBLE_EQ(sLat, -110.0); // lower bound min(90, -90 - 20) = -110 does not bite
     sLat = 80.0;
     dgLat = 50.0;
     FoldDragPan(sLat, sLon, dgLat, dgLon, 20.0, false);
@@ -344,16 +344,16 @@ TEST(GreatCircle, BearingDistanceAndPathPoints)
 TEST(GreatCircle, EveryCallerAgrees)
 {
     const struct {
-        const char* pszTo;     // locator of the far place
+        const char* pszTo; // locator of the far place
         double homeLat, homeLon;
     } cases[] = {
-        {"JO01aa", 51.5, -0.1},     // north-east, short
-        {"FN20xr", 51.5, -0.1},     // across the Atlantic
-        {"JJ00aa", 51.5, -0.1},     // towards the equator
-        {"IO91wm", 51.479, -0.5},   // on home's parallel, almost
-        {"QF56od", 51.5, -0.1},     // the far side of the world
-        {"AA00aa", 45.0, 179.5},    // across the date line
-        {"RR99xx", -60.0, -179.0},  // corner squares
+        {"JO01aa", 51.5, -0.1},    // north-east, short
+        {"FN20xr", 51.5, -0.1},    // across the Atlantic
+        {"JJ00aa", 51.5, -0.1},    // towards the equator
+        {"IO91wm", 51.479, -0.5},  // on home's parallel, almost
+        {"QF56od", 51.5, -0.1},    // the far side of the world
+        {"AA00aa", 45.0, 179.5},   // across the date line
+        {"RR99xx", -60.0, -179.0}, // corner squares
     };
     for (const auto& c : cases) {
         double lat = 0, lon = 0;

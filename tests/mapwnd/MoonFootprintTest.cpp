@@ -88,8 +88,8 @@ TEST(Logo, OpacityAndPlace)
         int nPosition;
         gfx::RectF rc;
     } cases[] = {
-        {0, {5, 30, 105, 80}},     {1, {895, 30, 995, 80}},    {2, {5, 445, 105, 495}},
-        {3, {895, 445, 995, 495}}, {4, {450, 225, 550, 275}},  {5, {450, 350, 550, 400}},
+        {0, {5, 30, 105, 80}},     {1, {895, 30, 995, 80}},   {2, {5, 445, 105, 495}},
+        {3, {895, 445, 995, 495}}, {4, {450, 225, 550, 275}}, {5, {450, 350, 550, 400}},
     };
     for (const Case& c : cases) {
         o.m_logo.nPosition = c.nPosition;
@@ -124,4 +124,4 @@ TEST(MoonFootprint, DrawnOnTheMap)
     WriteFileAtomic(tvtest::OutputDir() / "moon_footprint.png", gfx::EncodePng(bmp));
 }
 
-}  // namespace
+} // namespace

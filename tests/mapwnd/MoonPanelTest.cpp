@@ -38,7 +38,7 @@ int FixedAnswer(std::int64_t, double, double, double, double* pDec, double* pDis
 {
     *pDec = -0.5;
     *pDist = 400000.0 / kKmPerAu;
-    *pRa = 13.5 + 1.0 / 3600.0 * 0.4;  // 13:30:00.4
+    *pRa = 13.5 + 1.0 / 3600.0 * 0.4; // 13:30:00.4
     return 1;
 }
 
@@ -55,20 +55,11 @@ TEST(MoonPanel, LinesAtAFixedInstantWithTheProgramsOwnValues)
     // rise 06:35:22 (the hourly search is good to a few minutes); its RA and
     // declination are topocentric, these geocentric.
     const std::vector<std::string> golden = {
-        "Set time ..: Tue 13:22:40z",
-        "Rise time .: Wed 06:30:06z",
-        "Lat .......: -23.0\xC2\xB0",
-        "Lon .......: -37.7\xC2\xB0",
-        "Azimuth ...: 214.6\xC2\xB0",
-        "Elevation .: 7.5\xC2\xB0 (Vis)",
-        "Age .......: 26.62 days",
-        "Distance ..: 364,147.0 km",
-        "Diameter ..: 0.546\xC2\xB0",
-        "Position ..: 11.671\xC2\xB0",
-        "RA ........: 16:14:14",
-        "Decl ......: -22\xC2\xB0 58' 22\"",
-        "Illum .....: 9.3%",
-        "Phase .....: Wan. Cresent ",
+        "Set time ..: Tue 13:22:40z",  "Rise time .: Wed 06:30:06z", "Lat .......: -23.0\xC2\xB0",
+        "Lon .......: -37.7\xC2\xB0",  "Azimuth ...: 214.6\xC2\xB0", "Elevation .: 7.5\xC2\xB0 (Vis)",
+        "Age .......: 26.62 days",     "Distance ..: 364,147.0 km",  "Diameter ..: 0.546\xC2\xB0",
+        "Position ..: 11.671\xC2\xB0", "RA ........: 16:14:14",      "Decl ......: -22\xC2\xB0 58' 22\"",
+        "Illum .....: 9.3%",           "Phase .....: Wan. Cresent ",
     };
     for (size_t i = 0; i < golden.size(); ++i)
         EXPECT_EQ(lines[i], golden[i]) << "line " << i;
@@ -96,10 +87,12 @@ TEST(MoonPanel, PhaseNamesByFraction)
         double p;
         const char* name;
     } cases[] = {
-        {0.0, "New Moon     "},      {h, "New Moon     "},         {h + 1e-9, "Wax. Cresent "},
-        {0.25, "First Quarter"},     {0.4, "Wax. Gibbous "},       {14.5 / kSynodicMonthDays, "Full Moon    "},
-        {0.6, "Wan. Gibbous "},      {0.75, "Last Quarter "},      {0.9, "Wan. Cresent "},
-        {1.0 - h + 1e-9, "New Moon     "}, {1.0, "New Moon     "},
+        {0.0, "New Moon     "},      {h, "New Moon     "},
+        {h + 1e-9, "Wax. Cresent "}, {0.25, "First Quarter"},
+        {0.4, "Wax. Gibbous "},      {14.5 / kSynodicMonthDays, "Full Moon    "},
+        {0.6, "Wan. Gibbous "},      {0.75, "Last Quarter "},
+        {0.9, "Wan. Cresent "},      {1.0 - h + 1e-9, "New Moon     "},
+        {1.0, "New Moon     "},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(MoonPanelPhaseName(c.p), c.name) << c.p;
@@ -129,8 +122,7 @@ TEST(MoonPanel, RiseBeforeSetUnlessTheSetComesFirstAndLocalTimeHasNoZ)
 TEST(MoonPanel, NumbersIgnoreTheLocale)
 {
     tvtest::ScopedLocale de("de_DE.UTF-8");
-    if (!de.Available())
-        GTEST_SKIP() << "de_DE.UTF-8 not installed";
+    if (!de.Available()) GTEST_SKIP() << "de_DE.UTF-8 not installed";
     const COptions o = HomeOptions();
     CMoonDataLibrary none;
     EXPECT_EQ(MoonPanelLines(ComputeMoonPanelValues(kT, o, none), o)[6], "Age .......: 26.62 days");
@@ -199,4 +191,4 @@ TEST(MoonPanel, DrawsItsBoxOnTheMap)
     }
 }
 
-}  // namespace
+} // namespace

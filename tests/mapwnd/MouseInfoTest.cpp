@@ -21,7 +21,10 @@
 
 namespace {
 
-constexpr int Hms(int h, int m, int s) { return h * 3600 + m * 60 + s; }
+constexpr int Hms(int h, int m, int s)
+{
+    return h * 3600 + m * 60 + s;
+}
 
 CSunEvent Event(int nSeconds, int nStatus = SUN_EVENT, const char* pszText = "")
 {
@@ -55,8 +58,8 @@ TEST(MouseInfo, SunLinesAndCountdowns)
     const SSunCase aCases[] = {
         {Hms(5, 15, 0), "\xE2\x86\x91 06:00", "(-45m)", "", false},
         {Hms(20, 5, 0), "\xE2\x86\x91 05:59", "(-9h54m)", "(+2h05m)", true},
-        {Hms(13, 0, 0), "\xE2\x86\x91 05:59", "", "(-5h00m)", true},  // seven hours after sunrise
-        {Hms(19, 0, 0), "\xE2\x86\x91 05:59", "", "(+1h00m)", true},  // the next sunrise 10 h 59 min away
+        {Hms(13, 0, 0), "\xE2\x86\x91 05:59", "", "(-5h00m)", true}, // seven hours after sunrise
+        {Hms(19, 0, 0), "\xE2\x86\x91 05:59", "", "(+1h00m)", true}, // the next sunrise 10 h 59 min away
         {Hms(6, 0, 0), "\xE2\x86\x91 06:00", "(+0m)", "", false},
     };
     for (const SSunCase& c : aCases) {
@@ -70,8 +73,8 @@ TEST(MouseInfo, SunLinesAndCountdowns)
     }
     // Polar night: the placeholder, no countdown.
     CMouseInfoTexts t;
-    ComposeMouseInfoSunTexts(Hms(12, 0, 0), Event(0, SUN_ALWAYS_DOWN, "##:##:##"), Event(0, SUN_ALWAYS_DOWN, "##:##:##"),
-                             Event(86400, SUN_ALWAYS_DOWN, "##:##:##"), t);
+    ComposeMouseInfoSunTexts(Hms(12, 0, 0), Event(0, SUN_ALWAYS_DOWN, "##:##:##"),
+                             Event(0, SUN_ALWAYS_DOWN, "##:##:##"), Event(86400, SUN_ALWAYS_DOWN, "##:##:##"), t);
     EXPECT_EQ(t.strRise, "##:##:##");
     EXPECT_EQ(t.strRiseCount, "");
 }
@@ -128,7 +131,7 @@ struct SMouseFixture {
         wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
         wnd.SetFrameLayer(EFrameLayer::MouseInfo,
                           [this](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { info.Draw(w, rt); });
-        Paint();  // lays the map out
+        Paint(); // lays the map out
     }
     void Paint()
     {
@@ -151,7 +154,7 @@ struct SMouseFixture {
 TEST(MouseInfo, BoxAndPathsFollowTheCursor)
 {
     SMouseFixture f;
-    f.MoveTo(40.7, -74.0);  // New York
+    f.MoveTo(40.7, -74.0); // New York
     f.Paint();
     WriteFileAtomic(tvtest::OutputDir() / "mouse_info.png", gfx::EncodePng(f.bmp));
     const gfx::RectF box = f.info.GetBox();
@@ -205,4 +208,4 @@ TEST(MouseInfo, CursorOnTheCentreStationAndWhileDragging)
     EXPECT_TRUE(f.info.GetBox().IsEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -63,9 +63,12 @@ struct COverlay {
     }
 };
 
-uint32_t Alpha(uint32_t v) { return v >> 24; }
+uint32_t Alpha(uint32_t v)
+{
+    return v >> 24;
+}
 
-}  // namespace
+} // namespace
 
 TEST(NightShading, StrengthAndBandWidth)
 {
@@ -140,13 +143,11 @@ TEST(NightShading, DaySideClearNightSideFullTwilightBetween)
         int nPartial = 0;
         for (double d = -6.0; d <= 6.0; d += 0.5) {
             double lon = dDusk + d;
-            if (lon > 180.0)
-                lon -= 360.0;
+            if (lon > 180.0) lon -= 360.0;
             const uint32_t a = Alpha(o.At(0.2, lon));
-            EXPECT_GE(a + 2, prev) << c.pszPng << " lon " << lon;  // never falls back (within rounding)
+            EXPECT_GE(a + 2, prev) << c.pszPng << " lon " << lon; // never falls back (within rounding)
             prev = a;
-            if (a > 0 && a < M)
-                ++nPartial;
+            if (a > 0 && a < M) ++nPartial;
         }
         EXPECT_GE(nPartial, 8) << c.pszPng;
     }
@@ -157,11 +158,11 @@ TEST(NightShading, BaseOverlayRebuiltOnlyForNewLookOrStrength)
     COverlay o(360, 180);
     o.Build(10.0, 0.0, true, 20);
     EXPECT_EQ(o.shading.BaseBuilds(), 1);
-    o.Build(10.0, 3.0, true, 20);  // another time: same base
+    o.Build(10.0, 3.0, true, 20); // another time: same base
     EXPECT_EQ(o.shading.BaseBuilds(), 1);
-    o.Build(10.0, 3.0, true, 21);  // slider moved
+    o.Build(10.0, 3.0, true, 21); // slider moved
     EXPECT_EQ(o.shading.BaseBuilds(), 2);
-    o.Build(10.0, 3.0, false, 21);  // "Shadow"
+    o.Build(10.0, 3.0, false, 21); // "Shadow"
     EXPECT_EQ(o.shading.BaseBuilds(), 3);
     // Shadow look: the night side is black with the shadow alpha.
     EXPECT_EQ(o.At(-10.0, 180.0), CNightShading::ShadowWord(21));
@@ -173,15 +174,14 @@ TEST(NightShading, NightLightsAndGreyPixelsInTheBand)
     // alpha; coloured pixels are darkened through their lightness.
     COverlay grey(720, 360, 0xFF808080u);
     grey.Build(0.5, 0.0, true, 20);
-    COverlay lights(720, 360, 0xFFC86432u);  // (200, 100, 50)
+    COverlay lights(720, 360, 0xFFC86432u); // (200, 100, 50)
     lights.Build(0.5, 0.0, true, 20);
     const uint32_t M = static_cast<uint32_t>(CNightShading::MaxAlpha(true, 20));
     int nRamp = 0;
     for (int c = 0; c < 720; ++c) {
         const uint32_t g = grey.out[180 * 720 + c];
         const uint32_t l = lights.out[180 * 720 + c];
-        if (Alpha(g) == 0 || Alpha(g) == M)
-            continue;
+        if (Alpha(g) == 0 || Alpha(g) == M) continue;
         ++nRamp;
         EXPECT_EQ(g & 0xFFFFFFu, 0x808080u) << c;
         EXPECT_EQ(Alpha(l), Alpha(g));
@@ -261,8 +261,8 @@ TEST(NightShading, RampsWrittenOnceMatchRampsDrawnInOrder)
         for (int r = 0; r < H; ++r)
             for (int c = 0; c < W; ++c) {
                 const bool bDay = bNorthLit ? r <= o.shading.NorthRows()[c] : r > o.shading.SouthRows()[c];
-                expected[size_t(r) * W + c] = bDay ? 0u : (o.night[size_t(r) * W + c] & 0xFFFFFFu) |
-                                                            (static_cast<uint32_t>(M) << 24);
+                expected[size_t(r) * W + c] =
+                    bDay ? 0u : (o.night[size_t(r) * W + c] & 0xFFFFFFu) | (static_cast<uint32_t>(M) << 24);
             }
         const std::vector<int>& S = o.shading.SouthRows();
         for (int c = 0; c < W; ++c) {
@@ -281,7 +281,8 @@ TEST(NightShading, RampsWrittenOnceMatchRampsDrawnInOrder)
         int nDiff = 0;
         for (size_t i = 0; i < expected.size(); ++i)
             for (int s = 0; s < 32; s += 8)
-                nDiff += std::abs(static_cast<int>((expected[i] >> s) & 0xFF) - static_cast<int>((o.out[i] >> s) & 0xFF)) > 1;
+                nDiff += std::abs(static_cast<int>((expected[i] >> s) & 0xFF) -
+                                  static_cast<int>((o.out[i] >> s) & 0xFF)) > 1;
         EXPECT_EQ(nDiff, 0) << "declination " << dDecl;
     }
 }

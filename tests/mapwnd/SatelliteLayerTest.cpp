@@ -94,7 +94,7 @@ bool Lit(const gfx::CBitmap& bmp, int x, int y)
     return (bmp.Pixels()[static_cast<size_t>(y) * W + x] & 0xFF) > 0x80;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SatelliteStatus, RangeAndAosTexts)
 {
@@ -128,8 +128,9 @@ TEST(SatelliteStatus, LinesInOrderWithTiltAndAosOnlyWhenAsked)
     s.m_dTilt = 12.34;
     EXPECT_EQ(SatelliteStatusLines(s, true, false, ""),
               (std::vector<std::string>{"1,235km", "Az  123\xC2\xB0", "El  -6\xC2\xB0"}));
-    EXPECT_EQ(SatelliteStatusLines(s, false, true, "00:00:59"),
-              (std::vector<std::string>{"767mi", "Az  123\xC2\xB0", "El  -6\xC2\xB0", "Tlt 12.3\xC2\xB0", "AOS 00:00:59"}));
+    EXPECT_EQ(
+        SatelliteStatusLines(s, false, true, "00:00:59"),
+        (std::vector<std::string>{"767mi", "Az  123\xC2\xB0", "El  -6\xC2\xB0", "Tlt 12.3\xC2\xB0", "AOS 00:00:59"}));
 }
 
 TEST(SatelliteTrack, StepKeepsAboutOnePointPerPixel)
@@ -138,13 +139,10 @@ TEST(SatelliteTrack, StepKeepsAboutOnePointPerPixel)
         int64_t nRange, nBudget;
         int nStep;
     } cases[] = {
-        {6000, 1440, 10},     // 600 points
-        {14400, 1440, 10},    // exactly 1440
-        {14410, 1440, 20},
-        {40000, 1440, 50},
-        {300000, 1440, 500},  // 600 points
-        {3000000, 1440, 5000},
-        {100, 0, 200},
+        {6000, 1440, 10},                                              // 600 points
+        {14400, 1440, 10},                                             // exactly 1440
+        {14410, 1440, 20},     {40000, 1440, 50}, {300000, 1440, 500}, // 600 points
+        {3000000, 1440, 5000}, {100, 0, 200},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChooseTrackStep(c.nRange, c.nBudget), c.nStep) << c.nRange << " " << c.nBudget;
@@ -164,7 +162,7 @@ TEST(SatelliteFootprint, AroundTheNorthPoleFilledToTheTopEdge)
     // the equator and the south are not.
     for (int x = 2; x < W - 2; x += 37)
         EXPECT_TRUE(Lit(bmp, x, 2)) << x;
-    EXPECT_TRUE(Lit(bmp, W / 2 + 30 * 4, H / 2 - 70 * 4));  // 70 N 30 E
+    EXPECT_TRUE(Lit(bmp, W / 2 + 30 * 4, H / 2 - 70 * 4)); // 70 N 30 E
     EXPECT_FALSE(Lit(bmp, W / 2, H / 2));
     EXPECT_FALSE(Lit(bmp, W / 4, H - 5));
 }
@@ -196,12 +194,12 @@ TEST(SatelliteFootprint, AcrossTheDateLineUnzoomedSplitsAtTheSideEdges)
             ASSERT_LT(std::fabs(run[i].x - run[i - 1].x), W / 2.f);
     const gfx::CBitmap bmp = Render(shape);
     WriteFileAtomic(tvtest::OutputDir() / "satellite_footprint_dateline.png", gfx::EncodePng(bmp));
-    EXPECT_TRUE(Lit(bmp, W - 3, H / 2));              // 179 E
-    EXPECT_TRUE(Lit(bmp, 2, H / 2));                  // 179 W
-    EXPECT_TRUE(Lit(bmp, W - 40, H / 2));             // 170 E
-    EXPECT_TRUE(Lit(bmp, 20, H / 2));                 // 175 W
-    EXPECT_FALSE(Lit(bmp, W / 2, H / 2));             // the middle of the map
-    EXPECT_FALSE(Lit(bmp, 2, 10));                    // nothing reaches the poles
+    EXPECT_TRUE(Lit(bmp, W - 3, H / 2));  // 179 E
+    EXPECT_TRUE(Lit(bmp, 2, H / 2));      // 179 W
+    EXPECT_TRUE(Lit(bmp, W - 40, H / 2)); // 170 E
+    EXPECT_TRUE(Lit(bmp, 20, H / 2));     // 175 W
+    EXPECT_FALSE(Lit(bmp, W / 2, H / 2)); // the middle of the map
+    EXPECT_FALSE(Lit(bmp, 2, 10));        // nothing reaches the poles
     EXPECT_FALSE(Lit(bmp, W - 3, H - 10));
 }
 
@@ -274,8 +272,8 @@ protected:
         m_pWnd->m_rcMap = {0, 0, W, H};
         m_pWnd->m_rcView = m_pWnd->m_rcMap;
         m_pWnd->m_dCentreShift = 0;
-        SetTime(1151280000);  // 2006-06-26 00:00 UTC
-        Track(28057);         // CBERS 2
+        SetTime(1151280000); // 2006-06-26 00:00 UTC
+        Track(28057);        // CBERS 2
     }
 
     void SetTime(int64_t t)
@@ -317,7 +315,7 @@ protected:
     CSatelliteLayer m_layer{m_source};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SatelliteLayerTest, DrawsTheCheckedOthersOfTheFirstTenAndTheMainOnceOnTop)
 {
@@ -412,7 +410,7 @@ TEST_F(SatelliteLayerTest, TrackingTextOnlyWhenItChanges)
     Paint();
     ASSERT_EQ(astrPosted.size(), 2u);
     EXPECT_TRUE(astrPosted[1].starts_with("CBERS-2 AZ:")) << astrPosted[1];
-    m_options.m_nDDETrack = 1;  // the Moon is tracked: the layer says nothing
+    m_options.m_nDDETrack = 1; // the Moon is tracked: the layer says nothing
     SetTime(1151280005);
     Paint();
     EXPECT_EQ(astrPosted.size(), 2u);
@@ -423,7 +421,7 @@ TEST_F(SatelliteLayerTest, ADecayedOrUnknownSatelliteIsSkippedWithALogLine)
 {
     // DELTA 1 DEB (2006 elements with a strong drag) has come down long before 2030.
     Track(6251);
-    SetTime(1893456000);  // 2030-01-01
+    SetTime(1893456000); // 2030-01-01
     CAppLog::Get().Clear();
     Paint();
     EXPECT_EQ(m_layer.GetMainDrawn(), nullptr);

@@ -26,10 +26,10 @@ std::vector<Record> SampleRecords()
 {
     return {
         {5, {0, 10, 25}, Points(40, -10.0, 20.0)},
-        {0, {}, {}},                               // null shape: nothing
-        {3, {0}, Points(5, 0.0, 0.0)},             // polyline: nothing
+        {0, {}, {}},                   // null shape: nothing
+        {3, {0}, Points(5, 0.0, 0.0)}, // polyline: nothing
         {5, {0}, {{-180.0, -91.0}, {180.0, 45.0}, {12.5, 90.0}}},
-        {5, {0, 2}, Points(2, 1.0, 1.0)},          // an empty second part is listed too
+        {5, {0, 2}, Points(2, 1.0, 1.0)}, // an empty second part is listed too
     };
 }
 
@@ -41,9 +41,9 @@ TEST(ShapeFile, ReadsPolygonPartsInPlace)
     ASSERT_EQ(tz.GetPartCount(), 6u);
     EXPECT_EQ(tz.m_aPartSizes, (std::vector<uint32_t>{10, 15, 15, 3, 2, 0}));
     EXPECT_EQ(tz.m_nMaxPart, 15u);
-    EXPECT_DOUBLE_EQ(tz.GetPoint(1, 0).x, 0.0);  // point 10 of the record
+    EXPECT_DOUBLE_EQ(tz.GetPoint(1, 0).x, 0.0); // point 10 of the record
     EXPECT_DOUBLE_EQ(tz.GetPoint(1, 0).y, 25.0);
-    EXPECT_DOUBLE_EQ(tz.GetPoint(3, 0).x, -180.0);  // time zones keep their coordinates
+    EXPECT_DOUBLE_EQ(tz.GetPoint(3, 0).x, -180.0); // time zones keep their coordinates
     EXPECT_DOUBLE_EQ(tz.GetPoint(3, 0).y, -91.0);
     std::vector<ShapePoint> buf;
     tz.CopyPart(2, buf);
@@ -54,7 +54,7 @@ TEST(ShapeFile, ReadsPolygonPartsInPlace)
     ne.ReadFromMemory(shp, shx);
     const ShapePoint a = ne.GetPoint(3, 0), b = ne.GetPoint(3, 1), c = ne.GetPoint(3, 2);
     EXPECT_DOUBLE_EQ(a.x, 0.0);
-    EXPECT_DOUBLE_EQ(a.y, 0.0);  // latitude -91 is clamped to -90
+    EXPECT_DOUBLE_EQ(a.y, 0.0); // latitude -91 is clamped to -90
     EXPECT_DOUBLE_EQ(b.x, 360.0);
     EXPECT_DOUBLE_EQ(b.y, 135.0);
     EXPECT_DOUBLE_EQ(c.y, 180.0);
@@ -66,7 +66,7 @@ TEST(ShapeFile, FirstPartStartsAtPointZeroWhateverItsIndexSays)
     CShapeFile f;
     f.ReadFromMemory(shp, shx);
     ASSERT_EQ(f.GetPartCount(), 2u);
-    EXPECT_EQ(f.GetPartSize(0), 6u);  // 10 - 4
+    EXPECT_EQ(f.GetPartSize(0), 6u); // 10 - 4
     EXPECT_DOUBLE_EQ(f.GetPoint(0, 0).x, 0.0);
     EXPECT_EQ(f.GetPartSize(1), 2u);
 }
@@ -75,7 +75,7 @@ TEST(ShapeFile, ShortIndexAndMissingFilesGiveNoParts)
 {
     auto [shp, shx] = MakeShapefile(SampleRecords());
     std::string shortIndex = shx;
-    PutBE(shortIndex, 24, 50);  // 100 bytes
+    PutBE(shortIndex, 24, 50); // 100 bytes
     CShapeFile f;
     f.ReadFromMemory(shp, shortIndex);
     EXPECT_EQ(f.GetPartCount(), 0u);
@@ -108,7 +108,7 @@ void ExpectInside(const CShapeFile& f, size_t nMaxParts)
         return;
     }
     const unsigned char* begin = f.m_data.data();
-    const unsigned char* end = begin + f.m_data.size() - 1;  // without the added zero byte
+    const unsigned char* end = begin + f.m_data.size() - 1; // without the added zero byte
     for (size_t i = 0; i < f.GetPartCount(); ++i) {
         ASSERT_GE(f.m_aParts[i], begin);
         ASSERT_LE(f.m_aParts[i] + 16 * size_t(f.GetPartSize(i)), end);
@@ -141,4 +141,4 @@ TEST(ShapeFile, EveryTruncationAndRandomDamageStaysInside)
     }
 }
 
-}  // namespace
+} // namespace

@@ -66,4 +66,4 @@ inline std::pair<std::string, std::string> MakeShapefile(const std::vector<Recor
     return {shp, shx};
 }
 
-}  // namespace shapefixture
+} // namespace shapefixture

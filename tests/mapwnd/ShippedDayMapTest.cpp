@@ -17,7 +17,7 @@ std::string ReadAll(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace
+} // namespace
 
 // The Blue Marble mosaic lacks a strip of the Southern Ocean along the
 // Antarctic coast (stored black); the shipped day maps have it filled, so the

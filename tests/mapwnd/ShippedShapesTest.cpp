@@ -17,29 +17,34 @@
 
 namespace {
 
-std::filesystem::path ShippedData() {
+std::filesystem::path ShippedData()
+{
     return tvtest::DataDir().parent_path().parent_path() / "data";
 }
 
-std::string ReadBytes(const std::filesystem::path& path) {
+std::string ReadBytes(const std::filesystem::path& path)
+{
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-uint32_t Be32(const std::string& s, std::size_t at) {
+uint32_t Be32(const std::string& s, std::size_t at)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-uint32_t Le32(const std::string& s, std::size_t at) {
+uint32_t Le32(const std::string& s, std::size_t at)
+{
     uint32_t n = 0;
-    std::memcpy(&n, s.data() + at, 4);  // the files are little-endian, like this machine
+    std::memcpy(&n, s.data() + at, 4); // the files are little-endian, like this machine
     return n;
 }
 
 // The parts of each record, in the reader's order, from the index and the
 // polygon records' part counts (null records have none).
-std::vector<std::size_t> RecordOfEachPart(const std::filesystem::path& base, std::size_t& nRecords) {
+std::vector<std::size_t> RecordOfEachPart(const std::filesystem::path& base, std::size_t& nRecords)
+{
     const std::string shp = ReadBytes(base.string() + ".shp");
     const std::string shx = ReadBytes(base.string() + ".shx");
     std::vector<std::size_t> aRecordOfPart;
@@ -54,12 +59,13 @@ std::vector<std::size_t> RecordOfEachPart(const std::filesystem::path& base, std
 }
 
 // One text field of every record of a dBASE table.
-std::vector<std::string> DbfColumn(const std::filesystem::path& path, const char* pszField) {
+std::vector<std::string> DbfColumn(const std::filesystem::path& path, const char* pszField)
+{
     const std::string dbf = ReadBytes(path);
     const uint32_t nRecords = Le32(dbf, 4);
     const std::size_t nHeader = uint8_t(dbf[8]) | uint8_t(dbf[9]) << 8;
     const std::size_t nRecord = uint8_t(dbf[10]) | uint8_t(dbf[11]) << 8;
-    std::size_t nOffset = 1, nLength = 0;  // each record starts with its deletion flag
+    std::size_t nOffset = 1, nLength = 0; // each record starts with its deletion flag
     for (std::size_t at = 32; at + 32 <= nHeader && dbf[at] != '\x0D'; at += 32) {
         const std::size_t nFieldLength = uint8_t(dbf[at + 16]);
         if (std::strncmp(dbf.data() + at, pszField, 11) == 0) {
@@ -81,7 +87,8 @@ std::vector<std::string> DbfColumn(const std::filesystem::path& path, const char
 // Records whose rings hold the point an odd number of times (even-odd rule
 // over all rings of the record, so holes count).
 std::vector<std::size_t> RecordsAt(const CShapeFile& shapes, const std::vector<std::size_t>& aRecordOfPart,
-                                   std::size_t nRecords, double x, double y) {
+                                   std::size_t nRecords, double x, double y)
+{
     std::vector<int> aCrossings(nRecords, 0);
     std::vector<ShapePoint> aPoints;
     for (std::size_t part = 0; part < shapes.GetPartCount(); ++part) {
@@ -111,7 +118,8 @@ struct SPlace {
 };
 
 void CheckShapes(const CShapeFile& shapes, const std::filesystem::path& base, const char* pszField,
-                 std::size_t nExpectedRecords, bool bMapFrame, std::initializer_list<SPlace> places) {
+                 std::size_t nExpectedRecords, bool bMapFrame, std::initializer_list<SPlace> places)
+{
     std::size_t nRecords = 0;
     const auto aRecordOfPart = RecordOfEachPart(base, nRecords);
     EXPECT_EQ(nRecords, nExpectedRecords);
@@ -120,13 +128,13 @@ void CheckShapes(const CShapeFile& shapes, const std::filesystem::path& base, co
     ASSERT_EQ(aNames.size(), nRecords);
 
     // Every point lies in the frame: the map's 0..360 x 0..180, or longitude and latitude.
-    const double dDx = bMapFrame ? 180 : 0, dDy = bMapFrame ? 90 : 0;  // longitude, latitude to the frame
+    const double dDx = bMapFrame ? 180 : 0, dDy = bMapFrame ? 90 : 0; // longitude, latitude to the frame
     uint32_t nMax = 0;
     std::vector<ShapePoint> aPoints;
     for (std::size_t part = 0; part < shapes.GetPartCount(); ++part) {
         shapes.CopyPart(part, aPoints);
         nMax = std::max<uint32_t>(nMax, aPoints.size());
-        ASSERT_GE(aPoints.size(), 4u) << "part " << part;  // a closed ring
+        ASSERT_GE(aPoints.size(), 4u) << "part " << part; // a closed ring
         EXPECT_DOUBLE_EQ(aPoints.front().x, aPoints.back().x);
         EXPECT_DOUBLE_EQ(aPoints.front().y, aPoints.back().y);
         for (const ShapePoint& p : aPoints) {
@@ -146,9 +154,10 @@ void CheckShapes(const CShapeFile& shapes, const std::filesystem::path& base, co
     }
 }
 
-}  // namespace
+} // namespace
 
-TEST(ShippedShapes, Countries) {
+TEST(ShippedShapes, Countries)
+{
     CNaturalEarthShapes countries;
     countries.m_nType = 0;
     std::string strError;
@@ -160,11 +169,12 @@ TEST(ShippedShapes, Countries) {
                  {40.713, -74.006, "United States of America"},
                  {-33.869, 151.209, "Australia"},
                  {-22.907, -43.173, "Brazil"},
-                 {64.84, -147.72, "United States of America"},  // Fairbanks, Alaska
+                 {64.84, -147.72, "United States of America"}, // Fairbanks, Alaska
                  {-80.0, 0.0, "Antarctica"}});
 }
 
-TEST(ShippedShapes, StatesAndProvinces) {
+TEST(ShippedShapes, StatesAndProvinces)
+{
     CNaturalEarthShapes states;
     states.m_nType = 1;
     std::string strError;
@@ -177,11 +187,12 @@ TEST(ShippedShapes, StatesAndProvinces) {
                  {-33.869, 151.209, "New South Wales"}});
 }
 
-TEST(ShippedShapes, TimeZones) {
+TEST(ShippedShapes, TimeZones)
+{
     CShapeFile zones;
     std::string strError;
-    ASSERT_TRUE(zones.Read(TimeZoneShapePath(ShippedData(), ".shp"), TimeZoneShapePath(ShippedData(), ".shx"),
-                           &strError))
+    ASSERT_TRUE(
+        zones.Read(TimeZoneShapePath(ShippedData(), ".shp"), TimeZoneShapePath(ShippedData(), ".shx"), &strError))
         << strError;
     CheckShapes(zones, ShippedData() / "TZ" / "ne_10m_time_zones", "tzid", 326, false,
                 {{48.857, 2.352, "Europe/Paris"},
@@ -189,7 +200,7 @@ TEST(ShippedShapes, TimeZones) {
                  {40.713, -74.006, "America/New_York"},
                  {35.690, 139.692, "Asia/Tokyo"},
                  {-33.869, 151.209, "Australia/Sydney"},
-                 {30.0, -40.0, "Etc/GMT+3"},       // the middle of the Atlantic
+                 {30.0, -40.0, "Etc/GMT+3"}, // the middle of the Atlantic
                  {0.0, -170.0, "Etc/GMT+11"},
                  {-50.0, 179.0, "Etc/GMT-12"}});
 }

@@ -30,7 +30,8 @@ void WritePng(const std::filesystem::path& path, int w, int h, const std::functi
     gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            bmp.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 0xFF000000u | fn(x, y);
+            bmp.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                0xFF000000u | fn(x, y);
     bmp.MarkDirty();
     WriteFileAtomic(path, gfx::EncodePng(bmp));
 }
@@ -42,9 +43,18 @@ uint32_t At(const gfx::CBitmap& bmp, float fx, float fy)
     const int y = std::clamp(static_cast<int>(fy), 0, static_cast<int>(sz.height) - 1);
     return bmp.Pixels()[static_cast<size_t>(y) * sz.width + static_cast<size_t>(x)] & 0xFFFFFFu;
 }
-int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
-int Green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
-int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
+int Red(uint32_t c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
+int Green(uint32_t c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+int Blue(uint32_t c)
+{
+    return static_cast<int>(c & 0xFF);
+}
 
 void Save(const gfx::CBitmap& bmp, const std::string& strName)
 {
@@ -83,11 +93,11 @@ protected:
         m_options.m_standard.bGreylines = false;
         m_options.m_standard.nCentreLong = 0;
         m_options.m_standard.nZoom = 100;
-        for (bool* p : {&m_options.m_standard.bMoon, &m_options.m_moon.bFootprint, &m_options.m_standard.bSubLunar,
-                        &m_options.m_standard.bSubSolar, &m_options.m_standard.bBorders,
-                        &m_options.m_standard.bTimezones, &m_options.m_standard.bPrefixes,
-                        &m_options.m_standard.bCQZones, &m_options.m_standard.bITUZones,
-                        &m_options.m_standard.bMaidenhead, &m_options.m_stations.bEnable})
+        for (bool* p :
+             {&m_options.m_standard.bMoon, &m_options.m_moon.bFootprint, &m_options.m_standard.bSubLunar,
+              &m_options.m_standard.bSubSolar, &m_options.m_standard.bBorders, &m_options.m_standard.bTimezones,
+              &m_options.m_standard.bPrefixes, &m_options.m_standard.bCQZones, &m_options.m_standard.bITUZones,
+              &m_options.m_standard.bMaidenhead, &m_options.m_stations.bEnable})
             *p = false;
         m_host.m_tNow = TimeOf(2026, 3, 20, 0, 0);
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
@@ -103,7 +113,8 @@ protected:
         m_states.m_nType = 1;
         ASSERT_TRUE(m_countries.Load(ShippedData()));
         ASSERT_TRUE(m_states.Load(ShippedData()));
-        ASSERT_TRUE(m_timeZones.Read(TimeZoneShapePath(ShippedData(), ".shp"), TimeZoneShapePath(ShippedData(), ".shx")));
+        ASSERT_TRUE(
+            m_timeZones.Read(TimeZoneShapePath(ShippedData(), ".shp"), TimeZoneShapePath(ShippedData(), ".shx")));
         m_pWnd->SetShapes(&m_countries, &m_states, &m_timeZones);
     }
 
@@ -121,7 +132,7 @@ protected:
     static bool IsSunColoured(uint32_t c) { return Red(c) > 180 && Green(c) > 120 && Blue(c) < 120; }
 };
 
-}  // namespace
+} // namespace
 
 // The Sun's marker is drawn into the unshifted composite: in the frame it
 // stands where the shifted mapping puts the sub-solar point, with a centre
@@ -132,8 +143,7 @@ TEST_F(Layers, MarkersFollowTheCentreShiftOnceAndTheZoomedSegments)
     const CSubPoint sun = GetBodySubPoint(1, m_host.m_tNow);
     const double dLat = sun.dLatRad * kDeg;
     double dLon = sun.dLonRad * kDeg;
-    if (dLon > 180.0)
-        dLon -= 360.0;
+    if (dLon > 180.0) dLon -= 360.0;
     struct Case {
         int nCentre, nZoom;
         const char* pszName;
@@ -162,17 +172,17 @@ TEST_F(Layers, MarkersFollowTheCentreShiftOnceAndTheZoomedSegments)
 TEST_F(Layers, AllLayersWithTheShippedData)
 {
     LoadShapes();
-    for (bool* p : {&m_options.m_standard.bSubLunar, &m_options.m_standard.bSubSolar,
-                    &m_options.m_standard.bBorders, &m_options.m_standard.bTimezones,
-                    &m_options.m_standard.bPrefixes, &m_options.m_standard.bCQZones,
-                    &m_options.m_standard.bITUZones, &m_options.m_standard.bMaidenhead,
-                    &m_options.m_standard.bGreyline})
+    for (bool* p :
+         {&m_options.m_standard.bSubLunar, &m_options.m_standard.bSubSolar, &m_options.m_standard.bBorders,
+          &m_options.m_standard.bTimezones, &m_options.m_standard.bPrefixes, &m_options.m_standard.bCQZones,
+          &m_options.m_standard.bITUZones, &m_options.m_standard.bMaidenhead, &m_options.m_standard.bGreyline})
         *p = true;
     m_options.m_standard.nCentreLong = 100;
     const gfx::CBitmap world = Render(1280, 720);
     Save(world, "layers_all_centre100.png");
     EXPECT_FLOAT_EQ(m_pWnd->m_fTimeZoneStripHeight,
-                    1.25f * CTimeZoneLayer::MarkerSize(m_pWnd->m_rcMap.Width(), m_options.m_timezones.nSize, false, 100));
+                    1.25f *
+                        CTimeZoneLayer::MarkerSize(m_pWnd->m_rcMap.Width(), m_options.m_timezones.nSize, false, 100));
     EXPECT_GT(m_layers.m_prefixes.GetPlaced().size(), 100u);
     EXPECT_GT(m_layers.m_cqZones.GetData().aLines.size(), 10u);
     // Both captions in the bottom-right corner of the frame.
@@ -222,14 +232,14 @@ TEST(Azimuthal, PixelToPlace)
     struct Row {
         double dx, dy, lat0, lon0, Z, lat, lon;
     } rows[] = {
-        {0, 0, 51.5, -0.1, 1, 51.5, -0.1},          // the centre
-        {0, -0.5, 0, 0, 1, 90, 0},                  // straight up 90 degrees: the North Pole
-        {0.5, 0, 0, 0, 1, 0, 90},                   // right: east
-        {-0.5, 0, 0, 0, 2, 0, -45},                 // range 200 %: half the radius is 45 degrees
-        {0, 0.5, 90, 20, 1, 0, 20},                 // from the pole, down is the centre's meridian
-        {0.999999, 0, 0, 10, 1, 0, -170},           // the rim at 100 % is the antipode
-        {0, -0.999999, 0, 0, 2, 90, 0},             // the rim at 200 % is 90 degrees away
-        {0, 0.5, 10, 175, 1, -80, 175},             // longitudes stay in -180..180
+        {0, 0, 51.5, -0.1, 1, 51.5, -0.1}, // the centre
+        {0, -0.5, 0, 0, 1, 90, 0},         // straight up 90 degrees: the North Pole
+        {0.5, 0, 0, 0, 1, 0, 90},          // right: east
+        {-0.5, 0, 0, 0, 2, 0, -45},        // range 200 %: half the radius is 45 degrees
+        {0, 0.5, 90, 20, 1, 0, 20},        // from the pole, down is the centre's meridian
+        {0.999999, 0, 0, 10, 1, 0, -170},  // the rim at 100 % is the antipode
+        {0, -0.999999, 0, 0, 2, 90, 0},    // the rim at 200 % is 90 degrees away
+        {0, 0.5, 10, 175, 1, -80, 175},    // longitudes stay in -180..180
     };
     for (const Row& r : rows) {
         ASSERT_TRUE(place(r.dx, r.dy, r.lat0, r.lon0, r.Z, lat, lon));
@@ -351,16 +361,21 @@ TEST(Azimuthal, SmallTargetShowsTheBackgroundOnly)
     gfx::CBitmap bmp = gfx::CBitmap::Create(120, 120);
     gfx::CRenderTarget rt(bmp);
     rt.BeginDraw();
-    az.DrawMap(rt, in);  // R = 50
+    az.DrawMap(rt, in); // R = 50
     az.DrawBitmap(rt);
     az.DrawGrid(rt);
     rt.EndDraw();
     EXPECT_EQ(az.GetSlotCount(), 0u);
-    EXPECT_EQ(gfx::CompareBitmaps(bmp, [] {
-                  gfx::CBitmap b = gfx::CBitmap::Create(120, 120);
-                  b.Fill(0xFF202050u);
-                  return b;
-              }(), 0).nPixelsOverTolerance, 0u);
+    EXPECT_EQ(gfx::CompareBitmaps(
+                  bmp,
+                  [] {
+                      gfx::CBitmap b = gfx::CBitmap::Create(120, 120);
+                      b.Fill(0xFF202050u);
+                      return b;
+                  }(),
+                  0)
+                  .nPixelsOverTolerance,
+              0u);
     // A centre that is not a number: no disc either.
     in.dCentreLatDeg = std::nan("");
     gfx::CBitmap big = gfx::CBitmap::Create(400, 400);
@@ -388,8 +403,8 @@ std::string Country(const std::string& strPrefix, double dLat, double dLon, cons
 
 gfx::CBitmap DrawPrefixes(CPrefixLayer& layer, const CLayerView& view, bool bOutline)
 {
-    gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<uint32_t>(view.rcMap.right),
-                                            static_cast<uint32_t>(view.rcMap.bottom));
+    gfx::CBitmap bmp =
+        gfx::CBitmap::Create(static_cast<uint32_t>(view.rcMap.right), static_cast<uint32_t>(view.rcMap.bottom));
     bmp.Fill(0xFF60A060u);
     gfx::CRenderTarget rt(bmp);
     rt.BeginDraw();
@@ -398,21 +413,20 @@ gfx::CBitmap DrawPrefixes(CPrefixLayer& layer, const CLayerView& view, bool bOut
     return bmp;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Prefixes, CandidateRingsAsTabled)
 {
     const CMapRect rcMap{0, 0, 1000, 500};
     const CPrefixBox box{100, 100, 140, 120};
-    const float h = 20.0f;  // V = 4 on ring 1, A = 13.75, B = 11
+    const float h = 20.0f; // V = 4 on ring 1, A = 13.75, B = 11
     struct Row {
         int j, dx, dy;
     } rows[] = {
-        {0, 0, 0},  {8, 17, 0},  {9, -17, 0}, {10, 0, -15}, {11, 0, 15},
-        {12, 16, -13},   // right 0.71 x 4 + 13.75 (only V scaled), up 0.71 x 4 + 11
-        {13, 12, 10},    // right 0.71 x (4 + 13.75), down 0.71 x (4 + 11)
-        {14, -12, 10}, {15, -12, -10},
-        {16, 21, 0},     // ring 2: V = 8
+        {0, 0, 0},     {8, 17, 0},     {9, -17, 0},
+        {10, 0, -15},  {11, 0, 15},    {12, 16, -13}, // right 0.71 x 4 + 13.75 (only V scaled), up 0.71 x 4 + 11
+        {13, 12, 10},                                 // right 0.71 x (4 + 13.75), down 0.71 x (4 + 11)
+        {14, -12, 10}, {15, -12, -10}, {16, 21, 0},   // ring 2: V = 8
     };
     for (const Row& r : rows) {
         const CPrefixBox c = CPrefixLayer::Candidate(box, r.j, h, rcMap);
@@ -451,8 +465,7 @@ TEST(Prefixes, OverlappingLabelsMoveAndInactiveOnesStayOut)
     for (int j = 1; j < 100 && nTaken < 0; ++j) {
         const CPrefixBox c = CPrefixLayer::Candidate(a, j, h, view.rcMap);
         const CPrefixBox grown{c.left - g, c.top - g, c.right + g, c.bottom + g};
-        if (!grown.Intersects(a))
-            nTaken = j;
+        if (!grown.Intersects(a)) nTaken = j;
     }
     ASSERT_GT(nTaken, 8);
     const CPrefixBox expected = CPrefixLayer::Candidate(a, nTaken, h, view.rcMap);
@@ -482,8 +495,8 @@ TEST(Prefixes, HostileDatabaseStaysBounded)
 {
     std::string strXml = "<CountryList>";
     for (int i = 0; i < 3000; ++i) {
-        std::string strLabel = i % 3 == 0 ? std::string(static_cast<size_t>(40 + i % 200), 'W')
-                                          : "P" + std::to_string(i);
+        std::string strLabel =
+            i % 3 == 0 ? std::string(static_cast<size_t>(40 + i % 200), 'W') : "P" + std::to_string(i);
         strXml += Country(strLabel, (i % 170) - 85.0, (i * 7 % 360) - 180.0);
     }
     strXml += Country(std::string(39, 'Q'), 0, 0) + "</CountryList>";
@@ -509,8 +522,8 @@ TEST(Prefixes, ADownloadedDatabaseIsReadAgainAtTheNextDraw)
     ASSERT_EQ(layer.GetDatabase().m_aLabels, (std::vector<std::string>{"AA"}));
 
     // A new file alone is not read; after the download says so, it is.
-    ASSERT_TRUE(WriteFileAtomic(path, "<CountryList>" + Country("BB", 10, 10) + Country("CC", -40, -100) +
-                                          "</CountryList>"));
+    ASSERT_TRUE(
+        WriteFileAtomic(path, "<CountryList>" + Country("BB", 10, 10) + Country("CC", -40, -100) + "</CountryList>"));
     DrawPrefixes(layer, view, false);
     EXPECT_EQ(layer.GetDatabase().m_aLabels, (std::vector<std::string>{"AA"}));
     CCountryDatabase::NotifyFileReplaced();
@@ -532,7 +545,7 @@ TEST_F(Layers, PrefixesReadTheCountryFileAgainAfterTheResourcesAreRecreated)
     const auto path = CAppFolders::GetDataFolder() / CCountryDatabase::kFileName;
     ASSERT_TRUE(WriteFileAtomic(path, "<CountryList>" + Country("ZZ", 10, 10) + "</CountryList>"));
     Render(1440, 720);
-    EXPECT_EQ(m_layers.m_prefixes.GetDatabase().GetCount(), nShipped);  // kept while nothing asks
+    EXPECT_EQ(m_layers.m_prefixes.GetDatabase().GetCount(), nShipped); // kept while nothing asks
 
     m_pWnd->OnRecreated2DResources();
     Render(1440, 720);

@@ -37,7 +37,7 @@ TEST(StationEdit, ValidationTable)
         {90.0, 0.0, "Pole", "JR00", "Invalid latitude"},
         {-90.0, 0.0, "Pole", "JR00", "Invalid latitude"},
         {0.0, 180.0, "Line", "AA00", "Invalid longitude"},
-        {95.0, 200.0, "", "", "Invalid latitude"},  // the first that applies
+        {95.0, 200.0, "", "", "Invalid latitude"}, // the first that applies
         {0.0, 0.0, "", "JJ00", "Title is required"},
         {0.0, 0.0, "   ", "JJ00", "Title is required"},
         {0.0, 0.0, "Null Island", "", "Invalid locator"},

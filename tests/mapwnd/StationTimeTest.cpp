@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::int64_t kJan15_2024 = 1705320000;  // 2024-01-15 12:00:00 UTC
-constexpr std::int64_t kJul15_2024 = 1721044800;  // 2024-07-15 12:00:00 UTC
+constexpr std::int64_t kJan15_2024 = 1705320000; // 2024-01-15 12:00:00 UTC
+constexpr std::int64_t kJul15_2024 = 1721044800; // 2024-07-15 12:00:00 UTC
 
 CStation MakeStation(const char* pszKey, const char* pszTimezone = "")
 {
@@ -35,13 +35,13 @@ TEST(StationTimeTest, LocalTimeFromTheZoneKeyName)
         {"GMT Standard Time", kJul15_2024, "13:00"},
         {"Eastern Standard Time", kJan15_2024, "07:00"},
         {"Eastern Standard Time", kJul15_2024, "08:00"},
-        {"Lord Howe Standard Time", kJan15_2024, "23:00"},  // +10:30 and half an hour of summer time
+        {"Lord Howe Standard Time", kJan15_2024, "23:00"}, // +10:30 and half an hour of summer time
         {"Lord Howe Standard Time", kJul15_2024, "22:30"},
         {"India Standard Time", kJan15_2024 + 59, "17:30"},
         {"Hawaiian Standard Time", kJan15_2024, "02:00"},
-        {"Dateline Standard Time", kJan15_2024 - 12 * 3600 - 1, "11:59"},  // before 1970's day boundary too
+        {"Dateline Standard Time", kJan15_2024 - 12 * 3600 - 1, "11:59"}, // before 1970's day boundary too
         {"Tokyo Standard Time", 0, "09:00"},
-        {"Hawaiian Standard Time", 0, "14:00"},  // 1969-12-31 local
+        {"Hawaiian Standard Time", 0, "14:00"}, // 1969-12-31 local
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszKey);
@@ -117,10 +117,10 @@ TEST(StationTimeTest, PolarDayAndNightAtSvalbard)
     CStation station = MakeStation("W. Europe Standard Time");
     station.m_dLat = 78.22;
     station.m_dLon = 15.65;
-    EXPECT_EQ(GetSunriseSunsetText(station, 1718971200, true, 10), "Polar Day");    // 2024-06-21 12:00 UTC
+    EXPECT_EQ(GetSunriseSunsetText(station, 1718971200, true, 10), "Polar Day"); // 2024-06-21 12:00 UTC
     EXPECT_EQ(station.m_sunrise.tComputed, 1718971200);
     EXPECT_EQ(station.m_sunrise.nTimeBase, 1);
-    EXPECT_EQ(GetSunriseSunsetText(station, 1734782400, true, 10), "Polar Night");  // 2024-12-21 12:00 UTC
+    EXPECT_EQ(GetSunriseSunsetText(station, 1734782400, true, 10), "Polar Night"); // 2024-12-21 12:00 UTC
 }
 
 TEST(StationTimeTest, FooterForLondonAtTheEquinox)
@@ -161,4 +161,4 @@ TEST(StationTimeTest, LocalTimeBaseUsesTheComputerZone)
     tzset();
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint32_t kBack = 0xFF402010;  // BGRA words of the colours below
+constexpr std::uint32_t kBack = 0xFF402010; // BGRA words of the colours below
 constexpr std::uint32_t kText = 0xFFFFFFFF;
 
 struct Ink {
@@ -28,7 +28,7 @@ Ink FindInk(const gfx::CBitmap& bmp, int nTop, int nBottom)
     for (int y = std::max(1, nTop); y < std::min<int>(size.height - 1, nBottom); ++y) {
         for (int x = 1; x < int(size.width) - 1; ++x) {
             const std::uint32_t px = p[y * size.width + x];
-            if (((px >> 8) & 0xFF) > 0x80) {  // green: 0x20 in the background, 0xFF in the text
+            if (((px >> 8) & 0xFF) > 0x80) { // green: 0x20 in the background, 0xFF in the text
                 ink.nLeft = std::min(ink.nLeft, x);
                 ink.nRight = std::max(ink.nRight, x);
                 ink.nTop = std::min(ink.nTop, y);
@@ -44,7 +44,7 @@ class StationWndPainterTest : public ::testing::Test {
 protected:
     StationWndPainterTest()
     {
-        m_options.m_stations.side.colBack = 0x102040;  // COLORREF: red 0x40, green 0x20, blue 0x10
+        m_options.m_stations.side.colBack = 0x102040; // COLORREF: red 0x40, green 0x20, blue 0x10
         m_options.m_stations.side.colText = 0xFFFFFF;
         m_options.m_stations.side.nFooter = 1;
     }
@@ -70,7 +70,7 @@ TEST_F(StationWndPainterTest, BandsHoldCentredTextThatFits)
     station.m_strTitle = "New York";
     station.m_strRegistryKey = "Eastern Standard Time";
     painter.m_strTitle = station.m_strTitle;
-    painter.m_strTime = FormatStationTime(FindStationZone(station), 1721044800);  // 08:00 EDT
+    painter.m_strTime = FormatStationTime(FindStationZone(station), 1721044800); // 08:00 EDT
     painter.m_strFooter = "\nSunrise in 1:00:30";
     const int W = 240, H = 120;
     gfx::CBitmap bmp = Render(painter, W, H);
@@ -157,4 +157,4 @@ TEST_F(StationWndPainterTest, FitFontSizeTakesTheTighterShare)
     EXPECT_GE(painter.FitFontSize({1, 1}, "00:00", 0.25f, 0.9f, 0.9f), 1.f);
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,10 @@
 
 namespace {
 
-constexpr int Hms(int h, int m, int s) { return h * 3600 + m * 60 + s; }
+constexpr int Hms(int h, int m, int s)
+{
+    return h * 3600 + m * 60 + s;
+}
 
 CStationSunCache Cache(int nToday, int nYesterday, int nStatus = SUN_EVENT)
 {
@@ -41,19 +44,20 @@ TEST(StationsOverlay, CountdownTexts)
 {
     const SCountdownCase aCases[] = {
         {Hms(0, 0, 0) + 60, Hms(9, 59, 0) + 60, Hms(18, 0, 0), "\nSunrise in 9h59m"},
-        {Hms(0, 0, 0) + 60, Hms(10, 0, 0) + 60, Hms(18, 0, 0), ""},                 // ten hours: no text
-        {Hms(6, 0, 0) - 45, Hms(6, 0, 0) - 10, Hms(18, 0, 0), "\nSunrise in 0m50s"},  // 45 s, rounded to 10 s
+        {Hms(0, 0, 0) + 60, Hms(10, 0, 0) + 60, Hms(18, 0, 0), ""},                  // ten hours: no text
+        {Hms(6, 0, 0) - 45, Hms(6, 0, 0) - 10, Hms(18, 0, 0), "\nSunrise in 0m50s"}, // 45 s, rounded to 10 s
         {Hms(6, 10, 0), Hms(6, 0, 0), Hms(18, 0, 0), "\nSunrise 10m00s ago"},
         {Hms(17, 0, 0), Hms(6, 0, 0), Hms(18, 0, 0), "\nSunset in 1h00m"},
-        {Hms(12, 0, 0), Hms(6, 0, 0), Hms(18, 0, 0), "\nSunset in 6h00m"},  // a tie goes to sunset
+        {Hms(12, 0, 0), Hms(6, 0, 0), Hms(18, 0, 0), "\nSunset in 6h00m"}, // a tie goes to sunset
         {Hms(20, 0, 0), Hms(6, 0, 0), Hms(18, 0, 0), "\nSunset 2h00m ago"},
     };
     for (const SCountdownCase& c : aCases)
         EXPECT_EQ(StationCountdownText(c.nNow, Cache(c.nRise, c.nRise), Cache(c.nSet, c.nSet)), c.pszText) << c.nNow;
     // Just before midnight the next morning's sunrise (yesterday's a day on)
     // is nearer than this morning's.
-    EXPECT_EQ(StationCountdownText(Hms(23, 50, 0), Cache(Hms(6, 0, 0), Hms(5, 58, 0)), Cache(Hms(16, 0, 0), Hms(16, 0, 0))),
-              "\nSunrise in 6h08m");
+    EXPECT_EQ(
+        StationCountdownText(Hms(23, 50, 0), Cache(Hms(6, 0, 0), Hms(5, 58, 0)), Cache(Hms(16, 0, 0), Hms(16, 0, 0))),
+        "\nSunrise in 6h08m");
     // Polar day or night, or no time of day: no countdown.
     EXPECT_EQ(StationCountdownText(Hms(12, 0, 0), Cache(0, 0, SUN_ALWAYS_UP), Cache(0, 0, SUN_ALWAYS_UP)), "");
     EXPECT_EQ(StationCountdownText(-1, Cache(Hms(6, 0, 0), Hms(6, 0, 0)), Cache(Hms(18, 0, 0), Hms(18, 0, 0))), "");
@@ -105,7 +109,7 @@ TEST(StationsOverlay, LabelTextJoinsTheLines)
     s.m_strRegistryKey = "Tokyo Standard Time";
     s.m_strTimezone = "(UTC+09:00) Osaka, Sapporo, Tokyo";
     const tz::CZone zone = tz::CZone::FromWindowsKey(s.m_strRegistryKey);
-    const std::int64_t t = 1710936000;  // 2024-03-20 12:00 UTC: 21:00 in Tokyo
+    const std::int64_t t = 1710936000; // 2024-03-20 12:00 UTC: 21:00 in Tokyo
     const std::string str = StationLabelText(s, o, t, t, &zone);
     EXPECT_EQ(str.rfind("Tokyo 21:00\n", 0), 0u) << str;
     EXPECT_NE(str.find("km"), std::string::npos);
@@ -167,10 +171,9 @@ TEST(StationsOverlay, CrowdedLabelsDoNotOverlap)
     wnd.m_pStations = &list;
     wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
     CStationsOverlay overlay;
-    wnd.SetBackgroundLayer(EBackgroundLayer::StationsOverlay,
-                           [&overlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
-                               overlay.Draw(w, rt);
-                           });
+    wnd.SetBackgroundLayer(
+        EBackgroundLayer::StationsOverlay,
+        [&overlay](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { overlay.Draw(w, rt); });
     gfx::CBitmap bmp = gfx::CBitmap::Create(1800, 950);
     gfx::CRenderTarget rt(bmp);
     rt.BeginDraw();
@@ -199,4 +202,4 @@ TEST(StationsOverlay, CrowdedLabelsDoNotOverlap)
     EXPECT_EQ(overlay.GetLayoutBuilds(), nBuilds);
 }
 
-}  // namespace
+} // namespace

@@ -31,7 +31,10 @@ CSunEvent Event(int nSeconds, int nStatus = SUN_EVENT)
     return e;
 }
 
-constexpr int Hms(int h, int m, int s) { return h * 3600 + m * 60 + s; }
+constexpr int Hms(int h, int m, int s)
+{
+    return h * 3600 + m * 60 + s;
+}
 
 // Sunrise 06:14:40, sunset 18:30:10, the next sunrise 06:13:50 (local).
 const CSunEvent kRise = Event(Hms(6, 14, 40));
@@ -48,11 +51,11 @@ struct SPanelCase {
 TEST(SunrisePanel, CountdownsAndTheSwitchToTheNextSunrise)
 {
     const SPanelCase aCases[] = {
-        {Hms(5, 0, 0), "Sunrise -1h15m", "Sunset", false},    // sunset 13 h 30 min away
+        {Hms(5, 0, 0), "Sunrise -1h15m", "Sunset", false}, // sunset 13 h 30 min away
         {Hms(6, 10, 0), "Sunrise -5m", "Sunset", false},
         {Hms(6, 20, 0), "Sunrise +5m", "Sunset", false},
-        {Hms(6, 14, 40) + 21600, "Sunrise +5h59m", "Sunset -6h15m", false},  // exactly six hours: the same day
-        {Hms(12, 14, 41), "Sunrise", "Sunset -6h15m", true},  // the next sunrise is more than ten hours away
+        {Hms(6, 14, 40) + 21600, "Sunrise +5h59m", "Sunset -6h15m", false}, // exactly six hours: the same day
+        {Hms(12, 14, 41), "Sunrise", "Sunset -6h15m", true}, // the next sunrise is more than ten hours away
         {Hms(20, 30, 0), "Sunrise -9h44m", "Sunset +2h00m", true},
     };
     for (const SPanelCase& c : aCases) {
@@ -94,7 +97,7 @@ TEST(SunrisePanel, PolarDayAndNightAndNoTime)
 TEST(SunrisePanel, SharedStringsFollowTheTilesTimes)
 {
     // London, 2024-03-20 (UTC): the same seconds as the tiles' routine, as text.
-    const std::int64_t t = 1710936000;  // 12:00 UTC
+    const std::int64_t t = 1710936000; // 12:00 UTC
     int nStatus = -5, nTileStatus = -5;
     std::string str;
     const int s = CTerravaneWnd::GetSunriseString(&t, true, &str, &nStatus, 51.5, -0.12);
@@ -169,8 +172,8 @@ TEST(SunrisePanel, DrawsInEachStyleAndPlace)
             else
                 EXPECT_LT(box.fTop, wnd.m_rcView.top + wnd.m_rcView.Height() / 4);
             EXPECT_EQ(panel.GetTexts().strRiseTime.back(), 'z');
-            WriteFileAtomic(tvtest::OutputDir() / ("sunrise_panel_" + std::to_string(nStyle) + "_" +
-                                                   std::to_string(nPosition) + ".png"),
+            WriteFileAtomic(tvtest::OutputDir() /
+                                ("sunrise_panel_" + std::to_string(nStyle) + "_" + std::to_string(nPosition) + ".png"),
                             gfx::EncodePng(bmp));
         }
     }
@@ -178,4 +181,4 @@ TEST(SunrisePanel, DrawsInEachStyleAndPlace)
     EXPECT_EQ(panel.GetTextBuilds(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -58,7 +58,8 @@ void WriteJpeg(const std::filesystem::path& path, int w, int h, const std::funct
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pBuf), static_cast<std::streamsize>(nSize));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pBuf), static_cast<std::streamsize>(nSize));
     std::free(pBuf);
 }
 
@@ -107,7 +108,7 @@ public:
 // A map window over synthetic 2:1 images: a plain day map and a night map.
 class MapWnd : public ::testing::Test {
 protected:
-    static constexpr uint32_t kDay = 0x60A060;  // a plain green day map
+    static constexpr uint32_t kDay = 0x60A060; // a plain green day map
     std::filesystem::path m_dir;
     COptions m_options;
     CTestHost m_host;
@@ -117,9 +118,8 @@ protected:
     {
         m_dir = tvtest::MakeTempDir("map");
         WriteJpeg(m_dir / "day.jpg", 720, 360, [](int, int) { return kDay; });
-        WriteJpeg(m_dir / "BlackMarble.jpg", 720, 360, [](int x, int y) {
-            return (x / 40 + y / 40) % 2 ? 0x101010u : 0x202020u;
-        });
+        WriteJpeg(m_dir / "BlackMarble.jpg", 720, 360,
+                  [](int x, int y) { return (x / 40 + y / 40) % 2 ? 0x101010u : 0x202020u; });
         m_options.SetDefaults(true);
         m_options.m_nLayout = 1;
         m_options.m_map.bCustom = true;
@@ -161,7 +161,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 // The sub-solar point is lit, the anti-solar point dark, and the shading
 // follows the Sun's altitude from the astronomy routines: full light above
@@ -194,7 +194,7 @@ TEST_F(MapWnd, ShadingFollowsTheSunAtSolsticesAndEquinox)
             ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180(), sun.GetSubSolarLat(), true, x, y));
             EXPECT_NEAR(Green(Pixel(bmp, x, y)), nDayGreen, 4) << strCase;
             if (nCentre == 9999) {
-                EXPECT_NEAR(x, 2 + 720, 2.0f) << strCase;  // the Sun in the middle
+                EXPECT_NEAR(x, 2 + 720, 2.0f) << strCase; // the Sun in the middle
             }
             ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180() + 179.5, -sun.GetSubSolarLat(), true, x, y));
             EXPECT_NEAR(Green(Pixel(bmp, x, y)), nShadeGreen, 4) << strCase;
@@ -217,7 +217,7 @@ TEST_F(MapWnd, ShadingFollowsTheSunAtSolsticesAndEquinox)
             }
             EXPECT_GT(nLit, 800) << strCase;
             EXPECT_GT(nDark, 800) << strCase;
-            EXPECT_GT(nBand, 10) << strCase;  // the twilight ramp is there
+            EXPECT_GT(nBand, 10) << strCase; // the twilight ramp is there
         }
     }
 }
@@ -260,8 +260,7 @@ TEST_F(MapWnd, GreylinesAndHomeMarkerOnTheRender)
         int n = 0;
         for (double dLon = -3.0; dLon <= 3.0; dLon += 0.25) {
             float px, py;
-            if (!m_pWnd->MapPoint(sun.GetSubSolarLon180() + 90.0 + dLon, 0.0, true, px, py))
-                continue;
+            if (!m_pWnd->MapPoint(sun.GetSubSolarLon180() + 90.0 + dLon, 0.0, true, px, py)) continue;
             for (int dy = -2; dy <= 2; ++dy) {
                 const uint32_t c = Pixel(b, px, py + dy);
                 n += ((c >> 16) & 0xFF) > 150 && (c & 0xFF) < 100;
@@ -316,7 +315,7 @@ TEST_F(MapWnd, QuietAboutOptionalFilesAndNoCanvasForALayerThatIsOff)
     std::vector<std::string> astrTrace;
     CAppLog::Get().SetTraceSink([&](const std::string& s) { astrTrace.push_back(s); });
     m_options.m_map.bCustom = false;
-    m_options.m_map.nDefault = 1;  // "DefaultTerravaneNE2.jpg", not shipped as a file
+    m_options.m_map.nDefault = 1; // "DefaultTerravaneNE2.jpg", not shipped as a file
     m_options.m_standard.bAurora = false;
     Render(800, 400);
     CAppLog::Get().SetTraceSink(nullptr);
@@ -341,7 +340,7 @@ TEST_F(MapWnd, ImageBombsAsDayMapOrLogoAreRefused)
     ASSERT_TRUE(WriteFileAtomic(m_dir / "bomb.jpg", bomb));
     m_options.m_map.bCustom = true;
     m_options.m_map.strFilename = (m_dir / "bomb.jpg").string();
-    m_options.m_map.nDefault = 17;  // the built-in map
+    m_options.m_map.nDefault = 17; // the built-in map
     m_options.m_logo.bEnable = true;
     m_options.m_logo.strFilename = (m_dir / "bomb.jpg").string();
     CAppLog::Get().Clear();
@@ -355,7 +354,7 @@ TEST_F(MapWnd, ImageBombsAsDayMapOrLogoAreRefused)
         nRefused += s.find("bomb.jpg") != std::string::npos && s.find("Loading map") == std::string::npos;
         nBuiltin += s.find("Loading map, resource id = 363") != std::string::npos;
     }
-    EXPECT_EQ(nRefused, 2);  // the day map and the logo
+    EXPECT_EQ(nRefused, 2); // the day map and the logo
     EXPECT_EQ(nBuiltin, 1);
 }
 
@@ -372,12 +371,12 @@ TEST_F(MapWnd, SmallWindowsAndMissingImages)
     // No day map at all: logged once, the flags stay, nothing is drawn.
     CAppLog::Get().Clear();
     m_options.m_map.strFilename = (m_dir / "missing.jpg").string();
-    m_options.m_map.nDefault = 9;  // "NASA Blue Marble.jpg", not in the folder
+    m_options.m_map.nDefault = 9; // "NASA Blue Marble.jpg", not in the folder
     CTerravaneWnd wnd(m_options, &m_host);
     wnd.SetImageFolder(m_dir / "nothing");
     for (int i = 0; i < 3; ++i) {
         const gfx::CBitmap b = RenderOnce(wnd, 600, 300);
-        EXPECT_EQ(b.Pixels()[150 * 600 + 300], 0u);  // untouched
+        EXPECT_EQ(b.Pixels()[150 * 600 + 300], 0u); // untouched
         EXPECT_TRUE(wnd.m_bRecalc);
     }
     int nNoMap = 0;
@@ -611,8 +610,7 @@ TEST_F(MapWnd, MouseDragWheelAndTimers)
     w.OnLButtonDblClk();
     m_options.m_map.nProjection = 0;
     w.OnLButtonDblClk();
-    EXPECT_EQ(m_host.m_anFrameCommands,
-              (std::vector<int>{CTerravaneWnd::ID_STANDARD, CTerravaneWnd::ID_GREAT_CIRCLE}));
+    EXPECT_EQ(m_host.m_anFrameCommands, (std::vector<int>{CTerravaneWnd::ID_STANDARD, CTerravaneWnd::ID_GREAT_CIRCLE}));
     // A drag that leaves the window keeps its latitude pan, limited to 90.
     m_options.m_standard.nZoom = 400;
     m_options.m_scroll.dLat = 80.0;
@@ -662,7 +660,7 @@ TEST_F(MapWnd, RotatorFromTheCursorUsesHome)
     CTerravaneWnd& w = *m_pWnd;
     m_options.m_home.dLat = 0.0;
     m_options.m_home.dLon = 0.0;
-    m_options.m_centre.dLat = 60.0;  // must not matter
+    m_options.m_centre.dLat = 60.0; // must not matter
     m_options.m_centre.dLon = 100.0;
     // Without a rotator a Shift click does nothing and the right button opens the menu.
     w.OnLButtonUp(2 + 720 + 360, 2 + 360, true);
@@ -733,23 +731,20 @@ TEST_F(MapWnd, LayerTimingTraceNamesEachLayerCall)
 {
     m_options.m_standard.bClock = true;
     int nClockCalls = 0;
-    m_pWnd->SetFrameLayer(EFrameLayer::Clock, [&](CTerravaneWnd&, gfx::CRenderTarget&, gfx::CRenderTarget&) {
-        ++nClockCalls;
-    });
+    m_pWnd->SetFrameLayer(EFrameLayer::Clock,
+                          [&](CTerravaneWnd&, gfx::CRenderTarget&, gfx::CRenderTarget&) { ++nClockCalls; });
     m_pWnd->SetBackgroundLayer(EBackgroundLayer::Borders,
                                [](CTerravaneWnd&, gfx::CRenderTarget&, gfx::CRenderTarget&) {});
     m_options.m_standard.bBorders = true;
     auto traced = [] {
         std::vector<std::string> a;
         for (const std::string& str : CAppLog::Get().GetLines())
-            if (const size_t n = str.find("Map layer "); n != std::string::npos)
-                a.push_back(str.substr(n));
+            if (const size_t n = str.find("Map layer "); n != std::string::npos) a.push_back(str.substr(n));
         return a;
     };
     auto has = [](const std::vector<std::string>& a, const std::string& strLayer) {
         for (const std::string& str : a)
-            if (str.rfind("Map layer " + strLayer + ": ", 0) == 0 && str.find(" ms") != std::string::npos)
-                return true;
+            if (str.rfind("Map layer " + strLayer + ": ", 0) == 0 && str.find(" ms") != std::string::npos) return true;
         return false;
     };
 
@@ -766,7 +761,7 @@ TEST_F(MapWnd, LayerTimingTraceNamesEachLayerCall)
     const std::vector<std::string> a = traced();
     for (const char* pszLayer : {"DayMap", "NightShading", "Borders", "ShiftComposite", "HomeMarker", "Frame", "Clock"})
         EXPECT_TRUE(has(a, pszLayer)) << pszLayer;
-    EXPECT_FALSE(has(a, "Satellites"));  // no slot filled, nothing to time
+    EXPECT_FALSE(has(a, "Satellites")); // no slot filled, nothing to time
 }
 
 TEST(MapImages, BuiltinDayMapAndIcons)
@@ -842,8 +837,7 @@ TEST_F(MapWnd, FramesMatchTheReferencePictures)
     WriteJpeg(m_dir / "BlackMarble.jpg", 1440, 720, [](int x, int y) {
         const uint32_t nTile = static_cast<uint32_t>((x / 60) * 31 + (y / 60) * 17);
         const uint32_t v = (nTile * 53) % 256;
-        if (nTile % 3 == 0)
-            return v * 0x010101u;  // greys
+        if (nTile % 3 == 0) return v * 0x010101u; // greys
         return (v << 16) | ((255 - v) << 8) | ((nTile * 97) % 256);
     });
     m_options.m_standard.bGreylines = true;
@@ -875,8 +869,7 @@ TEST_F(MapWnd, FramesMatchTheReferencePictures)
         ASSERT_TRUE(expected) << "missing reference " << reference;
         const gfx::BitmapDifference d = gfx::CompareBitmaps(frame, expected, 24);
         const bool bOk = d.bSameSize && d.nPixelsOverTolerance <= 200;
-        if (!bOk)
-            SavePng(frame, c.pszName);
+        if (!bOk) SavePng(frame, c.pszName);
         EXPECT_TRUE(bOk) << c.pszName << ": max channel difference " << d.nMaxChannelDiff << ", "
                          << d.nPixelsOverTolerance << " pixels over tolerance; picture written to "
                          << (tvtest::OutputDir() / c.pszName);

@@ -24,8 +24,7 @@ using namespace gfx;
 void LoadProgramFonts()
 {
     static bool s_bDone = false;
-    if (s_bDone)
-        return;
+    if (s_bDone) return;
     s_bDone = true;
     const char* psz = std::getenv("TV_BIN_DIR");
     LoadPrivateFonts(psz ? std::filesystem::path(psz) / "Fonts" : std::filesystem::path());
@@ -137,8 +136,7 @@ CBitmap DrawTestCard()
 
 TEST(TestCard, MatchesTheReferencePicture)
 {
-    if (!HaveSegmentFont())
-        GTEST_SKIP() << "the program folder has no DSEG fonts";
+    if (!HaveSegmentFont()) GTEST_SKIP() << "the program folder has no DSEG fonts";
     const CBitmap card = DrawTestCard();
     const auto reference = tvtest::DataDir() / "gfx" / "testcard.png";
     if (const char* p = std::getenv("TV_UPDATE_REFERENCE"); p && *p == '1') {
@@ -148,9 +146,8 @@ TEST(TestCard, MatchesTheReferencePicture)
     const CBitmap expected = LoadPngFile(reference);
     ASSERT_TRUE(expected) << "missing reference " << reference;
     const BitmapDifference d = CompareBitmaps(card, expected, 24);
-    const bool bOk = d.bSameSize && d.nPixelsOverTolerance <= 200;  // 0.13 % of the card
-    if (!bOk)
-        std::ofstream(tvtest::OutputDir() / "testcard.png", std::ios::binary) << EncodePng(card);
+    const bool bOk = d.bSameSize && d.nPixelsOverTolerance <= 200; // 0.13 % of the card
+    if (!bOk) std::ofstream(tvtest::OutputDir() / "testcard.png", std::ios::binary) << EncodePng(card);
     EXPECT_TRUE(bOk) << "max channel difference " << d.nMaxChannelDiff << ", " << d.nPixelsOverTolerance
                      << " pixels over tolerance; picture written to " << (tvtest::OutputDir() / "testcard.png");
 }
@@ -210,7 +207,7 @@ TEST(OutlinedText, LabelAndStylesDrawCentred)
     label.Draw(100.0, 50.0, "CQ 14");
     COutlinedTextStyles styles;
     styles.SetColours(0x000000, 0xFFFFFF);
-    styles.DrawOutlinedText(rt, 10, "A", 0.f, 20.f, 20.f);  // never given a size: nothing
+    styles.DrawOutlinedText(rt, 10, "A", 0.f, 20.f, 20.f); // never given a size: nothing
     rt.EndDraw();
     // The caption's ink is centred on (100, 50).
     int l = 200, r = -1, t = 100, b = -1;
@@ -235,7 +232,7 @@ TEST(LightingEffect, BlurFollowsTheFontSizeAndTheTargetSwitchRebuilds)
     CLightingEffect effect;
     effect.Draw(ra, *off, 23.f, 2.f, 2.f, 10.f, 10.f);
     effect.Draw(ra, *off, 23.f, 2.f, 2.f, 10.f, 10.f);
-    EXPECT_EQ(effect.GetBuildCount(), 1u);  // nothing changed: drawn from the kept result
+    EXPECT_EQ(effect.GetBuildCount(), 1u); // nothing changed: drawn from the kept result
     effect.Draw(rb, *off, 23.f, 2.f, 2.f, 10.f, 10.f);
     effect.Draw(ra, *off, 23.f, 2.f, 2.f, 10.f, 10.f);
     EXPECT_EQ(effect.GetBuildCount(), 3u);
@@ -246,4 +243,4 @@ TEST(LightingEffect, BlurFollowsTheFontSizeAndTheTargetSwitchRebuilds)
     EXPECT_EQ(a.Pixels()[(10 - 4) * 100 + 10] >> 24, 0u);
 }
 
-}  // namespace
+} // namespace

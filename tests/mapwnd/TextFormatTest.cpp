@@ -30,11 +30,11 @@ protected:
 TEST_F(TextFormatTest, TheFirstFamilyThatReallyExistsWins)
 {
     const std::string aTable[][2] = {
-        {"DejaVu Sans,DejaVu Serif", "DejaVu Sans"},                   // the first accepted name ends the search
-        {"Consolas,Lucida console,DejaVu Sans Mono", "DejaVu Sans Mono"},  // missing families are skipped
-        {"dejavu sans mono", "dejavu sans mono"},                      // case is ignored
-        {"Consolas, DejaVu Sans", "Consolas"},                         // names are not trimmed: " DejaVu Sans" is no family
-        {"Consolas,DSEG7 Classic", "Consolas"},                        // DSEG only from a list that starts with DSEG
+        {"DejaVu Sans,DejaVu Serif", "DejaVu Sans"},                      // the first accepted name ends the search
+        {"Consolas,Lucida console,DejaVu Sans Mono", "DejaVu Sans Mono"}, // missing families are skipped
+        {"dejavu sans mono", "dejavu sans mono"},                         // case is ignored
+        {"Consolas, DejaVu Sans", "Consolas"},  // names are not trimmed: " DejaVu Sans" is no family
+        {"Consolas,DSEG7 Classic", "Consolas"}, // DSEG only from a list that starts with DSEG
         {"", ""},
     };
     for (const auto& row : aTable) {
@@ -52,8 +52,7 @@ TEST_F(TextFormatTest, SegmentFontsComeFromThePrivateCollection)
 {
     auto pPrivate = GetPrivateFontCollection();
     ASSERT_TRUE(pPrivate);
-    if (!pPrivate->HasFamily("DSEG7 Classic"))
-        GTEST_SKIP() << "the program folder has no DSEG fonts";
+    if (!pPrivate->HasFamily("DSEG7 Classic")) GTEST_SKIP() << "the program folder has no DSEG fonts";
     auto p = CreateTextFormat("DSEG7 Classic", 40.f);
     EXPECT_EQ(p->GetFontFamilyName(), "DSEG7 Classic");
     // A DSEG "8" is much wider than the generic face's digits; every DSEG digit is as wide as "8".
@@ -75,8 +74,7 @@ TEST_F(TextFormatTest, CollectionsGetConsecutiveKeysAndCheckTheirFiles)
     EXPECT_TRUE(a->m_astrFamilies.empty());
     const auto fonts = ProgramFonts();
     std::vector<std::filesystem::path> one;
-    if (std::filesystem::exists(fonts / "DSEG7Classic-Regular.ttf"))
-        one.push_back(fonts / "DSEG7Classic-Regular.ttf");
+    if (std::filesystem::exists(fonts / "DSEG7Classic-Regular.ttf")) one.push_back(fonts / "DSEG7Classic-Regular.ttf");
     ASSERT_TRUE(context.CreateFontCollection(one, b));
     EXPECT_EQ(b->m_nKey, a->m_nKey + 1);
     EXPECT_EQ(b->m_aPaths, one);
@@ -92,4 +90,4 @@ TEST_F(TextFormatTest, CollectionsGetConsecutiveKeysAndCheckTheirFiles)
     EXPECT_NE(strError.find("bad.ttf"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ CAuroraCopy FixtureAurora()
 {
     CAuroraData data;
     EXPECT_TRUE(data.Parse(tvtest::AuroraForecastLines(181, false), nullptr));
-    data.m_grid[CAuroraData::Index(100, 5)] = 90;  // near the equator: never drawn
+    data.m_grid[CAuroraData::Index(100, 5)] = 90; // near the equator: never drawn
     CAuroraCopy copy;
     copy.Take(data);
     return copy;
@@ -36,8 +36,8 @@ TEST(WeatherLayers, RampStops)
 {
     const CAuroraLayer::Ramp ramp = CAuroraLayer::BuildRamp(120);
     EXPECT_EQ(ramp[0], 0u);
-    EXPECT_EQ(ramp[20], 0u);                              // 2 %: transparent
-    EXPECT_EQ(ramp[999], (120u << 24) | (201u << 16) | (7u << 8) | 0u);  // 100 %
+    EXPECT_EQ(ramp[20], 0u);                                            // 2 %: transparent
+    EXPECT_EQ(ramp[999], (120u << 24) | (201u << 16) | (7u << 8) | 0u); // 100 %
     EXPECT_EQ(ramp[70], (120u << 24) | (39u << 16) | (182u << 8) | 38u);
     // 5 %: half way from transparent black to the 7 % stop.
     EXPECT_EQ(Alpha(ramp[50]), 60u);
@@ -60,10 +60,10 @@ TEST(WeatherLayers, OvalPixelsByHemisphere)
         return aPixels[static_cast<std::size_t>(y) * W + x];
     };
     const int nLargest = layer.ComputePixels(aurora, true, false, 120, W, H, aPixels);
-    EXPECT_EQ(nLargest, tvtest::AuroraFixtureValue(6, 67));  // the oval's highest value
+    EXPECT_EQ(nLargest, tvtest::AuroraFixtureValue(6, 67)); // the oval's highest value
     EXPECT_GT(Alpha(At(67.2, 10.2)), 0u);
-    EXPECT_EQ(At(-67.2, 10.2), 0u);  // south off
-    EXPECT_EQ(At(5.5, 100.5), 0u);   // near the equator
+    EXPECT_EQ(At(-67.2, 10.2), 0u); // south off
+    EXPECT_EQ(At(5.5, 100.5), 0u);  // near the equator
     layer.ComputePixels(aurora, false, true, 120, W, H, aPixels);
     EXPECT_EQ(At(67.2, 10.2), 0u);
     EXPECT_GT(Alpha(At(-67.2, 10.2)), 0u);
@@ -95,7 +95,7 @@ TEST(WeatherLayers, SpaceWeatherLines)
 
 class CFixedClock : public IMapWndHost {
 public:
-    std::int64_t GetCurrentTime() const override { return 1797163200; }  // 2026-12-13 12:00 UTC
+    std::int64_t GetCurrentTime() const override { return 1797163200; } // 2026-12-13 12:00 UTC
 };
 
 TEST(WeatherLayers, MapWithOvalLegendAndPanel)
@@ -132,4 +132,4 @@ TEST(WeatherLayers, MapWithOvalLegendAndPanel)
     WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather.png", gfx::EncodePng(bmp));
 }
 
-}  // namespace
+} // namespace

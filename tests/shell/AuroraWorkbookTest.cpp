@@ -17,8 +17,7 @@ namespace {
 std::string ReadZipEntry(const std::filesystem::path& path, const char* pszName)
 {
     unzFile zip = unzOpen64(path.c_str());
-    if (!zip)
-        return {};
+    if (!zip) return {};
     std::string str;
     if (unzLocateFile(zip, pszName, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
         char buf[65536];
@@ -59,8 +58,7 @@ public:
     std::string Text(int nRow, int nCol) const
     {
         auto it = m_cells.find(CellName(nRow, nCol));
-        if (it == m_cells.end() || std::string(it->second.attribute("t").value()) != "s")
-            return "(none)";
+        if (it == m_cells.end() || std::string(it->second.attribute("t").value()) != "s") return "(none)";
         const std::size_t n = it->second.child("v").text().as_uint();
         return n < m_aStrings.size() ? m_aStrings[n] : "(bad)";
     }
@@ -82,7 +80,7 @@ CAuroraCopy FixtureCopy()
 {
     CAuroraData data;
     EXPECT_TRUE(data.Parse(tvtest::AuroraForecastLines(181, false), nullptr));
-    data.m_grid[CAuroraData::Index(180, 70)] = 42;  // longitude -180
+    data.m_grid[CAuroraData::Index(180, 70)] = 42; // longitude -180
     CAuroraCopy copy;
     copy.Take(data);
     return copy;
@@ -143,4 +141,4 @@ TEST(AuroraWorkbookTest, NameAndFailures)
     EXPECT_FALSE(strError.empty());
 }
 
-}  // namespace
+} // namespace

@@ -29,8 +29,7 @@ public:
     }
     void Flush(COptions& options)
     {
-        if (!m_aPosted.empty())
-            options.SaveDeferred();
+        if (!m_aPosted.empty()) options.SaveDeferred();
         m_aPosted.clear();
     }
     std::deque<CPostedMessage> m_aPosted;
@@ -87,7 +86,7 @@ protected:
     CAppearanceSettings m_appearance;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LayoutSwitchTest, ARoundTripKeepsEveryOption)
 {

@@ -63,7 +63,7 @@ TEST_F(MapImageChoiceTest, AMapThatIsNotInstalledIsDisabledAndSaysWhy)
     WriteFile(dir / "NASA Blue Marble.jpg", "x");
     EXPECT_TRUE(IsDayMapInstalled(*FindDayMapById(341), dir));
     EXPECT_FALSE(IsDayMapInstalled(*FindDayMapById(340), dir));
-    EXPECT_TRUE(IsDayMapInstalled(*FindDayMapById(413), dir));  // embedded
+    EXPECT_TRUE(IsDayMapInstalled(*FindDayMapById(413), dir)); // embedded
 
     m_host.m_setInstalled = {"NASA Blue Marble.jpg"};
     m_host.m_options.m_map.nDefault = 9;
@@ -151,4 +151,4 @@ TEST_F(MapImageChoiceTest, FileFiltersMatchBothCases)
     EXPECT_EQ(MapFileWildcard().rfind("Image File (*.JPG, *.PNG)|", 0), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -59,4 +59,4 @@ TEST(Screenshot, AFailedWriteSaysSoAndLeavesNoFile)
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "empty.jpg"));
 }
 
-}  // namespace
+} // namespace

@@ -27,4 +27,4 @@ TEST(SpaceWeatherRequestsTest, UpdateQueryIsBase64OfUtf16WithItsZero)
     EXPECT_EQ(MakeUpdateCheckUrl(), "");
 }
 
-}  // namespace
+} // namespace

@@ -15,8 +15,8 @@ namespace {
 TEST(UpdateNoticeTest, VersionAndLinkAreReadCaseInsensitivelyAndTheLinkKeepsItsCase)
 {
     CAppLog::Get().Clear();
-    const SUpdateNotice notice =
-        ParseUpdateNotice("Terravane status\r\n@VERSION=1.7.0-Beta \r\n@Link=https://Example.org/Get/Terravane.html\t\n");
+    const SUpdateNotice notice = ParseUpdateNotice(
+        "Terravane status\r\n@VERSION=1.7.0-Beta \r\n@Link=https://Example.org/Get/Terravane.html\t\n");
     EXPECT_EQ(notice.strVersion, "1.7.0-beta");
     EXPECT_EQ(notice.strLink, "https://Example.org/Get/Terravane.html");
     EXPECT_TRUE(notice.IsAvailable());
@@ -41,10 +41,11 @@ TEST(UpdateNoticeTest, VersionsCompareByParts)
         bool bNewer;
     };
     const SCase aCases[] = {
-        {"1.6.10", true},   // not 1.6.1 + 0
-        {"1.6.2.1", true},  {"1.6.2", false}, {"1.6", false},      {"1.6.1", false},
-        {"1.7", true},      {"2", true},      {"1.6.2.0", false},  {"1.5.300", false},  // a part past 99
-        {"1.6.3rc1", true}, {"abc", false},   {"99999999999999999999.0", true},
+        {"1.6.10", true}, // not 1.6.1 + 0
+        {"1.6.2.1", true},  {"1.6.2", false},   {"1.6", false},
+        {"1.6.1", false},   {"1.7", true},      {"2", true},
+        {"1.6.2.0", false}, {"1.5.300", false}, // a part past 99
+        {"1.6.3rc1", true}, {"abc", false},     {"99999999999999999999.0", true},
     };
     for (const SCase& c : aCases) {
         SUpdateNotice notice;
@@ -113,8 +114,10 @@ TEST(UpdateNoticeTest, CentreLabelFollowsTheMode)
         {9998, "Shadow"},
         {9999, "Sun"},
         {-45, "Lon.\xC2\xA0-45\xC2\xB0"},
-        {0, "Lon.\xC2\xA0" "0\xC2\xB0"},
-        {180, "Lon.\xC2\xA0" "180\xC2\xB0"},
+        {0, "Lon.\xC2\xA0"
+            "0\xC2\xB0"},
+        {180, "Lon.\xC2\xA0"
+              "180\xC2\xB0"},
     };
     for (const auto& [n, psz] : aCases)
         EXPECT_EQ(CentreSelectLabel(n), psz) << n;
@@ -122,4 +125,4 @@ TEST(UpdateNoticeTest, CentreLabelFollowsTheMode)
     EXPECT_STREQ(CentreSelectIcon(30), CentreSelectIcon(-30));
 }
 
-}  // namespace
+} // namespace

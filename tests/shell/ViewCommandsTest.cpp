@@ -27,9 +27,9 @@ constexpr int kPos = 7;
 
 struct SExpect {
     int nId;
-    std::function<void(COptions&)> fnChange;  // the change the command must make
+    std::function<void(COptions&)> fnChange; // the change the command must make
     EMapFlag eFlag;
-    std::function<void(COptions&)> fnSetUp = {};  // state in which the command is enabled
+    std::function<void(COptions&)> fnSetUp = {}; // state in which the command is enabled
 };
 
 using O = COptions&;
@@ -77,18 +77,58 @@ const std::vector<SExpect>& OptionCommands()
         {321, [](O o) { o.m_home.nHomeMarker = 3; }, L},
         {324, [](O o) { o.m_home.nHomeMarker = 4; }, L},
         {325, [](O o) { o.m_home.nHomeMarker = 5; }, L},
-        {32908, [](O o) { o.m_standard.nCentreLong = 9997; o.m_scroll.dLon = 0; o.m_drag.dLon = 0; }, R},
-        {32909, [](O o) { o.m_standard.nCentreLong = 9999; o.m_scroll.dLon = 0; o.m_drag.dLon = 0; }, R},
-        {32910, [](O o) { o.m_standard.nCentreLong = 9998; o.m_scroll.dLon = 0; o.m_drag.dLon = 0; }, R},
-        {32967, [](O o) { o.m_standard.nCentreLong = 9995; o.m_scroll.dLon = 0; o.m_drag.dLon = 0; }, R},
-        {32974, [](O o) { o.m_standard.nCentreLong = 9994; o.m_scroll.dLon = 0; o.m_drag.dLon = 0; }, R},
+        {32908,
+         [](O o) {
+             o.m_standard.nCentreLong = 9997;
+             o.m_scroll.dLon = 0;
+             o.m_drag.dLon = 0;
+         },
+         R},
+        {32909,
+         [](O o) {
+             o.m_standard.nCentreLong = 9999;
+             o.m_scroll.dLon = 0;
+             o.m_drag.dLon = 0;
+         },
+         R},
+        {32910,
+         [](O o) {
+             o.m_standard.nCentreLong = 9998;
+             o.m_scroll.dLon = 0;
+             o.m_drag.dLon = 0;
+         },
+         R},
+        {32967,
+         [](O o) {
+             o.m_standard.nCentreLong = 9995;
+             o.m_scroll.dLon = 0;
+             o.m_drag.dLon = 0;
+         },
+         R},
+        {32974,
+         [](O o) {
+             o.m_standard.nCentreLong = 9994;
+             o.m_scroll.dLon = 0;
+             o.m_drag.dLon = 0;
+         },
+         R},
         {32872, [](O o) { o.m_standard.nZoom = 107; }, R},
         {32871, [](O o) { o.m_gc.nZoom = 300; }, R, [](O o) { o.m_map.nProjection = 1; }},
         {32780, [](O o) { o.m_standard.bBorders = !o.m_standard.bBorders; }, R},
         {32777, [](O o) { o.m_standard.bClock = !o.m_standard.bClock; }, R},
         {32863, [](O o) { o.m_time.bDate = !o.m_time.bDate; }, D},
-        {32792, [](O o) { o.m_time.bDual = false; o.m_time.bUTC = !o.m_time.bUTC; }, D},
-        {32807, [](O o) { o.m_time.bUTC = false; o.m_time.bDual = !o.m_time.bDual; }, D},
+        {32792,
+         [](O o) {
+             o.m_time.bDual = false;
+             o.m_time.bUTC = !o.m_time.bUTC;
+         },
+         D},
+        {32807,
+         [](O o) {
+             o.m_time.bUTC = false;
+             o.m_time.bDual = !o.m_time.bDual;
+         },
+         D},
         {411, [](O o) { o.m_time.bNoSeconds = !o.m_time.bNoSeconds; }, R},
         {32870, [](O o) { o.m_standard.nClockZoom = 10 * kPos + 50; }, R},
         {370, [](O o) { o.m_standard.bGreyline = !o.m_standard.bGreyline; }, R},
@@ -137,8 +177,18 @@ const std::vector<SExpect>& OptionCommands()
         {398, [](O o) { o.m_timezones.nSize = 1; }, R},
         {399, [](O o) { o.m_timezones.nSize = 2; }, R},
         {33028, [](O o) { o.m_timezones.bZoom = !o.m_timezones.bZoom; }, R},
-        {32914, [](O o) { o.m_standard.bITUZones = false; o.m_standard.bCQZones = !o.m_standard.bCQZones; }, R},
-        {32915, [](O o) { o.m_standard.bCQZones = false; o.m_standard.bITUZones = !o.m_standard.bITUZones; }, R},
+        {32914,
+         [](O o) {
+             o.m_standard.bITUZones = false;
+             o.m_standard.bCQZones = !o.m_standard.bCQZones;
+         },
+         R},
+        {32915,
+         [](O o) {
+             o.m_standard.bCQZones = false;
+             o.m_standard.bITUZones = !o.m_standard.bITUZones;
+         },
+         R},
         {32817, [](O o) { o.m_mouse.bEnable = !o.m_mouse.bEnable; }, None},
         {32836, [](O o) { o.m_mouse.show.bTextBox = !o.m_mouse.show.bTextBox; }, None},
         {32837, [](O o) { o.m_mouse.show.bShortPath = !o.m_mouse.show.bShortPath; }, None},
@@ -164,23 +214,108 @@ const std::vector<SExpect>& OptionCommands()
         {32945, [](O o) { o.m_satellite.main.nPasses = 4; }, R},
         // Maps: a built-in map turns the custom file off.
         {32810, [](O o) { o.m_map.bCustom = !o.m_map.bCustom; }, L},
-        {413, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 18; }, L},
-        {412, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 17; }, L},
-        {337, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 5; }, L},
-        {338, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 6; }, L},
-        {339, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 7; }, L},
-        {340, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 8; }, L},
-        {341, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 9; }, L},
-        {342, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 10; }, L},
-        {343, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 11; }, L},
-        {344, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 12; }, L},
-        {355, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 13; }, L},
-        {372, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 14; }, L},
-        {373, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 15; }, L},
-        {374, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 16; }, L},
-        {328, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 4; }, L},
-        {32826, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 3; }, L},
-        {428, [](O o) { o.m_map.bCustom = false; o.m_map.nDefault = 21; }, L},
+        {413,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 18;
+         },
+         L},
+        {412,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 17;
+         },
+         L},
+        {337,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 5;
+         },
+         L},
+        {338,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 6;
+         },
+         L},
+        {339,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 7;
+         },
+         L},
+        {340,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 8;
+         },
+         L},
+        {341,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 9;
+         },
+         L},
+        {342,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 10;
+         },
+         L},
+        {343,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 11;
+         },
+         L},
+        {344,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 12;
+         },
+         L},
+        {355,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 13;
+         },
+         L},
+        {372,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 14;
+         },
+         L},
+        {373,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 15;
+         },
+         L},
+        {374,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 16;
+         },
+         L},
+        {328,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 4;
+         },
+         L},
+        {32826,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 3;
+         },
+         L},
+        {428,
+         [](O o) {
+             o.m_map.bCustom = false;
+             o.m_map.nDefault = 21;
+         },
+         L},
     };
     return a;
 }
@@ -207,8 +342,7 @@ std::string Snapshot(const COptions& o)
     std::string strLine;
     std::string str;
     while (std::getline(in, strLine))
-        if (strLine.find("Created") == std::string::npos)
-            str += strLine + "\n";
+        if (strLine.find("Created") == std::string::npos) str += strLine + "\n";
     str += "drag " + std::to_string(o.m_drag.dLat) + " " + std::to_string(o.m_drag.dLon) + "\n";
     return str;
 }
@@ -259,8 +393,7 @@ TEST_F(ViewCommandsTest, EachOptionCommandChangesExactlyItsOptionAndRaisesItsFla
     for (const SExpect& e : OptionCommands()) {
         SCOPED_TRACE("id " + std::to_string(e.nId));
         COptions start = EnablingOptions();
-        if (e.fnSetUp)
-            e.fnSetUp(start);
+        if (e.fnSetUp) e.fnSetUp(start);
         m_host = CRecordingHost();
         m_host.m_options = start;
         m_host.m_nSliderPos = kPos;
@@ -300,7 +433,7 @@ TEST_F(ViewCommandsTest, CommandsWithFollowUpSteps)
 TEST_F(ViewCommandsTest, TheFirstAuroraToggleStartsTheCycleLaterOnesDoNot)
 {
     m_host.m_options.m_standard.bAurora = true;
-    ASSERT_TRUE(m_commands.Execute(381));  // hides the aurora, still starts the cycle
+    ASSERT_TRUE(m_commands.Execute(381)); // hides the aurora, still starts the cycle
     EXPECT_FALSE(m_host.m_options.m_standard.bAurora);
     EXPECT_EQ(m_host.m_nAuroraRequests, 1);
     ASSERT_TRUE(m_commands.Execute(381));
@@ -375,11 +508,10 @@ TEST_F(ViewCommandsTest, CommandsOfMissingDialogsAreDisabledWithAReason)
 }
 
 // Every control whose rule needs the flat map, by the command list.
-const std::set<int> kFlatOnly = {32908, 32909, 32910, 32967, 32872, 32780, 32777, 32863, 32792, 32807, 32870,
-                                 364,   365,   32868, 32869, 32970, 32971, 32972, 32975, 32976, 32977, 32978,
-                                 391,   32960, 32963, 32961, 32962, 392,   393,   390,   32916, 395,   32820,
-                                 32778, 377,   378,   32794, 362,   363,   361,   32902, 32779, 32914, 32915,
-                                 381,   429,   354};
+const std::set<int> kFlatOnly = {32908, 32909, 32910, 32967, 32872, 32780, 32777, 32863, 32792, 32807, 32870, 364,
+                                 365,   32868, 32869, 32970, 32971, 32972, 32975, 32976, 32977, 32978, 391,   32960,
+                                 32963, 32961, 32962, 392,   393,   390,   32916, 395,   32820, 32778, 377,   378,
+                                 32794, 362,   363,   361,   32902, 32779, 32914, 32915, 381,   429,   354};
 
 TEST_F(ViewCommandsTest, OnTheAzimuthalMapFlatLayersAreDisabledAndChangeNothing)
 {
@@ -406,7 +538,7 @@ TEST_F(ViewCommandsTest, EnableRulesThatFollowOtherOptions)
 {
     struct SCase {
         int nId;
-        std::function<void(O)> fnOff;  // switches off what the element depends on
+        std::function<void(O)> fnOff; // switches off what the element depends on
     };
     const SCase aCases[] = {
         {32863, [](O o) { o.m_standard.bClock = false; }},
@@ -519,10 +651,10 @@ TEST_F(ViewCommandsTest, TickRules)
 
 TEST_F(ViewCommandsTest, UnknownIdsAreNotTheViews)
 {
-    EXPECT_FALSE(m_commands.Handles(32771));  // the projection toggle is elsewhere
+    EXPECT_FALSE(m_commands.Handles(32771)); // the projection toggle is elsewhere
     EXPECT_FALSE(m_commands.IsEnabled(12345));
     EXPECT_FALSE(m_commands.Execute(12345));
     EXPECT_TRUE(m_host.NothingElseHappened());
 }
 
-}  // namespace
+} // namespace

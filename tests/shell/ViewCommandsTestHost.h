@@ -47,8 +47,7 @@ public:
     bool ChooseMapFile(const std::string& strInitial, std::string& strPath) override
     {
         m_strDialogInitial = strInitial;
-        if (m_strChosenFile.empty())
-            return false;
+        if (m_strChosenFile.empty()) return false;
         strPath = m_strChosenFile;
         return true;
     }
@@ -58,9 +57,8 @@ public:
     // Everything the commands did besides the options.
     bool NothingElseHappened() const
     {
-        return m_aFlags.empty() && m_nLayouts == 0 && m_nScrollUpdates == 0 &&
-               m_anScrollSpeed.empty() && m_nAuroraRequests == 0 && m_aLinks.empty() && m_astrErrors.empty() &&
-               m_anHandlersRun.empty();
+        return m_aFlags.empty() && m_nLayouts == 0 && m_nScrollUpdates == 0 && m_anScrollSpeed.empty() &&
+               m_nAuroraRequests == 0 && m_aLinks.empty() && m_astrErrors.empty() && m_anHandlersRun.empty();
     }
 
     mutable COptions m_options;

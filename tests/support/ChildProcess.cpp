@@ -22,8 +22,7 @@ bool CChildProcess::Start(std::vector<std::string> astrArgs)
         argv.push_back(s.data());
     argv.push_back(nullptr);
     int fds[2];
-    if (argv.size() < 2 || ::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
+    if (argv.size() < 2 || ::pipe2(fds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -75,4 +74,4 @@ std::filesystem::path CChildProcess::TestExeFolder()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
-}  // namespace tvtest
+} // namespace tvtest

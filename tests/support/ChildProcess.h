@@ -38,4 +38,4 @@ private:
     std::vector<std::string> m_astrLines;
 };
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -32,16 +32,13 @@ public:
             const char* pszOld = std::getenv(psz);
             m_aOld.emplace_back(psz, pszOld ? pszOld : "", pszOld != nullptr);
         }
-        if (!m_daemon.Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}))
-            return;
+        if (!m_daemon.Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"})) return;
         const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (m_daemon.Lines().empty() && !m_daemon.AtEnd() && std::chrono::steady_clock::now() < tEnd) {
             m_daemon.ReadAvailable();
-            if (m_daemon.Lines().empty())
-                std::this_thread::yield();
+            if (m_daemon.Lines().empty()) std::this_thread::yield();
         }
-        if (m_daemon.Lines().empty())
-            return;
+        if (m_daemon.Lines().empty()) return;
         m_strAddress = m_daemon.Lines().front();
         setenv("DBUS_SESSION_BUS_ADDRESS", m_strAddress.c_str(), 1);
         setenv("DBUS_SYSTEM_BUS_ADDRESS", m_strAddress.c_str(), 1);
@@ -87,8 +84,7 @@ public:
                     return G_SOURCE_REMOVE;
                 },
                 m_pLoop);
-        if (m_thread.joinable())
-            m_thread.join();
+        if (m_thread.joinable()) m_thread.join();
         std::lock_guard lock(m_cs);
         for (int fd : m_afdLocks)
             close(fd);
@@ -139,8 +135,8 @@ private:
         " </interface>"
         "</node>";
 
-    static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar* pszInterface,
-                       const gchar* pszMethod, GVariant*, GDBusMethodInvocation* pInvocation, gpointer pUser)
+    static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar* pszInterface, const gchar* pszMethod,
+                       GVariant*, GDBusMethodInvocation* pInvocation, gpointer pUser)
     {
         auto* pThis = static_cast<CFakePowerServices*>(pUser);
         const std::string strInterface = pszInterface, strMethod = pszMethod;
@@ -156,7 +152,7 @@ private:
                 g_dbus_method_invocation_return_dbus_error(pInvocation, "org.freedesktop.DBus.Error.Failed", "pipe");
                 return;
             }
-            GUnixFDList* pList = g_unix_fd_list_new_from_array(&afd[1], 1);  // takes the write end
+            GUnixFDList* pList = g_unix_fd_list_new_from_array(&afd[1], 1); // takes the write end
             {
                 std::lock_guard lock(pThis->m_cs);
                 pThis->m_afdLocks.push_back(afd[0]);
@@ -181,27 +177,26 @@ private:
         GDBusNodeInfo* pInfo = g_dbus_node_info_new_for_xml(kXml, nullptr);
         if (m_pConnection && pInfo) {
             static const GDBusInterfaceVTable vtable = {&CFakePowerServices::OnCall, nullptr, nullptr, {}};
-            bOk = g_dbus_connection_register_object(m_pConnection, "/org/freedesktop/ScreenSaver",
-                                                    pInfo->interfaces[0], &vtable, this, nullptr, nullptr) > 0 &&
+            bOk = g_dbus_connection_register_object(m_pConnection, "/org/freedesktop/ScreenSaver", pInfo->interfaces[0],
+                                                    &vtable, this, nullptr, nullptr) > 0 &&
                   g_dbus_connection_register_object(m_pConnection, "/org/freedesktop/login1", pInfo->interfaces[1],
                                                     &vtable, this, nullptr, nullptr) > 0;
             for (const char* pszName : {"org.freedesktop.ScreenSaver", "org.freedesktop.login1"}) {
                 GVariant* pReply = g_dbus_connection_call_sync(
                     m_pConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                    "RequestName", g_variant_new("(su)", pszName, 4u), G_VARIANT_TYPE("(u)"),
-                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+                    "RequestName", g_variant_new("(su)", pszName, 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                    5000, nullptr, nullptr);
                 guint32 nResult = 0;
                 if (pReply) {
                     g_variant_get(pReply, "(u)", &nResult);
                     g_variant_unref(pReply);
                 }
-                bOk = bOk && nResult == 1;  // primary owner
+                bOk = bOk && nResult == 1; // primary owner
             }
         }
         ready.set_value(bOk);
         g_main_loop_run(m_pLoop);
-        if (pInfo)
-            g_dbus_node_info_unref(pInfo);
+        if (pInfo) g_dbus_node_info_unref(pInfo);
         if (m_pConnection) {
             g_dbus_connection_close_sync(m_pConnection, nullptr, nullptr);
             g_object_unref(m_pConnection);
@@ -222,4 +217,4 @@ private:
     std::vector<int> m_afdLocks;
 };
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -37,8 +37,7 @@ std::string SHttpRequestSeen::Header(const std::string& strName) const
     std::size_t nPos = 0;
     while (nPos < strHeaders.size()) {
         std::size_t nEnd = strHeaders.find("\r\n", nPos);
-        if (nEnd == std::string::npos)
-            nEnd = strHeaders.size();
+        if (nEnd == std::string::npos) nEnd = strHeaders.size();
         const std::string strLine = strHeaders.substr(nPos, nEnd - nPos);
         nPos = nEnd + 2;
         const std::size_t nColon = strLine.find(':');
@@ -56,8 +55,7 @@ std::string SHttpRequestSeen::Header(const std::string& strName) const
 CLocalHttpServer::CLocalHttpServer()
 {
     m_fdListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fdListen < 0 || ::pipe2(m_aWake, O_CLOEXEC) != 0)
-        throw std::runtime_error("CLocalHttpServer: socket");
+    if (m_fdListen < 0 || ::pipe2(m_aWake, O_CLOEXEC) != 0) throw std::runtime_error("CLocalHttpServer: socket");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -77,12 +75,10 @@ CLocalHttpServer::~CLocalHttpServer()
 
 void CLocalHttpServer::Stop()
 {
-    if (m_bStop.exchange(true))
-        return;
+    if (m_bStop.exchange(true)) return;
     const char c = 'x';
     [[maybe_unused]] const ssize_t n = ::write(m_aWake[1], &c, 1);
-    if (m_acceptor.joinable())
-        m_acceptor.join();
+    if (m_acceptor.joinable()) m_acceptor.join();
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_mutex);
@@ -122,14 +118,11 @@ void CLocalHttpServer::AcceptLoop()
 {
     while (!m_bStop) {
         pollfd fds[2] = {{m_fdListen, POLLIN, 0}, {m_aWake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (m_bStop || (fds[1].revents & POLLIN))
-            return;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (m_bStop || (fds[1].revents & POLLIN)) return;
         if (fds[0].revents & POLLIN) {
             const int fd = ::accept4(m_fdListen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
+            if (fd < 0) continue;
             ++m_nOpen;
             std::lock_guard lock(m_mutex);
             m_threads.emplace_back(&CLocalHttpServer::Serve, this, fd);
@@ -141,16 +134,13 @@ SHttpReply CLocalHttpServer::ReplyFor(const SHttpRequestSeen& req)
 {
     std::lock_guard lock(m_mutex);
     m_aRequests.push_back(req);
-    if (m_fnHandler)
-        return m_fnHandler(req);
+    if (m_fnHandler) return m_fnHandler(req);
     auto it = m_routes.find(req.strTarget);
     if (it == m_routes.end()) {
         const std::size_t nQuery = req.strTarget.find('?');
-        if (nQuery != std::string::npos)
-            it = m_routes.find(req.strTarget.substr(0, nQuery));
+        if (nQuery != std::string::npos) it = m_routes.find(req.strTarget.substr(0, nQuery));
     }
-    if (it != m_routes.end())
-        return it->second;
+    if (it != m_routes.end()) return it->second;
     return SHttpReply::Text("Not Found", 404, "Not Found");
 }
 
@@ -159,8 +149,7 @@ bool CLocalHttpServer::SendAll(int fd, const char* p, std::size_t n)
     while (n > 0) {
         const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
         if (k < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         p += k;
@@ -180,13 +169,10 @@ void CLocalHttpServer::Serve(int fd)
     std::string strIn;
     char buf[4096];
     while (strIn.find("\r\n\r\n") == std::string::npos && strIn.size() < 65536) {
-        if (!wait(100))
-            break;
+        if (!wait(100)) break;
         const ssize_t k = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (k == 0 || (k < 0 && errno != EAGAIN && errno != EINTR))
-            break;
-        if (k > 0)
-            strIn.append(buf, static_cast<std::size_t>(k));
+        if (k == 0 || (k < 0 && errno != EAGAIN && errno != EINTR)) break;
+        if (k > 0) strIn.append(buf, static_cast<std::size_t>(k));
     }
     const std::size_t nHeadEnd = strIn.find("\r\n\r\n");
     if (nHeadEnd != std::string::npos && !m_bStop) {
@@ -214,11 +200,9 @@ void CLocalHttpServer::Serve(int fd)
         if (bOk && reply.nDripDelayMs > 0) {
             for (std::size_t i = 0; bOk && i < nSend; ++i) {
                 bOk = SendAll(fd, reply.strBody.data() + i, 1);
-                if (bOk && !wait(reply.nDripDelayMs))
-                    bOk = false;
+                if (bOk && !wait(reply.nDripDelayMs)) bOk = false;
                 // Input or hang-up from the client while dripping: see whether it left.
-                if (bOk && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT | MSG_PEEK) == 0)
-                    bOk = false;
+                if (bOk && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT | MSG_PEEK) == 0) bOk = false;
             }
         } else if (bOk) {
             bOk = SendAll(fd, reply.strBody.data(), nSend);
@@ -227,8 +211,7 @@ void CLocalHttpServer::Serve(int fd)
             // Hold the line until the client gives up or the server stops.
             while (wait(50)) {
                 const ssize_t k = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-                if (k == 0 || (k < 0 && errno != EAGAIN && errno != EINTR))
-                    break;
+                if (k == 0 || (k < 0 && errno != EAGAIN && errno != EINTR)) break;
             }
         }
     }
@@ -237,4 +220,4 @@ void CLocalHttpServer::Serve(int fd)
     --m_nOpen;
 }
 
-}  // namespace tvtest
+} // namespace tvtest

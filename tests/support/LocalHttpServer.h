@@ -19,10 +19,10 @@ struct SHttpReply {
     std::string strReason = "OK";
     std::vector<std::pair<std::string, std::string>> aHeaders;
     std::string strBody;
-    bool bContentLength = true;         // send "Content-Length" (of strBody, or nClaimedLength)
-    long long nClaimedLength = -1;      // >= 0: claim this length instead
-    std::size_t nStallAfterBytes = std::string::npos;  // send this much of the body, then hold the line
-    int nDripDelayMs = 0;               // > 0: send the body one byte at a time with this pause
+    bool bContentLength = true;                       // send "Content-Length" (of strBody, or nClaimedLength)
+    long long nClaimedLength = -1;                    // >= 0: claim this length instead
+    std::size_t nStallAfterBytes = std::string::npos; // send this much of the body, then hold the line
+    int nDripDelayMs = 0;                             // > 0: send the body one byte at a time with this pause
 
     static SHttpReply Text(std::string strBody, int nStatus = 200, std::string strReason = "OK");
     static SHttpReply Redirect(const std::string& strLocation, int nStatus = 302);
@@ -30,9 +30,9 @@ struct SHttpReply {
 
 struct SHttpRequestSeen {
     std::string strMethod;
-    std::string strTarget;   // path and query
-    std::string strHeaders;  // the raw header lines
-    std::string Header(const std::string& strName) const;  // value of a header, case-insensitive
+    std::string strTarget;                                // path and query
+    std::string strHeaders;                               // the raw header lines
+    std::string Header(const std::string& strName) const; // value of a header, case-insensitive
 };
 
 class CLocalHttpServer {
@@ -77,4 +77,4 @@ private:
     std::thread m_acceptor;
 };
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -27,8 +27,7 @@ const char* kPublisher = "/usr/bin/mosquitto_pub";
 int FreeLoopbackPort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -44,8 +43,7 @@ int FreeLoopbackPort()
 bool Accepts(int nPort)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -72,34 +70,37 @@ pid_t Spawn(const std::vector<std::string>& astrArgs, const std::string& strStdi
     return nErr == 0 ? pid : -1;
 }
 
-}  // namespace
+} // namespace
 
-CLocalMosquitto::CLocalMosquitto() : m_dir(MakeTempDir("mosquitto")) {}
+CLocalMosquitto::CLocalMosquitto() : m_dir(MakeTempDir("mosquitto"))
+{
+}
 
-CLocalMosquitto::~CLocalMosquitto() { Stop(); }
+CLocalMosquitto::~CLocalMosquitto()
+{
+    Stop();
+}
 
-bool CLocalMosquitto::Available() { return access(kBroker, X_OK) == 0 && access(kPublisher, X_OK) == 0; }
+bool CLocalMosquitto::Available()
+{
+    return access(kBroker, X_OK) == 0 && access(kPublisher, X_OK) == 0;
+}
 
 bool CLocalMosquitto::Start()
 {
-    if (m_pid > 0)
-        return true;
-    if (m_nPort == 0)
-        m_nPort = FreeLoopbackPort();
-    if (m_nPort == 0)
-        return false;
+    if (m_pid > 0) return true;
+    if (m_nPort == 0) m_nPort = FreeLoopbackPort();
+    if (m_nPort == 0) return false;
     const std::filesystem::path conf = m_dir / "mosquitto.conf";
     {
         std::ofstream f(conf);
         f << "listener " << m_nPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
     }
     m_pid = Spawn({kBroker, "-c", conf.string()}, "", (m_dir / "mosquitto.log").string());
-    if (m_pid <= 0)
-        return false;
+    if (m_pid <= 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Accepts(m_nPort))
-            return true;
+        if (Accepts(m_nPort)) return true;
         int nStatus = 0;
         if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
             m_pid = -1;
@@ -112,8 +113,7 @@ bool CLocalMosquitto::Start()
 
 void CLocalMosquitto::Stop()
 {
-    if (m_pid <= 0)
-        return;
+    if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
     int nStatus = 0;
     waitpid(m_pid, &nStatus, 0);
@@ -128,15 +128,13 @@ bool CLocalMosquitto::Publish(const std::string& strTopic, const std::vector<std
         for (const std::string& s : astrMessages)
             f << s << '\n';
     }
-    const pid_t pid = Spawn({kPublisher, "-h", "127.0.0.1", "-p", std::to_string(m_nPort), "-q", "1", "-t", strTopic,
-                             "-l"},
-                            lines.string(), (m_dir / "mosquitto_pub.log").string());
-    if (pid <= 0)
-        return false;
+    const pid_t pid =
+        Spawn({kPublisher, "-h", "127.0.0.1", "-p", std::to_string(m_nPort), "-q", "1", "-t", strTopic, "-l"},
+              lines.string(), (m_dir / "mosquitto_pub.log").string());
+    if (pid <= 0) return false;
     int nStatus = 0;
-    if (waitpid(pid, &nStatus, 0) != pid)
-        return false;
+    if (waitpid(pid, &nStatus, 0) != pid) return false;
     return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
 }
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -36,4 +36,4 @@ private:
     pid_t m_pid = -1;
 };
 
-}  // namespace tvtest
+} // namespace tvtest

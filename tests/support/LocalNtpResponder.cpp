@@ -21,7 +21,7 @@ void WriteBE32(unsigned char* p, std::uint32_t n)
     p[3] = static_cast<unsigned char>(n);
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t NowMs()
 {
@@ -43,8 +43,7 @@ int BindLoopbackUdp(std::uint16_t* pnPort)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         return -1;
     }
     socklen_t n = sizeof a;
@@ -79,31 +78,26 @@ void CLocalNtpResponder::Run()
 {
     while (!m_bStop) {
         pollfd pfd{m_fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 50) != 1)
-            continue;
+        if (::poll(&pfd, 1, 50) != 1) continue;
         sockaddr_in from{};
         socklen_t nFrom = sizeof from;
         unsigned char buf[128];
         const ssize_t n = ::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &nFrom);
-        if (n <= 0)
-            continue;
-        if (m_nRequests == 0)
-            m_firstRequest.assign(buf, buf + n);
-        ++m_nRequests;  // before the replies: the client returns once it has one
+        if (n <= 0) continue;
+        if (m_nRequests == 0) m_firstRequest.assign(buf, buf + n);
+        ++m_nRequests; // before the replies: the client returns once it has one
         const std::int64_t nServerMs = NowMs() + m_nAheadMs;
         for (const SNtpReply& r : m_aReplies) {
             NtpPacket p(48, 0);
-            p[0] = 0x24;  // leap 0, version 4, mode 4
+            p[0] = 0x24; // leap 0, version 4, mode 4
             p[1] = 2;
-            if (n >= 48)
-                std::memcpy(p.data() + 24, buf + 40, 8);  // origin = the request's transmit time
+            if (n >= 48) std::memcpy(p.data() + 24, buf + 40, 8); // origin = the request's transmit time
             WriteNtpTimestamp(p.data() + 32, nServerMs);
             WriteNtpTimestamp(p.data() + 40, nServerMs);
-            if (r.fnEdit)
-                r.fnEdit(p);
+            if (r.fnEdit) r.fnEdit(p);
             ::sendto(r.bSpoofed ? m_fdSpoof : m_fd, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&from), nFrom);
         }
     }
 }
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -22,9 +22,8 @@ inline std::vector<std::string> LogTexts()
 inline bool LogHas(const std::string& strText)
 {
     for (const std::string& str : LogTexts())
-        if (str == strText)
-            return true;
+        if (str == strText) return true;
     return false;
 }
 
-}  // namespace tvtest
+} // namespace tvtest

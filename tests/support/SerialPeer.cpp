@@ -14,7 +14,9 @@ extern char** environ;
 
 namespace tvtest {
 
-CSocatPtyPair::CSocatPtyPair() : m_dir(MakeTempDir("pty")) {}
+CSocatPtyPair::CSocatPtyPair() : m_dir(MakeTempDir("pty"))
+{
+}
 
 CSocatPtyPair::~CSocatPtyPair()
 {
@@ -38,14 +40,13 @@ bool CSocatPtyPair::Start()
     }
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < tEnd) {
-        if (std::filesystem::exists(DevicePath(), ec) && std::filesystem::exists(ControllerPath(), ec))
-            return true;
+        if (std::filesystem::exists(DevicePath(), ec) && std::filesystem::exists(ControllerPath(), ec)) return true;
         int nStatus = 0;
         if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
             m_pid = -1;
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling for the links, with a deadline
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // polling for the links, with a deadline
     }
     StopLocked();
     return false;
@@ -59,8 +60,7 @@ void CSocatPtyPair::Stop()
 
 void CSocatPtyPair::StopLocked()
 {
-    if (m_pid <= 0)
-        return;
+    if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
     int nStatus = 0;
     waitpid(m_pid, &nStatus, 0);
@@ -72,8 +72,7 @@ CScriptedController::CScriptedController(const std::string& strPath, Script scri
     : m_script(std::move(script)), m_strTerminators(std::move(strTerminators)), m_strSingles(std::move(strSingles))
 {
     m_fd = ::open(strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0)
-        return;
+    if (m_fd < 0) return;
     termios tio{};
     if (tcgetattr(m_fd, &tio) == 0) {
         cfmakeraw(&tio);
@@ -85,10 +84,8 @@ CScriptedController::CScriptedController(const std::string& strPath, Script scri
 CScriptedController::~CScriptedController()
 {
     m_bStop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 void CScriptedController::Run()
@@ -96,15 +93,12 @@ void CScriptedController::Run()
     std::string strPending;
     while (!m_bStop) {
         pollfd pfd{m_fd, POLLIN, 0};
-        if (poll(&pfd, 1, 20) <= 0)
-            continue;
-        if (!(pfd.revents & POLLIN))
-            break;  // the line is gone
+        if (poll(&pfd, 1, 20) <= 0) continue;
+        if (!(pfd.revents & POLLIN)) break; // the line is gone
         char buf[256];
         const ssize_t n = ::read(m_fd, buf, sizeof buf);
         if (n <= 0) {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
             break;
         }
         for (ssize_t i = 0; i < n; ++i) {
@@ -112,8 +106,7 @@ void CScriptedController::Run()
             strPending += c;
             const bool bEnd = m_strTerminators.find(c) != std::string::npos ||
                               (strPending.size() == 1 && m_strSingles.find(c) != std::string::npos);
-            if (!bEnd)
-                continue;
+            if (!bEnd) continue;
             const std::string strCommand = std::move(strPending);
             strPending.clear();
             {
@@ -156,4 +149,4 @@ bool CScriptedController::WaitForCommands(std::size_t n, std::chrono::millisecon
     return m_cv.wait_for(lock, timeout, [&] { return m_astrCommands.size() >= n; });
 }
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -88,4 +88,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -12,14 +12,13 @@ namespace tvtest {
 namespace {
 std::filesystem::path g_root;
 std::atomic<int> g_nDirs{0};
-}  // namespace
+} // namespace
 
 std::filesystem::path MakeProcessTempRoot()
 {
     if (g_root.empty()) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tvtest-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         g_root = tmpl;
     }
     return g_root;
@@ -77,4 +76,4 @@ ScopedTz::~ScopedTz()
     tzset();
 }
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -48,4 +48,4 @@ private:
     bool m_bHad = false;
 };
 
-}  // namespace tvtest
+} // namespace tvtest

@@ -33,7 +33,7 @@ size_t CountOf(const std::string& str, const std::string& strPart)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST(HelpPdf, ReadsTitleHeadingsParagraphsBulletsAndNotes)
 {
@@ -94,8 +94,7 @@ TEST(HelpPdf, EveryShippedHelpPdfMatchesItsText)
     const fs::path source = std::getenv("TV_SOURCE_DIR");
     int nTexts = 0;
     for (const auto& entry : fs::directory_iterator(source / "tools" / "help")) {
-        if (entry.path().extension() != ".txt")
-            continue;
+        if (entry.path().extension() != ".txt") continue;
         ++nTexts;
         const fs::path pdf = source / "data" / (entry.path().stem().string() + ".pdf");
         const std::string strPdf = ReadAll(pdf);

@@ -25,8 +25,7 @@ constexpr const char* kMono = "DejaVu Sans Mono";
 std::string Trim(const std::string& str)
 {
     const size_t nFirst = str.find_first_not_of(" \t\r");
-    if (nFirst == std::string::npos)
-        return {};
+    if (nFirst == std::string::npos) return {};
     const size_t nLast = str.find_last_not_of(" \t\r");
     return str.substr(nFirst, nLast - nFirst + 1);
 }
@@ -34,10 +33,18 @@ std::string Trim(const std::string& str)
 void AppendEscaped(std::string& strOut, char ch)
 {
     switch (ch) {
-    case '&': strOut += "&amp;"; break;
-    case '<': strOut += "&lt;"; break;
-    case '>': strOut += "&gt;"; break;
-    default: strOut += ch; break;
+    case '&':
+        strOut += "&amp;";
+        break;
+    case '<':
+        strOut += "&lt;";
+        break;
+    case '>':
+        strOut += "&gt;";
+        break;
+    default:
+        strOut += ch;
+        break;
     }
 }
 
@@ -51,19 +58,15 @@ std::string ToMarkup(const std::string& strText)
         if (ch == '`' && !bBold) {
             strOut += bMono ? "</span>" : std::string("<span font_family=\"") + kMono + "\">";
             bMono = !bMono;
-        }
-        else if (ch == '*' && !bMono) {
+        } else if (ch == '*' && !bMono) {
             strOut += bBold ? "</b>" : "<b>";
             bBold = !bBold;
-        }
-        else {
+        } else {
             AppendEscaped(strOut, ch);
         }
     }
-    if (bMono)
-        strOut += "</span>";
-    if (bBold)
-        strOut += "</b>";
+    if (bMono) strOut += "</span>";
+    if (bBold) strOut += "</b>";
     return strOut;
 }
 
@@ -78,11 +81,16 @@ struct SFont {
 SFont FontOf(EBlock eKind)
 {
     switch (eKind) {
-    case EBlock::Title: return {kSans, 20.0, true, 0.0, 14.0};
-    case EBlock::Heading: return {kSans, 13.0, true, 10.0, 5.0};
-    case EBlock::Bullet: return {kSans, 10.5, false, 0.0, 4.0};
-    case EBlock::Note: return {kSans, 10.0, false, 4.0, 10.0};
-    case EBlock::Paragraph: break;
+    case EBlock::Title:
+        return {kSans, 20.0, true, 0.0, 14.0};
+    case EBlock::Heading:
+        return {kSans, 13.0, true, 10.0, 5.0};
+    case EBlock::Bullet:
+        return {kSans, 10.5, false, 0.0, 4.0};
+    case EBlock::Note:
+        return {kSans, 10.0, false, 4.0, 10.0};
+    case EBlock::Paragraph:
+        break;
     }
     return {kSans, 10.5, false, 0.0, 8.0};
 }
@@ -117,8 +125,7 @@ int Render(cairo_t* cr, PangoContext* pContext, const std::vector<SBlock>& aBloc
     double y = kMargin;
 
     auto footer = [&] {
-        if (!bDraw)
-            return;
+        if (!bDraw) return;
         const SBlock b{EBlock::Paragraph,
                        ToMarkup(strTitle + "  \xE2\x80\x94  " + std::to_string(nPage) + " / " + std::to_string(nPages)),
                        {}};
@@ -133,8 +140,7 @@ int Render(cairo_t* cr, PangoContext* pContext, const std::vector<SBlock>& aBloc
     };
     auto newPage = [&] {
         footer();
-        if (bDraw)
-            cairo_show_page(cr);
+        if (bDraw) cairo_show_page(cr);
         ++nPage;
         y = kMargin;
     };
@@ -147,11 +153,9 @@ int Render(cairo_t* cr, PangoContext* pContext, const std::vector<SBlock>& aBloc
                                                              : 0.0;
         const double x = kMargin + dIndent;
         LayoutPtr pLayout = MakeLayout(pContext, block, dFullWidth - dIndent - (bIndented ? kNotePad : 0.0));
-        if (y > kMargin)
-            y += font.dSpaceBefore;
+        if (y > kMargin) y += font.dSpaceBefore;
         // A heading keeps at least two lines of what follows on its page.
-        if (block.eKind == EBlock::Heading && y + 3 * 2 * font.dSize > dBottom)
-            newPage();
+        if (block.eKind == EBlock::Heading && y + 3 * 2 * font.dSize > dBottom) newPage();
 
         PangoLayoutIter* pIter = pango_layout_get_iter(pLayout.get());
         bool bFirstLine = true;
@@ -159,9 +163,9 @@ int Render(cairo_t* cr, PangoContext* pContext, const std::vector<SBlock>& aBloc
             PangoRectangle rcLine;
             pango_layout_iter_get_line_extents(pIter, nullptr, &rcLine);
             const double dLineHeight = static_cast<double>(rcLine.height) / PANGO_SCALE + font.dSize * 0.25;
-            const double dBaseline = static_cast<double>(pango_layout_iter_get_baseline(pIter) - rcLine.y) / PANGO_SCALE;
-            if (y + dLineHeight > dBottom && y > kMargin)
-                newPage();
+            const double dBaseline =
+                static_cast<double>(pango_layout_iter_get_baseline(pIter) - rcLine.y) / PANGO_SCALE;
+            if (y + dLineHeight > dBottom && y > kMargin) newPage();
             if (bDraw) {
                 if (block.eKind == EBlock::Note) {
                     cairo_set_source_rgb(cr, 0.93, 0.95, 0.98);
@@ -200,12 +204,11 @@ int Render(cairo_t* cr, PangoContext* pContext, const std::vector<SBlock>& aBloc
         y += font.dSpaceAfter;
     }
     footer();
-    if (bDraw)
-        cairo_show_page(cr);
+    if (bDraw) cairo_show_page(cr);
     return nPage;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<SBlock> ParseHelpText(const std::string& strSource)
 {
@@ -213,8 +216,7 @@ std::vector<SBlock> ParseHelpText(const std::string& strSource)
     std::string strPending;
     EBlock ePending = EBlock::Paragraph;
     auto flush = [&] {
-        if (!strPending.empty())
-            aBlocks.push_back({ePending, ToMarkup(strPending), strPending});
+        if (!strPending.empty()) aBlocks.push_back({ePending, ToMarkup(strPending), strPending});
         strPending.clear();
         ePending = EBlock::Paragraph;
     };
@@ -225,30 +227,23 @@ std::vector<SBlock> ParseHelpText(const std::string& strSource)
         const std::string str = Trim(strLine);
         if (str.empty()) {
             flush();
-        }
-        else if (str.rfind("## ", 0) == 0) {
+        } else if (str.rfind("## ", 0) == 0) {
             flush();
             aBlocks.push_back({EBlock::Heading, ToMarkup(Trim(str.substr(3))), Trim(str.substr(3))});
-        }
-        else if (str.rfind("# ", 0) == 0) {
+        } else if (str.rfind("# ", 0) == 0) {
             flush();
             aBlocks.push_back({EBlock::Title, ToMarkup(Trim(str.substr(2))), Trim(str.substr(2))});
-        }
-        else if (str.rfind("- ", 0) == 0 && !bIndentedLine) {
+        } else if (str.rfind("- ", 0) == 0 && !bIndentedLine) {
             flush();
             ePending = EBlock::Bullet;
             strPending = Trim(str.substr(2));
-        }
-        else if (str.rfind("> ", 0) == 0 || str == ">") {
-            if (ePending != EBlock::Note)
-                flush();
+        } else if (str.rfind("> ", 0) == 0 || str == ">") {
+            if (ePending != EBlock::Note) flush();
             ePending = EBlock::Note;
             const std::string strPart = Trim(str.substr(1));
             strPending += strPending.empty() ? strPart : " " + strPart;
-        }
-        else {
-            if (ePending == EBlock::Bullet && !bIndentedLine)
-                flush();
+        } else {
+            if (ePending == EBlock::Bullet && !bIndentedLine) flush();
             strPending += strPending.empty() ? str : " " + str;
         }
     }
@@ -299,7 +294,7 @@ int WriteHelpPdf(const std::string& strSource, const std::string& strPdfPath, st
 
     cairo_t* cr = cairo_create(pSurface);
     PangoContext* pContext = pango_cairo_create_context(cr);
-    pango_cairo_context_set_resolution(pContext, 72.0);  // one point per unit, as the PDF surface measures
+    pango_cairo_context_set_resolution(pContext, 72.0); // one point per unit, as the PDF surface measures
     const int nPages = Render(cr, pContext, aBlocks, strTitle, false, 0);
     Render(cr, pContext, aBlocks, strTitle, true, nPages);
     g_object_unref(pContext);
@@ -308,11 +303,10 @@ int WriteHelpPdf(const std::string& strSource, const std::string& strPdfPath, st
     const cairo_status_t status = cairo_surface_status(pSurface);
     cairo_surface_destroy(pSurface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        if (pstrError)
-            *pstrError = "cannot write " + strPdfPath + ": " + cairo_status_to_string(status);
+        if (pstrError) *pstrError = "cannot write " + strPdfPath + ": " + cairo_status_to_string(status);
         return 0;
     }
     return nPages;
 }
 
-}  // namespace helppdf
+} // namespace helppdf

@@ -26,8 +26,8 @@ enum class EBlock { Title, Heading, Paragraph, Bullet, Note };
 
 struct SBlock {
     EBlock eKind;
-    std::string strText;   // Pango markup, already escaped
-    std::string strPlain;  // the source text of the block
+    std::string strText;  // Pango markup, already escaped
+    std::string strPlain; // the source text of the block
 };
 
 // The blocks of a help text.
@@ -41,4 +41,4 @@ std::string SourceKeyword(const std::string& strSource);
 // Writes the PDF; returns the number of pages, or 0 with pstrError set.
 int WriteHelpPdf(const std::string& strSource, const std::string& strPdfPath, std::string* pstrError);
 
-}  // namespace helppdf
+} // namespace helppdf

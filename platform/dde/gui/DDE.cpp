@@ -24,8 +24,7 @@ std::string VFormat(const char* pszFormat, va_list args)
     va_copy(copy, args);
     const int n = std::vsnprintf(nullptr, 0, pszFormat, copy);
     va_end(copy);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     std::vector<char> buf(static_cast<std::size_t>(n) + 1);
     std::vsnprintf(buf.data(), buf.size(), pszFormat, args);
     return std::string(buf.data(), static_cast<std::size_t>(n));
@@ -42,20 +41,17 @@ bool PrivateFolder(const std::filesystem::path& dir, bool bCreate, std::string* 
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) {
         if (!bCreate || errno != ENOENT || ::mkdir(dir.c_str(), 0700) != 0 || ::lstat(dir.c_str(), &st) != 0) {
-            if (pstrError)
-                *pstrError = dir.string() + ": " + std::strerror(errno);
+            if (pstrError) *pstrError = dir.string() + ": " + std::strerror(errno);
             return false;
         }
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        if (pstrError)
-            *pstrError = dir.string() + " is not a folder of this user";
+        if (pstrError) *pstrError = dir.string() + " is not a folder of this user";
         return false;
     }
     if ((st.st_mode & 077) != 0) {
         if (!bCreate || ::chmod(dir.c_str(), 0700) != 0) {
-            if (pstrError)
-                *pstrError = dir.string() + " is open to other users";
+            if (pstrError) *pstrError = dir.string() + " is open to other users";
             return false;
         }
     }
@@ -66,12 +62,11 @@ bool PrivateFolder(const std::filesystem::path& dir, bool bCreate, std::string* 
 std::vector<std::filesystem::path> PrivateChain()
 {
     const std::filesystem::path folder = GetDDESocketFolder();
-    if (const char* psz = std::getenv("XDG_RUNTIME_DIR"); psz && *psz == '/')
-        return {folder};
+    if (const char* psz = std::getenv("XDG_RUNTIME_DIR"); psz && *psz == '/') return {folder};
     return {folder.parent_path(), folder};
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Socket folder
@@ -87,8 +82,7 @@ std::filesystem::path GetDDESocketFolder()
 
 bool IsValidDDEServiceName(const std::string& strName)
 {
-    if (strName.empty() || strName.size() > 64 || strName[0] == '.')
-        return false;
+    if (strName.empty() || strName.size() > 64 || strName[0] == '.') return false;
     return std::all_of(strName.begin(), strName.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
                c == '.';
@@ -105,8 +99,7 @@ bool MakeDDESocketFolder(std::string* pstrError)
     for (const auto& dir : PrivateChain()) {
         std::error_code ec;
         std::filesystem::create_directories(dir.parent_path(), ec);
-        if (!PrivateFolder(dir, true, pstrError))
-            return false;
+        if (!PrivateFolder(dir, true, pstrError)) return false;
     }
     return true;
 }
@@ -114,8 +107,7 @@ bool MakeDDESocketFolder(std::string* pstrError)
 bool IsPrivateDDESocketFolder(std::string* pstrError)
 {
     for (const auto& dir : PrivateChain())
-        if (!PrivateFolder(dir, false, pstrError))
-            return false;
+        if (!PrivateFolder(dir, false, pstrError)) return false;
     return true;
 }
 
@@ -129,8 +121,7 @@ CDDEInstance::CDDEInstance()
 
 CDDEInstance::~CDDEInstance()
 {
-    if (g_pInstance == this)
-        g_pInstance = nullptr;
+    if (g_pInstance == this) g_pInstance = nullptr;
 }
 
 CDDEInstance* CDDEInstance::Get()
@@ -140,8 +131,7 @@ CDDEInstance* CDDEInstance::Get()
 
 bool CDDEInstance::Initialize()
 {
-    if (m_idInst != 0)
-        return true;
+    if (m_idInst != 0) return true;
     std::string strError;
     if (!MakeDDESocketFolder(&strError)) {
         m_strLastError = "The DDE socket folder cannot be used: " + strError;
@@ -158,8 +148,7 @@ void CDDEInstance::Log(const char* pszFormat, ...)
     va_start(args, pszFormat);
     const std::string strText = VFormat(pszFormat, args);
     va_end(args);
-    if (m_fnLog)
-        m_fnLog("DDE Server, " + strText);
+    if (m_fnLog) m_fnLog("DDE Server, " + strText);
 }
 
 std::string CDDEInstance::GetLastErrorText()
@@ -172,19 +161,16 @@ std::string CDDEInstance::GetLastErrorText()
 CDDEServer* CDDEInstance::FindServer(const std::string& strName) const
 {
     for (CDDEObject* p : m_listServers)
-        if (p->m_strName == strName)
-            return static_cast<CDDEServer*>(p);
+        if (p->m_strName == strName) return static_cast<CDDEServer*>(p);
     return nullptr;
 }
 
 CDDEConnection* CDDEInstance::FindConnection(HCONV hConv) const
 {
-    if (hConv == 0)
-        return nullptr;
+    if (hConv == 0) return nullptr;
     for (CDDEObject* p : m_listServers)
         for (CDDEConnection* pConn : p->m_listConnections)
-            if (pConn->m_hConv == hConv)
-                return pConn;
+            if (pConn->m_hConv == hConv) return pConn;
     return nullptr;
 }
 
@@ -210,8 +196,7 @@ CDDEConnection* CDDEInstance::OnConnect(const std::string& strService, const std
         return nullptr;
     }
     CDDEConnection* pConn = pServer->OnAcceptConnection(strTopic);
-    if (!pConn)
-        return nullptr;
+    if (!pConn) return nullptr;
     pConn->m_pServer = pServer;
     pConn->m_hConv = 0;
     pConn->m_strTopic = strTopic;
@@ -237,8 +222,7 @@ bool CDDEInstance::OnAdviseStart(HCONV hConv, const std::string& strTopic, const
 {
     Log("AdviseStart");
     CDDEConnection* pConn = FindConnection(hConv);
-    if (!pConn || !pConn->OnStartAdvise(strTopic, strItem))
-        return false;
+    if (!pConn || !pConn->OnStartAdvise(strTopic, strItem)) return false;
     pConn->m_setAdvise.insert(strItem);
     return true;
 }
@@ -247,8 +231,7 @@ bool CDDEInstance::OnAdviseStop(HCONV hConv, const std::string& strItem)
 {
     Log("AdviseStop");
     CDDEConnection* pConn = FindConnection(hConv);
-    if (!pConn)
-        return false;
+    if (!pConn) return false;
     pConn->m_setAdvise.erase(strItem);
     return true;
 }
@@ -260,9 +243,8 @@ bool CDDEInstance::OnRequest(const std::string& strTopic, const std::string& str
         psz = m_szOrbitronText;
     else if (strTopic == "NFW_DATA" && strItem == "NFW_SERVER")
         psz = m_szNovaText;
-    if (!psz)
-        return false;
-    pstrData->assign(psz, strnlen(psz, sizeof m_szNovaText - 1) + 1);  // with the terminating zero
+    if (!psz) return false;
+    pstrData->assign(psz, strnlen(psz, sizeof m_szNovaText - 1) + 1); // with the terminating zero
     return true;
 }
 
@@ -270,13 +252,11 @@ int CDDEInstance::OnPoke(const std::string& strTopic, const std::string& strItem
 {
     Log("Poke");
     char szBuffer[1024] = {};
-    if (pData)
-        std::memcpy(szBuffer, pData, std::min(nSize, sizeof szBuffer - 1));
+    if (pData) std::memcpy(szBuffer, pData, std::min(nSize, sizeof szBuffer - 1));
     Log("Buffer: %s", szBuffer);
     const bool bOurs =
         (strTopic == "NFW_DATA" && strItem == "NFW_SERVER") || (strTopic == "Tracking" && strItem == "TrackingData");
-    if (bOurs && (std::strcmp(szBuffer, "TUNE ON") == 0 || std::strcmp(szBuffer, "TUNE OFF") == 0))
-        return DDE_FACK;
+    if (bOurs && (std::strcmp(szBuffer, "TUNE ON") == 0 || std::strcmp(szBuffer, "TUNE OFF") == 0)) return DDE_FACK;
     return 0;
 }
 
@@ -284,10 +264,8 @@ bool CDDEInstance::OnDisconnect(HCONV hConv)
 {
     Log("Interface terminated");
     CDDEConnection* pConn = FindConnection(hConv);
-    if (!pConn)
-        return false;
-    if (m_pPendingConnection == pConn)
-        m_pPendingConnection = nullptr;
+    if (!pConn) return false;
+    if (m_pPendingConnection == pConn) m_pPendingConnection = nullptr;
     pConn->OnDisconnect();
     RemoveConnection(hConv);
     return true;
@@ -310,13 +288,14 @@ CDDEObject::~CDDEObject()
         CDDEConnection* pConn = m_listConnections.front();
         m_listConnections.pop_front();
         pConn->m_pServer = nullptr;
-        if (m_instance.m_pPendingConnection == pConn)
-            m_instance.m_pPendingConnection = nullptr;
+        if (m_instance.m_pPendingConnection == pConn) m_instance.m_pPendingConnection = nullptr;
         pConn->OnDisconnect();
     }
 }
 
-CDDEServer::CDDEServer(CDDEInstance& instance) : CDDEObject(instance) {}
+CDDEServer::CDDEServer(CDDEInstance& instance) : CDDEObject(instance)
+{
+}
 
 CDDEServer::~CDDEServer()
 {
@@ -373,12 +352,13 @@ bool CDDEServer::Unregister(const std::string& strName)
 // ---------------------------------------------------------------------------
 // CDDEConnection
 
-CDDEConnection::CDDEConnection(CDDEServer* pServer) : m_pServer(pServer) {}
+CDDEConnection::CDDEConnection(CDDEServer* pServer) : m_pServer(pServer)
+{
+}
 
 CDDEConnection::~CDDEConnection()
 {
-    if (m_pServer)
-        m_pServer->m_listConnections.remove(this);
+    if (m_pServer) m_pServer->m_listConnections.remove(this);
     if (m_pWx) {
         CDDEWxConnection* pWx = m_pWx;
         m_pWx = nullptr;
@@ -409,17 +389,15 @@ bool CDDEConnection::Advise(const std::string& strItem, const char* pszData, int
         return false;
     }
     if (!HasAdviseLoop(strItem) || m_szAdviseData[0] == '\0')
-        return true;  // nobody asked for this item: nothing to send
+        return true; // nobody asked for this item: nothing to send
     m_strPendingItem = strItem;
-    if (!m_bAwaitingAck)
-        SendAdvise();
+    if (!m_bAwaitingAck) SendAdvise();
     return true;
 }
 
 void CDDEConnection::SendAdvise()
 {
-    if (m_strPendingItem.empty() || !m_pWx)
-        return;
+    if (m_strPendingItem.empty() || !m_pWx) return;
     const std::string strItem = std::move(m_strPendingItem);
     m_strPendingItem.clear();
     if (m_pWx->Advise(wxString::FromUTF8(strItem), m_szAdviseData, static_cast<size_t>(m_nAdviseLength),
@@ -439,8 +417,7 @@ void CDDEConnection::OnAdviseAcknowledged()
 wxConnectionBase* CDDEWxServer::OnAcceptConnection(const wxString& strTopic)
 {
     CDDEConnection* pConn = m_instance.OnConnect(m_strService, ToStd(strTopic));
-    if (!pConn)
-        return nullptr;
+    if (!pConn) return nullptr;
     static HCONV s_nNext = 1;
     const HCONV hConv = s_nNext++;
     auto* pWx = new CDDEWxConnection(m_instance, hConv);
@@ -459,8 +436,7 @@ bool CDDEWxConnection::OnStopAdvise(const wxString&, const wxString& strItem)
     return m_instance.OnAdviseStop(m_hConv, ToStd(strItem));
 }
 
-const void* CDDEWxConnection::OnRequest(const wxString& strTopic, const wxString& strItem, size_t* pnSize,
-                                        wxIPCFormat)
+const void* CDDEWxConnection::OnRequest(const wxString& strTopic, const wxString& strItem, size_t* pnSize, wxIPCFormat)
 {
     const std::string strItemName = ToStd(strItem);
     if (strItemName == kPokeResultItem) {
@@ -478,8 +454,7 @@ bool CDDEWxConnection::OnPoke(const wxString& strTopic, const wxString& strItem,
 {
     const std::string strItemName = ToStd(strItem);
     if (strItemName == kAdviseAckItem) {
-        if (CDDEConnection* pConn = m_instance.FindConnection(m_hConv))
-            pConn->OnAdviseAcknowledged();
+        if (CDDEConnection* pConn = m_instance.FindConnection(m_hConv)) pConn->OnAdviseAcknowledged();
         return true;
     }
     m_nLastPoke = m_instance.OnPoke(ToStd(strTopic), strItemName, pData, nSize);
@@ -489,7 +464,7 @@ bool CDDEWxConnection::OnPoke(const wxString& strTopic, const wxString& strItem,
 bool CDDEWxConnection::OnDisconnect()
 {
     if (CDDEConnection* pConn = m_instance.FindConnection(m_hConv))
-        pConn->m_pWx = nullptr;  // the transport deletes itself below
+        pConn->m_pWx = nullptr; // the transport deletes itself below
     m_instance.OnDisconnect(m_hConv);
     delete this;
     return true;

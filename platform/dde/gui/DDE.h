@@ -179,8 +179,8 @@ private:
     void SendAdvise();
     void OnAdviseAcknowledged();
 
-    CDDEWxConnection* m_pWx = nullptr;  // the transport, null once it is gone
-    std::set<std::string> m_setAdvise;  // items with an advise loop
-    std::string m_strPendingItem;       // newest advise waiting for an acknowledgement
+    CDDEWxConnection* m_pWx = nullptr; // the transport, null once it is gone
+    std::set<std::string> m_setAdvise; // items with an advise loop
+    std::string m_strPendingItem;      // newest advise waiting for an acknowledgement
     bool m_bAwaitingAck = false;
 };

@@ -18,8 +18,7 @@ public:
             m_pOwner->m_fnAdvise(strItem.utf8_string(), static_cast<const char*>(pData), nSize,
                                  static_cast<int>(format));
         // The callback may have ended the conversation.
-        if (m_pOwner && m_pOwner->m_pConn == this)
-            Poke(kAdviseAckItem, "", 1, wxIPC_TEXT);
+        if (m_pOwner && m_pOwner->m_pConn == this) Poke(kAdviseAckItem, "", 1, wxIPC_TEXT);
         return true;
     }
 
@@ -27,8 +26,7 @@ public:
     {
         CDDEClient* pOwner = m_pOwner;
         m_pOwner = nullptr;
-        if (pOwner)
-            pOwner->OnConnectionGone();
+        if (pOwner) pOwner->OnConnectionGone();
         delete this;
         return true;
     }
@@ -47,7 +45,7 @@ private:
     CDDEClient* m_pOwner;
 };
 
-}  // namespace
+} // namespace
 
 CDDEClient::~CDDEClient()
 {
@@ -61,8 +59,7 @@ bool CDDEClient::IsConnected() const
 
 void CDDEClient::Disconnect()
 {
-    if (!m_pConn)
-        return;
+    if (!m_pConn) return;
     CDDEClientWxConnection* pConn = m_pConn;
     m_pConn = nullptr;
     pConn->m_pOwner = nullptr;
@@ -73,8 +70,7 @@ void CDDEClient::Disconnect()
 void CDDEClient::OnConnectionGone()
 {
     m_pConn = nullptr;
-    if (m_fnDisconnected)
-        m_fnDisconnected();
+    if (m_fnDisconnected) m_fnDisconnected();
 }
 
 bool CDDEClient::Connect(const std::string& strService, const std::string& strTopic, std::string* pstrError)
@@ -101,8 +97,7 @@ bool CDDEClient::Connect(const std::string& strService, const std::string& strTo
             strError = "the server refused the connection";
         }
     }
-    if (pstrError)
-        *pstrError = strError;
+    if (pstrError) *pstrError = strError;
     return false;
 }
 
@@ -118,12 +113,10 @@ bool CDDEClient::StopAdvise(const std::string& strItem)
 
 bool CDDEClient::Request(const std::string& strItem, std::string* pstrData)
 {
-    if (!IsConnected())
-        return false;
+    if (!IsConnected()) return false;
     size_t nSize = 0;
     const void* p = m_pConn->Request(wxString::FromUTF8(strItem), &nSize, wxIPC_TEXT);
-    if (!p)
-        return false;
+    if (!p) return false;
     pstrData->assign(static_cast<const char*>(p), nSize);
     return true;
 }

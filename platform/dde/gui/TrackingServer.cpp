@@ -24,8 +24,7 @@ void PublishTrackingText(CDDEInstance& instance, int nFormat, const char* pszTex
     pszBuffer[nLength] = '\0';
 
     CDDEServer* pServer = instance.FindServer(pszService);
-    if (!pServer)
-        return;
+    if (!pServer) return;
     // A copy: a conversation whose client is gone may leave the list.
     const std::vector<CDDEConnection*> aConnections(pServer->m_listConnections.begin(),
                                                     pServer->m_listConnections.end());
@@ -35,8 +34,7 @@ void PublishTrackingText(CDDEInstance& instance, int nFormat, const char* pszTex
 
 void SwitchTrackerService(CDDEServer& server, int& nTrackerMode, int nMode)
 {
-    if (nMode == nTrackerMode)
-        return;
+    if (nMode == nTrackerMode) return;
     nTrackerMode = nMode;
     switch (nMode) {
     case 0:

@@ -8,18 +8,15 @@ namespace gfx {
 cairo_t* GetCairoContext(wxDC& dc)
 {
     if (wxDCImpl* pImpl = dc.GetImpl())
-        if (void* p = pImpl->GetCairoContext())
-            return static_cast<cairo_t*>(p);
-    if (wxGraphicsContext* gc = dc.GetGraphicsContext())
-        return static_cast<cairo_t*>(gc->GetNativeContext());
+        if (void* p = pImpl->GetCairoContext()) return static_cast<cairo_t*>(p);
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) return static_cast<cairo_t*>(gc->GetNativeContext());
     return nullptr;
 }
 
 wxImage ToWxImage(const CBitmap& bitmap)
 {
     const SizeU s = bitmap.GetPixelSize();
-    if (!bitmap)
-        return {};
+    if (!bitmap) return {};
     wxImage img(int(s.width), int(s.height), false);
     img.InitAlpha();
     unsigned char* rgb = img.GetData();
@@ -38,11 +35,9 @@ wxImage ToWxImage(const CBitmap& bitmap)
 
 CBitmap FromWxImage(const wxImage& image)
 {
-    if (!image.IsOk())
-        return {};
+    if (!image.IsOk()) return {};
     CBitmap bmp = CBitmap::Create(uint32_t(image.GetWidth()), uint32_t(image.GetHeight()));
-    if (!bmp)
-        return {};
+    if (!bmp) return {};
     const unsigned char* rgb = image.GetData();
     const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
     uint32_t* p = bmp.Pixels();
@@ -55,4 +50,4 @@ CBitmap FromWxImage(const wxImage& image)
     return bmp;
 }
 
-}  // namespace gfx
+} // namespace gfx

@@ -18,4 +18,4 @@ cairo_t* GetCairoContext(wxDC& dc);
 wxImage ToWxImage(const CBitmap& bitmap);
 CBitmap FromWxImage(const wxImage& image);
 
-}  // namespace gfx
+} // namespace gfx

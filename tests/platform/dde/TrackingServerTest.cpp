@@ -80,8 +80,7 @@ public:
     {
         const auto tEnd = Clock::now() + std::chrono::seconds(10);
         while (!fnDone()) {
-            if (Clock::now() > tEnd)
-                return false;
+            if (Clock::now() > tEnd) return false;
             m_pLoop->DispatchTimeout(10);
             wxTheApp->ProcessPendingEvents();
         }
@@ -89,15 +88,11 @@ public:
     }
 
 protected:
-    std::size_t ConversationCount() const
-    {
-        return m_pServer->m_listConnections.size();
-    }
+    std::size_t ConversationCount() const { return m_pServer->m_listConnections.size(); }
     bool HasLogLine(const std::string& str) const
     {
         for (const auto& s : m_astrLog)
-            if (s == str)
-                return true;
+            if (s == str) return true;
         return false;
     }
 
@@ -166,7 +161,7 @@ const SInterface kInterfaces[] = {
      "SNMOON AZ2.0 EL0.0 DN100000000 UP1000"},
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TrackingServer, AdvisedTextsArriveByteForByte)
 {
@@ -176,13 +171,12 @@ TEST_F(TrackingServer, AdvisedTextsArriveByteForByte)
         CPeer peer(this, {itf.pszService, itf.pszTopic, itf.pszItem, "advise", "2"});
         ASSERT_EQ(peer.WaitFor("ADVISING"), "ADVISING") << itf.pszService;
         ASSERT_EQ(ConversationCount(), 1u);
-        EXPECT_TRUE(HasLogLine(std::string("DDE Server, Connect, Topic=") + itf.pszTopic + ", Service=" +
-                               itf.pszService));
+        EXPECT_TRUE(
+            HasLogLine(std::string("DDE Server, Connect, Topic=") + itf.pszTopic + ", Service=" + itf.pszService));
         for (const char* pszText : {itf.pszText1, itf.pszText2}) {
             PublishTrackingText(*m_pInstance, itf.nFormat, pszText);
             const std::string strBytes = WithZero(pszText);
-            EXPECT_EQ(peer.WaitFor("DATA"),
-                      "DATA " + std::to_string(strBytes.size()) + " 1 " + Hex(strBytes))
+            EXPECT_EQ(peer.WaitFor("DATA"), "DATA " + std::to_string(strBytes.size()) + " 1 " + Hex(strBytes))
                 << itf.pszService;
         }
         // The second text has 40 characters: 41 bytes with the zero.
@@ -212,8 +206,8 @@ TEST_F(TrackingServer, UpdatesWaitForTheClientsAcknowledgement)
 TEST_F(TrackingServer, RequestAnswersTheLastTextOfTheInterface)
 {
     SwitchTrackerService(*m_pServer, m_nTrackerMode, 1);
-    PublishTrackingText(*m_pInstance, 1, "AO-7 AZ:1.0 EL:+2.0 RR:0.0000000000 AH:Y");  // no client yet: kept
-    PublishTrackingText(*m_pInstance, 0, "not kept");                                  // interface 0: nothing
+    PublishTrackingText(*m_pInstance, 1, "AO-7 AZ:1.0 EL:+2.0 RR:0.0000000000 AH:Y"); // no client yet: kept
+    PublishTrackingText(*m_pInstance, 0, "not kept");                                 // interface 0: nothing
     EXPECT_STREQ(m_pInstance->m_szNovaText, "AO-7 AZ:1.0 EL:+2.0 RR:0.0000000000 AH:Y");
     EXPECT_STREQ(m_pInstance->m_szOrbitronText, "");
     {
@@ -241,12 +235,9 @@ TEST_F(TrackingServer, TunePokeIsAcknowledged)
         const char* pszText;
         const char* pszAnswer;
     } const cases[] = {
-        {"NFW_DATA", "NFW_SERVER", "TUNE ON", "ACK"},
-        {"NFW_DATA", "NFW_SERVER", "TUNE OFF", "ACK"},
-        {"Tracking", "TrackingData", "TUNE ON", "ACK"},
-        {"NFW_DATA", "NFW_SERVER", "tune on", "NAK"},
-        {"NFW_DATA", "NFW_SERVER", "TUNE ON ", "NAK"},
-        {"NFW_DATA", "TrackingData", "TUNE ON", "NAK"},
+        {"NFW_DATA", "NFW_SERVER", "TUNE ON", "ACK"},   {"NFW_DATA", "NFW_SERVER", "TUNE OFF", "ACK"},
+        {"Tracking", "TrackingData", "TUNE ON", "ACK"}, {"NFW_DATA", "NFW_SERVER", "tune on", "NAK"},
+        {"NFW_DATA", "NFW_SERVER", "TUNE ON ", "NAK"},  {"NFW_DATA", "TrackingData", "TUNE ON", "NAK"},
         {"Other", "NFW_SERVER", "TUNE OFF", "NAK"},
     };
     for (const auto& c : cases) {
@@ -316,8 +307,7 @@ TEST_F(TrackingServer, SocketFolderIsPrivate)
 
 TEST_F(TrackingServer, AnotherUsersProcessCannotConnect)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "acting as a second user needs root";
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as a second user needs root";
     // A runtime folder whose parents everyone may pass through, so that only
     // the socket folder's own mode keeps the other user out.
     const std::filesystem::path open = "/tmp/tv-dde-" + std::to_string(::getpid());
@@ -331,8 +321,7 @@ TEST_F(TrackingServer, AnotherUsersProcessCannotConnect)
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            _exit(3);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(3);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un a{};
         a.sun_family = AF_UNIX;

@@ -14,8 +14,7 @@ int AlphaAt(const EffectImage& img, float xDip, float yDip)
 {
     const SizeU s = img.bitmap.GetPixelSize();
     const int x = int(std::floor(xDip - img.offset.x)), y = int(std::floor(yDip - img.offset.y));
-    if (x < 0 || y < 0 || x >= int(s.width) || y >= int(s.height))
-        return 0;
+    if (x < 0 || y < 0 || x >= int(s.width) || y >= int(s.height)) return 0;
     return int(img.bitmap.Pixels()[size_t(y) * s.width + size_t(x)] >> 24);
 }
 
@@ -26,14 +25,17 @@ CBitmap OpaqueSquare(uint32_t n, uint32_t nPixel = 0xFFFFFFFFu)
     return b;
 }
 
-double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+double Phi(double x)
+{
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
 
 TEST(Effects, GaussianBlurOfAnEdgeFollowsTheNormalDistribution)
 {
     const float fSigma = 3.f;
     EffectImage out = GaussianBlur(AsEffectImage(OpaqueSquare(60)), fSigma);
     ASSERT_TRUE(out.bitmap);
-    EXPECT_FLOAT_EQ(out.offset.x, -9.f);  // grows by 3 sigma
+    EXPECT_FLOAT_EQ(out.offset.x, -9.f); // grows by 3 sigma
     EXPECT_EQ(out.bitmap.GetPixelSize().width, 78u);
     // Along the middle row the left edge at x = 0 is blurred into Phi(x / sigma).
     for (float d : {-6.f, -3.f, 0.f, 3.f, 6.f}) {
@@ -55,8 +57,8 @@ TEST(Effects, ShadowTakesTheInputsAlphaInTheShadowColour)
     EffectImage d = DropShadow(panel, 3.f, {0.f, 0.f, 0.f, 0.75f}, 5.f, 5.f);
     EXPECT_FLOAT_EQ(d.offset.x, -4.f);
     EXPECT_EQ(d.bitmap.Pixels()[size_t(20 + 4) * d.bitmap.GetPixelSize().width + 24], 0xFF00FF00u);
-    EXPECT_GT(AlphaAt(d, 42.f, 42.f), 100);  // shadow beyond the panel's bottom-right corner
-    EXPECT_LT(AlphaAt(d, -2.f, 20.f), AlphaAt(d, 42.f, 20.f));  // the shadow lies to the lower right
+    EXPECT_GT(AlphaAt(d, 42.f, 42.f), 100);                    // shadow beyond the panel's bottom-right corner
+    EXPECT_LT(AlphaAt(d, -2.f, 20.f), AlphaAt(d, 42.f, 20.f)); // the shadow lies to the lower right
 }
 
 TEST(Effects, PointSpecularOnAFlatSurfaceUnderTheLight)
@@ -67,9 +69,9 @@ TEST(Effects, PointSpecularOnAFlatSurfaceUnderTheLight)
     p.specularExponent = 20.f, p.specularConstant = 0.75f, p.surfaceScale = 5.f;
     EffectImage lit = PointSpecular(flat, p);
     const uint32_t v = lit.bitmap.Pixels()[10 * 20 + 10];
-    EXPECT_NEAR(int(v >> 24), 191, 1);           // N.H = 1: intensity 0.75
-    EXPECT_NEAR(int(v & 0xFF), 143, 1);          // premultiplied white
-    p.lightX = -3000.f;                          // light far to the left: weaker highlight
+    EXPECT_NEAR(int(v >> 24), 191, 1);  // N.H = 1: intensity 0.75
+    EXPECT_NEAR(int(v & 0xFF), 143, 1); // premultiplied white
+    p.lightX = -3000.f;                 // light far to the left: weaker highlight
     EXPECT_LT(int(PointSpecular(flat, p).bitmap.Pixels()[10 * 20 + 10] >> 24), 100);
 }
 
@@ -82,18 +84,18 @@ TEST(Effects, CompositionsAndTransforms)
     EXPECT_EQ(over.bitmap.GetPixelSize().width, 15u);
     const uint32_t* p = over.bitmap.Pixels();
     EXPECT_EQ(p[2], 0xFFFF0000u);
-    EXPECT_NEAR(int((p[7] >> 16) & 0xFF), 127, 1);  // red under half green
+    EXPECT_NEAR(int((p[7] >> 16) & 0xFF), 127, 1); // red under half green
     EXPECT_EQ(p[12], 0x80008000u);
 
     EffectImage in = Composite(red, half, CompositeMode::SourceIn);
     EXPECT_EQ(in.bitmap.Pixels()[7], 0x80008000u);
-    EXPECT_EQ(in.bitmap.Pixels()[12], 0u);  // no destination there
+    EXPECT_EQ(in.bitmap.Pixels()[12], 0u); // no destination there
 
     EffectImage sum = ArithmeticComposite(red, half, 0.f, 1.f, 1.f, 0.f);
-    EXPECT_EQ(sum.bitmap.Pixels()[7], 0xFFFF8000u);  // clamped alpha, added channels
+    EXPECT_EQ(sum.bitmap.Pixels()[7], 0xFFFF8000u); // clamped alpha, added channels
 
     EffectImage moved = AffineTransform(red, Matrix3x2F::Translation(3.f, 4.f));
-    EXPECT_EQ(moved.bitmap.GetSurface(), red.bitmap.GetSurface());  // no resampling
+    EXPECT_EQ(moved.bitmap.GetSurface(), red.bitmap.GetSurface()); // no resampling
     EXPECT_FLOAT_EQ(moved.offset.y, 4.f);
     EffectImage scaled = AffineTransform(red, Matrix3x2F::Scale(2.f, 2.f));
     EXPECT_EQ(scaled.bitmap.GetPixelSize().width, 20u);
@@ -108,4 +110,4 @@ TEST(Effects, CompositionsAndTransforms)
     EXPECT_EQ(t[5 + 4], px[0]);
 }
 
-}  // namespace
+} // namespace

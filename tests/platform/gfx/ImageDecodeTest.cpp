@@ -26,7 +26,7 @@ TEST(ImageDecode, PngKeepsItsAlphaPremultiplied)
 
 TEST(ImageDecode, JpegDecodesAndScalesOnTheWay)
 {
-    const std::string jpg = tvtest::MakeJpeg(256, 128);  // left half red, right half blue
+    const std::string jpg = tvtest::MakeJpeg(256, 128); // left half red, right half blue
     ImageInfo info;
     ASSERT_TRUE(ReadImageInfo(jpg, info, nullptr));
     EXPECT_EQ(info.kind, ImageKind::Jpeg);
@@ -104,15 +104,15 @@ TEST(ImageDecode, ScalingAveragesAreasAndInterpolatesLinearly)
     CBitmap half = ScaleBitmap(src, 2, 1);
     EXPECT_EQ(half.Pixels()[0] & 0xFF, 50u);
     EXPECT_EQ(half.Pixels()[1] & 0xFF, 226u);
-    CBitmap three = ScaleBitmap(src, 3, 1);  // each covers 4/3 source pixels
+    CBitmap three = ScaleBitmap(src, 3, 1); // each covers 4/3 source pixels
     EXPECT_EQ(three.Pixels()[1] & 0xFF, uint32_t((100 * 2 / 3.0 + 200 * 2 / 3.0) * 3 / 4 + 0.5));
     CBitmap twice = ScaleBitmap(CBitmap::FromPixels(px, 2, 1), 4, 1);
     EXPECT_EQ(twice.Pixels()[0] & 0xFF, 0u);
-    EXPECT_EQ(twice.Pixels()[1] & 0xFF, 25u);  // a quarter of the way
+    EXPECT_EQ(twice.Pixels()[1] & 0xFF, 25u); // a quarter of the way
     EXPECT_EQ(twice.Pixels()[2] & 0xFF, 75u);
     CBitmap nearest = ScaleBitmap(src, 2, 1, Interpolation::NearestNeighbor);
     EXPECT_EQ(nearest.Pixels()[0] & 0xFF, 100u);
     EXPECT_EQ(nearest.Pixels()[1] & 0xFF, 252u);
 }
 
-}  // namespace
+} // namespace

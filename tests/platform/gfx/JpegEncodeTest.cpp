@@ -21,7 +21,10 @@ CBitmap TwoColours(uint32_t nWidth, uint32_t nHeight)
     return CBitmap::FromPixels(px.data(), nWidth, nHeight);
 }
 
-int Channel(uint32_t px, int nShift) { return int((px >> nShift) & 0xFF); }
+int Channel(uint32_t px, int nShift)
+{
+    return int((px >> nShift) & 0xFF);
+}
 
 TEST(JpegEncode, RoundTripKeepsSizeAndColours)
 {
@@ -36,9 +39,9 @@ TEST(JpegEncode, RoundTripKeepsSizeAndColours)
     ASSERT_TRUE(back) << strError;
     const uint32_t left = back.Pixels()[15 * 97 + 10];
     const uint32_t right = back.Pixels()[15 * 97 + 90];
-    EXPECT_NEAR(Channel(left, 16), 255, 3);  // red
+    EXPECT_NEAR(Channel(left, 16), 255, 3); // red
     EXPECT_NEAR(Channel(left, 0), 0, 3);
-    EXPECT_NEAR(Channel(right, 0), 255, 3);  // blue
+    EXPECT_NEAR(Channel(right, 0), 255, 3); // blue
     EXPECT_NEAR(Channel(right, 16), 0, 3);
 }
 
@@ -61,4 +64,4 @@ TEST(JpegEncode, EmptyBitmapIsRefused)
     EXPECT_FALSE(strError.empty());
 }
 
-}  // namespace
+} // namespace

@@ -23,8 +23,7 @@ std::string MakeJpeg(unsigned nWidth, unsigned nHeight, bool bProgressive)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
-    if (bProgressive)
-        jpeg_simple_progression(&cinfo);
+    if (bProgressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(nWidth * 3);
     for (unsigned x = 0; x < nWidth; ++x) {
@@ -60,4 +59,4 @@ std::string MakeJpegBomb(unsigned nWidth, unsigned nHeight, bool bProgressive)
     return s;
 }
 
-}  // namespace tvtest
+} // namespace tvtest

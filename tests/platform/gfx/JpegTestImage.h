@@ -8,4 +8,4 @@ std::string MakeJpeg(unsigned nWidth, unsigned nHeight, bool bProgressive = fals
 // An "image bomb": a small JPEG whose header claims nWidth x nHeight pixels
 // (the data that follows holds 16 x 16).
 std::string MakeJpegBomb(unsigned nWidth, unsigned nHeight, bool bProgressive);
-}
+} // namespace tvtest

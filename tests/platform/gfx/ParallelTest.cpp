@@ -17,7 +17,7 @@ TEST_F(ParallelCap, SmallWorkRunsOnOneThread)
 {
     gfx::SetParallelThreadCap(4);
     EXPECT_EQ(gfx::ParallelThreads(0), 1);
-    EXPECT_EQ(gfx::ParallelThreads(1920 * 1080), 1);  // a whole 1080p frame is still too little
+    EXPECT_EQ(gfx::ParallelThreads(1920 * 1080), 1); // a whole 1080p frame is still too little
     EXPECT_EQ(gfx::ParallelThreads(gfx::kParallelMinPixels - 1), 1);
     EXPECT_EQ(gfx::ParallelThreads(gfx::kParallelMinPixels), 4);
     // Dear steps bring their own threshold.
@@ -56,4 +56,4 @@ TEST_F(ParallelCap, RegionRunsWithTheTeamItWasGiven)
     }
 }
 
-}  // namespace
+} // namespace

@@ -43,4 +43,4 @@ TEST(OpaquePng, ReadsBackExactlyAtEveryLevel)
     EXPECT_TRUE(gfx::EncodeOpaquePng(gfx::CBitmap(), 3).empty());
 }
 
-}  // namespace
+} // namespace

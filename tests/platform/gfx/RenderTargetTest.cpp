@@ -13,14 +13,17 @@ uint32_t At(const CBitmap& bmp, int x, int y)
 {
     return bmp.Pixels()[size_t(y) * bmp.GetPixelSize().width + size_t(x)];
 }
-int Alpha(uint32_t p) { return int(p >> 24); }
+int Alpha(uint32_t p)
+{
+    return int(p >> 24);
+}
 
 TEST(RenderTarget, SolidFillsArePremultipliedAndHonourOpacity)
 {
     CBitmap bmp = CBitmap::Create(20, 10);
     CRenderTarget rt(bmp);
     rt.BeginDraw();
-    rt.FillRectangle({0, 0, 10, 10}, CSolidColorBrush(ColorFromColorRef(0x0000FF)));  // red as a COLORREF
+    rt.FillRectangle({0, 0, 10, 10}, CSolidColorBrush(ColorFromColorRef(0x0000FF))); // red as a COLORREF
     CSolidColorBrush half(ColorFromRGB(0, 0, 255));
     half.SetOpacity(0.5f);
     rt.FillRectangle({10, 0, 20, 10}, half);
@@ -28,7 +31,7 @@ TEST(RenderTarget, SolidFillsArePremultipliedAndHonourOpacity)
     EXPECT_EQ(At(bmp, 5, 5), 0xFFFF0000u);
     const uint32_t p = At(bmp, 15, 5);
     EXPECT_NEAR(Alpha(p), 128, 1);
-    EXPECT_NEAR(int(p & 0xFF), 128, 1);  // blue, premultiplied
+    EXPECT_NEAR(int(p & 0xFF), 128, 1); // blue, premultiplied
     EXPECT_EQ((p >> 8) & 0xFFFF, 0u);
 }
 
@@ -57,7 +60,7 @@ TEST(RenderTarget, ArcsAndFillRules)
         CRenderTarget rt(bmp);
         CPathGeometry g;
         g.SetFillMode(mode);
-        for (float cx : {35.f, 65.f}) {  // two discs drawn in the same direction, overlapping in the middle
+        for (float cx : {35.f, 65.f}) { // two discs drawn in the same direction, overlapping in the middle
             g.BeginFigure({cx + 25.f, 30.f});
             g.AddArc({{cx - 25.f, 30.f}, {25.f, 25.f}, 0.f, SweepDirection::Clockwise, ArcSize::Small});
             g.AddArc({{cx + 25.f, 30.f}, {25.f, 25.f}, 0.f, SweepDirection::Clockwise, ArcSize::Small});
@@ -70,7 +73,7 @@ TEST(RenderTarget, ArcsAndFillRules)
     CBitmap alt = fillTwoCircles(FillMode::Alternate);
     CBitmap wind = fillTwoCircles(FillMode::Winding);
     EXPECT_EQ(Alpha(At(alt, 20, 30)), 255);
-    EXPECT_EQ(Alpha(At(alt, 50, 30)), 0);  // the overlap is a hole
+    EXPECT_EQ(Alpha(At(alt, 50, 30)), 0); // the overlap is a hole
     EXPECT_EQ(Alpha(At(wind, 50, 30)), 255);
     EXPECT_EQ(Alpha(At(wind, 2, 2)), 0);
 
@@ -106,7 +109,7 @@ TEST(RenderTarget, HollowFiguresAreStrokedButNotFilled)
     EXPECT_EQ(Alpha(At(bmp, 20, 20)), 0);
     rt.DrawGeometry(g, white, 2.f);
     rt.EndDraw();
-    EXPECT_EQ(Alpha(At(bmp, 5, 20)), 255);  // closing edge is stroked
+    EXPECT_EQ(Alpha(At(bmp, 5, 20)), 255); // closing edge is stroked
     EXPECT_EQ(Alpha(At(bmp, 20, 20)), 0);
 }
 
@@ -117,7 +120,7 @@ TEST(RenderTarget, ClipsAndTransformsNest)
     rt.BeginDraw();
     rt.SetTransform(Matrix3x2F::Translation(50, 0));
     rt.PushAxisAlignedClip({0, 0, 20, 20});
-    rt.SetTransform(Matrix3x2F::Identity());  // a change inside the clip does not move the clip
+    rt.SetTransform(Matrix3x2F::Identity()); // a change inside the clip does not move the clip
     rt.FillRectangle({0, 0, 100, 100}, CSolidColorBrush(ColorFromRGB(255, 255, 255)));
     rt.PopAxisAlignedClip();
     // A rotation by 90 degrees about (50, 50) sends (80, 50) to (50, 80).
@@ -136,7 +139,7 @@ TEST(RenderTarget, BitmapsOffScreenTargetsAndResolution)
     const uint32_t px[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80000000u};
     CBitmap src = CBitmap::FromPixels(px, 2, 2);
     ASSERT_TRUE(src);
-    CBitmap bmp = CBitmap::Create(40, 40, 2.f);  // 20 x 20 DIPs
+    CBitmap bmp = CBitmap::Create(40, 40, 2.f); // 20 x 20 DIPs
     CRenderTarget rt(bmp);
     EXPECT_FLOAT_EQ(rt.GetSize().width, 20.f);
     RectF dst{0, 0, 10, 10};
@@ -148,10 +151,10 @@ TEST(RenderTarget, BitmapsOffScreenTargetsAndResolution)
     off->EndDraw();
     rt.DrawImage(off->GetBitmap(), {15, 15});
     rt.EndDraw();
-    EXPECT_EQ(At(bmp, 2, 2), 0xFFFF0000u);    // DIP (1,1): top-left source pixel
+    EXPECT_EQ(At(bmp, 2, 2), 0xFFFF0000u); // DIP (1,1): top-left source pixel
     EXPECT_EQ(At(bmp, 12, 2), 0xFF00FF00u);
     EXPECT_EQ(At(bmp, 2, 12), 0xFF0000FFu);
-    EXPECT_EQ(At(bmp, 12, 12), 0x80000000u);  // premultiplied transparent black stays as it is
+    EXPECT_EQ(At(bmp, 12, 12), 0x80000000u); // premultiplied transparent black stays as it is
     EXPECT_EQ(At(bmp, 35, 35), 0xFFFFFFFFu);
     EXPECT_EQ(Alpha(At(bmp, 25, 25)), 0);
     EXPECT_FALSE(rt.CreateCompatibleRenderTarget({20000, 10}));
@@ -233,4 +236,4 @@ TEST(Text, MetricsAndOverhangsFollowDirectWrite)
     EXPECT_EQ(single.GetMetrics().lineCount, 1u);
 }
 
-}  // namespace
+} // namespace

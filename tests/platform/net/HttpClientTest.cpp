@@ -28,7 +28,7 @@ protected:
     CLocalHttpServer m_server;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HttpClientTest, NormalBodyAndRequestHeaders)
 {
@@ -53,7 +53,8 @@ TEST_F(HttpClientTest, ErrorStatusesAreFailures)
 {
     m_server.AddRoute("/500", SHttpReply::Text("oops", 500, "Internal Server Error"));
     m_server.AddRoute("/403", SHttpReply::Text("", 403, "Forbidden"));
-    for (const auto& [strPath, nStatus] : {std::pair{"/missing", 404}, std::pair{"/500", 500}, std::pair{"/403", 403}}) {
+    for (const auto& [strPath, nStatus] :
+         {std::pair{"/missing", 404}, std::pair{"/500", 500}, std::pair{"/403", 403}}) {
         const SHttpResponse resp = HttpGet(Request(strPath));
         EXPECT_FALSE(resp.bOk) << strPath;
         EXPECT_EQ(resp.nStatus, nStatus);
@@ -74,9 +75,9 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttpAndOnlyFiveTimes)
         m_server.AddRoute("/hop" + std::to_string(i), SHttpReply::Redirect("/hop" + std::to_string(i + 1)));
     m_server.AddRoute("/hop6", SHttpReply::Text("too far"));
     m_server.AddRoute("/hop1x", SHttpReply::Redirect("/hop2"));
-    resp = HttpGet(Request("/hop1x"));  // 5 redirections: fine
+    resp = HttpGet(Request("/hop1x")); // 5 redirections: fine
     EXPECT_TRUE(resp.bOk) << resp.strError;
-    resp = HttpGet(Request("/hop0"));  // 6: refused
+    resp = HttpGet(Request("/hop0")); // 6: refused
     EXPECT_FALSE(resp.bOk);
     EXPECT_FALSE(resp.strError.empty());
 

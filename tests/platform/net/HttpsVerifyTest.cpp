@@ -41,8 +41,7 @@ pid_t Spawn(std::vector<std::string> args)
 int RunAndWait(std::vector<std::string> args)
 {
     const pid_t pid = Spawn(std::move(args));
-    if (pid < 0)
-        return -1;
+    if (pid < 0) return -1;
     int nStatus = 0;
     waitpid(pid, &nStatus, 0);
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
@@ -73,7 +72,7 @@ bool CanConnect(int nPort)
     return bOk;
 }
 
-}  // namespace
+} // namespace
 
 // A TLS server with a self-signed certificate, started on loopback by the test:
 // the download must refuse it.
@@ -92,8 +91,7 @@ TEST(HttpsVerify, SelfSignedCertificateIsRefused)
     bool bUp = false;
     for (int i = 0; i < 400 && !bUp; ++i) {
         bUp = CanConnect(nPort);
-        if (!bUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!bUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     SHttpResponse resp;
     if (bUp) {

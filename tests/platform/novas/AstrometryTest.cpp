@@ -13,7 +13,8 @@ using namespace novas;
 namespace {
 
 // A series whose sum is known: coefficients c0..c3 of T0..T3 per component.
-TEST(NovasInterpolate, EvaluatesChebyshevSeriesAndTheirDerivative) {
+TEST(NovasInterpolate, EvaluatesChebyshevSeriesAndTheirDerivative)
+{
     // Two sub-intervals, three coefficients; component k has c = (k, 1, 0.5).
     double coeff[2 * 3 * 3];
     for (int sub = 0; sub < 2; ++sub)
@@ -24,9 +25,9 @@ TEST(NovasInterpolate, EvaluatesChebyshevSeriesAndTheirDerivative) {
             c[2] = 0.5;
         }
     struct Case {
-        double t;       // 0..1 over the record
+        double t; // 0..1 over the record
         int sub;
-        double tc;      // -1..1 within the sub-interval
+        double tc; // -1..1 within the sub-interval
     } cases[] = {{0.0, 0, -1.0}, {0.25, 0, 0.0}, {0.4, 0, 0.6}, {0.5, 1, -1.0}, {0.9, 1, 0.6}, {1.0, 1, 1.0}};
     for (const Case& c : cases) {
         double pos[3], vel[3];
@@ -40,7 +41,8 @@ TEST(NovasInterpolate, EvaluatesChebyshevSeriesAndTheirDerivative) {
     }
 }
 
-CEphemerisConstants UsableConstants() {
+CEphemerisConstants UsableConstants()
+{
     CEphemerisConstants c;
     c.RECORD_LENGTH = 8144;
     c.SS[0] = 2436912.5;
@@ -48,14 +50,16 @@ CEphemerisConstants UsableConstants() {
     c.SS[2] = 32.0;
     c.JPLAU = 149597870.691;
     c.EM_RATIO = 81.30056;
-    const int ipt[12][3] = {{3, 14, 4},   {171, 10, 2}, {231, 13, 2}, {309, 11, 1}, {342, 8, 1},  {366, 7, 1},
-                            {387, 6, 1},  {405, 6, 1},  {423, 6, 1},  {441, 13, 8}, {753, 11, 2}, {819, 10, 4}};
+    const int ipt[12][3] = {{3, 14, 4},  {171, 10, 2}, {231, 13, 2}, {309, 11, 1}, {342, 8, 1},  {366, 7, 1},
+                            {387, 6, 1}, {405, 6, 1},  {423, 6, 1},  {441, 13, 8}, {753, 11, 2}, {819, 10, 4}};
     for (int b = 0; b < 12; ++b)
-        for (int r = 0; r < 3; ++r) c.IPT[r][b] = ipt[b][r];
+        for (int r = 0; r < 3; ++r)
+            c.IPT[r][b] = ipt[b][r];
     return c;
 }
 
-TEST(NovasConstants, RefusesWhatWouldOverrunOrDivideByZero) {
+TEST(NovasConstants, RefusesWhatWouldOverrunOrDivideByZero)
+{
     EXPECT_EQ(UsableConstants().Problem(), "");
     struct Case {
         const char* what;
@@ -84,7 +88,8 @@ TEST(NovasConstants, RefusesWhatWouldOverrunOrDivideByZero) {
     }
 }
 
-TEST(NovasConstants, WorkValuesStartAsTheFirstPolynomials) {
+TEST(NovasConstants, WorkValuesStartAsTheFirstPolynomials)
+{
     CEphemerisConstants c;
     EXPECT_EQ(c.PC[0], 1.0);
     EXPECT_EQ(c.PC[1], 0.0);
@@ -93,14 +98,15 @@ TEST(NovasConstants, WorkValuesStartAsTheFirstPolynomials) {
     EXPECT_EQ(c.TWOT, 0.0);
 }
 
-TEST(NovasTime, TerrestrialTimeFollowsTheLeapSeconds) {
+TEST(NovasTime, TerrestrialTimeFollowsTheLeapSeconds)
+{
     struct Case {
         std::int64_t t;
         double dTTMinusUtc;
     } cases[] = {
-        {1483228799, 36.0 + 32.184},  // 2016-12-31 23:59:59, before the last leap second
-        {1483228800, 37.0 + 32.184},  // 2017-01-01 00:00:00
-        {1893456000, 37.0 + 32.184},  // 2030-01-01
+        {1483228799, 36.0 + 32.184}, // 2016-12-31 23:59:59, before the last leap second
+        {1483228800, 37.0 + 32.184}, // 2017-01-01 00:00:00
+        {1893456000, 37.0 + 32.184}, // 2030-01-01
     };
     for (const Case& c : cases) {
         double jd[2];
@@ -111,13 +117,15 @@ TEST(NovasTime, TerrestrialTimeFollowsTheLeapSeconds) {
     }
 }
 
-TEST(NovasRotation, IsOrthonormalAndNearlyIdentityAtJ2000) {
+TEST(NovasRotation, IsOrthonormalAndNearlyIdentityAtJ2000)
+{
     double m[3][3];
     CelestialToTrueOfDate(2451545.0, m);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double dot = 0.0;
-            for (int k = 0; k < 3; ++k) dot += m[i][k] * m[j][k];
+            for (int k = 0; k < 3; ++k)
+                dot += m[i][k] * m[j][k];
             EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, 1e-14);
             // Only bias and nutation remain at J2000 (under 20 arc seconds).
             EXPECT_NEAR(m[i][j], i == j ? 1.0 : 0.0, 1e-4);
@@ -131,14 +139,16 @@ TEST(NovasRotation, IsOrthonormalAndNearlyIdentityAtJ2000) {
 
 // Meeus, Astronomical Algorithms, example 12.a: 1987 April 10, 0h UT:
 // apparent sidereal time 13h 10m 46.1351s.
-TEST(NovasSiderealTime, MatchesTheWorkedExample) {
+TEST(NovasSiderealTime, MatchesTheWorkedExample)
+{
     const double ut[2] = {2446895.5, 0.0};
     const double dGast = ApparentSiderealTime(ut, 2446895.5 + 55.0 / 86400.0);
     const double dSeconds = dGast * 43200.0 / M_PI;
     EXPECT_NEAR(dSeconds, 13 * 3600 + 10 * 60 + 46.1351, 0.01);
 }
 
-TEST(NovasPlace, RefusesBadObserversAndAnUnreadyEphemeris) {
+TEST(NovasPlace, RefusesBadObserversAndAnUnreadyEphemeris)
+{
     CEphemerisManager eph;
     CApparentPlace place;
     EXPECT_EQ(MoonApparentPlace(eph, 1893456000, {51.0, 0.0, 0.0}, place), CEphemerisManager::kNotReady);
@@ -147,4 +157,4 @@ TEST(NovasPlace, RefusesBadObserversAndAnUnreadyEphemeris) {
     EXPECT_EQ(MoonApparentPlace(eph, 1893456000, {0.0, INFINITY, 0.0}, place), kBadInput);
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ COrbitElements Parse(const char* l1, const char* l2)
     return el;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Sgp4, ParsesTheFieldsOfATwoLineSet)
 {
@@ -116,7 +116,7 @@ TEST(Sgp4, PropagateIsConstAndReentrant)
 TEST(Coordinates, JulianDatesAndSiderealTime)
 {
     EXPECT_DOUBLE_EQ(JulianDateFromUnix(0), 2440587.5);
-    EXPECT_DOUBLE_EQ(JulianDateFromUnix(946728000), 2451545.0);  // J2000.0
+    EXPECT_DOUBLE_EQ(JulianDateFromUnix(946728000), 2451545.0); // J2000.0
     EXPECT_DOUBLE_EQ(EpochJulianDate(2000, 1.5), 2451545.0);
     EXPECT_DOUBLE_EQ(EpochJulianDate(2100, 60.0), EpochJulianDate(2100, 1.0) + 59.0);
     // GMST at J2000.0 is 280.46061837 degrees (18h 41m 50.5484s).

@@ -37,8 +37,7 @@ std::vector<CCase> ReadCases()
     std::vector<CCase> cases;
     std::string line, line1;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("1 ", 0) == 0)
             line1 = line;
         else if (line.rfind("2 ", 0) == 0) {
@@ -78,18 +77,16 @@ std::vector<double> RunTimes(const CCase& c)
 {
     std::vector<double> times{0.0};
     double t = c.dStart;
-    if (std::fabs(t) > 1.0e-8)
-        t -= c.dStep;
+    if (std::fabs(t) > 1.0e-8) t -= c.dStep;
     while (t < c.dStop) {
         t += c.dStep;
-        if (t > c.dStop)
-            t = c.dStop;
+        if (t > c.dStop) t = c.dStop;
         times.push_back(t);
     }
     return times;
 }
 
-}  // namespace
+} // namespace
 
 // The reference run prints epoch, then start to stop by step, and ends at the
 // first error. Element set 33334 fails already at set-up (its epoch line in the
@@ -100,11 +97,11 @@ TEST(Sgp4Verification, EveryCaseMatchesTheReferenceRun)
     const std::vector<std::vector<CRow>> expected = ReadExpected();
     ASSERT_EQ(cases.size(), 33u);
     ASSERT_EQ(expected.size(), cases.size());
-    const double kPosTolKm = 1e-6;      // 1 mm
+    const double kPosTolKm = 1e-6; // 1 mm
     const double kVelTolKmPerS = 1e-6;
     double dMaxPos = 0, dMaxVel = 0;
     int nCompared = 0;
-    std::map<int, ESgp4Error> errors;  // catalogue number -> error that ended the run
+    std::map<int, ESgp4Error> errors; // catalogue number -> error that ended the run
     for (size_t i = 0; i < cases.size(); ++i) {
         const CCase& c = cases[i];
         SCOPED_TRACE(c.strLine1);
@@ -143,13 +140,12 @@ TEST(Sgp4Verification, EveryCaseMatchesTheReferenceRun)
     EXPECT_GT(nCompared, 600);
     // The runs that end early, with the reason each one ends.
     const std::map<int, ESgp4Error> expectedErrors = {
-        {20413, ESgp4Error::Decayed},             // second run, after 1844340 min
-        {22312, ESgp4Error::MeanEccentricity},    // drag drives e past 1
-        {28350, ESgp4Error::MeanEccentricity},    // perigee 127 km, re-enters
-        {28872, ESgp4Error::Decayed},             // sub-orbital, lost in 50 min
-        {29141, ESgp4Error::Decayed},             // last stage of decay
-        {33333, ESgp4Error::SemiLatusRectum},
-        {33334, ESgp4Error::PerturbedEccentricity},  // fails at set-up
+        {20413, ESgp4Error::Decayed},          // second run, after 1844340 min
+        {22312, ESgp4Error::MeanEccentricity}, // drag drives e past 1
+        {28350, ESgp4Error::MeanEccentricity}, // perigee 127 km, re-enters
+        {28872, ESgp4Error::Decayed},          // sub-orbital, lost in 50 min
+        {29141, ESgp4Error::Decayed},          // last stage of decay
+        {33333, ESgp4Error::SemiLatusRectum},  {33334, ESgp4Error::PerturbedEccentricity}, // fails at set-up
     };
     EXPECT_EQ(errors, expectedErrors);
     RecordProperty("MaxPositionErrorKm", std::to_string(dMaxPos));

@@ -19,8 +19,7 @@ bool IterateUntil(Fn bDone, int nTimeoutMs = 5000)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!bDone()) {
-        if (std::chrono::steady_clock::now() >= tEnd)
-            return false;
+        if (std::chrono::steady_clock::now() >= tEnd) return false;
         g_main_context_iteration(nullptr, FALSE);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -52,8 +51,7 @@ TEST(PowerBusTest, WithoutABusNothingIsClaimed)
         EXPECT_TRUE(bus.KeepDisplayOn(false));
         EXPECT_TRUE(bus.KeepSystemAwake(false));
     }
-    if (pszSession)
-        setenv("DBUS_SESSION_BUS_ADDRESS", strSession.c_str(), 1);
+    if (pszSession) setenv("DBUS_SESSION_BUS_ADDRESS", strSession.c_str(), 1);
     if (pszSystem)
         setenv("DBUS_SYSTEM_BUS_ADDRESS", strSystem.c_str(), 1);
     else
@@ -90,7 +88,7 @@ TEST(PowerBusTest, InhibitsAreTakenAndReleasedAndSleepIsHeard)
         EXPECT_TRUE(bus.KeepDisplayOn(true, &strError)) << strError;
         EXPECT_TRUE(bus.IsDisplayKeptOn());
         EXPECT_EQ(services.GetScreenSaverInhibits(), 1);
-        EXPECT_TRUE(bus.KeepDisplayOn(true));  // already held: no second inhibit
+        EXPECT_TRUE(bus.KeepDisplayOn(true)); // already held: no second inhibit
         EXPECT_EQ(services.GetScreenSaverCalls(), 1);
         EXPECT_TRUE(bus.KeepDisplayOn(false, &strError)) << strError;
         EXPECT_FALSE(bus.IsDisplayKeptOn());
@@ -119,4 +117,4 @@ TEST(PowerBusTest, InhibitsAreTakenAndReleasedAndSleepIsHeard)
     EXPECT_EQ(services.GetScreenSaverInhibits(), 0);
 }
 
-}  // namespace
+} // namespace

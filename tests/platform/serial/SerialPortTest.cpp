@@ -29,7 +29,7 @@ protected:
     tvtest::CSocatPtyPair m_pair;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SerialPortTest, OpensAtTheSpeedWithoutCommasAndLogsTheSetUp)
 {
@@ -38,9 +38,9 @@ TEST_F(SerialPortTest, OpensAtTheSpeedWithoutCommasAndLogsTheSetUp)
     EXPECT_TRUE(port.IsOpen());
     EXPECT_EQ(port.GetSpeed(), "9600");
     const std::string strPrefix = m_pair.DevicePath() + ": ";
-    EXPECT_EQ(LogTexts(), (std::vector<std::string>{strPrefix + "Connecting",
-                                                    strPrefix + "Opening " + m_pair.DevicePath(),
-                                                    strPrefix + "Format 9600,n,8,1", strPrefix + "Ready", "-"}));
+    EXPECT_EQ(LogTexts(),
+              (std::vector<std::string>{strPrefix + "Connecting", strPrefix + "Opening " + m_pair.DevicePath(),
+                                        strPrefix + "Format 9600,n,8,1", strPrefix + "Ready", "-"}));
     port.Close();
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(LogHas(strPrefix + "Closed"));
@@ -61,8 +61,7 @@ TEST_F(SerialPortTest, ReplyUpToTheTerminatorIsKeptWholeAndTraced)
     EXPECT_EQ(strReply, "AZ=123\r\n");
     EXPECT_EQ(strReply.size(), 8u);
     EXPECT_EQ(controller.Commands(), std::vector<std::string>{"C\r"});
-    EXPECT_EQ(LogTexts(),
-              (std::vector<std::string>{"Write: C<0D> [Get Azimuth]", "Reply: AZ=123<0D><0A>", "-"}));
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Write: C<0D> [Get Azimuth]", "Reply: AZ=123<0D><0A>", "-"}));
 
     // Without a terminator the rest arrives until the line is silent.
     CAppLog::Get().Clear();
@@ -139,7 +138,7 @@ TEST_F(SerialPortTest, TheLineStaysForUsAlone)
 TEST_F(SerialPortTest, DeviceThatGoesAwayEndsTheExchangeAndClosesThePort)
 {
     tvtest::CScriptedController controller(m_pair.ControllerPath(), [this](const std::string&) {
-        m_pair.Stop();  // unplugged in the middle of the exchange
+        m_pair.Stop(); // unplugged in the middle of the exchange
         return std::string();
     });
     CSerialPort port;
@@ -174,11 +173,11 @@ TEST(SerialPortOpen, OpenErrorsAreLoggedAndAskTheOwnerForAMessageBox)
     struct SCase {
         std::string strPort;
         std::string strSpeed;
-        std::string strError;  // in the log
+        std::string strError; // in the log
         bool bBox;
     } aCases[] = {
-        {(dir / "ttyUSB99").string(), "9600", "Error opening " + (dir / "ttyUSB99").string() +
-                                                  " - No such file or directory", true},
+        {(dir / "ttyUSB99").string(), "9600",
+         "Error opening " + (dir / "ttyUSB99").string() + " - No such file or directory", true},
         {file.string(), "9600", "Error opening " + file.string() + " - Inappropriate ioctl for device", true},
     };
     for (const SCase& c : aCases) {
@@ -233,16 +232,15 @@ TEST(SerialTrace, ExchangeLines)
 TEST(SerialPortDiscovery, DeviceNamesAreListedOnceInNaturalOrder)
 {
     const std::filesystem::path dev = tvtest::MakeTempDir("dev");
-    for (const char* psz : {"ttyS10", "ttyS2", "ttyS0", "ttyUSB1", "ttyACM0", "tty1", "ttyS", "ttySx", "null",
-                            "ttyUSB0"})
+    for (const char* psz :
+         {"ttyS10", "ttyS2", "ttyS0", "ttyUSB1", "ttyACM0", "tty1", "ttyS", "ttySx", "null", "ttyUSB0"})
         std::ofstream(dev / psz) << "";
     std::filesystem::create_directories(dev / "serial" / "by-id");
     std::filesystem::create_symlink(dev / "ttyUSB0", dev / "serial" / "by-id" / "usb-FTDI_FT232R-if00-port0");
     const std::vector<std::string> astr = ListSerialDeviceNames(dev);
     const std::string d = dev.string() + "/";
-    EXPECT_EQ(astr, (std::vector<std::string>{d + "serial/by-id/usb-FTDI_FT232R-if00-port0", d + "ttyACM0",
-                                              d + "ttyS0", d + "ttyS2", d + "ttyS10", d + "ttyUSB0",
-                                              d + "ttyUSB1"}));
+    EXPECT_EQ(astr, (std::vector<std::string>{d + "serial/by-id/usb-FTDI_FT232R-if00-port0", d + "ttyACM0", d + "ttyS0",
+                                              d + "ttyS2", d + "ttyS10", d + "ttyUSB0", d + "ttyUSB1"}));
     EXPECT_TRUE(ListSerialDeviceNames(dev / "missing").empty());
 }
 
@@ -250,8 +248,8 @@ TEST(SerialPortDiscovery, NaturalOrder)
 {
     std::vector<std::string> astr = {"/dev/ttyS10", "/dev/ttyS2", "/dev/ttyS1", "/dev/ttyS01x", "/dev/ttyACM3"};
     std::stable_sort(astr.begin(), astr.end(), PortNameLess);
-    EXPECT_EQ(astr, (std::vector<std::string>{"/dev/ttyACM3", "/dev/ttyS1", "/dev/ttyS01x", "/dev/ttyS2",
-                                              "/dev/ttyS10"}));
+    EXPECT_EQ(astr,
+              (std::vector<std::string>{"/dev/ttyACM3", "/dev/ttyS1", "/dev/ttyS01x", "/dev/ttyS2", "/dev/ttyS10"}));
 }
 
 TEST(SerialPortDiscovery, EnumerationLogsEveryPort)

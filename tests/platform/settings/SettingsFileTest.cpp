@@ -23,10 +23,9 @@ TEST(SettingsFile, RoundTripsEveryTypeAndAwkwardNames)
 TEST(SettingsFile, MalformedLinesAreSkippedAndNamed)
 {
     const char* const aBad[] = {
-        "dword\tx\t-1\n",         "dword\tx\t99999999999\n", "dword\tx\t12a\n",  "sz\tx\tbad\\q\n",
-        "sz\tx\ttrailing\\\n",    "binary\tx\t0\n",          "binary\tx\tzz\n",  "real\tx\t1\n",
-        "sz\tx\n",                "sz\t\tvalue\n",           "sz\tx\ty\tz\n",    "\xFF\xFE\x00\x01",
-        "sz\tx\t\\x4\n",
+        "dword\tx\t-1\n", "dword\tx\t99999999999\n", "dword\tx\t12a\n", "sz\tx\tbad\\q\n", "sz\tx\ttrailing\\\n",
+        "binary\tx\t0\n", "binary\tx\tzz\n",         "real\tx\t1\n",    "sz\tx\n",         "sz\t\tvalue\n",
+        "sz\tx\ty\tz\n",  "\xFF\xFE\x00\x01",        "sz\tx\t\\x4\n",
     };
     for (const char* psz : aBad) {
         CSettingsMap values{{"keep", {}}};

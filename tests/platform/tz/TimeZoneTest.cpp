@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr std::int64_t kJan15_2024 = 1705320000;  // 2024-01-15 12:00:00 UTC
-constexpr std::int64_t kJul15_2024 = 1721044800;  // 2024-07-15 12:00:00 UTC
+constexpr std::int64_t kJan15_2024 = 1705320000; // 2024-01-15 12:00:00 UTC
+constexpr std::int64_t kJul15_2024 = 1721044800; // 2024-07-15 12:00:00 UTC
 
 struct OffsetCase {
     const char* pszKey;
@@ -83,7 +83,7 @@ TEST(TimeZoneTest, KeysOfIanaZonesAndRegions)
 {
     EXPECT_EQ(tz::WindowsKeyForIanaId("Europe/London"), "GMT Standard Time");
     EXPECT_EQ(tz::WindowsKeyForIanaId("America/Toronto"), "Eastern Standard Time");
-    EXPECT_EQ(tz::WindowsKeyForIanaId("Asia/Kolkata"), "India Standard Time");  // an alias
+    EXPECT_EQ(tz::WindowsKeyForIanaId("Asia/Kolkata"), "India Standard Time"); // an alias
     EXPECT_EQ(tz::IanaIdForWindowsKey("Eastern Standard Time", "CA"), "America/Toronto");
     const tz::CZone zone = tz::CZone::FromIanaId("Europe/Paris");
     ASSERT_TRUE(zone.IsValid());
@@ -112,8 +112,8 @@ TEST(TimeZoneTest, WindowsZoneListHoldsEveryKeyOnce)
 {
     const std::vector<tz::WindowsZone> aZones = tz::GetWindowsZones(kJan15_2024);
     EXPECT_GT(aZones.size(), 120u);
-    EXPECT_TRUE(std::is_sorted(aZones.begin(), aZones.end(),
-                               [](const auto& a, const auto& b) { return a.strKey < b.strKey; }));
+    EXPECT_TRUE(
+        std::is_sorted(aZones.begin(), aZones.end(), [](const auto& a, const auto& b) { return a.strKey < b.strKey; }));
     EXPECT_EQ(std::adjacent_find(aZones.begin(), aZones.end(),
                                  [](const auto& a, const auto& b) { return a.strKey == b.strKey; }),
               aZones.end());
@@ -131,24 +131,24 @@ TEST(TimeZoneTest, WindowsZoneListHoldsEveryKeyOnce)
 // the offsets are the system tz database's.
 TEST(TimeZoneTest, RulesThatChangedAfter2022ComeFromTheSystemDatabase)
 {
-    constexpr std::int64_t kJan15_2026 = 1768478400;  // 2026-01-15 12:00:00 UTC
-    constexpr std::int64_t kJul15_2026 = 1784116800;  // 2026-07-15 12:00:00 UTC
+    constexpr std::int64_t kJan15_2026 = 1768478400; // 2026-01-15 12:00:00 UTC
+    constexpr std::int64_t kJul15_2026 = 1784116800; // 2026-07-15 12:00:00 UTC
     const struct {
         const char* pszIanaId;
-        const char* pszKey;  // the Windows key that maps to it, if any
+        const char* pszKey; // the Windows key that maps to it, if any
         std::int64_t tUtc;
         int nTotalSeconds;
     } aCases[] = {
-        {"Africa/Cairo", "Egypt Standard Time", kJul15_2026, 3 * 3600},  // summer time again since 2023
+        {"Africa/Cairo", "Egypt Standard Time", kJul15_2026, 3 * 3600}, // summer time again since 2023
         {"Africa/Cairo", "Egypt Standard Time", kJan15_2026, 2 * 3600},
-        {"America/Mexico_City", "Central Standard Time (Mexico)", kJul15_2026, -6 * 3600},  // none since 2022
-        {"America/Asuncion", "Paraguay Standard Time", kJul15_2026, -3 * 3600},  // all year since 2024
-        {"Asia/Almaty", nullptr, kJul15_2026, 5 * 3600},  // one zone for Kazakhstan since 2024
+        {"America/Mexico_City", "Central Standard Time (Mexico)", kJul15_2026, -6 * 3600}, // none since 2022
+        {"America/Asuncion", "Paraguay Standard Time", kJul15_2026, -3 * 3600},            // all year since 2024
+        {"Asia/Almaty", nullptr, kJul15_2026, 5 * 3600}, // one zone for Kazakhstan since 2024
         {"Asia/Almaty", nullptr, kJan15_2026, 5 * 3600},
-        {"America/Nuuk", nullptr, kJan15_2026, -2 * 3600},  // changed 2023
-        {"America/Godthab", "Greenland Standard Time", kJan15_2026, -2 * 3600},  // ICU's name of it
-        {"Pacific/Fiji", "Fiji Standard Time", kJan15_2026, 12 * 3600},  // no daylight saving
-        {"America/Ciudad_Juarez", nullptr, kJul15_2026, -6 * 3600},  // a zone newer than ICU 72
+        {"America/Nuuk", nullptr, kJan15_2026, -2 * 3600},                      // changed 2023
+        {"America/Godthab", "Greenland Standard Time", kJan15_2026, -2 * 3600}, // ICU's name of it
+        {"Pacific/Fiji", "Fiji Standard Time", kJan15_2026, 12 * 3600},         // no daylight saving
+        {"America/Ciudad_Juarez", nullptr, kJul15_2026, -6 * 3600},             // a zone newer than ICU 72
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.pszIanaId);
@@ -195,7 +195,7 @@ TEST(TimeZoneTest, IrelandsWinterIsTheDatabasesNegativeDaylightSaving)
     EXPECT_EQ(winter.nRawSeconds, summer.nRawSeconds);
 }
 
-}  // namespace
+} // namespace
 
 TEST(TimeZone, PeriodsOfAYearAndTheComputersZone)
 {

@@ -46,18 +46,16 @@ void Report(const std::string& strLine)
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
 int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText)
 {
     CDDEInstance instance;
-    if (!instance.Initialize())
-        return 4;
+    if (!instance.Initialize()) return 4;
     CDDEServer server(instance);
     int nMode = 0;
     SwitchTrackerService(server, nMode, nFormat);
-    if (!server.IsRegistered(nFormat == 1 ? kNovaService : kOrbitronService))
-        return 5;
+    if (!server.IsRegistered(nFormat == 1 ? kNovaService : kOrbitronService)) return 5;
     Report("SERVING");
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto tNext = std::chrono::steady_clock::now();
@@ -76,8 +74,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "serve") == 0) {
         wxInitializer init;
-        if (!init.IsOk())
-            return 3;
+        if (!init.IsOk()) return 3;
         std::unique_ptr<wxEventLoopBase> pLoop(wxTheApp->GetTraits()->CreateEventLoop());
         wxEventLoopActivator activate(pLoop.get());
         return Serve(*pLoop, std::atoi(argv[2]), argv[3]);
@@ -87,8 +84,7 @@ int main(int argc, char** argv)
         return 2;
     }
     wxInitializer init;
-    if (!init.IsOk())
-        return 3;
+    if (!init.IsOk()) return 3;
     std::unique_ptr<wxEventLoopBase> pLoop(wxTheApp->GetTraits()->CreateEventLoop());
     wxEventLoopActivator activate(pLoop.get());
 
@@ -98,8 +94,7 @@ int main(int argc, char** argv)
     int nLeft = strAction == "advise" && argc > 5 ? std::atoi(argv[5]) : 0;
     client.m_fnAdvise = [&](const std::string&, const char* p, std::size_t n, int nFormat) {
         Report("DATA " + std::to_string(n) + " " + std::to_string(nFormat) + " " + Hex(p, n));
-        if (--nLeft <= 0)
-            bDone = true;
+        if (--nLeft <= 0) bDone = true;
     };
     client.m_fnDisconnected = [&] {
         Report("DISCONNECTED");
@@ -112,9 +107,9 @@ int main(int argc, char** argv)
     }
     if (strAction == "request") {
         std::string strData;
-        Report(client.Request(argv[3], &strData) ? "REPLY " + std::to_string(strData.size()) + " " +
-                                                       Hex(strData.data(), strData.size())
-                                                 : std::string("NOREPLY"));
+        Report(client.Request(argv[3], &strData)
+                   ? "REPLY " + std::to_string(strData.size()) + " " + Hex(strData.data(), strData.size())
+                   : std::string("NOREPLY"));
         return 0;
     }
     if (strAction == "poke") {
