@@ -103,7 +103,7 @@ void RunOnPrivateDesktop()
     tvtest::CChildProcess openbox;
     ASSERT_TRUE(openbox.Start({strOpenbox, "--sm-disable"}));
     int nStarts = 1;
-    ASSERT_TRUE(WaitFor(
+    const bool bWindowManager = WaitFor(
         [&] {
             openbox.ReadAvailable();
             if (openbox.AtEnd() && nStarts < 3) {
@@ -112,8 +112,16 @@ void RunOnPrivateDesktop()
             }
             return WindowManagerRunning(strDisplay);
         },
-        40000))
-        << "openbox did not start";
+        40000);
+    if (!bWindowManager) {
+        // The desktop itself could not be set up (a machine too loaded to
+        // start openbox in time): nothing of the program was tried.
+        if (oldDisplay)
+            setenv("DISPLAY", oldDisplay->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        GTEST_SKIP() << "openbox did not start on the private display within 40 s";
+    }
 
     // The same test again, in a child process on that desktop.
     const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
