@@ -71,12 +71,21 @@ protected:
     }
     void PaintNow()
     {
-        for (int i = 0; i < 50; ++i) {
+        PaintUntil([this] { return static_cast<bool>(m_pWnd->GetCore().GetFrameBitmap()); }, 1000);
+    }
+    // Paints the window again and again until bDone() holds or nTimeoutMs
+    // have passed; returns whether bDone() held.
+    template <class Fn>
+    bool PaintUntil(Fn bDone, int nTimeoutMs)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+        for (;;) {
             m_pWnd->Refresh(false);
             m_pWnd->Update();
             wxYield();
-            if (m_pWnd->GetCore().GetFrameBitmap()) break;
-            wxMilliSleep(20);
+            if (bDone()) return true;
+            if (std::chrono::steady_clock::now() >= tEnd) return false;
+            wxMilliSleep(20); // polling for the paint, with a deadline
         }
     }
     static void Send(wxWindow* p, wxEventType type, int x, int y, bool bLeft = false, bool bShift = false)
@@ -198,14 +207,7 @@ TEST_F(MapWindowTest, MoonPanelShowsTheNearSide)
     CTerravaneWnd& core = m_pWnd->GetCore();
     core.m_bRecalc = true;
     m_pWnd->Refresh(false);
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(core.GetMoonFace() && core.m_rcMoonPanel.right > core.m_rcMoonPanel.left) &&
-           std::chrono::steady_clock::now() < tEnd) {
-        m_pWnd->Refresh(false);
-        m_pWnd->Update();
-        wxYield();
-        wxMilliSleep(20); // polling for the paint, with a deadline
-    }
+    PaintUntil([&] { return core.GetMoonFace() && core.m_rcMoonPanel.right > core.m_rcMoonPanel.left; }, 10000);
     ASSERT_TRUE(core.GetMoonFace()) << "no Moon picture (is MoonFace.jpg in the program folder?)";
     ASSERT_GT(core.m_rcMoonPanel.right, core.m_rcMoonPanel.left) << "no Moon panel";
     const gfx::CBitmap picture = m_pWnd->RenderToBitmap();
