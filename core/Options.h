@@ -165,7 +165,7 @@ public:
             bool bDistance = false;
             bool bSunrise = false;
             bool bTime = false;
-            int nFontSize = 0; // 1 (small) .. 5
+            int nFontSize = 0; // 1 small, larger upwards (range on the key row)
         } overlay;
         struct {
             bool bEnable = false;
@@ -225,7 +225,7 @@ public:
     struct {
         bool bEnable = false;
         int nGeomag0 = 0;
-        int nZoom = 0; // 30 .. 250
+        int nZoom = 0; // percent (range on the key row)
     } m_space;
 
     struct {
@@ -320,7 +320,7 @@ public:
     struct {
         struct {
             int nNoradID = 0;
-            int nPasses = 0; // 1 .. 4
+            int nPasses = 0; // range on the key row
         } main;
         struct {
             std::string strXML;                 // stored; the three arrays are rebuilt from it
