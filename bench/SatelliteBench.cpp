@@ -3,7 +3,7 @@
 // icons, names and status (the tracks cached: the same displayed second),
 // a paint in a new second for comparison, and the sub-satellite points of a 10,000-set catalogue at one instant on
 // one core (near-Earth sets only, and the fixture's mix of near-Earth and
-// deep-space sets).
+// deep-space sets), one definition at a time and through one batch.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,12 +11,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "astro/SatelliteDefnList.h"
 #include "core/Options.h"
 #include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/RenderTarget.h"
+#include "platform/orbit/SubPointBatch.h"
 
 namespace {
 
@@ -74,6 +76,29 @@ void BM_CatalogueSubPoints(benchmark::State& state)
     state.SetLabel(state.range(0) ? "fixture mix (3 of 5 deep space)" : "near Earth");
 }
 BENCHMARK(BM_CatalogueSubPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same catalogue through one batch made when it is loaded: every
+// sub-point at a new instant in one call.
+void BM_CatalogueSubPointsBatch(benchmark::State& state)
+{
+    CSatelliteDefnList list;
+    MakeCatalogue(list, 10000, state.range(0) == 0);
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetAt(i)->Initialise();
+    orbit::CSubPointBatch batch;
+    list.FillSubPointBatch(batch);
+    std::vector<orbit::CSubPoint> points;
+    int64_t t = kTime, n = 0;
+    for (auto _ : state) {
+        ++t;
+        batch.GetSubPoints(orbit::JulianDateFromUnix(t), points);
+        benchmark::DoNotOptimize(points.data());
+        n += batch.GetCount();
+    }
+    state.SetItemsProcessed(n);
+    state.SetLabel(state.range(0) ? "fixture mix (3 of 5 deep space)" : "near Earth");
+}
+BENCHMARK(BM_CatalogueSubPointsBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SatelliteLayerPaint(benchmark::State& state)
 {
