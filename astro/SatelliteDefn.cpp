@@ -7,6 +7,7 @@
 
 #include "astro/SatelliteDefnList.h"
 #include "core/GeoMath.h"
+#include "platform/orbit/SubPointBatch.h"
 
 namespace {
 
@@ -203,25 +204,13 @@ bool CSatelliteDefn::GetSubPoint(int64_t tTime, double& dLatDeg, double& dLonDeg
         orbit::CEciState st;
         if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None)
             return false; // asked again next time
-        // Geodetic latitude from Bowring's formula, longitude from the
-        // sidereal time.
-        constexpr double a = orbit::kEarthRadiusKm, f = orbit::kFlattening;
-        constexpr double b = a * (1.0 - f), e2 = f * (2.0 - f), ep2 = e2 / (1.0 - e2);
-        const double x = st.dPosKm[0], y = st.dPosKm[1], z = st.dPosKm[2];
-        const double p = std::sqrt(x * x + y * y);
-        double sinT, cosT;
-        ::sincos(std::atan2(z * a, p * b), &sinT, &cosT);
-        const double dLat0 = std::atan2(z + ep2 * b * sinT * sinT * sinT, p - e2 * a * cosT * cosT * cosT);
-        // One fixed-point step more agrees with the iterated conversion of
-        // the ground track to far below a millimetre.
-        const double s0 = std::sin(dLat0);
-        const double dLat = std::atan2(z + a / std::sqrt(1.0 - e2 * s0 * s0) * e2 * s0, p);
-        const double dLon = std::remainder(std::atan2(y, x) - orbit::GreenwichSiderealRad(dJd), 2.0 * orbit::kPi);
-        if (!std::isfinite(dLat) || !std::isfinite(dLon)) return false;
+        double dSinG, dCosG;
+        ::sincos(orbit::GreenwichSiderealRad(dJd), &dSinG, &dCosG);
+        double dLat, dLon;
+        if (!orbit::GeodeticSubPoint(st.dPosKm, dSinG, dCosG, dLat, dLon)) return false;
         m_subPoint.m_tTime = tTime;
-        m_subPoint.m_dLatitude = dLat * kRadToDeg;
-        m_subPoint.m_dLongitude = dLon * kRadToDeg;
-        if (m_subPoint.m_dLongitude <= -180.0) m_subPoint.m_dLongitude += 360.0;
+        m_subPoint.m_dLatitude = dLat;
+        m_subPoint.m_dLongitude = dLon;
     }
     dLatDeg = m_subPoint.m_dLatitude;
     dLonDeg = m_subPoint.m_dLongitude;

@@ -2,8 +2,9 @@
 // with the tracked satellite and ten others, footprints, ground tracks,
 // icons, names and status (the tracks cached: the same displayed second),
 // a paint in a new second for comparison, and the sub-satellite points of a 10,000-set catalogue at one instant on
-// one core (near-Earth sets only, and the fixture's mix of near-Earth and
-// deep-space sets).
+// one core (near-Earth sets only, the fixture's mix of near-Earth and
+// deep-space sets, and one deep-space set in ten), one definition at a time
+// and through one batch.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,12 +12,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "astro/SatelliteDefnList.h"
 #include "core/Options.h"
 #include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/RenderTarget.h"
+#include "platform/orbit/SubPointBatch.h"
 
 namespace {
 
@@ -30,22 +33,45 @@ std::string ReadText(const std::string& strPath)
     return ss.str();
 }
 
-// n definitions cloned from the fixture's five sets, spread over node and
-// anomaly, with their own numbers and names; bNearOnly keeps the two
-// near-Earth sets only.
-void MakeCatalogue(CSatelliteDefnList& list, int n, bool bNearOnly)
+// The kinds of sets in a made catalogue: the fixture's two near-Earth sets
+// only; its five sets in turn (three of them deep space); or one deep-space
+// set in ten, like the published catalogues of active satellites.
+enum class EMix { NearEarth, Fixture, OneInTenDeep };
+
+const char* MixLabel(EMix eMix)
+{
+    switch (eMix) {
+    case EMix::NearEarth:
+        return "near Earth";
+    case EMix::Fixture:
+        return "fixture mix (3 of 5 deep space)";
+    case EMix::OneInTenDeep:
+        return "1 in 10 deep space";
+    }
+    return "";
+}
+
+// n definitions cloned from the fixture's sets, spread over node and anomaly,
+// with their own numbers and names.
+void MakeCatalogue(CSatelliteDefnList& list, int n, EMix eMix)
 {
     CSatelliteDefnList fixture;
     fixture.ParseOmm(ReadText(std::string(TV_SOURCE_DIR) + "/tests/data/satellites/fixture_omm.xml"), "Fixture");
-    std::vector<const CSatelliteDefn*> seeds;
+    std::vector<const CSatelliteDefn*> all, near, deep;
     for (int i = 0; i < fixture.GetCount(); ++i) {
         CSatelliteDefn* p = fixture.GetAt(i);
         p->Initialise();
-        if (!bNearOnly || !p->GetOrbit()->IsDeepSpace()) seeds.push_back(p);
+        all.push_back(p);
+        (p->GetOrbit()->IsDeepSpace() ? deep : near).push_back(p);
     }
     for (int i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const CSatelliteDefn* pSeed = eMix == EMix::Fixture     ? all[k % all.size()]
+                                      : eMix == EMix::NearEarth ? near[k % near.size()]
+                                      : i % 10 == 9             ? deep[(k / 10) % deep.size()]
+                                                                : near[k % near.size()];
         auto p = std::make_unique<CSatelliteDefn>();
-        p->Copy(*seeds[static_cast<size_t>(i) % seeds.size()], false);
+        p->Copy(*pSeed, false);
         p->m_strNoradCatId = std::to_string(50000 + i);
         p->m_strObjectName = "SAT " + std::to_string(i);
         p->m_strRaOfAscNode = std::to_string(std::fmod(p->m_dRaOfAscNode + i * 7.31, 360.0));
@@ -56,8 +82,9 @@ void MakeCatalogue(CSatelliteDefnList& list, int n, bool bNearOnly)
 
 void BM_CatalogueSubPoints(benchmark::State& state)
 {
+    const EMix eMix = static_cast<EMix>(state.range(0));
     CSatelliteDefnList list;
-    MakeCatalogue(list, 10000, state.range(0) == 0);
+    MakeCatalogue(list, 10000, eMix);
     for (int i = 0; i < list.GetCount(); ++i)
         list.GetAt(i)->Initialise();
     int64_t t = kTime, n = 0;
@@ -71,14 +98,38 @@ void BM_CatalogueSubPoints(benchmark::State& state)
         n += list.GetCount();
     }
     state.SetItemsProcessed(n);
-    state.SetLabel(state.range(0) ? "fixture mix (3 of 5 deep space)" : "near Earth");
+    state.SetLabel(MixLabel(eMix));
 }
-BENCHMARK(BM_CatalogueSubPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueSubPoints)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same catalogue through one batch made when it is loaded: every
+// sub-point at a new instant in one call.
+void BM_CatalogueSubPointsBatch(benchmark::State& state)
+{
+    const EMix eMix = static_cast<EMix>(state.range(0));
+    CSatelliteDefnList list;
+    MakeCatalogue(list, 10000, eMix);
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetAt(i)->Initialise();
+    orbit::CSubPointBatch batch;
+    list.FillSubPointBatch(batch);
+    std::vector<orbit::CSubPoint> points;
+    int64_t t = kTime, n = 0;
+    for (auto _ : state) {
+        ++t;
+        batch.GetSubPoints(orbit::JulianDateFromUnix(t), points);
+        benchmark::DoNotOptimize(points.data());
+        n += batch.GetCount();
+    }
+    state.SetItemsProcessed(n);
+    state.SetLabel(MixLabel(eMix));
+}
+BENCHMARK(BM_CatalogueSubPointsBatch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SatelliteLayerPaint(benchmark::State& state)
 {
     CSatelliteDefnList catalogue;
-    MakeCatalogue(catalogue, 11, false);
+    MakeCatalogue(catalogue, 11, EMix::Fixture);
     CSatelliteDefn main;
     SetTrackedSatellite(catalogue, main, 50000);
     COptions options;

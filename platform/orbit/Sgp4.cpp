@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/orbit/Sgp4Kepler.h"
+
 namespace orbit {
 
 namespace {
@@ -885,15 +887,7 @@ ESgp4Error CSgp4::PropagateInternal(double t, CEciState& state) const noexcept
     double sineo1 = 0.0, coseo1 = 0.0;
     for (int ktr = 1; std::fabs(tem5) >= 1.0e-12 && ktr <= 10; ++ktr) {
         ::sincos(eo1, &sineo1, &coseo1);
-        // Halley's step (Newton's with a second-order correction), limited
-        // to 0.95 radians.
-        const double f = u - aynl * coseo1 + axnl * sineo1 - eo1;
-        const double fp = 1.0 - coseo1 * axnl - sineo1 * aynl;
-        const double fpp = axnl * sineo1 - aynl * coseo1;
-        const double dNewton = f / fp;
-        tem5 = f / (fp + 0.5 * dNewton * fpp);
-        if (!(std::fabs(tem5) < 0.95) || !(std::fabs(dNewton) < 0.95)) tem5 = dNewton;
-        if (std::fabs(tem5) >= 0.95) tem5 = tem5 > 0.0 ? 0.95 : -0.95;
+        tem5 = KeplerStep(u, axnl, aynl, eo1, sineo1, coseo1);
         eo1 = eo1 + tem5;
     }
 

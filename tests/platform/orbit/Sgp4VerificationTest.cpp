@@ -14,45 +14,18 @@
 #include <vector>
 
 #include "platform/orbit/Sgp4.h"
+#include "platform/orbit/VerificationCases.h"
 #include "support/TestSupport.h"
 
 using namespace orbit;
+using namespace orbit::test;
 
 namespace {
-
-struct CCase {
-    std::string strLine1, strLine2;
-    double dStart = 0, dStop = 0, dStep = 0;
-    COrbitElements elements;
-};
 
 struct CRow {
     double dMinutes;
     double r[3], v[3];
 };
-
-std::vector<CCase> ReadCases()
-{
-    std::ifstream in(tvtest::DataDir() / "sgp4" / "SGP4-VER.TLE");
-    std::vector<CCase> cases;
-    std::string line, line1;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("1 ", 0) == 0)
-            line1 = line;
-        else if (line.rfind("2 ", 0) == 0) {
-            CCase c;
-            c.strLine1 = line1;
-            c.strLine2 = line.substr(0, 69);
-            std::istringstream rest(line.substr(69));
-            rest >> c.dStart >> c.dStop >> c.dStep;
-            std::string strError;
-            EXPECT_TRUE(ParseTwoLineElements(c.strLine1, c.strLine2, c.elements, &strError)) << strError << line;
-            cases.push_back(c);
-        }
-    }
-    return cases;
-}
 
 std::vector<std::vector<CRow>> ReadExpected()
 {
@@ -70,20 +43,6 @@ std::vector<std::vector<CRow>> ReadExpected()
             sections.back().push_back(row);
     }
     return sections;
-}
-
-// The times of one run: epoch, then start to stop by step (stop included).
-std::vector<double> RunTimes(const CCase& c)
-{
-    std::vector<double> times{0.0};
-    double t = c.dStart;
-    if (std::fabs(t) > 1.0e-8) t -= c.dStep;
-    while (t < c.dStop) {
-        t += c.dStep;
-        if (t > c.dStop) t = c.dStop;
-        times.push_back(t);
-    }
-    return times;
 }
 
 } // namespace
