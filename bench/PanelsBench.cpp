@@ -50,7 +50,7 @@ COptions BenchOptions()
     o.m_standard.bSubSolar = o.m_standard.bSubLunar = false;
     o.m_standard.bTimezones = false;
     o.m_stations.bEnable = false;
-    o.m_standard.nCentreLong = 0;
+    o.m_standard.centreLong = CMapCentre::Longitude(0);
     return o;
 }
 

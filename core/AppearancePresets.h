@@ -74,26 +74,6 @@ constexpr int kWebSafeColours = 215;
 constexpr int kWebSafeColumns = 16;
 const std::array<COLORREF, kWebSafeColours>& GetWebSafeColours();
 
-// The size sliders: clock 5..25 (zoom = 10 p + 50), space weather 3..25
-// (zoom = 10 p + 30), sunrise 0..100 (zoom = p); the positions from the
-// zooms use integer division.
-constexpr int ClockZoomFromSlider(int nPos)
-{
-    return nPos * 10 + 50;
-}
-constexpr int ClockSliderFromZoom(int nZoom)
-{
-    return (nZoom - 50) / 10;
-}
-constexpr int SpaceZoomFromSlider(int nPos)
-{
-    return nPos * 10 + 30;
-}
-constexpr int SpaceSliderFromZoom(int nZoom)
-{
-    return (nZoom - 30) / 10;
-}
-
 // The segment fonts of the clock font menu: shown name and family name.
 struct SSegmentFont {
     const char* pszShown;

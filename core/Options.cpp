@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "core/OptionsXml.h"
 #include "core/RegisteredMessages.h"
 #include "core/XmlHeader.h"
+#include "core/ZoomSteps.h"
 
 using namespace OptionsXml;
 
@@ -30,6 +32,47 @@ constexpr std::size_t kMaxArrayValues = 1000;
 // What Load leaves in a member whose key is absent.
 enum class EMissing { Zero, Keep };
 
+// The ranges of the key rows: values nMin..nMax; a slider that sets them
+// moves in steps of nStep from nOffset, or through a table of steps.
+constexpr SOptionRange Between(int nMin, int nMax)
+{
+    return SOptionRange{nMin, nMax};
+}
+constexpr SOptionRange Sliding(int nMin, int nMax, int nStep, int nOffset)
+{
+    return SOptionRange{nMin, nMax, nStep, nOffset};
+}
+SOptionRange Steps(std::span<const int> (*pfnSteps)())
+{
+    const std::span<const int> an = pfnSteps();
+    return SOptionRange{an.front(), an.back(), 1, 0, pfnSteps};
+}
+// The corner or edge of a panel: 0 top left .. 5 bottom right.
+constexpr SOptionRange kPosition = Between(0, 5);
+
+// The layout file keeps the centre as one number: a longitude -180..180, or
+// 9994..9999 for the modes. Stored files rely on these numbers.
+constexpr int kCentreStoredFirst = 9994;
+constexpr ECentreMode kCentreStored[] = {ECentreMode::Satellite, ECentreMode::Moon,      ECentreMode::Zero,
+                                         ECentreMode::Point,     ECentreMode::AntiSolar, ECentreMode::SubSolar};
+
+int EncodeCentre(const CMapCentre& centre)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kCentreStored)); ++i)
+        if (centre.eMode == kCentreStored[i]) return kCentreStoredFirst + i;
+    return centre.nLonDeg;
+}
+
+// A number that is neither a longitude nor a mode gives the sub-solar mode.
+CMapCentre DecodeCentre(int nStored)
+{
+    if (nStored >= -180 && nStored <= 180) return CMapCentre::Longitude(nStored);
+    const int i = nStored - kCentreStoredFirst;
+    if (i >= 0 && i < static_cast<int>(std::size(kCentreStored))) return kCentreStored[i];
+    AppLog("COptions: m_standard.nCentreLong %d is no centre, the sub-solar point used", nStored);
+    return ECentreMode::SubSolar;
+}
+
 // The key table, in the order of writing. One list serves the writer and the
 // reader, so the two cannot drift apart. O is COptions or const COptions.
 template <class O, class V>
@@ -41,14 +84,14 @@ void VisitKeys(O& o, V& v)
     v.Bool("m_bDisableScreensaver", o.m_bDisableScreensaver, Z);
     v.Bool("m_bDisableSleep", o.m_bDisableSleep, Z);
     v.Bool("m_bMetric", o.m_bMetric, Z);
-    v.Int("m_nShadowAlpha", o.m_nShadowAlpha, Z);
+    v.Int("m_nShadowAlpha", o.m_nShadowAlpha, Z, Between(0, 25));
     v.Int("m_nVisualStyle", o.m_nVisualStyle, Z);
     v.UInt("m_nDDEFormat", o.m_nDDEFormat, Z);
     v.UInt("m_nDDETrack", o.m_nDDETrack, Z);
     v.Bool("m_aurora.bNorth", o.m_aurora.bNorth, Z);
     v.Bool("m_aurora.bSouth", o.m_aurora.bSouth, Z);
     v.Bool("m_aurora.bLegend", o.m_aurora.bLegend, Z);
-    v.Int("m_aurora.nLevel", o.m_aurora.nLevel, Z);
+    v.Int("m_aurora.nLevel", o.m_aurora.nLevel, Z, Sliding(40, 240, 5, 20));
     v.Bool("m_clock.font.bBold", o.m_clock.font.bBold, Z);
     v.Bool("m_clock.font.bDefault", o.m_clock.font.bDefault, Z);
     v.Bool("m_clock.font.bMask", o.m_clock.font.bMask, Z);
@@ -61,7 +104,7 @@ void VisitKeys(O& o, V& v)
     v.UInt("m_map.colBack", o.m_map.colBack, Z);
     v.UInt("m_map.colText", o.m_map.colText, Z);
     v.Bool("m_map.bBackSolid", o.m_map.bBackSolid, Z);
-    v.Int("m_maidenhead.nShade", o.m_maidenhead.nShade, Z);
+    v.Int("m_maidenhead.nShade", o.m_maidenhead.nShade, Z, Between(0, 100));
     v.Bool("m_mouse.bEnable", o.m_mouse.bEnable, Z);
     v.Bool("m_mouse.dist.bShortPath", o.m_mouse.dist.bShortPath, Z);
     v.Bool("m_mouse.show.bTextBox", o.m_mouse.show.bTextBox, Z);
@@ -74,7 +117,7 @@ void VisitKeys(O& o, V& v)
     v.Text("m_rotator.strProtocol", o.m_rotator.strProtocol);
     v.Bool("m_space.bEnable", o.m_space.bEnable, Z);
     v.Int("m_space.nGeomag0", o.m_space.nGeomag0, Z);
-    v.Int("m_space.nZoom", o.m_space.nZoom, Z);
+    v.Int("m_space.nZoom", o.m_space.nZoom, Z, Sliding(30, 250, 10, 30));
     v.Bool("m_standard.bAurora", o.m_standard.bAurora, Z);
     v.Bool("m_standard.bBorders", o.m_standard.bBorders, Z);
     v.Bool("m_standard.bClock", o.m_standard.bClock, Z);
@@ -93,10 +136,10 @@ void VisitKeys(O& o, V& v)
     v.Bool("m_standard.bSubSolar", o.m_standard.bSubSolar, Z);
     v.Bool("m_standard.bSunrise", o.m_standard.bSunrise, Z);
     v.Bool("m_standard.bTimezones", o.m_standard.bTimezones, Z);
-    v.Int("m_standard.nCentreLong", o.m_standard.nCentreLong, Z);
-    v.Int("m_standard.nClockZoom", o.m_standard.nClockZoom, Z);
-    v.Int("m_standard.nPrefixZoom", o.m_standard.nPrefixZoom, Z);
-    v.Int("m_standard.nZoom", o.m_standard.nZoom, Z);
+    v.Centre("m_standard.nCentreLong", o.m_standard.centreLong);
+    v.Int("m_standard.nClockZoom", o.m_standard.nClockZoom, Z, Sliding(100, 300, 10, 50));
+    v.Int("m_standard.nPrefixZoom", o.m_standard.nPrefixZoom, Z, Between(0, 100));
+    v.Int("m_standard.nZoom", o.m_standard.nZoom, Z, Steps(GetZoomPercentSteps));
     v.Int("m_standard.nZoomIndex", o.m_standard.nZoomIndex, Z);
     v.Text("m_satellite.other.strXML", o.m_satellite.other.strXML);
     v.Bool("m_time.bDate", o.m_time.bDate, Z);
@@ -107,7 +150,7 @@ void VisitKeys(O& o, V& v)
     v.Text("m_timezone.strName", o.m_timezone.strName);
     v.Bool("m_timezones.bZoom", o.m_timezones.bZoom, Z);
     v.Int("m_timezones.nSize", o.m_timezones.nSize, Z);
-    v.Int("m_gc.nZoom", o.m_gc.nZoom, Z);
+    v.Int("m_gc.nZoom", o.m_gc.nZoom, Z, Steps(GetRangePercentSteps));
     v.Int("m_gc.nZoomIndex", o.m_gc.nZoomIndex, Z);
     v.Double("m_home.dAlt", o.m_home.dAlt);
     v.Double("m_home.dLat", o.m_home.dLat);
@@ -134,23 +177,23 @@ void VisitKeys(O& o, V& v)
     v.Bool("m_stations.overlay.bDistance", o.m_stations.overlay.bDistance, K);
     v.Bool("m_stations.overlay.bSunrise", o.m_stations.overlay.bSunrise, K);
     v.Bool("m_stations.overlay.bTime", o.m_stations.overlay.bTime, K);
-    v.Int("m_stations.overlay.nFontSize", o.m_stations.overlay.nFontSize, K);
+    v.Int("m_stations.overlay.nFontSize", o.m_stations.overlay.nFontSize, K, Between(1, 5));
     v.Bool("m_stations.side.bEnable", o.m_stations.side.bEnable, K);
     v.UInt("m_stations.side.colText", o.m_stations.side.colText, K);
     v.UInt("m_stations.side.colBack", o.m_stations.side.colBack, K);
     v.Int("m_stations.side.nFooter", o.m_stations.side.nFooter, K);
-    v.Int("m_stations.side.nWidth", o.m_stations.side.nWidth, K);
+    v.Int("m_stations.side.nWidth", o.m_stations.side.nWidth, K, Between(5, 12));
     v.Bool("m_startup.bFullscreen", o.m_startup.bFullscreen, Z);
     v.TimeZone("m_timezone.tzi", o.m_timezone.tzi);
     v.Bool("m_locator.bShowTrack", o.m_locator.bShowTrack, Z);
-    v.Int("m_locator.nPosition", o.m_locator.nPosition, Z);
+    v.Int("m_locator.nPosition", o.m_locator.nPosition, Z, kPosition);
     v.Int("m_locator.nWidth", o.m_locator.nWidth, Z);
-    v.Int("m_moon.nZoom", o.m_moon.nZoom, Z);
-    v.Int("m_moon.nPosition", o.m_moon.nPosition, Z);
+    v.Int("m_moon.nZoom", o.m_moon.nZoom, Z, Between(0, 100));
+    v.Int("m_moon.nPosition", o.m_moon.nPosition, Z, kPosition);
     v.Bool("m_moon.bFootprint", o.m_moon.bFootprint, Z);
     v.Bool("m_moon.bNorthern", o.m_moon.bNorthern, Z);
-    v.Int("m_sunrise.nZoom", o.m_sunrise.nZoom, Z);
-    v.Int("m_sunrise.nPosition", o.m_sunrise.nPosition, Z);
+    v.Int("m_sunrise.nZoom", o.m_sunrise.nZoom, Z, Between(0, 100));
+    v.Int("m_sunrise.nPosition", o.m_sunrise.nPosition, Z, kPosition);
     v.Bool("m_shadow.bClock3D", o.m_shadow.bClock3D, Z);
     v.Bool("m_shadow.bEnable", o.m_shadow.bEnable, Z);
     v.Bool("m_satellite.data.bActive", o.m_satellite.data.bActive, Z);
@@ -159,7 +202,7 @@ void VisitKeys(O& o, V& v)
     v.Bool("m_satellite.data.bOther", o.m_satellite.data.bOther, Z);
     v.Text("m_satellite.data.strOtherURL", o.m_satellite.data.strOtherURL);
     v.Int("m_satellite.main.nNoradID", o.m_satellite.main.nNoradID, Z);
-    v.Int("m_satellite.main.nPasses", o.m_satellite.main.nPasses, Z);
+    v.Int("m_satellite.main.nPasses", o.m_satellite.main.nPasses, Z, Between(1, 4));
     v.Bool("m_satellite.show.bIcon", o.m_satellite.show.bIcon, Z);
     v.Bool("m_satellite.show.bSkew", o.m_satellite.show.bSkew, Z);
     v.Bool("m_satellite.show.bStatus", o.m_satellite.show.bStatus, Z);
@@ -168,13 +211,13 @@ void VisitKeys(O& o, V& v)
     v.Bool("m_satellite.vis.bLight", o.m_satellite.vis.bLight, Z);
     v.Bool("m_satellite.vis.bOutline", o.m_satellite.vis.bOutline, Z);
     v.Bool("m_logo.bEnable", o.m_logo.bEnable, Z);
-    v.Int("m_logo.nPosition", o.m_logo.nPosition, Z);
-    v.Int("m_logo.nScaling", o.m_logo.nScaling, Z);
-    v.Int("m_logo.nOpacity", o.m_logo.nOpacity, Z);
+    v.Int("m_logo.nPosition", o.m_logo.nPosition, Z, kPosition);
+    v.Int("m_logo.nScaling", o.m_logo.nScaling, Z, Between(10, 200));
+    v.Int("m_logo.nOpacity", o.m_logo.nOpacity, Z, Between(0, 100));
     v.Text("m_logo.strFilename", o.m_logo.strFilename);
     v.Bool("m_scrollText.bEnable", o.m_scrollText.bEnable, Z);
-    v.Int("m_scrollText.nPosition", o.m_scrollText.nPosition, Z);
-    v.Int("m_scrollText.nSpeed", o.m_scrollText.nSpeed, Z);
+    v.Int("m_scrollText.nPosition", o.m_scrollText.nPosition, Z, kPosition);
+    v.Int("m_scrollText.nSpeed", o.m_scrollText.nSpeed, Z, Between(0, 50));
     v.Text("m_scrollText.strStatus", o.m_scrollText.strStatus);
     v.Bool("m_ribbonBar.bAutoHide", o.m_ribbonBar.bAutoHide, Z);
     v.Int("m_ribbonBar.nHideSeconds", o.m_ribbonBar.nHideSeconds, Z);
@@ -187,8 +230,8 @@ void VisitKeys(O& o, V& v)
     v.Bool("m_dxSpots.bHideFT8", o.m_dxSpots.bHideFT8, Z);
     v.Bool("m_dxSpots.bLight", o.m_dxSpots.bLight, Z);
     v.Bool("m_dxSpots.bStatus", o.m_dxSpots.bStatus, K);
-    v.Int("m_dxSpots.nMaxAge", o.m_dxSpots.nMaxAge, K);
-    v.Int("m_dxSpots.nMaxSpots", o.m_dxSpots.nMaxSpots, K);
+    v.Int("m_dxSpots.nMaxAge", o.m_dxSpots.nMaxAge, K, Between(300, 86400));
+    v.Int("m_dxSpots.nMaxSpots", o.m_dxSpots.nMaxSpots, K, Between(10, 5000));
     v.Array("m_noaa.astrDGD", o.m_noaa.astrDGD);
     v.Array("m_noaa.astrDSD", o.m_noaa.astrDSD);
     v.Array("m_noaa.astrWWV", o.m_noaa.astrWWV);
@@ -209,6 +252,8 @@ public:
     void Bool(const char* psz, bool b, EMissing) { Set(psz, BoolText(b)); }
     void BoolAsInt(const char* psz, bool b, EMissing) { Set(psz, b ? "1" : "0"); }
     void Int(const char* psz, int n, EMissing) { Set(psz, std::to_string(n).c_str()); }
+    void Int(const char* psz, int n, EMissing e, const SOptionRange&) { Int(psz, n, e); }
+    void Centre(const char* psz, const CMapCentre& centre) { Int(psz, EncodeCentre(centre), EMissing::Zero); }
     void UInt(const char* psz, std::uint32_t n, EMissing) { Set(psz, std::to_string(n).c_str()); }
     void Double(const char* psz, double d) { Set(psz, FormatDouble(d).c_str()); }
     void Text(const char* psz, const std::string& str) { Set(psz, str.c_str()); }
@@ -245,6 +290,21 @@ public:
             n = a.as_int();
         else if (e == EMissing::Zero)
             n = 0;
+    }
+    // A value outside the row's range is brought into it.
+    void Int(const char* psz, int& n, EMissing e, const SOptionRange& range)
+    {
+        Int(psz, n, e);
+        const int nIn = range.Clamp(n);
+        if (nIn == n) return;
+        AppLog("COptions: %s %d is outside %d..%d, %d used", psz, n, range.nMin, range.nMax, nIn);
+        n = nIn;
+    }
+    void Centre(const char* psz, CMapCentre& centre)
+    {
+        int n = 0;
+        Int(psz, n, EMissing::Zero);
+        centre = DecodeCentre(n);
     }
     void UInt(const char* psz, std::uint32_t& n, EMissing e)
     {
@@ -308,6 +368,25 @@ private:
     CAttributeCursor m_cursor;
     bool m_bTimeZone = false;
     std::string m_strTimeZone;
+};
+
+// Collects the ranges of the key rows; every other row is passed over.
+class CRangeCollector {
+public:
+    std::vector<std::pair<std::string_view, SOptionRange>> m_aRanges;
+
+    void Int(const char* psz, int, EMissing, const SOptionRange& range) { m_aRanges.emplace_back(psz, range); }
+    void Int(const char*, int, EMissing) {}
+    // clang-format off
+    template <class... T> void Bool(T&&...) {}
+    template <class... T> void BoolAsInt(T&&...) {}
+    template <class... T> void UInt(T&&...) {}
+    template <class... T> void Double(T&&...) {}
+    template <class... T> void Text(T&&...) {}
+    template <class... T> void TimeZone(T&&...) {}
+    template <class... T> void Array(T&&...) {}
+    template <class... T> void Centre(T&&...) {}
+    // clang-format on
 };
 
 double FiniteOr0(double d, const char* pszKey)
@@ -473,7 +552,7 @@ void COptions::SetDefaults(bool bHome)
     m_standard.bCQZones = false;
     m_standard.bITUZones = false;
     m_standard.bPrefixes = false;
-    m_standard.nCentreLong = kCentreSubSolar;
+    m_standard.centreLong = ECentreMode::SubSolar;
     m_standard.nClockZoom = 200;
     m_standard.nPrefixZoom = 50;
     m_standard.nZoom = 100;
@@ -649,15 +728,13 @@ bool COptions::LoadFile(const std::filesystem::path& path)
     CKeyReader reader(values);
     VisitKeys(*this, reader);
     reader.DecodeTimeZone(m_timezone.tzi);
-    m_space.nZoom = std::clamp(m_space.nZoom, 30, 250);
     OtherSatellitesFromXML();
-    m_stations.overlay.nFontSize = std::clamp(m_stations.overlay.nFontSize, 1, 5);
     BringIntoRange();
     return true;
 }
 
-// Values a hand-edited or damaged file could hold that the map cannot draw
-// with: bounded to what the menus and sliders can set.
+// Places a hand-edited or damaged file could hold that the map cannot draw
+// with (the numbers with a range are brought into it as they are read).
 void COptions::BringIntoRange()
 {
     PointIntoRange(m_home, "m_home");
@@ -666,29 +743,50 @@ void COptions::BringIntoRange()
     m_scroll.dLat = std::clamp(FiniteOr0(m_scroll.dLat, "m_scroll.dLat"), -90.0, 90.0);
     m_scroll.dLon = FiniteOr0(m_scroll.dLon, "m_scroll.dLon");
     if (m_scroll.dLon < -180.0 || m_scroll.dLon > 180.0) m_scroll.dLon = std::remainder(m_scroll.dLon, 360.0);
+}
 
-    m_standard.nZoom = std::clamp(m_standard.nZoom, 100, 8000);
-    m_gc.nZoom = std::clamp(m_gc.nZoom, 100, 1000);
-    m_standard.nClockZoom = std::clamp(m_standard.nClockZoom, 100, 300);
-    m_moon.nZoom = std::clamp(m_moon.nZoom, 0, 100);
-    m_sunrise.nZoom = std::clamp(m_sunrise.nZoom, 0, 100);
-    m_logo.nScaling = std::clamp(m_logo.nScaling, 10, 200);
+// ---- ranges ----
 
-    m_moon.nPosition = std::clamp(m_moon.nPosition, 0, 5);
-    m_locator.nPosition = std::clamp(m_locator.nPosition, 0, 5);
-    m_sunrise.nPosition = std::clamp(m_sunrise.nPosition, 0, 5);
-    m_logo.nPosition = std::clamp(m_logo.nPosition, 0, 5);
-    m_scrollText.nPosition = std::clamp(m_scrollText.nPosition, 0, 5);
+int SOptionRange::FromSlider(int nPos) const
+{
+    if (pfnSteps) {
+        const std::span<const int> an = pfnSteps();
+        return an[static_cast<std::size_t>(std::clamp(nPos, 0, static_cast<int>(an.size()) - 1))];
+    }
+    return Clamp(nOffset + nStep * nPos);
+}
 
-    m_satellite.main.nPasses = std::clamp(m_satellite.main.nPasses, 1, 4);
-    m_dxSpots.nMaxSpots = std::clamp(m_dxSpots.nMaxSpots, 10, 5000);
-    m_dxSpots.nMaxAge = std::clamp(m_dxSpots.nMaxAge, 300, 86400);
-    m_nShadowAlpha = std::clamp(m_nShadowAlpha, 0, 25);
+int SOptionRange::ToSlider(int nValue) const
+{
+    if (pfnSteps) return FindZoomStep(pfnSteps(), nValue);
+    return (nValue - nOffset) / nStep;
+}
 
-    int nCentre = m_standard.nCentreLong;
-    bool bLongitude = nCentre >= -180 && nCentre <= 180;
-    bool bMode = nCentre >= kCentreSatellite && nCentre <= kCentreSubSolar;
-    if (!bLongitude && !bMode) m_standard.nCentreLong = kCentreSubSolar;
+std::span<const std::pair<std::string_view, SOptionRange>> COptions::GetRanges()
+{
+    static const std::vector<std::pair<std::string_view, SOptionRange>> aRanges = [] {
+        const COptions o;
+        CRangeCollector collector;
+        VisitKeys(o, collector);
+        return std::move(collector.m_aRanges);
+    }();
+    return aRanges;
+}
+
+const SOptionRange* COptions::FindRange(std::string_view strKey)
+{
+    for (const auto& [strRowKey, range] : GetRanges())
+        if (strRowKey == strKey) return &range;
+    return nullptr;
+}
+
+const SOptionRange& COptions::Range(std::string_view strKey)
+{
+    if (const SOptionRange* pRange = FindRange(strKey)) return *pRange;
+    // A key without a range is a mistake in the program, found by the tests.
+    AppLog("COptions: %.*s has no range", static_cast<int>(strKey.size()), strKey.data());
+    static const SOptionRange none{INT_MIN, INT_MAX};
+    return none;
 }
 
 void COptions::SetCentreToHome(bool bResetScroll)

@@ -11,11 +11,16 @@
 //    fires calls SaveDeferred() on the current layout's options and removes
 //    the "*";
 //  - while none is (start-up), it saves layout m_nLayout at once.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/MapCentre.h"
 #include "core/OptionsTimeZone.h"
 
 class IMessageTarget;
@@ -39,6 +44,27 @@ struct CMapPoint {
     std::string strTitle;    // "Home", or a station's title; never stored
 
     bool operator==(const CMapPoint&) const = default;
+};
+
+// The range of a numeric option, stated once on the option's key row: a
+// layout loads into it, and the ribbon's and dialogs' sliders and the map's
+// clamps read it there. A slider that sets the option maps its position p to
+// nOffset + nStep * p, or, for a table of steps, to the table's entry p.
+struct SOptionRange {
+    int nMin = 0;
+    int nMax = 0;
+    int nStep = 1;
+    int nOffset = 0;
+    std::span<const int> (*pfnSteps)() = nullptr;
+
+    int Clamp(int n) const { return std::clamp(n, nMin, nMax); }
+    int SliderMin() const { return ToSlider(nMin); }
+    int SliderMax() const { return ToSlider(nMax); }
+    // The option's value at a slider position (kept in the range), and the
+    // position of a value (truncated toward zero; for a table, the index of
+    // the equal entry, 0 when none is equal).
+    int FromSlider(int nPos) const;
+    int ToSlider(int nValue) const;
 };
 
 class COptions {
@@ -78,7 +104,7 @@ public:
     int GetMapAlphaBack() const { return m_map.nAlphaBack; }
     bool IsStationsEnabled() const { return m_stations.bEnable; }
     bool IsStationsOverlayEnabled() const { return m_stations.overlay.bEnable; }
-    int GetCentreLong() const { return m_standard.nCentreLong; }
+    CMapCentre GetCentreLong() const { return m_standard.centreLong; }
     // The one place the projection is kept (m_map.nProjection).
     EProjection GetProjection() const
     {
@@ -90,13 +116,12 @@ public:
     static void SetFrameTarget(IMessageTarget* pFrame);
     static IMessageTarget* GetFrameTarget();
 
-    // Centre modes of m_standard.nCentreLong (other values: a longitude).
-    static constexpr int kCentreSatellite = 9994;
-    static constexpr int kCentreMoon = 9995;
-    static constexpr int kCentreZero = 9996;
-    static constexpr int kCentrePoint = 9997;
-    static constexpr int kCentreAntiSolar = 9998;
-    static constexpr int kCentreSubSolar = 9999;
+    // The range on the key row of strKey ("m_standard.nZoom"); nullptr for a
+    // key without one. Range() is for keys known to have one.
+    static const SOptionRange* FindRange(std::string_view strKey);
+    static const SOptionRange& Range(std::string_view strKey);
+    // Every key that has a range, in the order of the key table.
+    static std::span<const std::pair<std::string_view, SOptionRange>> GetRanges();
 
     // The default home point (the Airy transit circle at Greenwich).
     static constexpr double kDefaultHomeLatDeg = 51.477806;
@@ -140,7 +165,7 @@ public:
             bool bDistance = false;
             bool bSunrise = false;
             bool bTime = false;
-            int nFontSize = 0; // 1 (small) .. 5
+            int nFontSize = 0; // 1 small, larger upwards (range on the key row)
         } overlay;
         struct {
             bool bEnable = false;
@@ -200,7 +225,7 @@ public:
     struct {
         bool bEnable = false;
         int nGeomag0 = 0;
-        int nZoom = 0; // 30 .. 250
+        int nZoom = 0; // percent (range on the key row)
     } m_space;
 
     struct {
@@ -231,7 +256,7 @@ public:
         bool bCQZones = false;
         bool bITUZones = false;
         bool bPrefixes = false;
-        int nCentreLong = 0; // -180..180, or a centre mode 9994..9999
+        CMapCentre centreLong; // stored as "m_standard.nCentreLong"
         int nClockZoom = 0;
         int nPrefixZoom = 0;
         int nZoom = 0;
@@ -295,7 +320,7 @@ public:
     struct {
         struct {
             int nNoradID = 0;
-            int nPasses = 0; // 1 .. 4
+            int nPasses = 0; // range on the key row
         } main;
         struct {
             std::string strXML;                 // stored; the three arrays are rebuilt from it

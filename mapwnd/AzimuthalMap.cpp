@@ -8,6 +8,7 @@
 
 #include "astro/Sunlight.h"
 #include "core/GeoMath.h"
+#include "core/Options.h"
 #include "mapwnd/TextFormat.h"
 #include "platform/gfx/ImageDecode.h"
 #include "platform/gfx/Parallel.h"
@@ -154,7 +155,8 @@ void CAzimuthalMap::Project(const CInputs& in, int nThreads)
     m_abNight.assign(nSlots, 0);
     const double lat0 = in.dCentreLatDeg / kDeg;
     const double s0 = std::sin(lat0), c0 = std::cos(lat0), lon0 = in.dCentreLonDeg / kDeg;
-    const double Z = std::clamp(in.nZoom / 100.0, 1.0, 10.0);
+    static const SOptionRange& rangeZoom = COptions::Range("m_gc.nZoom");
+    const double Z = rangeZoom.Clamp(in.nZoom) / 100.0;
     const int Ws = m_nWs, Hs = m_nHs, Wp = static_cast<int>(m_nWp), Hp = static_cast<int>(m_nHp);
     // A column and its mirror about the centre column hold the same
     // latitudes and longitudes mirrored about the centre's meridian: the

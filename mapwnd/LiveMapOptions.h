@@ -11,5 +11,5 @@ inline void SetLiveMapOptions(COptions& options, bool bNightLights)
     options.m_standard.bGreyline = true;
     options.m_standard.bGreylines = true;
     options.m_standard.bNightLights = bNightLights;
-    options.m_standard.nCentreLong = COptions::kCentreSubSolar;
+    options.m_standard.centreLong = ECentreMode::SubSolar;
 }

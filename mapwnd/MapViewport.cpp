@@ -36,23 +36,24 @@ double Wrap360(double dDeg)
 double CalcCentreLongitude(const CCentreInputs& in)
 {
     const double dPan = in.nZoom > MAP_ZOOM_MIN ? in.dScrollLon + in.dDragLon : 0.0;
-    switch (in.nCentreLong) {
-    case COptions::kCentreSatellite:
+    switch (in.centre.eMode) {
+    case ECentreMode::Satellite:
         return WrapLongitude180(in.bSatellite ? in.dSatLon : 0.0);
-    case COptions::kCentreMoon:
+    case ECentreMode::Moon:
         return WrapLongitude180(in.dMoonLon + dPan);
-    case COptions::kCentreZero:
+    case ECentreMode::Zero:
         return 0.0;
-    case COptions::kCentrePoint:
+    case ECentreMode::Point:
         // The user's own centre is taken as it is.
         return in.dCentreLon + dPan;
-    case COptions::kCentreAntiSolar:
+    case ECentreMode::AntiSolar:
         return WrapLongitude180(in.dSubSolarLon + 180.0 + dPan);
-    case COptions::kCentreSubSolar:
+    case ECentreMode::SubSolar:
         return WrapLongitude180(in.dSubSolarLon + dPan);
-    default:
-        return WrapLongitude180(static_cast<double>(in.nCentreLong) + dPan);
+    case ECentreMode::Longitude:
+        break;
     }
+    return WrapLongitude180(static_cast<double>(in.centre.nLonDeg) + dPan);
 }
 
 double CalcCentreLatitude(const CCentreInputs& in)
@@ -61,19 +62,21 @@ double CalcCentreLatitude(const CCentreInputs& in)
     // body's latitude as its base when the map is panned (taking the centre
     // point's latitude instead would jump the view north or south by the
     // distance between the two at the first pan).
-    switch (in.nCentreLong) {
-    case COptions::kCentreSatellite:
+    switch (in.centre.eMode) {
+    case ECentreMode::Satellite:
         return in.bSatellite ? in.dSatLat : 0.0;
-    case COptions::kCentreMoon:
+    case ECentreMode::Moon:
         return in.dMoonLat;
-    case COptions::kCentreZero:
+    case ECentreMode::Zero:
         return 0.0;
-    case COptions::kCentreAntiSolar:
-    case COptions::kCentreSubSolar:
+    case ECentreMode::AntiSolar:
+    case ECentreMode::SubSolar:
         return in.dSunLat;
-    default:
-        return in.dCentreLat;
+    case ECentreMode::Longitude:
+    case ECentreMode::Point:
+        break;
     }
+    return in.dCentreLat;
 }
 
 CMapArea CalcMapArea(float fWidth, float fHeight, bool bFullScreen, int nZoomOption)
@@ -85,7 +88,7 @@ CMapArea CalcMapArea(float fWidth, float fHeight, bool bFullScreen, int nZoomOpt
     const float m = a.fMargin;
     const float aw = std::max(W - 2 * m, 0.0f);
     const float ah = std::max(H - 2 * m, 0.0f);
-    a.nZoom = std::clamp(nZoomOption, MAP_ZOOM_MIN, MAP_ZOOM_MAX);
+    a.nZoom = ClampMapZoom(nZoomOption);
 
     float mw, mh;
     if (aw >= 2 * ah) {
@@ -110,8 +113,7 @@ CMapArea CalcMapArea(float fWidth, float fHeight, bool bFullScreen, int nZoomOpt
 void CalcViewport(CViewport& vp, CMapRect& rc, const CViewportInputs& in)
 {
     vp.nSegments = 1;
-    int nZoom = in.nZoomOption;
-    if (nZoom > MAP_ZOOM_MAX) nZoom = MAP_ZOOM_MAX;
+    const int nZoom = ClampMapZoom(in.nZoomOption);
     if (nZoom <= MAP_ZOOM_MIN) {
         // The whole map: no viewport; keep the record showing the whole world
         // so that readers never see the bounds of an earlier zoom.
@@ -274,7 +276,7 @@ void CalcDragPan(float dx, float dy, const CMapRect& rcMap, int nZoomOption, dou
         dDragLon = dDragLat = 0.0;
         return;
     }
-    const double zoom = std::clamp(nZoomOption, MAP_ZOOM_MIN, MAP_ZOOM_MAX);
+    const double zoom = ClampMapZoom(nZoomOption);
     dDragLon = -dx / W * 360.0 * (100.0 / zoom);
     dDragLat = dy / H * 180.0 * (100.0 / zoom);
 }

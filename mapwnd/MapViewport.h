@@ -23,8 +23,14 @@ struct CMapRect {
     bool operator==(const CMapRect&) const = default;
 };
 
-constexpr int MAP_ZOOM_MIN = 100;
-constexpr int MAP_ZOOM_MAX = 8000;
+constexpr int MAP_ZOOM_MIN = 100; // percent: the whole map
+
+// A zoom option brought into its range (the one on the option's key row).
+inline int ClampMapZoom(int nZoomOption)
+{
+    static const SOptionRange& range = COptions::Range("m_standard.nZoom");
+    return range.Clamp(nZoomOption);
+}
 
 // One of the (at most two) longitude segments of a zoomed viewport. A
 // viewport that crosses the 180th meridian shows the eastern end of the map
@@ -60,17 +66,17 @@ struct CViewport {
 // pass. Body positions are degrees; a body that is not needed by the mode may
 // be left at 0.
 struct CCentreInputs {
-    int nCentreLong = COptions::kCentreSubSolar; // m_standard.nCentreLong
-    int nZoom = MAP_ZOOM_MIN;                    // the viewport's zoom (clamped)
-    double dCentreLat = 0.0;                     // m_centre.dLat
-    double dCentreLon = 0.0;                     // m_centre.dLon
-    double dScrollLat = 0.0;                     // m_scroll.dLat
-    double dScrollLon = 0.0;                     // m_scroll.dLon
-    double dDragLat = 0.0;                       // m_drag.dLat
-    double dDragLon = 0.0;                       // m_drag.dLon
-    double dSubSolarLon = 0.0;                   // from the terminator object at the displayed time
-    double dSunLat = 0.0;                        // the Sun's sub-point latitude
-    double dMoonLat = 0.0;                       // the Moon's sub-point
+    CMapCentre centre;         // m_standard.centreLong
+    int nZoom = MAP_ZOOM_MIN;  // the viewport's zoom (clamped)
+    double dCentreLat = 0.0;   // m_centre.dLat
+    double dCentreLon = 0.0;   // m_centre.dLon
+    double dScrollLat = 0.0;   // m_scroll.dLat
+    double dScrollLon = 0.0;   // m_scroll.dLon
+    double dDragLat = 0.0;     // m_drag.dLat
+    double dDragLon = 0.0;     // m_drag.dLon
+    double dSubSolarLon = 0.0; // from the terminator object at the displayed time
+    double dSunLat = 0.0;      // the Sun's sub-point latitude
+    double dMoonLat = 0.0;     // the Moon's sub-point
     double dMoonLon = 0.0;
     bool bSatellite = false; // a tracked satellite's sub-point is known
     double dSatLat = 0.0;

@@ -175,7 +175,8 @@ void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const int n = static_cast<int>(m_astrLines.size());
 
     // Sizes from the visible map's height and the panel's zoom.
-    const float z = 0.3f + std::clamp(o.m_moon.nZoom, 0, 100) / 200.0f;
+    static const SOptionRange& rangeZoom = COptions::Range("m_moon.nZoom");
+    const float z = 0.3f + rangeZoom.Clamp(o.m_moon.nZoom) / 200.0f;
     const float V = wnd.m_rcView.Height();
     const float fLineSize = std::max(1.0f, std::floor(0.04f * V) * z);
     const float fCaptionSize = std::max(1.0f, std::floor(0.02f * V) * z);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Options.h"
 #include "mapwnd/HLSScale.h"
 #include "platform/gfx/Parallel.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 int ClampAlphaOption(int n)
 {
-    return std::clamp(n, 0, 25);
+    static const SOptionRange& range = COptions::Range("m_nShadowAlpha");
+    return range.Clamp(n);
 }
 
 // Nearest integer, halves away from zero.

@@ -173,8 +173,11 @@ CLabelRect PlaceStationLabel(float x, float y, float w, float h, const std::vect
 
 float CStationsOverlay::TextSize(float fMapHeight, int nFontSize)
 {
-    static const float kDivisors[5] = {100.f, 85.f, 70.f, 65.f, 50.f};
-    return std::max(1.f, fMapHeight / kDivisors[std::clamp(nFontSize, 1, 5) - 1]);
+    // One divisor per font size of the option's range, 1 (small) .. 5.
+    static const float kDivisors[] = {100.f, 85.f, 70.f, 65.f, 50.f};
+    static const SOptionRange& range = COptions::Range("m_stations.overlay.nFontSize");
+    const int i = std::clamp(range.Clamp(nFontSize) - range.nMin, 0, static_cast<int>(std::size(kDivisors)) - 1);
+    return std::max(1.f, fMapHeight / kDivisors[i]);
 }
 
 const tz::CZone* CStationsOverlay::Zone(const std::string& strKey)

@@ -118,7 +118,8 @@ CSunrisePanelTexts ComputeSunrisePanelTexts(std::int64_t t, bool bUTC, double dL
 
 void CSunrisePanel::CalcSizes(float fVisibleHeight, int nZoom, float& fTimeSize, float& fLabelSize)
 {
-    const float k = static_cast<float>(std::clamp(nZoom, 0, 100)) / 100.f + 1.25f;
+    static const SOptionRange& rangeZoom = COptions::Range("m_sunrise.nZoom");
+    const float k = static_cast<float>(rangeZoom.Clamp(nZoom)) / 100.f + 1.25f;
     fTimeSize = std::floor(fVisibleHeight * 0.03f * 1.3f) * k;
     fLabelSize = std::floor(fVisibleHeight * 0.012f * 1.3f) * k;
 }

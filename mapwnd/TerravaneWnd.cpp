@@ -179,12 +179,10 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     // Moving centres: the Moon on every paint, the satellite and the Sun
     // every 10 s of displayed time.
     if (!m_bRecalc && !IsAzimuthal()) {
-        const int nMode = m_options.m_standard.nCentreLong;
-        if (nMode == COptions::kCentreMoon)
+        const CMapCentre centre = m_options.m_standard.centreLong;
+        if (centre.Is(ECentreMode::Moon))
             m_bRecalc = true;
-        else if ((nMode == COptions::kCentreSatellite || nMode == COptions::kCentreAntiSolar ||
-                  nMode == COptions::kCentreSubSolar) &&
-                 m_tOffsetTime >= m_tLastCentreRecalc + 10)
+        else if (centre.IsMoving() && m_tOffsetTime >= m_tLastCentreRecalc + 10)
             m_bRecalc = true;
     }
     if (m_options.m_scrollText.bEnable) m_pHost->StartTextScrollerIfIdle();
@@ -250,7 +248,7 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     in.nZoomOption = m_options.m_standard.nZoom;
     in.dScrollLat = m_options.m_scroll.dLat;
     in.dDragLat = m_options.m_drag.dLat;
-    in.bSatelliteMode = m_options.m_standard.nCentreLong == COptions::kCentreSatellite;
+    in.bSatelliteMode = m_options.m_standard.centreLong.Is(ECentreMode::Satellite);
     const CCentreInputs ci = GatherCentreInputs(true);
     in.dCentreLat = CalcCentreLatitude(ci);
     in.dCentreLon = CalcCentreLongitude(ci);
@@ -346,7 +344,7 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
     if (!m_composite) return;
     const gfx::SizeF sizeComp = m_composite.GetSize();
     const gfx::RectF rcAll{0, 0, std::min(size.width, sizeComp.width), std::min(size.height, sizeComp.height)};
-    if (m_viewport.IsZoomed() || m_options.m_standard.nCentreLong == 0) {
+    if (m_viewport.IsZoomed() || m_options.m_standard.centreLong.IsLongitude0()) {
         m_dCentreShift = 0.0;
         bt.DrawBitmap(m_composite, &rcAll, 1.0f, gfx::Interpolation::NearestNeighbor, &rcAll);
         return;
@@ -642,17 +640,17 @@ CCentreInputs CTerravaneWnd::GatherCentreInputs(bool bNeedLatitude)
 {
     const COptions& o = m_options;
     CCentreInputs in;
-    in.nCentreLong = o.m_standard.nCentreLong;
-    in.nZoom = std::clamp(o.m_standard.nZoom, MAP_ZOOM_MIN, MAP_ZOOM_MAX);
+    in.centre = o.m_standard.centreLong;
+    in.nZoom = ClampMapZoom(o.m_standard.nZoom);
     in.dCentreLat = o.m_centre.dLat;
     in.dCentreLon = o.m_centre.dLon;
     in.dScrollLat = o.m_scroll.dLat;
     in.dScrollLon = o.m_scroll.dLon;
     in.dDragLat = o.m_drag.dLat;
     in.dDragLon = o.m_drag.dLon;
-    switch (in.nCentreLong) {
-    case COptions::kCentreSubSolar:
-    case COptions::kCentreAntiSolar: {
+    switch (in.centre.eMode) {
+    case ECentreMode::SubSolar:
+    case ECentreMode::AntiSolar: {
         CSunlight sun(m_tOffsetTime, 0, o.m_centre.dLat, o.m_centre.dLon);
         in.dSubSolarLon = sun.m_dSubSolarLon;
         if (bNeedLatitude) {
@@ -662,14 +660,14 @@ CCentreInputs CTerravaneWnd::GatherCentreInputs(bool bNeedLatitude)
         }
         break;
     }
-    case COptions::kCentreMoon: {
+    case ECentreMode::Moon: {
         double dLat, dLon;
         GetBodyPosition(2, dLat, dLon);
         in.dMoonLat = dLat * 180.0 / kPi;
         in.dMoonLon = dLon * 180.0 / kPi;
         break;
     }
-    case COptions::kCentreSatellite:
+    case ECentreMode::Satellite:
         in.bSatellite = m_pHost->GetTrackedSatellitePoint(m_tOffsetTime, in.dSatLat, in.dSatLon);
         break;
     default:
@@ -728,9 +726,7 @@ CTerravaneWnd::ETickRepaint CTerravaneWnd::TickRepaint(int64_t tPrevious, int64_
     const COptions& o = m_options;
     const auto minute = [](int64_t t) { return t / 60 - ((t % 60 != 0 && t < 0) ? 1 : 0); };
     // Layers that change with every second or move with the time.
-    const int nCentre = o.m_standard.nCentreLong;
-    const bool bMovingCentre = nCentre == COptions::kCentreMoon || nCentre == COptions::kCentreSatellite ||
-                               nCentre == COptions::kCentreAntiSolar || nCentre == COptions::kCentreSubSolar;
+    const bool bMovingCentre = o.m_standard.centreLong.IsMoving();
     const bool bSecondLayers = o.m_standard.bSatellites || o.m_standard.bMoon || o.m_moon.bFootprint ||
                                o.m_dxSpots.bEnable || bMovingCentre ||
                                (o.m_mouse.bEnable && m_bCursorActive && !m_bCursorHidden);

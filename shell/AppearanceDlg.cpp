@@ -16,6 +16,7 @@
 #include "core/gui/ChildWindows.h"
 #include "core/gui/ColourButton.h"
 #include "core/gui/MyControls.h"
+#include "core/gui/OptionSlider.h"
 #include "core/gui/ShellExecute.h"
 #include "shell/ClockFontDlg.h"
 #include "shell/HLSEditorDlg.h"
@@ -23,6 +24,10 @@
 namespace {
 
 constexpr const char* kPanelLabels[kAppearancePanels] = {"Aurora:", "Clock:", "Moon status:", "Space WX:", "Sunrise:"};
+// The options the size sliders set.
+constexpr const char* kClockZoomKey = "m_standard.nClockZoom";
+constexpr const char* kSpaceZoomKey = "m_space.nZoom";
+constexpr const char* kSunriseZoomKey = "m_sunrise.nZoom";
 
 CMyColourButton* MakeColourButton(wxWindow* pParent, int nId, COLORREF crColour, COLORREF crDefault)
 {
@@ -131,19 +136,16 @@ CAppearanceDlg::CAppearanceDlg(wxWindow* pParent, COptions& options, CAppearance
         m_apAlphas[i] = new wxSlider(pStyleParent, kAlphaIds[i], std::clamp(layer.nAlpha, 0, 255), 0, 255,
                                      wxDefaultPosition, wxSize(FromDIP(140), -1));
         pStyleGrid->Add(m_apAlphas[i], 1, wxEXPAND);
+        auto sizeSlider = [&](int nId, const char* pszKey, int nValue) {
+            return NewOptionSlider(pStyleParent, nId, pszKey, nValue, wxSize(FromDIP(100), -1));
+        };
         wxSlider* pSize = nullptr;
         if (nPanel == AppearancePanelClock)
-            pSize = m_pSizeClock = new wxSlider(pStyleParent, IDC_SIZE_CLOCK,
-                                                std::clamp(ClockSliderFromZoom(options.m_standard.nClockZoom), 5, 25),
-                                                5, 25, wxDefaultPosition, wxSize(FromDIP(100), -1));
+            pSize = m_pSizeClock = sizeSlider(IDC_SIZE_CLOCK, kClockZoomKey, options.m_standard.nClockZoom);
         else if (nPanel == AppearancePanelSpaceWx)
-            pSize = m_pSizeSpace = new wxSlider(pStyleParent, IDC_SIZE_SPACE,
-                                                std::clamp(SpaceSliderFromZoom(options.m_space.nZoom), 3, 25), 3, 25,
-                                                wxDefaultPosition, wxSize(FromDIP(100), -1));
+            pSize = m_pSizeSpace = sizeSlider(IDC_SIZE_SPACE, kSpaceZoomKey, options.m_space.nZoom);
         else if (nPanel == AppearancePanelSunrise)
-            pSize = m_pSizeSunrise =
-                new wxSlider(pStyleParent, IDC_SIZE_SUNRISE, std::clamp(options.m_sunrise.nZoom, 0, 100), 0, 100,
-                             wxDefaultPosition, wxSize(FromDIP(100), -1));
+            pSize = m_pSizeSunrise = sizeSlider(IDC_SIZE_SUNRISE, kSunriseZoomKey, options.m_sunrise.nZoom);
         if (pSize)
             pStyleGrid->Add(pSize, 0, wxEXPAND);
         else
@@ -258,11 +260,11 @@ void CAppearanceDlg::OnSwapColours()
 void CAppearanceDlg::OnSlider(int nId)
 {
     if (nId == IDC_SIZE_CLOCK)
-        m_options.m_standard.nClockZoom = ClockZoomFromSlider(m_pSizeClock->GetValue());
+        m_options.m_standard.nClockZoom = OptionSliderValue(*m_pSizeClock, kClockZoomKey);
     else if (nId == IDC_SIZE_SPACE)
-        m_options.m_space.nZoom = SpaceZoomFromSlider(m_pSizeSpace->GetValue());
+        m_options.m_space.nZoom = OptionSliderValue(*m_pSizeSpace, kSpaceZoomKey);
     else if (nId == IDC_SIZE_SUNRISE)
-        m_options.m_sunrise.nZoom = m_pSizeSunrise->GetValue();
+        m_options.m_sunrise.nZoom = OptionSliderValue(*m_pSizeSunrise, kSunriseZoomKey);
     ApplyAppearance(true);
 }
 

@@ -19,6 +19,7 @@
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "shell/UpdateNotice.h"
+#include "shell/ViewCommands.h"
 
 namespace {
 
@@ -101,16 +102,16 @@ void AttachCentre(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& 
 {
     CCommandTable& commands = frame.GetCommands();
     for (int nId = ID_CENTRE_LONGITUDE_FIRST; nId <= ID_CENTRE_LONGITUDE_LAST; ++nId) {
-        const int nLon = nId - CentreLongitudeId(0);
-        if (nLon % 15 != 0) continue; // the menu offers every 15 degrees
+        const CMapCentre centre = *CentreForCommand(nId);
+        if (centre.nLonDeg % 15 != 0) continue; // the menu offers every 15 degrees
         commands.Attach(
             nId,
-            [&frame, nLon] {
-                Options().m_standard.nCentreLong = nLon;
+            [&frame, centre] {
+                Options().m_standard.centreLong = centre;
                 Options().SetModified();
                 RecalcMap(frame);
             },
-            {}, [nLon] { return Options().m_standard.nCentreLong == nLon ? 1 : 0; });
+            {}, [centre] { return Options().m_standard.centreLong == centre ? 1 : 0; });
     }
     // The two drop-downs only open their menus.
     commands.Attach(ID_CENTRE_SELECT, [] {});
@@ -121,12 +122,12 @@ void AttachCentre(CMainFrame& frame, const std::shared_ptr<SFrameCommandState>& 
         wxEVT_UPDATE_UI,
         [&frame, pState](wxUpdateUIEvent& event) {
             event.Skip();
-            const int nMode = Options().m_standard.nCentreLong;
-            const std::string strLabel = CentreSelectLabel(nMode);
+            const CMapCentre centre = Options().m_standard.centreLong;
+            const std::string strLabel = CentreSelectLabel(centre);
             if (strLabel == pState->strCentreLabel) return;
             pState->strCentreLabel = strLabel;
-            frame.CallAfter([&frame, strLabel, nMode] {
-                frame.SetButtonLabel(ID_CENTRE_SELECT, wxString::FromUTF8(strLabel), CentreSelectIcon(nMode));
+            frame.CallAfter([&frame, strLabel, centre] {
+                frame.SetButtonLabel(ID_CENTRE_SELECT, wxString::FromUTF8(strLabel), CentreSelectIcon(centre));
             });
         },
         ID_CENTRE_SELECT);

@@ -52,31 +52,31 @@ std::string CFrameLinkAddresses::GetUnavailableText(int nId) const
 namespace {
 
 struct SCentreMode {
-    int nMode;
+    ECentreMode eMode;
     const char* pszLabel;
     const char* pszIcon;
 };
 
 constexpr SCentreMode kCentreModes[] = {
-    {9994, "Satellite", "devices/network-wireless"},
-    {9995, "Moon", "status/weather-clear-night"},
-    {9997, "Home", "actions/go-home"},
-    {9998, "Shadow", "status/weather-few-clouds-night"},
-    {9999, "Sun", "status/weather-clear"},
+    {ECentreMode::Satellite, "Satellite", "devices/network-wireless"},
+    {ECentreMode::Moon, "Moon", "status/weather-clear-night"},
+    {ECentreMode::Point, "Home", "actions/go-home"},
+    {ECentreMode::AntiSolar, "Shadow", "status/weather-few-clouds-night"},
+    {ECentreMode::SubSolar, "Sun", "status/weather-clear"},
 };
 
 } // namespace
 
-std::string CentreSelectLabel(int nCentreLong)
+std::string CentreSelectLabel(const CMapCentre& centre)
 {
     for (const SCentreMode& mode : kCentreModes)
-        if (mode.nMode == nCentreLong) return mode.pszLabel;
-    return "Lon.\xC2\xA0" + std::to_string(nCentreLong) + "\xC2\xB0";
+        if (centre.Is(mode.eMode)) return mode.pszLabel;
+    return "Lon.\xC2\xA0" + std::to_string(centre.nLonDeg) + "\xC2\xB0";
 }
 
-const char* CentreSelectIcon(int nCentreLong)
+const char* CentreSelectIcon(const CMapCentre& centre)
 {
     for (const SCentreMode& mode : kCentreModes)
-        if (mode.nMode == nCentreLong) return mode.pszIcon;
+        if (centre.Is(mode.eMode)) return mode.pszIcon;
     return "actions/go-jump";
 }

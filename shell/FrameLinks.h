@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/MapCentre.h"
+
 class CMySettingsStore;
 
 struct SFrameLink {
@@ -39,5 +41,5 @@ private:
 // The label of the Centre "Select" button for a centre mode: "Satellite",
 // "Moon", "Home", "Shadow", "Sun", else "Lon. %d°" (a no-break space after
 // "Lon."), UTF-8; and the icon that goes with it.
-std::string CentreSelectLabel(int nCentreLong);
-const char* CentreSelectIcon(int nCentreLong);
+std::string CentreSelectLabel(const CMapCentre& centre);
+const char* CentreSelectIcon(const CMapCentre& centre);

@@ -14,6 +14,7 @@
 #include "core/Options.h"
 #include "core/gui/ChildWindows.h"
 #include "core/gui/MyControls.h"
+#include "core/gui/OptionSlider.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 
 namespace {
@@ -113,10 +114,10 @@ CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& option
     pGrid->Add(pPositions, 1, wxEXPAND);
 
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Scaling:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_pScaling = new wxSlider(this, IDC_SCALING, std::clamp(options.m_logo.nScaling, 10, 200), 10, 200);
+    m_pScaling = NewOptionSlider(this, IDC_SCALING, "m_logo.nScaling", options.m_logo.nScaling);
     pGrid->Add(m_pScaling, 1, wxEXPAND);
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Opacity:"), 0, wxALIGN_CENTER_VERTICAL);
-    m_pOpacity = new wxSlider(this, IDC_OPACITY, std::clamp(options.m_logo.nOpacity, 0, 100), 0, 100);
+    m_pOpacity = NewOptionSlider(this, IDC_OPACITY, "m_logo.nOpacity", options.m_logo.nOpacity);
     pGrid->Add(m_pOpacity, 1, wxEXPAND);
 
     pTop->Add(pGrid, 1, wxEXPAND | wxALL, 12);
@@ -184,9 +185,9 @@ void CLogoConfigurationDlg::OnPosition(int nIndex)
 void CLogoConfigurationDlg::OnSlider(int nId)
 {
     if (nId == IDC_OPACITY)
-        m_options.m_logo.nOpacity = m_pOpacity->GetValue();
+        m_options.m_logo.nOpacity = OptionSliderValue(*m_pOpacity, "m_logo.nOpacity");
     else if (nId == IDC_SCALING)
-        m_options.m_logo.nScaling = m_pScaling->GetValue();
+        m_options.m_logo.nScaling = OptionSliderValue(*m_pScaling, "m_logo.nScaling");
     else
         return;
     Changed();

@@ -18,7 +18,7 @@ void SwitchLayoutData(int nLayout, COptions& options, CAppearanceSettings& appea
     options.Load(nLayout);
     appearance.Load(nLayout, options);
 
-    if (options.m_standard.nCentreLong == COptions::kCentrePoint) options.SetCentreToHome(false);
+    if (options.m_standard.centreLong == ECentreMode::Point) options.SetCentreToHome(false);
 
     if (bFullScreen) options.m_bFullScreen = true;
 }

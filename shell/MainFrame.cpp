@@ -20,7 +20,7 @@
 #include "core/Closing.h"
 #include "core/SettingsStore.h"
 #include "core/RegisteredMessages.h"
-#include "core/ZoomSteps.h"
+#include "core/Options.h"
 #include "shell/AreaCommands.h"
 #include "shell/ProgramIcon.h"
 #include "shell/SpaceWeatherFrame.h"
@@ -758,7 +758,10 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             if (*row.pszLabel)
                 pLine->Add(new wxStaticText(pPanel, wxID_ANY, strLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
             if (row.eKind == ERibbonKind::Slider) {
-                pWnd = new CMyMFCRibbonSlider(pPanel, row.nId, row.nMin, row.nMax, 120);
+                // The range is the one on the option's key row.
+                const SOptionRange* pRange = GetSliderRange(row.nId);
+                pWnd = new CMyMFCRibbonSlider(pPanel, row.nId, pRange ? pRange->SliderMin() : 0,
+                                              pRange ? pRange->SliderMax() : 0, 120);
             } else {
                 auto* pCombo = new wxComboBox(pPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(140, -1), 0,
                                               nullptr, wxCB_READONLY);
@@ -946,33 +949,27 @@ void CMainFrame::RebuildProjectionPanel()
 
 void CMainFrame::RefreshRibbonSliders()
 {
-    const COptions& options = wxGetApp().m_options;
-    const int nZoom = FindZoomStep(GetZoomPercentSteps(), options.m_standard.nZoom);
-    if (nZoom > 0 || options.m_standard.nZoom == GetZoomPercentSteps()[0]) SetSliderPos(ID_SLIDER_ZOOM, nZoom);
-    const int nRange = FindZoomStep(GetRangePercentSteps(), options.m_gc.nZoom);
-    if (nRange > 0 || options.m_gc.nZoom == GetRangePercentSteps()[0]) SetSliderPos(ID_SLIDER_GC, nRange);
-    SetSliderPos(ID_SLIDER_AURORA, (options.m_aurora.nLevel - 20) / 5);
-    SetSliderPos(ID_SLIDER_CLOCK, (options.m_standard.nClockZoom - 50) / 10);
-    SetSliderPos(ID_SLIDER_GRID_SHADE, options.m_maidenhead.nShade);
-    SetSliderPos(ID_SLIDER_GREYLINE, options.m_nShadowAlpha);
+    COptions& options = wxGetApp().m_options;
+    for (int nId :
+         {ID_SLIDER_ZOOM, ID_SLIDER_GC, ID_SLIDER_AURORA, ID_SLIDER_CLOCK, ID_SLIDER_GRID_SHADE, ID_SLIDER_GREYLINE}) {
+        const SViewCommand* pCmd = FindViewCommand(nId);
+        const SOptionRange* pRange = GetSliderRange(nId);
+        if (!pCmd || !pRange) continue;
+        const int nValue = pCmd->option.pfnInt(options);
+        const int nPos = pRange->ToSlider(nValue);
+        // A zoom that is no step of its table leaves the slider where it is.
+        if (pRange->pfnSteps && pRange->FromSlider(nPos) != nValue) continue;
+        SetSliderPos(nId, nPos);
+    }
 }
 
 void CMainFrame::SetUpSlidersAndCombos()
 {
-    const COptions& options = wxGetApp().m_options;
+    COptions& options = wxGetApp().m_options;
     COptions& rotator = wxGetApp().m_rotatorOptions;
 
-    SetSliderPos(ID_SLIDER_ZOOM, FindZoomStep(GetZoomPercentSteps(), options.m_standard.nZoom));
-    SetSliderPos(ID_SLIDER_GC, FindZoomStep(GetRangePercentSteps(), options.m_gc.nZoom));
-    SetSliderPos(ID_SLIDER_AURORA, (options.m_aurora.nLevel - 20) / 5);
-    SetSliderPos(ID_SLIDER_CLOCK, (options.m_standard.nClockZoom - 50) / 10);
-    SetSliderPos(ID_SLIDER_GRID_SHADE, options.m_maidenhead.nShade);
-    SetSliderPos(ID_SLIDER_PREFIX, options.m_standard.nPrefixZoom);
-    SetSliderPos(ID_SLIDER_SPACE_WX, (options.m_space.nZoom - 30) / 10);
-    SetSliderPos(ID_SLIDER_GREYLINE, options.m_nShadowAlpha);
-    SetSliderPos(ID_SLIDER_SCROLL_SPEED, options.m_scrollText.nSpeed);
-    SetSliderPos(ID_SLIDER_SUNRISE, options.m_sunrise.nZoom);
-    SetSliderPos(ID_SLIDER_MOON, options.m_moon.nZoom);
+    for (const SViewCommand& cmd : GetViewCommandTable())
+        if (cmd.eAction == EViewAction::Slider) SetSliderPos(cmd.nId, *GetSliderPosFromOptions(cmd.nId, options));
 
     // The rotator's boxes, selected from layout 99.
     std::vector<std::string> astrPorts;

@@ -49,8 +49,8 @@ const SRibbonRow g_aRibbon[] = {
     {2, K::Button, 32771, "Rectangular", "Rectangular (equirectangular) map", "categories/applications-internet"},
     {2, K::Button, 32772, "Great" NBSP "Circle", "Azimuthal equidistant map centred on home", "categories/gnome-globe"},
     {2, K::Label, 0, "Zoom:", "", ""},
-    {2, K::Slider, 32872, "", "Zoom of the rectangular map", "", 0, 103},
-    {2, K::Slider, 32871, "", "Range of the great-circle map", "", 0, 21},
+    {2, K::Slider, 32872, "", "Zoom of the rectangular map", ""},
+    {2, K::Slider, 32871, "", "Range of the great-circle map", ""},
     {1, K::Panel, 0, "Centre", "", ""},
     {2, K::DropDown, 435, "Select", "What the map is centred on", "actions/go-jump"},
     {3, K::MenuItem, 32908, "Home", "Centre the map on home", ""},
@@ -230,7 +230,7 @@ const SRibbonRow g_aRibbon[] = {
     {2, K::Button, 381, "Show", "Show the auroral oval", "status/weather-snow"},
     {2, K::Button, 385, "Refresh", "Download the aurora forecast again", kIconRefresh},
     {2, K::Button, 334, "Appearance", "Colours and styles of the map panels", kIconAppearance},
-    {2, K::Slider, 429, "Intensity:", "Lowest aurora probability shown", "", 4, 44},
+    {2, K::Slider, 429, "Intensity:", "Lowest aurora probability shown", ""},
     {2, K::CheckBox, 382, "North", "Northern auroral oval", ""},
     {2, K::CheckBox, 383, "South", "Southern auroral oval", ""},
     {2, K::CheckBox, 386, "Legend", "Show the aurora legend", ""},
@@ -248,7 +248,7 @@ const SRibbonRow g_aRibbon[] = {
     {2, K::Label, 0, "Show:", "", ""},
     {2, K::CheckBox, 32863, "Date", "Show the date with the time", ""},
     {2, K::CheckBox, 411, "Seconds", "Show the seconds", ""},
-    {2, K::Slider, 32870, "Clock size:", "Size of the clock", "", 5, 25},
+    {2, K::Slider, 32870, "Clock size:", "Size of the clock", ""},
     {2, K::Button, 32795, "Offset", "Show the map at another time", "actions/appointment-new"},
     {2, K::Button, 327, "Timezone", "Time zone of the local clock", "apps/preferences-system-session"},
 
@@ -259,7 +259,7 @@ const SRibbonRow g_aRibbon[] = {
     {2, K::CheckBox, 368, "Night" NBSP "Map", "Night lights on the dark side", ""},
     {2, K::CheckBox, 369, "Shadow", "A plain shadow on the dark side", ""},
     {2, K::CheckBox, 371, "Add" NBSP "Lines", "Add the twilight lines", ""},
-    {2, K::Slider, 32818, "Shadow:", "Darkness of the shadow", "", 0, 25},
+    {2, K::Slider, 32818, "Shadow:", "Darkness of the shadow", ""},
 
     // ---------------------------------------------------------------- DX Spots
     {0, K::Category, 0, "DX" NBSP "Spots", "", ""},
@@ -278,14 +278,14 @@ const SRibbonRow g_aRibbon[] = {
     {1, K::Panel, 0, "Appearance", "", ""},
     {2, K::Button, 364, "Show", "Show the Maidenhead grid squares", "actions/edit-select-all"},
     {2, K::Button, 426, "Help", "About grid squares", kIconHelp},
-    {2, K::Slider, 365, "Shade:", "Shading of the grid squares", "", 0, 100},
+    {2, K::Slider, 365, "Shade:", "Shading of the grid squares", ""},
 
     // ---------------------------------------------------------------- Moon
     {0, K::Category, 0, "Moon", "", ""},
     {1, K::Panel, 0, "Options", "", ""},
     {2, K::Button, 32960, "Status", "Show the Moon panel", "status/weather-clear-night"},
     {2, K::Button, 32963, "Footprint", "Show where the Moon is above the horizon", "status/weather-few-clouds-night"},
-    {2, K::Slider, 390, "Size:", "Size of the Moon panel", "", 0, 100},
+    {2, K::Slider, 390, "Size:", "Size of the Moon panel", ""},
     {2, K::Label, 0, "Position:", "", ""},
     {2, K::SmallButton, 32961, "\xE2\x97\x8F Top left", "Moon panel at the top left", ""},
     {2, K::SmallButton, 32962, "\xE2\x97\x8F Top right", "Moon panel at the top right", ""},
@@ -305,7 +305,7 @@ const SRibbonRow g_aRibbon[] = {
     {0, K::Category, 0, "Prefixes", "", ""},
     {1, K::Panel, 0, "Configure", "", ""},
     {2, K::Button, 32916, "Show", "Show call-sign prefixes", "actions/format-text-bold"},
-    {2, K::Slider, 32820, "Text size:", "Size of the prefix text", "", 0, 100},
+    {2, K::Slider, 32820, "Text size:", "Size of the prefix text", ""},
     {2, K::Button, 32918, "Database", "Download the prefix database", "places/network-server"},
     {2, K::CheckBox, 395, "Outline", "Outlined prefix text", ""},
 
@@ -362,11 +362,11 @@ const SRibbonRow g_aRibbon[] = {
     {1, K::Panel, 0, "Data", "", ""},
     {2, K::Button, 32849, "Show", "Show the space-weather panel", "status/weather-storm"},
     {2, K::Button, 318, "Refresh", "Download the space weather again", kIconRefresh},
-    {2, K::Slider, 354, "Size:", "Size of the space-weather panel", "", 3, 25},
+    {2, K::Slider, 354, "Size:", "Size of the space-weather panel", ""},
     {2, K::Button, 334, "Appearance", "Colours and styles of the map panels", kIconAppearance},
     {1, K::Panel, 0, "WWV Alerts", "", ""},
     {2, K::Button, 416, "Scrolling" NBSP "Text", "Show WWV alerts as scrolling text", "actions/format-indent-more"},
-    {2, K::Slider, 417, "Speed:", "Speed of the scrolling text", "", 0, 50},
+    {2, K::Slider, 417, "Speed:", "Speed of the scrolling text", ""},
     {1, K::Panel, 0, "A, K Source", "", ""},
     {2, K::SmallButton, 332, "WWV (Default)", "A and K from the WWV bulletin", ""},
     {2, K::SmallButton, 32850, "College (Alaska)", "A and K from College, Alaska", ""},
@@ -397,7 +397,7 @@ const SRibbonRow g_aRibbon[] = {
     {0, K::Category, 0, "Sunrise", "", ""},
     {1, K::Panel, 0, "Options", "", ""},
     {2, K::Button, 32778, "Show", "Show the sunrise and sunset panel", "status/weather-clear"},
-    {2, K::Slider, 376, "Size:", "Size of the sunrise and sunset panel", "", 0, 100},
+    {2, K::Slider, 376, "Size:", "Size of the sunrise and sunset panel", ""},
     {2, K::Label, 0, "Position:", "", ""},
     {2, K::SmallButton, 377, "\xE2\x97\x8F Top centre", "Panel at the top centre", ""},
     {2, K::SmallButton, 378, "\xE2\x97\x8F Bottom right", "Panel at the bottom right", ""},
@@ -422,7 +422,7 @@ const SRibbonRow g_aRibbon[] = {
 };
 // clang-format on
 
-}  // namespace
+} // namespace
 
 std::span<const SRibbonRow> GetRibbonTable()
 {

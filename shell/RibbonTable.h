@@ -22,7 +22,7 @@ enum class ERibbonKind {
     SmallDropDown,
     Link, // a small button that opens a web page
     CheckBox,
-    Slider,      // label text in front, range nMin..nMax
+    Slider,      // label text in front; the range is its option's (GetSliderRange)
     Combo,       // label text in front; items are filled at run time
     Label,       // a line of text
     MenuHeading, // a heading inside a drop-down menu
@@ -38,8 +38,6 @@ struct SRibbonRow {
     const char* pszLabel; // UTF-8; "\xC2\xA0" is a no-break space
     const char* pszTooltip;
     const char* pszIcon; // icon of the installed icon set ("actions/view-refresh"), or ""
-    int nMin = 0;        // sliders: range
-    int nMax = 0;
 };
 
 // The table, in the order the user sees it.

@@ -40,7 +40,7 @@ void OnHomeLatLon(CMainFrame& frame)
     home.strLocation = dlg.m_strLocation;
     home.strTimezone = dlg.m_strTimezone;
     options.SetModified();
-    if (options.m_standard.nCentreLong == COptions::kCentrePoint) options.SetCentreToHome(false);
+    if (options.m_standard.centreLong == ECentreMode::Point) options.SetCentreToHome(false);
     Recalc(frame);
 }
 

@@ -13,6 +13,7 @@
 #include "core/RegisteredMessages.h"
 #include "core/gui/ColourButton.h"
 #include "core/gui/MyControls.h"
+#include "core/gui/OptionSlider.h"
 #include "shell/HLSEditorDlg.h"
 
 namespace {
@@ -47,8 +48,8 @@ CStationsConfigurationDlg::CStationsConfigurationDlg(wxWindow* pParent, COptions
     m_pTime = check(IDC_TIME, "Time", st.overlay.bTime, 24);
     auto* pFontRow = new wxBoxSizer(wxHORIZONTAL);
     pFontRow->Add(new wxStaticText(this, wxID_ANY, "Font size:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 6);
-    m_pFontSize = new wxSlider(this, IDC_FONT_SIZE, std::clamp(st.overlay.nFontSize, 1, 5), 1, 5, wxDefaultPosition,
-                               wxSize(160, -1));
+    m_pFontSize =
+        NewOptionSlider(this, IDC_FONT_SIZE, "m_stations.overlay.nFontSize", st.overlay.nFontSize, wxSize(160, -1));
     pFontRow->Add(m_pFontSize, 0);
     m_pFontSizeText = new wxStaticText(this, IDC_FONT_SIZE_TEXT, "");
     pFontRow->Add(m_pFontSizeText, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 6);
@@ -77,8 +78,7 @@ CStationsConfigurationDlg::CStationsConfigurationDlg(wxWindow* pParent, COptions
     auto* pColoursDefault = new wxHyperlinkCtrl(this, IDC_COLOURS_DEFAULT, "Default", "");
     pGrid->Add(pColoursDefault, 0, wxALIGN_CENTRE_VERTICAL);
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Width:"), 0, wxALIGN_CENTRE_VERTICAL);
-    m_pWidth =
-        new wxSlider(this, IDC_WIDTH, std::clamp(st.side.nWidth, 5, 12), 5, 12, wxDefaultPosition, wxSize(160, -1));
+    m_pWidth = NewOptionSlider(this, IDC_WIDTH, "m_stations.side.nWidth", st.side.nWidth, wxSize(160, -1));
     pGrid->Add(m_pWidth);
     m_pWidthText = new wxStaticText(this, IDC_WIDTH_TEXT, "");
     pGrid->Add(m_pWidthText, 0, wxALIGN_CENTRE_VERTICAL);
@@ -157,11 +157,11 @@ void CStationsConfigurationDlg::Commit()
     st.overlay.bDistance = m_pDistance->GetValue();
     st.overlay.bSunrise = m_pSunrise->GetValue();
     st.overlay.bTime = m_pTime->GetValue();
-    st.overlay.nFontSize = m_pFontSize->GetValue();
+    st.overlay.nFontSize = OptionSliderValue(*m_pFontSize, "m_stations.overlay.nFontSize");
     st.side.bEnable = m_pTiles->GetValue();
     st.side.colText = m_pTextColour->GetColour();
     st.side.colBack = m_pBackColour->GetColour();
-    st.side.nWidth = m_pWidth->GetValue();
+    st.side.nWidth = OptionSliderValue(*m_pWidth, "m_stations.side.nWidth");
     st.side.nFooter = m_pFooter->GetSelectedItemData(0);
     ++m_options.m_nChanges;
     m_options.Save(m_options.m_nLayout);

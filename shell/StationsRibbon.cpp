@@ -26,7 +26,7 @@ void OnCentreStation(CMainFrame& frame, int nId)
     if (i >= pView->m_stations.GetSize()) return;
     const CStation& s = pView->m_stations[i];
     COptions& options = wxGetApp().m_options;
-    options.m_standard.nCentreLong = COptions::kCentrePoint;
+    options.m_standard.centreLong = ECentreMode::Point;
 
     // On the widest zoom the flat map first zooms in one step.
     CMyMFCRibbonSlider* pZoom = nullptr;
@@ -68,7 +68,7 @@ int IsCentreStation(CMainFrame& frame, int nId)
     if (!pView || i >= pView->m_stations.GetSize()) return 0;
     const CStation& s = pView->m_stations[i];
     const COptions& options = wxGetApp().m_options;
-    return options.m_standard.nCentreLong == COptions::kCentrePoint && s.m_dLat == options.m_greatCircle.dLat &&
+    return options.m_standard.centreLong == ECentreMode::Point && s.m_dLat == options.m_greatCircle.dLat &&
                    s.m_dLon == options.m_greatCircle.dLon
                ? 1
                : 0;

@@ -5,6 +5,7 @@
 #include "core/AppLog.h"
 #include "core/Options.h"
 #include "shell/MapImageChoice.h"
+#include "shell/RibbonTable.h"
 
 const char* const g_pszNotAvailable = "Not available in this version";
 
@@ -25,14 +26,13 @@ namespace {
         return (expr);                                                                                                 \
     })
 #define FLAT c.Flat()
+// A slider's option with its key, whose row in the options holds the range.
+#define RANGED(member) OPTION(member), #member
 
 constexpr EMapFlag R = EMapFlag::Recalc;
 constexpr EMapFlag D = EMapFlag::Redraw;
 constexpr EMapFlag L = EMapFlag::Reload;
 constexpr EMapFlag NoFlag = EMapFlag::None;
-
-using SliderFn = int (*)(int, const IViewCommandHost&);
-const SliderFn kPosition = [](int p, const IViewCommandHost&) { return p; };
 
 // A toggle takes a bool member only.
 SViewCommand Toggle(int nId, const char* pszName, bool& (*option)(COptions&), EMapFlag eFlag, ViewRule pfnEnable,
@@ -66,7 +66,7 @@ SViewCommand Set(int nId, const char* pszName, COptionRef option, int nValue, EM
     return c;
 }
 
-SViewCommand Slider(int nId, const char* pszName, COptionRef option, SliderFn pfnSlider, EMapFlag eFlag,
+SViewCommand Slider(int nId, const char* pszName, COptionRef option, const char* pszKey, EMapFlag eFlag,
                     ViewRule pfnEnable, EViewAfter eAfter = EViewAfter::None)
 {
     SViewCommand c;
@@ -74,21 +74,19 @@ SViewCommand Slider(int nId, const char* pszName, COptionRef option, SliderFn pf
     c.pszName = pszName;
     c.eAction = EViewAction::Slider;
     c.option = option;
-    c.pfnSlider = pfnSlider;
+    c.pszKey = pszKey;
     c.eFlag = eFlag;
     c.eAfter = eAfter;
     c.pfnEnable = pfnEnable;
     return c;
 }
 
-SViewCommand Centre(int nId, const char* pszName, int nMode, ViewRule pfnEnable, ViewRule pfnCheck)
+SViewCommand Centre(int nId, const char* pszName, ViewRule pfnEnable, ViewRule pfnCheck)
 {
     SViewCommand c;
     c.nId = nId;
     c.pszName = pszName;
     c.eAction = EViewAction::Centre;
-    c.option = OPTION(m_standard.nCentreLong);
-    c.nValue = nMode;
     c.eFlag = R;
     c.pfnEnable = pfnEnable;
     c.pfnCheck = pfnCheck;
@@ -134,26 +132,20 @@ std::vector<SViewCommand> BuildTable()
         Other(A::Handler, 32787, "ID_HOME_LATLON"),
         Other(A::Special, 32874, "ID_HOME_SELECT", nullptr,
               RULE(o.m_centre.dLat == o.m_home.dLat && o.m_centre.dLon == o.m_home.dLon)),
-        Centre(32908, "ID_CENTER_HOME", COptions::kCentrePoint, RULE(FLAT),
-               RULE(o.m_standard.nCentreLong == COptions::kCentrePoint && o.m_scroll.dLon == 0.0)),
-        Centre(32909, "ID_CENTER_SUN", COptions::kCentreSubSolar, RULE(FLAT),
-               RULE(o.m_standard.nCentreLong == COptions::kCentreSubSolar && o.m_drag.dLon == 0.0 &&
-                    o.m_scroll.dLon == 0.0)),
-        Centre(32910, "ID_CENTER_SHADOW", COptions::kCentreAntiSolar, RULE(FLAT),
-               RULE(o.m_standard.nCentreLong == COptions::kCentreAntiSolar && o.m_drag.dLon == 0.0 &&
-                    o.m_scroll.dLon == 0.0)),
+        Centre(32908, "ID_CENTER_HOME", RULE(FLAT),
+               RULE(o.m_standard.centreLong == ECentreMode::Point && o.m_scroll.dLon == 0.0)),
         Centre(
-            32967, "ID_CENTER_MOON", COptions::kCentreMoon, RULE(FLAT),
-            RULE(o.m_standard.nCentreLong == COptions::kCentreMoon && o.m_drag.dLon == 0.0 && o.m_scroll.dLon == 0.0)),
-        Centre(32974, "ID_CENTER_SATELLITE", COptions::kCentreSatellite, RULE(o.m_standard.bSatellites),
-               RULE(o.m_standard.nCentreLong == COptions::kCentreSatellite)),
-        Slider(
-            32872, "ID_SLIDER_ZOOM", OPTION(m_standard.nZoom),
-            [](int p, const IViewCommandHost& h) { return h.GetZoomStepPercent(false, p); }, R, RULE(FLAT)),
-        Slider(
-            32871, "ID_SLIDER_GC", OPTION(m_gc.nZoom),
-            [](int p, const IViewCommandHost& h) { return h.GetZoomStepPercent(true, p); }, R,
-            RULE(o.m_map.nProjection == 1)),
+            32909, "ID_CENTER_SUN", RULE(FLAT),
+            RULE(o.m_standard.centreLong == ECentreMode::SubSolar && o.m_drag.dLon == 0.0 && o.m_scroll.dLon == 0.0)),
+        Centre(
+            32910, "ID_CENTER_SHADOW", RULE(FLAT),
+            RULE(o.m_standard.centreLong == ECentreMode::AntiSolar && o.m_drag.dLon == 0.0 && o.m_scroll.dLon == 0.0)),
+        Centre(32967, "ID_CENTER_MOON", RULE(FLAT),
+               RULE(o.m_standard.centreLong == ECentreMode::Moon && o.m_drag.dLon == 0.0 && o.m_scroll.dLon == 0.0)),
+        Centre(32974, "ID_CENTER_SATELLITE", RULE(o.m_standard.bSatellites),
+               RULE(o.m_standard.centreLong == ECentreMode::Satellite)),
+        Slider(32872, "ID_SLIDER_ZOOM", RANGED(m_standard.nZoom), R, RULE(FLAT)),
+        Slider(32871, "ID_SLIDER_GC", RANGED(m_gc.nZoom), R, RULE(o.m_map.nProjection == 1)),
 
         // Show panel toggles, clock and greyline.
         Toggle(32780, "ID_SHOW4", OPTION(m_standard.bBorders), R, RULE(FLAT), RULE(o.m_standard.bBorders)),
@@ -165,9 +157,7 @@ std::vector<SViewCommand> BuildTable()
                After::None, OPTION(m_time.bUTC)),
         // "Seconds" is ticked while the seconds are shown, i.e. bNoSeconds is off.
         Toggle(411, "ID_TIME_HHMMSS", OPTION(m_time.bNoSeconds), R, nullptr, RULE(!o.m_time.bNoSeconds)),
-        Slider(
-            32870, "ID_SLIDER_CLOCK", OPTION(m_standard.nClockZoom),
-            [](int p, const IViewCommandHost&) { return 10 * p + 50; }, R, RULE(FLAT && o.m_standard.bClock)),
+        Slider(32870, "ID_SLIDER_CLOCK", RANGED(m_standard.nClockZoom), R, RULE(FLAT && o.m_standard.bClock)),
         Other(A::Handler, 32795, "ID_TIME_OFFSET"),
         Other(A::Handler, 327, "ID_TIMEZONE"),
         Toggle(370, "ID_GREYLINE_SHOW", OPTION(m_standard.bGreyline), R, nullptr, RULE(o.m_standard.bGreyline)),
@@ -177,10 +167,10 @@ std::vector<SViewCommand> BuildTable()
             RULE(!o.m_standard.bNightLights)),
         Toggle(371, "ID_GREYLINE_LINES", OPTION(m_standard.bGreylines), R, RULE(o.m_standard.bGreyline),
                RULE(o.m_standard.bGreylines)),
-        Slider(32818, "ID_SLIDER_GREYLINE", OPTION(m_nShadowAlpha), kPosition, R, RULE(o.m_standard.bGreyline)),
+        Slider(32818, "ID_SLIDER_GREYLINE", RANGED(m_nShadowAlpha), R, RULE(o.m_standard.bGreyline)),
         Toggle(364, "ID_MAIDENHEAD_SHOW", OPTION(m_standard.bMaidenhead), R, RULE(FLAT),
                RULE(FLAT && o.m_standard.bMaidenhead)),
-        Slider(365, "ID_MAIDENHEAD_SHADE", OPTION(m_maidenhead.nShade), kPosition, R, RULE(FLAT)),
+        Slider(365, "ID_MAIDENHEAD_SHADE", RANGED(m_maidenhead.nShade), R, RULE(FLAT)),
         Toggle(32868, "ID_SUB_SOLAR", OPTION(m_standard.bSubSolar), R, RULE(FLAT), RULE(o.m_standard.bSubSolar)),
         Toggle(32869, "ID_SUB_LUNAR", OPTION(m_standard.bSubLunar), R, RULE(FLAT), RULE(o.m_standard.bSubLunar)),
         Toggle(32808, "ID_START_FULLSCREEN", OPTION(m_startup.bFullscreen), NoFlag, nullptr,
@@ -211,19 +201,18 @@ std::vector<SViewCommand> BuildTable()
             RULE(o.m_moon.bNorthern)),
         Set(393, "ID_MOON_SOUTHERN", OPTION(m_moon.bNorthern), 0, R, RULE(FLAT && o.m_standard.bMoon),
             RULE(!o.m_moon.bNorthern)),
-        Slider(390, "ID_SLIDER_MOON", OPTION(m_moon.nZoom), kPosition, R, RULE(FLAT && o.m_standard.bMoon)),
+        Slider(390, "ID_SLIDER_MOON", RANGED(m_moon.nZoom), R, RULE(FLAT && o.m_standard.bMoon)),
         Toggle(32916, "ID_PREFIXES_SHOW", OPTION(m_standard.bPrefixes), R, RULE(FLAT), RULE(o.m_standard.bPrefixes)),
         Toggle(395, "ID_PREFIX_OUTLINE", OPTION(m_standard.bPrefixOutline), R, RULE(FLAT),
                RULE(o.m_standard.bPrefixOutline)),
-        Slider(32820, "ID_SLIDER_PREFIX", OPTION(m_standard.nPrefixZoom), kPosition, R,
-               RULE(FLAT && o.m_standard.bPrefixes)),
+        Slider(32820, "ID_SLIDER_PREFIX", RANGED(m_standard.nPrefixZoom), R, RULE(FLAT && o.m_standard.bPrefixes)),
         Other(A::Handler, 32918, "ID_PREFIXES_BROWSE", RULE(o.m_standard.bPrefixes)),
         Toggle(32778, "ID_SHOW2", OPTION(m_standard.bSunrise), R, RULE(FLAT), RULE(o.m_standard.bSunrise)),
         Set(377, "ID_SUNRISE_TOP_CENTER", OPTION(m_sunrise.nPosition), 1, R, RULE(FLAT),
             RULE(o.m_sunrise.nPosition == 1)),
         Set(378, "ID_SUNRISE_BTM_RIGHT", OPTION(m_sunrise.nPosition), 5, R, RULE(FLAT),
             RULE(o.m_sunrise.nPosition == 5)),
-        Slider(376, "ID_SLIDER_SUNRISE", OPTION(m_sunrise.nZoom), kPosition, R, nullptr),
+        Slider(376, "ID_SLIDER_SUNRISE", RANGED(m_sunrise.nZoom), R, nullptr),
 
         // Stations overlay and tiles.
         Toggle(32794, "ID_SHOW5", OPTION(m_stations.bEnable), R, RULE(FLAT), RULE(FLAT && o.m_stations.bEnable),
@@ -274,17 +263,12 @@ std::vector<SViewCommand> BuildTable()
         Toggle(386, "ID_AURORA_LEGEND", OPTION(m_aurora.bLegend), R, RULE(o.m_standard.bAurora),
                RULE(o.m_aurora.bLegend)),
         Other(A::Special, 385, "ID_AURORA_REFRESH", RULE(o.m_standard.bAurora)),
-        Slider(
-            429, "ID_SLIDER_AURORA", OPTION(m_aurora.nLevel), [](int p, const IViewCommandHost&) { return 5 * p + 20; },
-            R, RULE(FLAT && o.m_standard.bAurora)),
+        Slider(429, "ID_SLIDER_AURORA", RANGED(m_aurora.nLevel), R, RULE(FLAT && o.m_standard.bAurora)),
         Other(A::Handler, 431, "ID_EXPORT_AURORA_EXCEL", RULE(c.host.IsAuroraValid())),
-        Slider(
-            354, "ID_SLIDER_SPACE_WX", OPTION(m_space.nZoom),
-            [](int p, const IViewCommandHost&) { return 10 * p + 30; }, R, RULE(FLAT && o.m_space.bEnable)),
+        Slider(354, "ID_SLIDER_SPACE_WX", RANGED(m_space.nZoom), R, RULE(FLAT && o.m_space.bEnable)),
         Toggle(416, "ID_TEXT_SCROLL", OPTION(m_scrollText.bEnable), R, nullptr, RULE(o.m_scrollText.bEnable),
                After::ScrollingText),
-        Slider(417, "ID_TEXT_SCROLL_SPEED", OPTION(m_scrollText.nSpeed), kPosition, NoFlag, nullptr,
-               After::ScrollSpeed),
+        Slider(417, "ID_TEXT_SCROLL_SPEED", RANGED(m_scrollText.nSpeed), NoFlag, nullptr, After::ScrollSpeed),
         Link(329, "ID_SPACE_WX_DGD", NOAA_TEXT "daily-geomagnetic-indices.txt"),
         Link(330, "ID_SPACE_WX_DSD", NOAA_TEXT "daily-solar-indices.txt"),
         Link(331, "ID_SPACE_WX_WWV", NOAA_TEXT "wwv.txt"),
@@ -339,6 +323,7 @@ std::vector<SViewCommand> BuildTable()
 #undef OPTION
 #undef RULE
 #undef FLAT
+#undef RANGED
 
 void Assign(const COptionRef& ref, COptions& o, int nValue)
 {
@@ -349,6 +334,41 @@ void Assign(const COptionRef& ref, COptions& o, int nValue)
 }
 
 } // namespace
+
+std::optional<CMapCentre> CentreForCommand(int nId)
+{
+    switch (nId) {
+    case 32908: // "Home"
+        return ECentreMode::Point;
+    case 32909: // "Sun"
+        return ECentreMode::SubSolar;
+    case 32910: // "Shadow"
+        return ECentreMode::AntiSolar;
+    case 32967: // "Moon"
+        return ECentreMode::Moon;
+    case 32974: // "Satellite"
+        return ECentreMode::Satellite;
+    default:
+        break;
+    }
+    if (nId >= ID_CENTRE_LONGITUDE_FIRST && nId <= ID_CENTRE_LONGITUDE_LAST)
+        return CMapCentre::Longitude(nId - CentreLongitudeId(0));
+    return std::nullopt;
+}
+
+const SOptionRange* GetSliderRange(int nId)
+{
+    const SViewCommand* pCmd = FindViewCommand(nId);
+    if (!pCmd || pCmd->eAction != EViewAction::Slider) return nullptr;
+    return &COptions::Range(pCmd->pszKey);
+}
+
+std::optional<int> GetSliderPosFromOptions(int nId, COptions& o)
+{
+    const SViewCommand* pCmd = FindViewCommand(nId);
+    if (!pCmd || pCmd->eAction != EViewAction::Slider) return std::nullopt;
+    return COptions::Range(pCmd->pszKey).ToSlider(pCmd->option.pfnInt(o));
+}
 
 std::span<const SViewCommand> GetViewCommandTable()
 {
@@ -426,10 +446,10 @@ bool CViewCommands::Execute(int nId)
         Assign(cmd.option, o, cmd.nValue);
         break;
     case EViewAction::Slider:
-        Assign(cmd.option, o, cmd.pfnSlider(m_host.GetSliderPos(cmd.nId), m_host));
+        Assign(cmd.option, o, COptions::Range(cmd.pszKey).FromSlider(m_host.GetSliderPos(cmd.nId)));
         break;
     case EViewAction::Centre:
-        o.m_standard.nCentreLong = cmd.nValue;
+        o.m_standard.centreLong = *CentreForCommand(cmd.nId);
         o.m_scroll.dLon = 0.0;
         o.m_drag.dLon = 0.0;
         break;
@@ -483,7 +503,7 @@ void CViewCommands::RunSpecial(const SViewCommand& cmd)
     COptions& o = m_host.GetOptions();
     switch (cmd.nId) {
     case 32874: // "Select": centre on home
-        o.m_standard.nCentreLong = COptions::kCentrePoint;
+        o.m_standard.centreLong = ECentreMode::Point;
         o.m_scroll.dLat = 0.0;
         o.m_scroll.dLon = 0.0;
         o.m_drag.dLat = 0.0;

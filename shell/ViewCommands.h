@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "core/MapCentre.h"
+
 class COptions;
+struct SOptionRange;
 
 // The request raised on the map window after a command.
 enum class EMapFlag {
@@ -47,9 +50,6 @@ public:
     virtual void RaiseMapFlag(EMapFlag eFlag) = 0;
     // The position of the ribbon slider with this command id.
     virtual int GetSliderPos(int nId) const = 0;
-    // The frame's zoom steps: the percentage at a position of the zoom slider
-    // (bRange false) or of the azimuthal range slider (bRange true).
-    virtual int GetZoomStepPercent(bool bRange, int nPos) const = 0;
 
     // The view's re-layout of the strip, the tiles and the map.
     virtual void LayoutChildren() = 0;
@@ -81,8 +81,8 @@ public:
 enum class EViewAction {
     Toggle,  // m = !m (after clearing the paired member, if any)
     Set,     // m = value
-    Slider,  // m = f(slider position)
-    Centre,  // centre mode = value, horizontal pan and drag offsets 0
+    Slider,  // m = the value at the slider position, by the option's range
+    Centre,  // the command's centre (CentreForCommand), horizontal pan and drag offsets 0
     DayMap,  // built-in map = value, custom map off
     Menu,    // a drop-down button: nothing to do
     Link,    // opens a web page
@@ -123,10 +123,10 @@ struct SViewCommand {
     int nId = 0;
     const char* pszName = "";
     EViewAction eAction = EViewAction::Menu;
-    COptionRef option; // the member changed
-    int nValue = 0;    // Set, Centre, DayMap
-    COptionRef clear;  // Toggle: cleared first (the exclusive pairs)
-    int (*pfnSlider)(int nPos, const IViewCommandHost& host) = nullptr;
+    COptionRef option;            // the member changed
+    int nValue = 0;               // Set, DayMap
+    COptionRef clear;             // Toggle: cleared first (the exclusive pairs)
+    const char* pszKey = nullptr; // Slider: the option's key, whose row holds the range
     EMapFlag eFlag = EMapFlag::None;
     EViewAfter eAfter = EViewAfter::None;
     ViewRule pfnEnable = nullptr;  // nullptr: always enabled
@@ -138,6 +138,16 @@ struct SViewCommand {
 // The view's commands, one row per id.
 std::span<const SViewCommand> GetViewCommandTable();
 const SViewCommand* FindViewCommand(int nId);
+
+// The centre a ribbon command chooses: the five centre commands and the
+// centre-longitude items (their ids carry the longitude); nullopt for any
+// other id. The one mapping from command ids to centres.
+std::optional<CMapCentre> CentreForCommand(int nId);
+
+// A slider command's range (its option's, nullptr for any other id), and the
+// slider position that shows the option's current value.
+const SOptionRange* GetSliderRange(int nId);
+std::optional<int> GetSliderPosFromOptions(int nId, COptions& o);
 
 // The text shown on a disabled element whose command is not available in
 // this version (a dialog or tool that other parts have not supplied).

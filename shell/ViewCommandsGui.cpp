@@ -11,7 +11,6 @@
 #include "core/AppLog.h"
 #include "core/Options.h"
 #include "core/ShellOpen.h"
-#include "core/ZoomSteps.h"
 #include "core/gui/ShellExecute.h"
 #include "shell/MainFrame.h"
 #include "shell/MapImageChoice.h"
@@ -76,13 +75,6 @@ void CViewCommandHostGui::RaiseMapFlag(EMapFlag eFlag)
 int CViewCommandHostGui::GetSliderPos(int nId) const
 {
     return m_frame.GetSliderPos(nId);
-}
-
-int CViewCommandHostGui::GetZoomStepPercent(bool bRange, int nPos) const
-{
-    const std::span<const int> anSteps = bRange ? GetRangePercentSteps() : GetZoomPercentSteps();
-    if (anSteps.empty()) return 100;
-    return anSteps[static_cast<size_t>(std::clamp(nPos, 0, static_cast<int>(anSteps.size()) - 1))];
 }
 
 void CViewCommandHostGui::LayoutChildren()

@@ -18,7 +18,6 @@ public:
     COptions& GetOptions() const override;
     void RaiseMapFlag(EMapFlag eFlag) override;
     int GetSliderPos(int nId) const override;
-    int GetZoomStepPercent(bool bRange, int nPos) const override;
     void LayoutChildren() override;
     void UpdateScrollingText() override;
     void SetScrollSpeed(int nSpeed) override;

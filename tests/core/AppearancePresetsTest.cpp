@@ -6,6 +6,7 @@
 
 #include "core/AppearancePresets.h"
 #include "core/ControlRules.h"
+#include "core/Options.h"
 
 TEST(AppearancePresets, EveryRowSetsColoursTransparencyBoxesAndStyles)
 {
@@ -76,14 +77,17 @@ TEST(AppearancePresets, StyleBoxesAndWhatAStyleLeavesEnabled)
     }
 }
 
+// The size sliders move through their options' ranges.
 TEST(AppearancePresets, SizeSlidersFollowTheirFormulas)
 {
-    EXPECT_EQ(ClockZoomFromSlider(5), 100);
-    EXPECT_EQ(ClockZoomFromSlider(25), 300);
-    EXPECT_EQ(ClockSliderFromZoom(100), 5);
-    EXPECT_EQ(ClockSliderFromZoom(159), 10); // integer division
-    EXPECT_EQ(SpaceZoomFromSlider(3), 60);
-    EXPECT_EQ(SpaceSliderFromZoom(250), 22);
+    const SOptionRange& clock = COptions::Range("m_standard.nClockZoom");
+    const SOptionRange& space = COptions::Range("m_space.nZoom");
+    EXPECT_EQ(clock.FromSlider(5), 100);
+    EXPECT_EQ(clock.FromSlider(25), 300);
+    EXPECT_EQ(clock.ToSlider(100), 5);
+    EXPECT_EQ(clock.ToSlider(159), 10); // integer division
+    EXPECT_EQ(space.FromSlider(3), 60);
+    EXPECT_EQ(space.ToSlider(250), 22);
 }
 
 TEST(AppearancePresets, WebSafePaletteHas215ColoursInBandsWithoutBlack)

@@ -89,7 +89,7 @@ TEST(Options, DefaultsAndWhatSetDefaultsLeavesAlone)
     EXPECT_EQ(o.m_nChanges, 0);
     EXPECT_TRUE(o.m_bDisableScreensaver);
     EXPECT_EQ(o.m_nShadowAlpha, 20);
-    EXPECT_EQ(o.m_standard.nCentreLong, 9999);
+    EXPECT_EQ(o.m_standard.centreLong, CMapCentre(ECentreMode::SubSolar));
     EXPECT_EQ(o.m_stations.side.colBack, 0x3F0F29U);
     EXPECT_EQ(o.m_rotator.strProtocol, "ERC Mini");
     EXPECT_EQ(o.m_satellite.main.nNoradID, 25544);
@@ -170,7 +170,7 @@ TEST(Options, RoundTripOfAChangedLayout)
     o.m_greatCircle.strLocation = "Città – 東京";
     o.m_stations.bEnable = false;
     o.m_stations.overlay.nFontSize = 2;
-    o.m_standard.nCentreLong = -75;
+    o.m_standard.centreLong = CMapCentre::Longitude(-75);
     o.m_standard.nZoom = 5533;
     o.m_timezone.tzi = SampleTimeZone();
     o.m_noaa.astrDGD = {":Product: Daily Geomagnetic Data", "", "2026 12 12  10  2"};
@@ -222,7 +222,7 @@ TEST(Options, MissingKeys)
     EXPECT_FALSE(o.m_bDisableScreensaver);
     EXPECT_FALSE(o.m_bMetric);
     EXPECT_FALSE(o.m_standard.bClock);
-    EXPECT_EQ(o.m_aurora.nLevel, 0);
+    EXPECT_EQ(o.m_aurora.nLevel, 40); // 0, brought into the slider's range
     EXPECT_EQ(o.m_map.colBack, 0U);
     EXPECT_EQ(o.m_rotator.strSpeed, "");
     EXPECT_EQ(o.m_home.dLat, 0.0);
@@ -235,7 +235,7 @@ TEST(Options, MissingKeys)
     EXPECT_EQ(o.m_standard.nZoom, 100);
     EXPECT_EQ(o.m_gc.nZoom, 100);
     EXPECT_EQ(o.m_satellite.main.nPasses, 1);
-    EXPECT_EQ(o.m_standard.nCentreLong, 0);
+    EXPECT_EQ(o.m_standard.centreLong, CMapCentre::Longitude(0));
     // The fifteen kept keys.
     EXPECT_TRUE(o.m_stations.bEnable);
     EXPECT_FALSE(o.m_stations.overlay.bEnable);
@@ -279,11 +279,11 @@ TEST(Options, ValueConversionsAndClamps)
         {"m_standard.bClock=\" true\"", clock, 0},
         {"m_stations.bEnable=\"0\"", stations, 0},
         {"m_stations.bEnable=\"yes\"", stations, 1},
-        {"m_standard.nCentreLong=\"9995\"", [](const COptions& o) { return o.m_standard.nCentreLong; }, 9995},
-        {"m_standard.nCentreLong=\"-180\"", [](const COptions& o) { return o.m_standard.nCentreLong; }, -180},
-        {"m_standard.nCentreLong=\"5000\"", [](const COptions& o) { return o.m_standard.nCentreLong; }, 9999},
-        {"m_aurora.nLevel=\"99999999999\"", [](const COptions& o) { return o.m_aurora.nLevel; }, 2147483647},
-        {"m_aurora.nLevel=\"abc\"", [](const COptions& o) { return o.m_aurora.nLevel; }, 0},
+        {"m_satellite.main.nNoradID=\"99999999999\"", [](const COptions& o) { return o.m_satellite.main.nNoradID; },
+         2147483647},
+        {"m_satellite.main.nNoradID=\"abc\"", [](const COptions& o) { return o.m_satellite.main.nNoradID; }, 0},
+        {"m_aurora.nLevel=\"99999999999\"", [](const COptions& o) { return o.m_aurora.nLevel; }, 240},
+        {"m_aurora.nLevel=\"abc\"", [](const COptions& o) { return o.m_aurora.nLevel; }, 40},
         {"m_map.colText=\"-5\"", [](const COptions& o) { return o.m_map.colText; }, 0},
         {"m_home.dLat=\" 51.5xyz\"", [](const COptions& o) { return o.m_home.dLat; }, 51.5},
         {"m_home.dLat=\"+1e1\"", [](const COptions& o) { return o.m_home.dLat; }, 10},
@@ -595,4 +595,136 @@ TEST(OptionsXml, CreatedTimeIsEnglishLocalTime)
     else
         unsetenv("TZ");
     tzset();
+}
+
+namespace {
+
+// The text of one attribute of "Values" in what the options write.
+std::string WrittenValue(const COptions& o, const std::string& strKey)
+{
+    pugi::xml_document doc;
+    const std::string text = o.ToXml("Layout_0.xml");
+    EXPECT_TRUE(doc.load_string(text.c_str()));
+    return doc.child("Root").child("Values").attribute(strKey.c_str()).value();
+}
+
+} // namespace
+
+// The centre is a mode plus a longitude in memory; the layout file keeps its
+// one number, 9994..9999 for the modes, and writes back what it read.
+TEST(Options, CentreModesKeepTheirStoredNumbers)
+{
+    using E = ECentreMode;
+    const auto Lon = CMapCentre::Longitude;
+    struct Case {
+        const char* pszStored;
+        CMapCentre centre;
+        const char* pszWritten;
+    } cases[] = {
+        {"9994", E::Satellite, "9994"},
+        {"9995", E::Moon, "9995"},
+        {"9996", E::Zero, "9996"},
+        {"9997", E::Point, "9997"},
+        {"9998", E::AntiSolar, "9998"},
+        {"9999", E::SubSolar, "9999"},
+        {"0", Lon(0), "0"},
+        {"-180", Lon(-180), "-180"},
+        {"180", Lon(180), "180"},
+        {"-75", Lon(-75), "-75"},
+        {"181", E::SubSolar, "9999"},
+        {"9993", E::SubSolar, "9999"},
+        {"10000", E::SubSolar, "9999"},
+        {"5000", E::SubSolar, "9999"},
+        {"abc", Lon(0), "0"},
+    };
+    for (const Case& c : cases) {
+        const std::string strAttribute = std::string("m_standard.nCentreLong=\"") + c.pszStored + "\"";
+        COptions o;
+        ASSERT_TRUE(o.LoadFile(WriteValues(strAttribute))) << c.pszStored;
+        EXPECT_EQ(o.m_standard.centreLong, c.centre) << c.pszStored;
+        EXPECT_EQ(o.GetCentreLong(), c.centre) << c.pszStored;
+        EXPECT_EQ(WrittenValue(o, "m_standard.nCentreLong"), c.pszWritten) << c.pszStored;
+
+        // A saved file, loaded and saved again, is the same file.
+        const fs::path first = tvtest::MakeTempDir("centre") / "Layout_1.xml";
+        const fs::path second = tvtest::MakeTempDir("centre_again") / "Layout_1.xml";
+        ASSERT_TRUE(o.SaveFile(first));
+        COptions r;
+        ASSERT_TRUE(r.LoadFile(first));
+        EXPECT_EQ(r.m_standard.centreLong, c.centre) << c.pszStored;
+        ASSERT_TRUE(r.SaveFile(second));
+        EXPECT_EQ(Normalise(ReadAll(first)), Normalise(ReadAll(second))) << c.pszStored;
+    }
+}
+
+// Every key with a range on its row loads into that range, and the sliders
+// that set it map their whole travel onto it and back.
+TEST(Options, EveryRangedKeyLoadsIntoItsRowsRange)
+{
+    const auto ranges = COptions::GetRanges();
+    // The ranges the ribbon, the dialogs and the map's clamps rely on.
+    for (const char* pszKey : {"m_nShadowAlpha",
+                               "m_aurora.nLevel",
+                               "m_maidenhead.nShade",
+                               "m_space.nZoom",
+                               "m_standard.nClockZoom",
+                               "m_standard.nPrefixZoom",
+                               "m_standard.nZoom",
+                               "m_gc.nZoom",
+                               "m_stations.overlay.nFontSize",
+                               "m_stations.side.nWidth",
+                               "m_moon.nZoom",
+                               "m_sunrise.nZoom",
+                               "m_logo.nScaling",
+                               "m_logo.nOpacity",
+                               "m_scrollText.nSpeed",
+                               "m_satellite.main.nPasses",
+                               "m_dxSpots.nMaxAge",
+                               "m_dxSpots.nMaxSpots",
+                               "m_moon.nPosition",
+                               "m_locator.nPosition",
+                               "m_sunrise.nPosition",
+                               "m_logo.nPosition",
+                               "m_scrollText.nPosition"})
+        EXPECT_NE(COptions::FindRange(pszKey), nullptr) << pszKey;
+    EXPECT_EQ(COptions::FindRange("m_satellite.main.nNoradID"), nullptr);
+    EXPECT_EQ(COptions::FindRange("m_standard.nCentreLong"), nullptr);
+
+    for (const auto& [strKey, range] : ranges) {
+        const std::string strName(strKey);
+        ASSERT_LT(range.nMin, range.nMax) << strName;
+        ASSERT_GT(range.nStep, 0) << strName;
+        // Below, above and inside the range.
+        const struct {
+            int nStored, nLoaded;
+        } values[] = {{range.nMin - 1, range.nMin}, {range.nMax + 1, range.nMax}, {range.nMax, range.nMax}};
+        for (const auto& v : values) {
+            COptions o;
+            ASSERT_TRUE(o.LoadFile(WriteValues(strName + "=\"" + std::to_string(v.nStored) + "\"")));
+            EXPECT_EQ(WrittenValue(o, strName), std::to_string(v.nLoaded)) << strName << " " << v.nStored;
+        }
+        // The defaults lie in the range.
+        const std::string strDefault = WrittenValue(COptions(), strName);
+        EXPECT_EQ(range.Clamp(std::stoi(strDefault)), std::stoi(strDefault)) << strName;
+        // A slider's ends are the range's ends; every position gives a value
+        // in the range that leads back to the same position.
+        EXPECT_EQ(range.FromSlider(range.SliderMin()), range.nMin) << strName;
+        EXPECT_EQ(range.FromSlider(range.SliderMax()), range.nMax) << strName;
+        for (int nPos = range.SliderMin(); nPos <= range.SliderMax(); ++nPos) {
+            const int nValue = range.FromSlider(nPos);
+            EXPECT_EQ(range.Clamp(nValue), nValue) << strName << " " << nPos;
+            EXPECT_EQ(range.ToSlider(nValue), nPos) << strName << " " << nPos;
+        }
+        EXPECT_EQ(range.FromSlider(range.SliderMax() + 1000), range.nMax) << strName;
+        EXPECT_EQ(range.FromSlider(range.SliderMin() - 1000), range.nMin) << strName;
+    }
+    // The zoom sliders step through their tables.
+    const SOptionRange& zoom = COptions::Range("m_standard.nZoom");
+    EXPECT_EQ(zoom.nMin, 100);
+    EXPECT_EQ(zoom.nMax, 8000);
+    EXPECT_EQ(zoom.SliderMax(), 103);
+    EXPECT_EQ(COptions::Range("m_gc.nZoom").SliderMax(), 21);
+    EXPECT_EQ(COptions::Range("m_gc.nZoom").FromSlider(7), 300);
+    // The strength of the shadow.
+    EXPECT_EQ(COptions::Range("m_nShadowAlpha").nMax, 25);
 }

@@ -4,6 +4,7 @@
 // and "Close".
 #include <gtest/gtest.h>
 
+#include <wx/slider.h>
 #include <wx/toplevel.h>
 
 #include <cmath>
@@ -17,7 +18,9 @@
 #include "core/Options.h"
 #include "core/RegisteredMessages.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
+#include "shell/MainFrame.h"
 #include "shell/RibbonTable.h"
+#include "shell/ViewCommands.h"
 #include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -59,6 +62,27 @@ protected:
     bool IsEnabled(int nId) { return m_pFrame->GetCommands().IsEnabled(nId); }
 };
 
+// Every slider of the ribbon runs over its option's range, as the option's
+// key row states it, and stands where the option's value puts it.
+TEST_F(FrameCommandsTest, EachRibbonSliderTakesItsRangeFromItsOption)
+{
+    int nSliders = 0;
+    for (const SRibbonRow& row : GetRibbonTable()) {
+        if (row.eKind != ERibbonKind::Slider) continue;
+        const SOptionRange* pRange = GetSliderRange(row.nId);
+        ASSERT_NE(pRange, nullptr) << row.nId;
+        wxSlider* pSlider = nullptr;
+        for (const CMainFrame::SElement& e : m_pFrame->FindElements(row.nId))
+            if (auto* p = dynamic_cast<wxSlider*>(e.pWnd)) pSlider = p;
+        ASSERT_NE(pSlider, nullptr) << row.nId;
+        ++nSliders;
+        EXPECT_EQ(pSlider->GetMin(), pRange->SliderMin()) << row.nId;
+        EXPECT_EQ(pSlider->GetMax(), pRange->SliderMax()) << row.nId;
+        EXPECT_EQ(pSlider->GetValue(), GetSliderPosFromOptions(row.nId, Options())) << row.nId;
+    }
+    EXPECT_EQ(nSliders, 11);
+}
+
 TEST_F(FrameCommandsTest, EachCentreLongitudeMovesTheCentreAndTheSelectButtonNamesIt)
 {
     EXPECT_TRUE(IsEnabled(ID_CENTRE_SELECT));
@@ -69,7 +93,7 @@ TEST_F(FrameCommandsTest, EachCentreLongitudeMovesTheCentreAndTheSelectButtonNam
         const int nId = CentreLongitudeId(nLon);
         ASSERT_TRUE(IsEnabled(nId)) << nLon;
         m_pFrame->SendCommand(nId); // as the menu item sends it
-        EXPECT_EQ(Options().m_standard.nCentreLong, nLon);
+        EXPECT_EQ(Options().m_standard.centreLong, CMapCentre::Longitude(nLon));
         EXPECT_TRUE(IsTicked(nId)) << nLon;
         EXPECT_FALSE(IsTicked(CentreLongitudeId(nLon == 0 ? 15 : 0))) << nLon;
         EXPECT_TRUE(pMap->GetCore().m_bRecalc) << nLon;

@@ -81,7 +81,7 @@ TEST_F(PanelsOnScreenTest, ClockSunrisePanelStationLabelsAndCursorPath)
     o.m_mouse.show.bTextBox = o.m_mouse.show.bShortPath = o.m_mouse.show.bLongPath = true;
     o.m_centre.dLat = o.m_home.dLat = 51.5;
     o.m_centre.dLon = o.m_home.dLon = -0.12;
-    o.m_standard.nCentreLong = 0;
+    o.m_standard.centreLong = CMapCentre::Longitude(0);
     CStationList list;
     const struct {
         const char* psz;

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <set>
 
+#include "core/Options.h"
 #include "shell/RibbonTable.h"
+#include "shell/ViewCommands.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +25,10 @@ TEST(RibbonTable, RowsFormATreeAndNameExistingIcons)
             EXPECT_TRUE(astrTabs.insert(row.pszLabel).second) << "tab twice: " << row.pszLabel;
         }
         if (row.eKind == ERibbonKind::Slider) {
-            EXPECT_LT(row.nMin, row.nMax) << row.nId;
+            // Its range is its option's.
+            const SOptionRange* pRange = GetSliderRange(row.nId);
+            ASSERT_NE(pRange, nullptr) << row.nId;
+            EXPECT_LT(pRange->SliderMin(), pRange->SliderMax()) << row.nId;
         }
         const bool bCommand = row.eKind != ERibbonKind::Category && row.eKind != ERibbonKind::Panel &&
                               row.eKind != ERibbonKind::Label && row.eKind != ERibbonKind::MenuHeading;

@@ -72,7 +72,7 @@ TEST_F(StationsRibbonTest, PanelsFollowTheListAndAButtonCentresTheStation)
     ASSERT_NE(pZoom, nullptr);
     pZoom->SetPosAll(0);
     ASSERT_TRUE(m_pFrame->GetCommands().Execute(kStationCommandFirst + 2));
-    EXPECT_EQ(options.m_standard.nCentreLong, COptions::kCentrePoint);
+    EXPECT_EQ(options.m_standard.centreLong, CMapCentre(ECentreMode::Point));
     EXPECT_EQ(options.m_greatCircle.strTitle, "Wellington");
     EXPECT_DOUBLE_EQ(options.m_greatCircle.dLat, -41.29);
     EXPECT_NEAR(options.m_scroll.dLat, -31.29, 1e-9);

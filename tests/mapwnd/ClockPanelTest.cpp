@@ -240,7 +240,7 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     o.m_standard.bSubLunar = false;
     o.m_standard.bSubSolar = false;
     o.m_moon.bFootprint = false;
-    o.m_standard.nCentreLong = 0;
+    o.m_standard.centreLong = CMapCentre::Longitude(0);
     CRecordingHost host;
     host.m_tNow = kT - 56 + 10; // 12:34:10
     CTerravaneWnd wnd(o, &host);

@@ -68,7 +68,7 @@ protected:
         m_options.SetDefaults(true);
         m_options.m_home.dLat = 40.0;
         m_options.m_home.dLon = 170.0;
-        m_options.m_standard.nCentreLong = 0;
+        m_options.m_standard.centreLong = CMapCentre::Longitude(0);
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
         m_pWnd->SetImageFolder(std::getenv("TV_BIN_DIR"));
         InstallHeadingOverlay(*m_pWnd);
@@ -120,7 +120,7 @@ TEST_F(HeadingMap, BeamCrossesTheDateLineUnzoomed)
 TEST_F(HeadingMap, ZoomedAcrossTheDateLineTheBeamUsesBothSegments)
 {
     m_options.m_standard.nZoom = 200;
-    m_options.m_standard.nCentreLong = 170;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(170);
     Render("heading_beam_zoomed.png");
     ASSERT_EQ(m_pWnd->m_viewport.nSegments, 2);
     const auto runs = HeadingGreatCircleRuns(*m_pWnd, 40.0, 170.0, 80.0, 20037.502059603936, 1444.f);

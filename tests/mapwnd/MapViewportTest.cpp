@@ -90,37 +90,41 @@ TEST(CentreModes, LongitudeAndLatitudeTable)
     // A pan keeps each mode's own latitude as its base: a body's stays the
     // body's, so the first pan does not jump to the centre point's latitude.
     in.dScrollLon = 20.0;
+    using E = ECentreMode;
+    const auto Lon = CMapCentre::Longitude;
     struct Case {
-        int nMode;
+        CMapCentre centre;
         double dLon;
         double dLatPanned;
     } cases[] = {
-        {9994, 0.0, 0.0},      // no satellite: 0; pan never added
-        {9995, -150.0, -10.0}, // Moon + pan
-        {9996, 0.0, 0.0},      // 0, no pan
-        {9997, 19.9, 51.5},    // home centre + pan, not wrapped
-        {9998, -60.0, 23.4},   // 100 + 180 + 20 = 300 -> -60
-        {9999, 120.0, 23.4},   // sub-solar + pan
-        {170, -170.0, 51.5},   // a longitude + pan, wrapped
-        {-175, -155.0, 51.5},
+        {E::Satellite, 0.0, 0.0},    // no satellite: 0; pan never added
+        {E::Moon, -150.0, -10.0},    // Moon + pan
+        {E::Zero, 0.0, 0.0},         // 0, no pan
+        {E::Point, 19.9, 51.5},      // home centre + pan, not wrapped
+        {E::AntiSolar, -60.0, 23.4}, // 100 + 180 + 20 = 300 -> -60
+        {E::SubSolar, 120.0, 23.4},  // sub-solar + pan
+        {Lon(170), -170.0, 51.5},    // a longitude + pan, wrapped
+        {Lon(-175), -155.0, 51.5},
     };
     for (const auto& c : cases) {
-        in.nCentreLong = c.nMode;
-        EXPECT_NEAR(CalcCentreLongitude(in), c.dLon, 1e-9) << c.nMode;
-        EXPECT_NEAR(CalcCentreLatitude(in), c.dLatPanned, 1e-9) << c.nMode;
+        in.centre = c.centre;
+        const int nCase = static_cast<int>(&c - cases);
+        EXPECT_NEAR(CalcCentreLongitude(in), c.dLon, 1e-9) << nCase;
+        EXPECT_NEAR(CalcCentreLatitude(in), c.dLatPanned, 1e-9) << nCase;
     }
     // Without a pan each mode has its own latitude.
     in.dScrollLon = 0.0;
     struct Lat {
-        int nMode;
+        CMapCentre centre;
         double dLat;
-    } lats[] = {{9994, 0.0}, {9995, -10.0}, {9996, 0.0}, {9997, 51.5}, {9998, 23.4}, {9999, 23.4}, {30, 51.5}};
+    } lats[] = {{E::Satellite, 0.0},  {E::Moon, -10.0},    {E::Zero, 0.0}, {E::Point, 51.5},
+                {E::AntiSolar, 23.4}, {E::SubSolar, 23.4}, {Lon(30), 51.5}};
     for (const auto& c : lats) {
-        in.nCentreLong = c.nMode;
-        EXPECT_NEAR(CalcCentreLatitude(in), c.dLat, 1e-9) << c.nMode;
+        in.centre = c.centre;
+        EXPECT_NEAR(CalcCentreLatitude(in), c.dLat, 1e-9) << static_cast<int>(&c - lats);
     }
     // A tracked satellite centres on its sub-point.
-    in.nCentreLong = 9994;
+    in.centre = E::Satellite;
     in.bSatellite = true;
     in.dSatLat = 12.0;
     in.dSatLon = 200.0;
@@ -128,7 +132,7 @@ TEST(CentreModes, LongitudeAndLatitudeTable)
     EXPECT_NEAR(CalcCentreLatitude(in), 12.0, 1e-9);
     // Unzoomed, pan offsets are ignored in the longitude.
     in.nZoom = 100;
-    in.nCentreLong = 60;
+    in.centre = Lon(60);
     in.dScrollLon = 45.0;
     EXPECT_NEAR(CalcCentreLongitude(in), 60.0, 1e-9);
 }

@@ -111,7 +111,7 @@ TEST(MoonFootprint, DrawnOnTheMap)
     COptions o;
     o.SetDefaults(true);
     o.m_moon.bFootprint = true;
-    o.m_standard.nCentreLong = 0;
+    o.m_standard.centreLong = CMapCentre::Longitude(0);
     CFixedClock host;
     CTerravaneWnd wnd(o, &host);
     wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));

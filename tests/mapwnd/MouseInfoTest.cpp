@@ -127,7 +127,7 @@ struct SMouseFixture {
         o.m_mouse.show.bShortPath = true;
         o.m_mouse.show.bLongPath = true;
         o.m_bMetric = true;
-        o.m_standard.nCentreLong = 0;
+        o.m_standard.centreLong = CMapCentre::Longitude(0);
         wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
         wnd.SetFrameLayer(EFrameLayer::MouseInfo,
                           [this](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { info.Draw(w, rt); });

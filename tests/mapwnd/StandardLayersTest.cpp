@@ -91,7 +91,7 @@ protected:
         m_options.m_map.strFilename = (m_dir / "day.png").string();
         m_options.m_standard.bGreyline = false;
         m_options.m_standard.bGreylines = false;
-        m_options.m_standard.nCentreLong = 0;
+        m_options.m_standard.centreLong = CMapCentre::Longitude(0);
         m_options.m_standard.nZoom = 100;
         for (bool* p :
              {&m_options.m_standard.bMoon, &m_options.m_moon.bFootprint, &m_options.m_standard.bSubLunar,
@@ -145,20 +145,20 @@ TEST_F(Layers, MarkersFollowTheCentreShiftOnceAndTheZoomedSegments)
     double dLon = sun.dLonRad * kDeg;
     if (dLon > 180.0) dLon -= 360.0;
     struct Case {
-        int nCentre, nZoom;
+        int nCentreLonDeg, nZoom;
         const char* pszName;
     } cases[] = {{0, 100, "layers_sun_centre0.png"},
                  {100, 100, "layers_sun_centre100.png"},
                  {170, 200, "layers_sun_zoom200_centre170.png"}};
     for (const Case& c : cases) {
-        m_options.m_standard.nCentreLong = c.nCentre;
+        m_options.m_standard.centreLong = CMapCentre::Longitude(c.nCentreLonDeg);
         m_options.m_standard.nZoom = c.nZoom;
         const gfx::CBitmap bmp = Render(1444, 724);
         Save(bmp, c.pszName);
         float x, y;
         ASSERT_TRUE(m_pWnd->MapPoint(dLon, dLat, true, x, y)) << c.pszName;
         EXPECT_TRUE(IsSunColoured(At(bmp, x, y))) << c.pszName << " " << std::hex << At(bmp, x, y);
-        if (c.nCentre != 0 && c.nZoom == 100) {
+        if (c.nCentreLonDeg != 0 && c.nZoom == 100) {
             // Not where the unshifted (or a twice-shifted) mapping would put it.
             ASSERT_TRUE(m_pWnd->MapPoint(dLon, dLat, false, x, y));
             EXPECT_FALSE(IsSunColoured(At(bmp, x, y))) << c.pszName;
@@ -177,7 +177,7 @@ TEST_F(Layers, AllLayersWithTheShippedData)
           &m_options.m_standard.bTimezones, &m_options.m_standard.bPrefixes, &m_options.m_standard.bCQZones,
           &m_options.m_standard.bITUZones, &m_options.m_standard.bMaidenhead, &m_options.m_standard.bGreyline})
         *p = true;
-    m_options.m_standard.nCentreLong = 100;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(100);
     const gfx::CBitmap world = Render(1280, 720);
     Save(world, "layers_all_centre100.png");
     EXPECT_FLOAT_EQ(m_pWnd->m_fTimeZoneStripHeight,
@@ -193,7 +193,7 @@ TEST_F(Layers, AllLayersWithTheShippedData)
     EXPECT_GT(nWhite, 20);
 
     m_options.m_standard.nZoom = 300;
-    m_options.m_standard.nCentreLong = 175;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(175);
     const gfx::CBitmap zoomed = Render(1280, 720);
     Save(zoomed, "layers_all_zoom300_dateline.png");
     EXPECT_EQ(m_pWnd->m_viewport.nSegments, 2);

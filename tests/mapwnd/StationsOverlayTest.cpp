@@ -157,7 +157,7 @@ TEST(StationsOverlay, CrowdedLabelsDoNotOverlap)
     o.m_stations.overlay.bEnable = true;
     o.m_stations.overlay.bSunrise = true;
     o.m_stations.overlay.nFontSize = 2;
-    o.m_standard.nCentreLong = 0;
+    o.m_standard.centreLong = CMapCentre::Longitude(0);
     CStationList list;
     for (int i = 0; i < 18; ++i)
         list.Add(At(("ST" + std::to_string(i)).c_str(), 60.0 - (i / 6) * 14.0, -10.0 + (i % 6) * 9.0));

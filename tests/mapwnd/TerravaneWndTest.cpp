@@ -130,7 +130,7 @@ protected:
         m_options.m_standard.bGreylines = false;
         m_options.m_standard.bNightLights = false;
         m_options.m_nShadowAlpha = 20;
-        m_options.m_standard.nCentreLong = 0;
+        m_options.m_standard.centreLong = CMapCentre::Longitude(0);
         m_options.m_standard.nZoom = 100;
         m_host.m_tNow = Utc(2026, 6, 21, 12, 0);
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
@@ -180,14 +180,14 @@ TEST_F(MapWnd, ShadingFollowsTheSunAtSolsticesAndEquinox)
         {Utc(2026, 12, 21, 0, 0), "dec_0000"},  {Utc(2026, 12, 21, 12, 0), "dec_1200"},
         {Utc(2026, 3, 20, 0, 0), "march_0000"}, {Utc(2026, 3, 20, 12, 0), "march_1200"},
     };
-    for (int nCentre : {0, 9999}) {
+    for (bool bSunCentre : {false, true}) {
         for (const auto& c : cases) {
             m_host.m_tNow = c.t;
-            m_options.m_standard.nCentreLong = nCentre;
+            m_options.m_standard.centreLong = bSunCentre ? CMapCentre(ECentreMode::SubSolar) : CMapCentre::Longitude(0);
             m_pWnd->m_bRecalc = true;
             const gfx::CBitmap bmp = Render(1444, 724);
-            SavePng(bmp, std::string("map_") + c.pszName + (nCentre ? "_suncentre" : "") + ".png");
-            const std::string strCase = std::string(c.pszName) + " centre " + std::to_string(nCentre);
+            SavePng(bmp, std::string("map_") + c.pszName + (bSunCentre ? "_suncentre" : "") + ".png");
+            const std::string strCase = std::string(c.pszName) + " centre " + (bSunCentre ? "Sun" : "0");
             CSunlight sun(c.t, 0);
             const int nDayGreen = Green(kDay);
             const int nShadeGreen = nDayGreen * (255 - 104) / 255;
@@ -195,7 +195,7 @@ TEST_F(MapWnd, ShadingFollowsTheSunAtSolsticesAndEquinox)
             // The sub-solar point is lit, the anti-solar point shaded.
             ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180(), sun.GetSubSolarLat(), true, x, y));
             EXPECT_NEAR(Green(Pixel(bmp, x, y)), nDayGreen, 4) << strCase;
-            if (nCentre == 9999) {
+            if (bSunCentre) {
                 EXPECT_NEAR(x, 2 + 720, 2.0f) << strCase; // the Sun in the middle
             }
             ASSERT_TRUE(m_pWnd->MapPoint(sun.GetSubSolarLon180() + 179.5, -sun.GetSubSolarLat(), true, x, y));
@@ -250,7 +250,7 @@ TEST_F(MapWnd, GreylinesAndHomeMarkerOnTheRender)
 {
     m_options.m_standard.bGreylines = true;
     m_options.m_home.nHomeMarker = 0;
-    m_options.m_standard.nCentreLong = -120;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(-120);
     m_host.m_tNow = Utc(2026, 3, 20, 12, 0);
     const gfx::CBitmap bmp = Render(1444, 724);
     SavePng(bmp, "map_greylines_centre_-120.png");
@@ -478,7 +478,7 @@ TEST_F(MapWnd, PeriodicRecalculationOnlyForTimeDependentLayers)
     m_options.m_moon.bFootprint = false;
     m_options.m_standard.bSubLunar = false;
     m_options.m_standard.bSubSolar = false;
-    m_options.m_standard.nCentreLong = 30;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(30);
     Render(800, 400);
     const int64_t t0 = m_pWnd->m_tLastRecalc;
     m_host.m_tNow += 25;
@@ -496,7 +496,7 @@ TEST_F(MapWnd, PeriodicRecalculationOnlyForTimeDependentLayers)
 
     // Sun-centre mode: at most every 10 s of displayed time; Moon mode every paint.
     m_options.m_standard.bSubSolar = false;
-    m_options.m_standard.nCentreLong = 9999;
+    m_options.m_standard.centreLong = ECentreMode::SubSolar;
     m_pWnd->m_bRecalc = true;
     Render(800, 400);
     const int64_t t1 = m_pWnd->m_tLastRecalc;
@@ -506,7 +506,7 @@ TEST_F(MapWnd, PeriodicRecalculationOnlyForTimeDependentLayers)
     m_host.m_tNow += 5;
     Render(800, 400);
     EXPECT_EQ(m_pWnd->m_tLastRecalc, t1 + 10);
-    m_options.m_standard.nCentreLong = 9995;
+    m_options.m_standard.centreLong = ECentreMode::Moon;
     Render(800, 400);
     m_host.m_tNow += 1;
     Render(800, 400);
@@ -564,7 +564,7 @@ TEST_F(MapWnd, ZoomedAcrossTheDateLine)
     m_options.m_map.strFilename = (m_dir / "lon.jpg").string();
     m_options.m_standard.bGreyline = false;
     m_options.m_standard.nZoom = 200;
-    m_options.m_standard.nCentreLong = 170;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(170);
     const gfx::CBitmap bmp = Render(1444, 724);
     SavePng(bmp, "map_zoom200_centre170.png");
     ASSERT_EQ(m_pWnd->m_viewport.nSegments, 2);
@@ -676,7 +676,7 @@ TEST_F(MapWnd, MouseDragWheelAndTimers)
 TEST_F(MapWnd, TheFirstDragAfterAZoomPansByTheDraggedPixels)
 {
     m_host.m_tNow = Utc(2026, 12, 13, 12, 0);
-    m_options.m_standard.nCentreLong = COptions::kCentreSubSolar;
+    m_options.m_standard.centreLong = ECentreMode::SubSolar;
     m_options.m_standard.nZoom = GetZoomPercentSteps()[GetZoomPercentSteps().size() / 2];
     Render(1444, 724);
     CTerravaneWnd& w = *m_pWnd;
@@ -837,22 +837,23 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
     options.m_standard.bGreyline = true;
     options.m_standard.bGreylines = true;
     options.m_standard.bNightLights = true;
-    options.m_standard.nCentreLong = 0;
+    options.m_standard.centreLong = CMapCentre::Longitude(0);
     CTestHost host;
     struct Case {
         int64_t t;
-        int nZoom, nCentre;
+        int nZoom;
+        CMapCentre centre;
         const char* pszName;
     } cases[] = {
-        {Utc(2026, 6, 21, 12, 0), 100, 0, "shipped_june_1200.png"},
-        {Utc(2026, 12, 21, 0, 0), 100, 0, "shipped_dec_0000.png"},
-        {Utc(2026, 3, 20, 18, 0), 100, 9999, "shipped_march_1800_suncentre.png"},
-        {Utc(2026, 3, 20, 6, 0), 300, 175, "shipped_march_0600_zoom300_dateline.png"},
+        {Utc(2026, 6, 21, 12, 0), 100, CMapCentre::Longitude(0), "shipped_june_1200.png"},
+        {Utc(2026, 12, 21, 0, 0), 100, CMapCentre::Longitude(0), "shipped_dec_0000.png"},
+        {Utc(2026, 3, 20, 18, 0), 100, ECentreMode::SubSolar, "shipped_march_1800_suncentre.png"},
+        {Utc(2026, 3, 20, 6, 0), 300, CMapCentre::Longitude(175), "shipped_march_0600_zoom300_dateline.png"},
     };
     for (const auto& c : cases) {
         host.m_tNow = c.t;
         options.m_standard.nZoom = c.nZoom;
-        options.m_standard.nCentreLong = c.nCentre;
+        options.m_standard.centreLong = c.centre;
         CTerravaneWnd wnd(options, &host);
         wnd.SetImageFolder(pszBin);
         const gfx::CBitmap bmp = RenderOnce(wnd, 1280, 720);
@@ -887,16 +888,17 @@ TEST_F(MapWnd, FramesMatchTheReferencePictures)
         const char* pszName;
         int64_t t;
         bool bLights;
-        int nCentre, nZoom;
+        CMapCentre centre;
+        int nZoom;
     } cases[] = {
-        {"frame_lights_june_suncentre.png", Utc(2026, 6, 21, 12, 0), true, COptions::kCentreSubSolar, 100},
-        {"frame_shadow_march_zoom300_dateline.png", Utc(2026, 3, 20, 6, 0), false, 175, 300},
-        {"frame_lights_dec_centre_-120.png", Utc(2026, 12, 21, 17, 30), true, -120, 100},
+        {"frame_lights_june_suncentre.png", Utc(2026, 6, 21, 12, 0), true, ECentreMode::SubSolar, 100},
+        {"frame_shadow_march_zoom300_dateline.png", Utc(2026, 3, 20, 6, 0), false, CMapCentre::Longitude(175), 300},
+        {"frame_lights_dec_centre_-120.png", Utc(2026, 12, 21, 17, 30), true, CMapCentre::Longitude(-120), 100},
     };
     for (const Case& c : cases) {
         m_host.m_tNow = c.t;
         m_options.m_standard.bNightLights = c.bLights;
-        m_options.m_standard.nCentreLong = c.nCentre;
+        m_options.m_standard.centreLong = c.centre;
         m_options.m_standard.nZoom = c.nZoom;
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
         m_pWnd->SetImageFolder(m_dir);

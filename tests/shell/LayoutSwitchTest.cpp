@@ -64,7 +64,7 @@ protected:
         m_options.m_standard.nZoom = 150;
         m_options.m_standard.nClockZoom = 220;
         m_options.m_standard.bMaidenhead = true;
-        m_options.m_standard.nCentreLong = 45;
+        m_options.m_standard.centreLong = CMapCentre::Longitude(45);
         m_options.m_clock.font.strName = "DSEG7 Classic";
         m_options.m_clock.font.bBold = true;
         m_options.m_logo.strFilename = "/tmp/logo.png";
@@ -133,7 +133,7 @@ TEST_F(LayoutSwitchTest, AChangeMadeJustBeforeASwitchIsSavedFirst)
 TEST_F(LayoutSwitchTest, FullScreenSurvivesAndTheCentreFollowsHome)
 {
     MakeLayoutOne();
-    m_options.m_standard.nCentreLong = COptions::kCentrePoint;
+    m_options.m_standard.centreLong = ECentreMode::Point;
     m_options.m_centre = {};
     ASSERT_TRUE(m_options.Save(1));
     m_options.m_bFullScreen = true;

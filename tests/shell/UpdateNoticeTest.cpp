@@ -107,22 +107,24 @@ TEST(UpdateNoticeTest, LinkAddressesComeFromTheStoreAndOnlyWebAddressesCount)
 
 TEST(UpdateNoticeTest, CentreLabelFollowsTheMode)
 {
-    const std::pair<int, const char*> aCases[] = {
-        {9994, "Satellite"},
-        {9995, "Moon"},
-        {9997, "Home"},
-        {9998, "Shadow"},
-        {9999, "Sun"},
-        {-45, "Lon.\xC2\xA0-45\xC2\xB0"},
-        {0, "Lon.\xC2\xA0"
-            "0\xC2\xB0"},
-        {180, "Lon.\xC2\xA0"
-              "180\xC2\xB0"},
+    using E = ECentreMode;
+    const auto Lon = CMapCentre::Longitude;
+    const std::pair<CMapCentre, const char*> aCases[] = {
+        {E::Satellite, "Satellite"},
+        {E::Moon, "Moon"},
+        {E::Point, "Home"},
+        {E::AntiSolar, "Shadow"},
+        {E::SubSolar, "Sun"},
+        {Lon(-45), "Lon.\xC2\xA0-45\xC2\xB0"},
+        {Lon(0), "Lon.\xC2\xA0"
+                 "0\xC2\xB0"},
+        {Lon(180), "Lon.\xC2\xA0"
+                   "180\xC2\xB0"},
     };
-    for (const auto& [n, psz] : aCases)
-        EXPECT_EQ(CentreSelectLabel(n), psz) << n;
-    EXPECT_STRNE(CentreSelectIcon(9999), CentreSelectIcon(9998));
-    EXPECT_STREQ(CentreSelectIcon(30), CentreSelectIcon(-30));
+    for (const auto& [centre, psz] : aCases)
+        EXPECT_EQ(CentreSelectLabel(centre), psz) << psz;
+    EXPECT_STRNE(CentreSelectIcon(E::SubSolar), CentreSelectIcon(E::AntiSolar));
+    EXPECT_STREQ(CentreSelectIcon(Lon(30)), CentreSelectIcon(Lon(-30)));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/MessageTarget.h"
 #include "core/Options.h"
 #include "core/RegisteredMessages.h"
+#include "shell/RibbonTable.h"
 #include "shell/ViewCommands.h"
 #include "tests/shell/ViewCommandsTestHost.h"
 
@@ -79,35 +80,35 @@ const std::vector<SExpect>& OptionCommands()
         {325, [](O o) { o.m_home.nHomeMarker = 5; }, L},
         {32908,
          [](O o) {
-             o.m_standard.nCentreLong = 9997;
+             o.m_standard.centreLong = ECentreMode::Point;
              o.m_scroll.dLon = 0;
              o.m_drag.dLon = 0;
          },
          R},
         {32909,
          [](O o) {
-             o.m_standard.nCentreLong = 9999;
+             o.m_standard.centreLong = ECentreMode::SubSolar;
              o.m_scroll.dLon = 0;
              o.m_drag.dLon = 0;
          },
          R},
         {32910,
          [](O o) {
-             o.m_standard.nCentreLong = 9998;
+             o.m_standard.centreLong = ECentreMode::AntiSolar;
              o.m_scroll.dLon = 0;
              o.m_drag.dLon = 0;
          },
          R},
         {32967,
          [](O o) {
-             o.m_standard.nCentreLong = 9995;
+             o.m_standard.centreLong = ECentreMode::Moon;
              o.m_scroll.dLon = 0;
              o.m_drag.dLon = 0;
          },
          R},
         {32974,
          [](O o) {
-             o.m_standard.nCentreLong = 9994;
+             o.m_standard.centreLong = ECentreMode::Satellite;
              o.m_scroll.dLon = 0;
              o.m_drag.dLon = 0;
          },
@@ -448,10 +449,10 @@ TEST_F(ViewCommandsTest, CentreOnHome)
     COptions& o = m_host.m_options;
     o.m_home.dLat = 48.5;
     o.m_home.dLon = 9.25;
-    o.m_standard.nCentreLong = 9999;
+    o.m_standard.centreLong = ECentreMode::SubSolar;
     EXPECT_EQ(m_commands.GetCheck(32874), false);
     ASSERT_TRUE(m_commands.Execute(32874));
-    EXPECT_EQ(o.m_standard.nCentreLong, 9997);
+    EXPECT_EQ(o.m_standard.centreLong, CMapCentre(ECentreMode::Point));
     EXPECT_EQ(o.m_scroll.dLat, 0.0);
     EXPECT_EQ(o.m_scroll.dLon, 0.0);
     EXPECT_EQ(o.m_drag.dLat, 0.0);
@@ -534,6 +535,51 @@ TEST_F(ViewCommandsTest, OnTheAzimuthalMapFlatLayersAreDisabledAndChangeNothing)
     EXPECT_FALSE(m_commands.Execute(32871));
 }
 
+// A slider command sets its option within the range on the option's key row,
+// wherever the slider stands.
+TEST_F(ViewCommandsTest, SlidersSetTheirOptionWithinItsRowsRange)
+{
+    int nSliders = 0;
+    for (const SViewCommand& cmd : GetViewCommandTable()) {
+        if (cmd.eAction != EViewAction::Slider) continue;
+        ++nSliders;
+        const SOptionRange* pRange = GetSliderRange(cmd.nId);
+        ASSERT_NE(pRange, nullptr) << cmd.nId;
+        EXPECT_EQ(pRange, COptions::FindRange(cmd.pszKey)) << cmd.nId;
+        COptions& o = m_host.m_options;
+        o.m_map.nProjection = cmd.nId == 32871 ? 1 : 0; // the range slider serves the azimuthal map
+        for (int nPos : {pRange->SliderMax() + 50, pRange->SliderMin() - 50, pRange->SliderMax()}) {
+            m_host.m_nSliderPos = nPos;
+            ASSERT_TRUE(m_commands.Execute(cmd.nId)) << cmd.nId;
+            const int nValue = cmd.option.pfnInt(o);
+            EXPECT_EQ(nValue, nPos < pRange->SliderMin() ? pRange->nMin : pRange->nMax) << cmd.nId << " " << nPos;
+            EXPECT_EQ(GetSliderPosFromOptions(cmd.nId, o), std::clamp(nPos, pRange->SliderMin(), pRange->SliderMax()))
+                << cmd.nId;
+        }
+    }
+    EXPECT_EQ(nSliders, 11);
+    EXPECT_EQ(GetSliderRange(32870)->SliderMin(), 5); // the clock: 100 .. 300 in tens from 50
+    EXPECT_EQ(GetSliderRange(32870)->SliderMax(), 25);
+    EXPECT_EQ(GetSliderRange(32818)->SliderMax(), 25); // the shadow's strength
+    EXPECT_EQ(GetSliderRange(370), nullptr);
+}
+
+// The centre commands and the centre-longitude items name their centre
+// through one mapping.
+TEST(ViewCommandCentres, EachCentreCommandHasItsCentre)
+{
+    EXPECT_EQ(CentreForCommand(32908), CMapCentre(ECentreMode::Point));
+    EXPECT_EQ(CentreForCommand(32909), CMapCentre(ECentreMode::SubSolar));
+    EXPECT_EQ(CentreForCommand(32910), CMapCentre(ECentreMode::AntiSolar));
+    EXPECT_EQ(CentreForCommand(32967), CMapCentre(ECentreMode::Moon));
+    EXPECT_EQ(CentreForCommand(32974), CMapCentre(ECentreMode::Satellite));
+    for (int nLon : {-180, -15, 0, 15, 180})
+        EXPECT_EQ(CentreForCommand(CentreLongitudeId(nLon)), CMapCentre::Longitude(nLon)) << nLon;
+    EXPECT_EQ(CentreForCommand(CentreLongitudeId(-181)), std::nullopt);
+    EXPECT_EQ(CentreForCommand(CentreLongitudeId(181)), std::nullopt);
+    EXPECT_EQ(CentreForCommand(32872), std::nullopt);
+}
+
 TEST_F(ViewCommandsTest, EnableRulesThatFollowOtherOptions)
 {
     struct SCase {
@@ -595,16 +641,17 @@ TEST_F(ViewCommandsTest, TickRules)
     // the drag offset at 0 too.
     o.m_scroll.dLon = 0.0;
     o.m_drag.dLon = 2.0;
-    o.m_standard.nCentreLong = 9997;
+    o.m_standard.centreLong = ECentreMode::Point;
     EXPECT_EQ(m_commands.GetCheck(32908), true);
-    for (auto [nId, nMode] : {std::pair{32909, 9999}, {32910, 9998}, {32967, 9995}}) {
-        o.m_standard.nCentreLong = nMode;
+    for (auto [nId, eMode] :
+         {std::pair{32909, ECentreMode::SubSolar}, {32910, ECentreMode::AntiSolar}, {32967, ECentreMode::Moon}}) {
+        o.m_standard.centreLong = eMode;
         EXPECT_EQ(m_commands.GetCheck(nId), false) << nId;
         o.m_drag.dLon = 0.0;
         EXPECT_EQ(m_commands.GetCheck(nId), true) << nId;
         o.m_drag.dLon = 2.0;
     }
-    o.m_standard.nCentreLong = 9994;
+    o.m_standard.centreLong = ECentreMode::Satellite;
     EXPECT_EQ(m_commands.GetCheck(32974), true);
 
     // Satellites: the switch, the passes and the tracking server's button.

@@ -19,15 +19,6 @@ public:
         auto it = m_mapSliderPos.find(nId);
         return it == m_mapSliderPos.end() ? m_nSliderPos : it->second;
     }
-    // The frame's tables, as far as the tests reach into them: the first ten
-    // zoom steps and every range step.
-    int GetZoomStepPercent(bool bRange, int nPos) const override
-    {
-        static const int anZoom[] = {100, 101, 102, 103, 104, 105, 106, 107, 109, 110};
-        static const int anRange[] = {100, 120, 140, 160, 180, 200, 250, 300, 350, 400, 450,
-                                      500, 550, 600, 650, 700, 750, 800, 850, 900, 950, 1000};
-        return bRange ? anRange[nPos] : anZoom[nPos];
-    }
     void LayoutChildren() override { ++m_nLayouts; }
     void UpdateScrollingText() override { ++m_nScrollUpdates; }
     void SetScrollSpeed(int nSpeed) override { m_anScrollSpeed.push_back(nSpeed); }
