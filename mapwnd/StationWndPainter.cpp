@@ -21,13 +21,63 @@ std::unique_ptr<gfx::CTextLayout> CStationWndPainter::MakeLayout(const std::stri
     return pLayout;
 }
 
+namespace {
+
+// The fractions of the bands and the shares of them the text may fill.
+constexpr float kTitleBand = 0.25f, kFooterBand = 0.2f;
+constexpr float kTitleShare = 0.9f, kTimeWidthShare = 0.75f, kTimeHeightShare = 0.8f, kFooterShare = 0.9f;
+
+std::unique_ptr<gfx::CTextFormat> MakeMeasureFormat()
+{
+    return CreateTextFormat(CStationWndPainter::kFontFamilies, 20.f, 400, gfx::FontStyle::Normal, 5);
+}
+
+// Where a UTF-8 text may be cut before byte n.
+std::size_t CharacterStart(const std::string& str, std::size_t n)
+{
+    while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+} // namespace
+
+int CStationWndPainter::MinimumTileHeight(bool bFooter)
+{
+    const auto pFormat = MakeMeasureFormat();
+    const gfx::TextMetrics metrics = gfx::CTextLayout("00:00", *pFormat, 5000.f, 1000.f).GetMetrics();
+    const float w20 = std::max(metrics.width, 1.f), h20 = std::max(metrics.height, 1.f);
+    const float fFooter = bFooter ? kFooterBand : 0.f;
+    const float fTime = 1.f - kTitleBand - fFooter;
+    // Each band's height limit, then the width limits of a tile 2h wide (the
+    // title's width depends on the title, which is shortened instead).
+    float h = kMinFontSize * h20 / (20.f * kTitleBand * kTitleShare);
+    h = std::max(h, kMinFontSize * h20 / (20.f * fTime * kTimeHeightShare));
+    h = std::max(h, kMinFontSize * w20 / (20.f * 2.f * kTimeWidthShare));
+    if (bFooter) {
+        h = std::max(h, kMinFontSize * h20 / (20.f * fFooter * kFooterShare));
+        h = std::max(h, kMinFontSize * w20 / (20.f * 2.f * kFooterShare));
+    }
+    return static_cast<int>(std::ceil(h));
+}
+
+gfx::CTextFormat& CStationWndPainter::MeasureFormat()
+{
+    if (!m_pMeasureFormat) m_pMeasureFormat = MakeMeasureFormat();
+    return *m_pMeasureFormat;
+}
+
+float CStationWndPainter::MeasuredWidth(const std::string& strText, float fSize)
+{
+    return gfx::CTextLayout(strText, MeasureFormat(), 5000.f, 1000.f).GetMetrics().width * fSize / 20.f;
+}
+
 float CStationWndPainter::FitFontSize(gfx::SizeF sizeTarget, const std::string& strText, float f, float a, float b)
 {
     if (f == 0.f) return 0.f;
     const float fBand = f * sizeTarget.height * b;
     const float fWidth = a * sizeTarget.width;
-    if (!m_pMeasureFormat) m_pMeasureFormat = CreateTextFormat(kFontFamilies, 20.f, 400, gfx::FontStyle::Normal, 5);
-    const gfx::CTextLayout layout(strText, *m_pMeasureFormat, 5000.f, 1000.f);
+    const gfx::CTextLayout layout(strText, MeasureFormat(), 5000.f, 1000.f);
     const gfx::TextMetrics metrics = layout.GetMetrics();
     const float w20 = metrics.width > 0.f ? metrics.width : 1.f;
     const float h20 = metrics.height > 0.f ? metrics.height : 1.f;
@@ -46,16 +96,32 @@ void CStationWndPainter::CreateBrushes()
 
 void CStationWndPainter::LayoutPass(gfx::SizeF size)
 {
-    m_fTitle = 0.25f;
-    m_fFooter = m_options.m_stations.side.nFooter != 0 ? 0.2f : 0.f;
+    m_fTitle = kTitleBand;
+    m_fFooter = m_options.m_stations.side.nFooter != 0 ? kFooterBand : 0.f;
     m_fTime = 1.f - m_fTitle - m_fFooter;
-    m_fTitleSize = FitFontSize(size, m_strTitle, m_fTitle, 0.9f, 0.9f);
-    m_fTimeSize = FitFontSize(size, m_strTime, m_fTime, 0.75f, 0.8f);
+    // Fitted to the bands, but never below the legible size (the view's
+    // layout makes tiles large enough for that in all but the title's width).
+    m_fTitleSize = std::max(kMinFontSize, FitFontSize(size, m_strTitle, m_fTitle, kTitleShare, kTitleShare));
+    m_fTimeSize = std::max(kMinFontSize, FitFontSize(size, m_strTime, m_fTime, kTimeWidthShare, kTimeHeightShare));
     // The footer is sized on the time text, so every tile's footer is alike.
-    m_fFooterSize = FitFontSize(size, m_strTime, m_fFooter, 0.9f, 0.9f);
+    m_fFooterSize = m_fFooter > 0.f
+                        ? std::max(kMinFontSize, FitFontSize(size, m_strTime, m_fFooter, kFooterShare, kFooterShare))
+                        : 0.f;
+    // A title too wide at the legible size keeps its beginning and an ellipsis.
+    m_strShownTitle = m_strTitle;
+    const float fRoom = kTitleShare * size.width;
+    if (MeasuredWidth(m_strShownTitle, m_fTitleSize) > fRoom) {
+        std::size_t n = m_strTitle.size();
+        do {
+            n = CharacterStart(m_strTitle, n - 1);
+            while (n > 0 && m_strTitle[n - 1] == ' ')
+                --n;
+            m_strShownTitle = m_strTitle.substr(0, n) + "\u2026";
+        } while (n > 0 && MeasuredWidth(m_strShownTitle, m_fTitleSize) > fRoom);
+    }
     m_pTitleFormat = CreateTextFormat(kFontFamilies, m_fTitleSize, 400, gfx::FontStyle::Normal, 5);
     m_pTimeFormat = CreateTextFormat(kFontFamilies, m_fTimeSize, 400, gfx::FontStyle::Normal, 5);
-    m_pTitleLayout = MakeLayout(m_strTitle, *m_pTitleFormat, &m_titleMetrics, &m_titleOverhang);
+    m_pTitleLayout = MakeLayout(m_strShownTitle, *m_pTitleFormat, &m_titleMetrics, &m_titleOverhang);
     m_pTimeLayout = MakeLayout(m_strTime, *m_pTimeFormat, &m_timeMetrics, &m_timeOverhang);
 }
 

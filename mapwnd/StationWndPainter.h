@@ -16,6 +16,15 @@ class COptions;
 class CStationWndPainter {
 public:
     static constexpr const char* kFontFamilies = "Consolas,Lucida console,Courier New";
+    // No text of a tile is drawn smaller than this (DIPs; a cap height of
+    // about 6 to 7 pixels): a band's fitted size is raised to it, and a
+    // title too long for the tile at that size is shortened with an ellipsis.
+    static constexpr float kMinFontSize = 10.f;
+
+    // The lowest tile, twice as wide as high, in which every band fits its
+    // text at kMinFontSize or more (the footer band only when bFooter). The
+    // view's layout gives no tile less.
+    static int MinimumTileHeight(bool bFooter);
 
     // The options give the tiles' colours ("m_stations.side.colBack",
     // "m_stations.side.colText") and the footer switch ("m_stations.side.nFooter").
@@ -40,6 +49,9 @@ public:
     void ReleaseAll();
 
     std::string m_strTitle;
+    // The title as drawn: m_strTitle, or its beginning and an ellipsis when
+    // it is wider than the tile at the smallest legible size.
+    std::string m_strShownTitle;
     std::string m_strTime = "00:00";
     std::string m_strFooter = "Footer";
 
@@ -61,6 +73,9 @@ public:
 private:
     void CreateBrushes();
     void LayoutPass(gfx::SizeF size);
+    gfx::CTextFormat& MeasureFormat();
+    // The width of strText at font size fSize, measured at size 20.
+    float MeasuredWidth(const std::string& strText, float fSize);
     std::unique_ptr<gfx::CTextLayout> MakeLayout(const std::string& strText, const gfx::CTextFormat& format,
                                                  gfx::TextMetrics* pMetrics, gfx::OverhangMetrics* pOverhang) const;
 

@@ -187,6 +187,22 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     }
     if (m_options.m_scrollText.bEnable) m_pHost->StartTextScrollerIfIdle();
 
+    // While a pop-up is open, the passes (the longest work of a paint) wait
+    // when the last pictures still fit the window: the pop-up is painted in
+    // the same main loop, and the map shows seconds-old pictures meanwhile.
+    const gfx::SizeF size = rt.GetSize();
+    const bool bPicturesFit =
+        m_frame && m_frame.GetSize().width == size.width && m_frame.GetSize().height == size.height &&
+        (IsAzimuthal() ||
+         (m_composite && size.width == m_sizeLastRecalc.width && size.height == m_sizeLastRecalc.height));
+    if ((m_bRecalc || m_bRedraw) && bPicturesFit && m_pHost->IsPopupOpen()) {
+        if (!m_bPassesHeld) m_tHeldSince = Now();
+        if (Now() < m_tHeldSince + kMaxHeldSeconds) {
+            m_bPassesHeld = true;
+            return;
+        }
+    }
+    m_bPassesHeld = false;
     if (m_bRecalc && !IsAzimuthal()) RecalculationPass(rt);
     if (m_bRedraw && !IsAzimuthal()) RedrawPass(rt);
     if ((m_bRecalc || m_bRedraw) && IsAzimuthal()) AzimuthalPass(rt);

@@ -68,6 +68,9 @@ public:
     virtual bool GetTrackedSatellitePoint(int64_t /*tUtc*/, double& /*dLat*/, double& /*dLon*/) { return false; }
     // Starts the text scroller when it is idle but holds text.
     virtual void StartTextScrollerIfIdle() {}
+    // A pop-up of the program is on the screen (a menu, a drop-down, a
+    // tooltip): the window's thread must be free to paint it at once.
+    virtual bool IsPopupOpen() const { return false; }
 };
 
 // A layer drawn by another part of the program in its place of the frame.
@@ -163,6 +166,13 @@ public:
     bool m_bResetBrushes = false;
     bool m_bReloadMap = false;
     bool m_bPrepared = false;
+    // The last paint left its recalculation or redraw pass for later
+    // because a pop-up was open; the host paints again once it has closed.
+    bool m_bPassesHeld = false;
+    // A pass is held for at most this long (displayed seconds), so a pop-up
+    // that never closes cannot stop the map.
+    static constexpr int64_t kMaxHeldSeconds = 10;
+    int64_t m_tHeldSince = 0;
 
     // ---- Time ----
     int64_t m_tOffsetTime = 0;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/RegisteredMessages.h"
+#include "mapwnd/StationWndPainter.h"
 #include "shell/ChildWindowFactory.h"
 #include "shell/MainFrame.h"
 #include "shell/StationsRibbon.h"
@@ -106,6 +107,7 @@ void CTerravaneView::LayoutChildren()
     in.bStrip = options.m_scrollText.bEnable;
     in.bTiles = options.m_stations.bEnable && options.m_stations.side.bEnable;
     in.nWidthPercent = options.m_stations.side.nWidth;
+    if (in.bTiles) in.nMinTileHeight = CStationWndPainter::MinimumTileHeight(options.m_stations.side.nFooter != 0);
     for (bool b : m_abAssigned)
         in.nStations += b ? 1 : 0;
     const SViewLayout layout = ComputeViewLayout(in);

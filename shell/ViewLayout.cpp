@@ -14,7 +14,7 @@ SViewLayout ComputeViewLayout(const SViewLayoutInput& in)
     int nMapX = 0, nMapWidth = W;
     if (in.bTiles) {
         const int c = std::clamp(in.nWidthPercent, 5, 12);
-        const int f = static_cast<int>(std::lround(c * W / 100.0));
+        int f = static_cast<int>(std::lround(c * W / 100.0));
         int w = f - 20;
         int h = w / 2;
         if (w < 1) {
@@ -22,18 +22,28 @@ SViewLayout ComputeViewLayout(const SViewLayoutInput& in)
             h = 1;
         }
         if (h < 1) h = 1;
+        int nMaxColumns = 2;
+        if (h < in.nMinTileHeight) {
+            h = in.nMinTileHeight;
+            w = 2 * h;
+            f = w + 20;
+            nMaxColumns = W - 2 * f >= W / 2 ? 2 : (W - f >= W / 2 ? 1 : 0);
+        }
         const int p = h + 10;
-        const int m = std::clamp((H - 10) / p, 0, 40);
+        const int m = nMaxColumns > 0 ? std::clamp((H - 10) / p, 0, 40) : 0;
         const int n = std::clamp(in.nStations, 0, 40);
         int L = 0, R = 0;
         if (n <= m) {
             L = n;
+        } else if (nMaxColumns == 1) {
+            L = m;
         } else if (n < 2 * m) {
             L = (n + 1) / 2;
             R = n - L;
         } else {
             L = R = m;
         }
+        if (nMaxColumns == 0) f = 0;
         const int t = (H - std::max(L, R) * p - 10) / 2 + 10;
         for (int i = 0; i < L; ++i)
             out.arcTiles[static_cast<size_t>(i)] = {10, t + i * p, w, h};

@@ -12,6 +12,13 @@ struct SViewLayoutInput {
     bool bTiles = false;   // m_stations.bEnable && m_stations.side.bEnable
     int nWidthPercent = 8; // m_stations.side.nWidth (clamped to 5..12)
     int nStations = 0;     // tiles that have a station
+    // The lowest tile whose texts are still legible (see
+    // CStationWndPainter::MinimumTileHeight); 0: no floor. A column whose
+    // tiles would be lower is widened to tiles of twice this height, so
+    // fewer rows fit and the tiles beyond them stay hidden. Widened columns
+    // leave the map at least half the width: a second column only when both
+    // fit so, none when one does not.
+    int nMinTileHeight = 0;
 };
 
 struct SRect {
@@ -22,7 +29,7 @@ struct SRect {
 struct SViewLayout {
     int nStrip = 0;                   // strip height used (0: no strip placed)
     int nHeight = 0;                  // height left for the map and the tiles
-    int nColumn = 0;                  // column width f
+    int nColumn = 0;                  // column width f (0 when no column fits)
     int nRows = 0;                    // rows that fit in one column (at most 40)
     int nLeft = 0;                    // tiles in the left column
     int nRight = 0;                   // tiles in the right column

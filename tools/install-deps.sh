@@ -13,7 +13,7 @@ PACKAGES=(
   libwxgtk3.2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libjpeg-dev
   libcurl4-openssl-dev libserialport-dev libicu-dev libpugixml-dev nlohmann-json3-dev
   libxlsxwriter-dev libminizip-dev zlib1g-dev libpaho-mqtt-dev libhowardhinnant-date-dev tzdata
-  libglib2.0-dev
+  libglib2.0-dev libgtk-3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev mosquitto mosquitto-clients socat xvfb xauth locales openssl chrony
   # a window manager and real input for the desktop tests, a private session bus

@@ -42,6 +42,8 @@ public:
     void RecreateResources() override;
 
     const std::string& GetTimeText() const { return m_painter.m_strTime; }
+    // The picture's state after the last draw (font sizes, metrics).
+    const CStationWndPainter& GetPainter() const { return m_painter; }
     const CStation& GetStation() const { return m_station; }
     const tz::CZone& GetZone() const { return m_zone; }
 

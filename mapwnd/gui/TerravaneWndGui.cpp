@@ -3,6 +3,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <cmath>
 
 #include "mapwnd/gui/LocatorDlg.h"
@@ -74,6 +76,19 @@ void AddItems(wxMenu* pMenu, const std::vector<CMenuItem>& items, std::vector<in
     }
 }
 
+// Whether a pop-up window (a menu, a drop-down, a tooltip) is on the screen.
+bool IsPopupOnScreen()
+{
+    GList* pList = gtk_window_list_toplevels();
+    bool bOpen = false;
+    for (GList* p = pList; p && !bOpen; p = p->next) {
+        GtkWindow* pWindow = GTK_WINDOW(p->data);
+        bOpen = gtk_window_get_window_type(pWindow) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(pWindow));
+    }
+    g_list_free(pList);
+    return bOpen;
+}
+
 } // namespace
 
 CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWndHost* pFrameHost)
@@ -101,12 +116,18 @@ CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWnd
     m_core.BuildTimeZoneIndex();
     InstallMapLayers(m_core);
     InstallLocatorTool(m_core, this);
+    m_popupWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (IsPopupOpen()) return;
+        m_popupWatch.Stop();
+        Refresh(false);
+    });
 }
 
 CTerravaneWndGui::~CTerravaneWndGui()
 {
     for (auto& [nId, pTimer] : m_timers)
         pTimer->Stop();
+    m_popupWatch.Stop();
     if (m_bBusy) wxEndBusyCursor();
 }
 
@@ -137,6 +158,7 @@ void CTerravaneWndGui::RequestReloadMap()
 bool CTerravaneWndGui::OnDraw2D(gfx::CRenderTarget& target)
 {
     m_core.OnDraw2D(target);
+    if (m_core.m_bPassesHeld && !m_popupWatch.IsRunning()) m_popupWatch.Start(100);
     return true;
 }
 
@@ -338,4 +360,9 @@ bool CTerravaneWndGui::GetTrackedSatellitePoint(int64_t tUtc, double& dLat, doub
 void CTerravaneWndGui::StartTextScrollerIfIdle()
 {
     if (m_pFrameHost) m_pFrameHost->StartTextScrollerIfIdle();
+}
+
+bool CTerravaneWndGui::IsPopupOpen() const
+{
+    return IsPopupOnScreen();
 }

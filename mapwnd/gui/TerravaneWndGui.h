@@ -66,6 +66,7 @@ private:
     void OnZoomChanged() override;
     bool GetTrackedSatellitePoint(int64_t tUtc, double& dLat, double& dLon) override;
     void StartTextScrollerIfIdle() override;
+    bool IsPopupOpen() const override;
 
     bool OnDraw2D(gfx::CRenderTarget& target) override;
     void OnRecreated2DResources() override { m_core.OnRecreated2DResources(); }
@@ -80,6 +81,9 @@ private:
     CTerravaneWnd m_core;
     wxWindow* m_pScroller = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
+    // Runs while the core holds its passes for an open pop-up; repaints
+    // once the pop-up has closed.
+    wxTimer m_popupWatch;
     std::unique_ptr<wxMenu> m_pMenu;
     std::vector<int> m_anMenuCommands;
     bool m_bBusy = false;

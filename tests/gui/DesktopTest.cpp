@@ -10,9 +10,16 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
+#include <chrono>
 #include <cmath>
+#include <iostream>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/Options.h"
 #include "core/ZoomSteps.h"
@@ -55,6 +62,45 @@ protected:
     CMainFrame* m_pFrame = nullptr;
     CTerravaneWndGui* m_pMap = nullptr;
     wxUIActionSimulator m_sim;
+};
+
+// A loaded machine: one busy process per core, each ending by itself after
+// two minutes should the test not stop it first.
+class CBusyMachine {
+public:
+    CBusyMachine()
+    {
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+            auto pLoop = std::make_unique<tvtest::CChildProcess>();
+            if (pLoop->Start({"/usr/bin/timeout", "120", "/bin/sh", "-c", "while :; do :; done"}))
+                m_apLoops.push_back(std::move(pLoop));
+        }
+    }
+    size_t GetCount() const { return m_apLoops.size(); }
+
+private:
+    std::vector<std::unique_ptr<tvtest::CChildProcess>> m_apLoops;
+};
+
+// The longest gap between the ticks of a 10 ms timer: how long the main loop
+// was kept from its events.
+class CMainLoopProbe {
+public:
+    CMainLoopProbe()
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            const auto t = std::chrono::steady_clock::now();
+            m_nLongestMs = std::max<long long>(m_nLongestMs, guitest::MsSince(m_tLast));
+            m_tLast = t;
+        });
+        m_timer.Start(10);
+    }
+    long long GetLongestMs() const { return m_nLongestMs; }
+
+private:
+    wxTimer m_timer;
+    std::chrono::steady_clock::time_point m_tLast = std::chrono::steady_clock::now();
+    long long m_nLongestMs = 0;
 };
 
 std::set<wxString> TopLevelLabels(wxMenu& menu)
@@ -236,4 +282,81 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     // On the azimuthal map the flat-map layers are disabled.
     m_pFrame->SendCommand(ID_GREAT_CIRCLE);
     EXPECT_TRUE(guitest::RunUntil([&] { return (drawn() & wxRIBBON_BUTTONBAR_BUTTON_DISABLED) != 0; }, 5000));
+}
+
+// On a busy machine a real right-click's menu is painted at once: its popup
+// window gets its first draw soon after it is mapped, also when the map's
+// recalculation (the heaviest paint, due every 20 s) falls due just then. The
+// deadline is generous; the times and the longest stall of the main loop are
+// printed.
+TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    // The map with its images, so that its recalculation does its real work.
+    if (const char* pszBin = std::getenv("TV_BIN_DIR")) m_pMap->GetCore().SetImageFolder(pszBin);
+    m_pMap->RequestReloadMap();
+    m_pMap->RequestRecalc();
+    ASSERT_TRUE(guitest::RunUntil([&] {
+        tvtest::PaintNow(m_pMap);
+        return static_cast<bool>(m_pMap->GetCore().GetFrameBitmap());
+    }));
+    const CBusyMachine busy;
+    ASSERT_GT(busy.GetCount(), 0u);
+    CMainLoopProbe probe;
+    guitest::RunFor(500);
+
+    // The menu is closed (Escape) soon after its first draw, or at the
+    // deadline when it was not drawn by then.
+    constexpr int kDeadlineMs = 5000;
+    struct SDrawn {
+        std::chrono::steady_clock::time_point tOpened, tDrawn;
+        bool bOpened = false, bDrawn = false, bClosedUndrawn = false;
+        wxTimer closer;
+    } drawn;
+    wxMenu* pMenu = m_pMap->GetContextMenu();
+    GtkWidget* pPopup = gtk_widget_get_toplevel(pMenu->m_menu);
+    ASSERT_NE(pPopup, nullptr);
+    const gulong nHandler =
+        g_signal_connect_after(pPopup, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer p) -> gboolean {
+                                   auto* pDrawn = static_cast<SDrawn*>(p);
+                                   if (pDrawn->bOpened && !pDrawn->bDrawn) {
+                                       pDrawn->tDrawn = std::chrono::steady_clock::now();
+                                       pDrawn->bDrawn = true;
+                                       pDrawn->closer.StartOnce(200);
+                                   }
+                                   return FALSE;
+                               }),
+                               &drawn);
+    drawn.closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        drawn.bClosedUndrawn = !drawn.bDrawn;
+        m_sim.Char(WXK_ESCAPE);
+    });
+    m_pMap->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        if (e.GetMenu() == pMenu && !drawn.bOpened) {
+            drawn.tOpened = std::chrono::steady_clock::now();
+            drawn.bOpened = true;
+            m_pMap->RequestRecalc(); // the map's periodic work falls due now
+            drawn.closer.StartOnce(kDeadlineMs);
+        }
+        e.Skip();
+    });
+
+    m_sim.MouseMove(OnMap(400, 300));
+    guitest::RunFor(100);
+    const auto tClick = std::chrono::steady_clock::now();
+    m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    // The menu runs its own loop while it is open: this returns once it closed.
+    const bool bClosed = guitest::RunUntil(
+        [&] { return drawn.bOpened && (!pMenu->m_menu || !gtk_widget_get_visible(pMenu->m_menu)); }, 30000);
+    g_signal_handler_disconnect(pPopup, nHandler);
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    std::cout << busy.GetCount() << " busy processes; menu opened "
+              << duration_cast<milliseconds>(drawn.tOpened - tClick).count() << " ms after the click, first drawn "
+              << (drawn.bDrawn ? duration_cast<milliseconds>(drawn.tDrawn - drawn.tOpened).count() : -1)
+              << " ms after opening; longest main-loop stall " << probe.GetLongestMs() << " ms" << std::endl;
+    ASSERT_TRUE(drawn.bOpened) << "no menu opened";
+    EXPECT_TRUE(bClosed);
+    EXPECT_TRUE(drawn.bDrawn && !drawn.bClosedUndrawn) << "the menu was not painted within 5 s of opening";
+    guitest::RunFor(300);
 }

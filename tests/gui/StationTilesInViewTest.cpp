@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "core/AppFolders.h"
 #include "core/AtomicFile.h"
@@ -44,16 +45,21 @@ const char kStations[] = R"(<?xml version="1.0"?>
 </Root>
 )";
 
+// The program with a layout that shows the tiles with their footer, and the
+// station list above; null when it did not start.
+CMainFrame* StartWithTiles()
+{
+    const fs::path data = CAppFolders::GetDataFolder();
+    fs::copy_file(tvtest::DataDir() / "Layout_0.xml", data / "Layout_0.xml", fs::copy_options::overwrite_existing);
+    if (!WriteFileAtomic(CStationList::GetUserListPath(), kStations)) return nullptr;
+    return guitest::StartProgram();
+}
+
 TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    // A layout that shows the tiles with their footer, and the station list.
     const fs::path shotPath = tvtest::OutputDir() / "station_tiles_screen.png"; // before the program moves the cwd
-    const fs::path data = CAppFolders::GetDataFolder();
-    fs::copy_file(tvtest::DataDir() / "Layout_0.xml", data / "Layout_0.xml", fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(WriteFileAtomic(CStationList::GetUserListPath(), kStations));
-
-    CMainFrame* pFrame = guitest::StartProgram();
+    CMainFrame* pFrame = StartWithTiles();
     ASSERT_NE(pFrame, nullptr);
     RunFor(500);
 
@@ -89,6 +95,50 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     }
     EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString(shotPath.string()), wxBITMAP_TYPE_PNG));
 
+    guitest::StopProgram();
+}
+
+// In small windows the tiles keep legible text (fewer rows rather than
+// smaller fonts) and stay clear of each other and of the map. A picture of
+// the 800 x 600 window is kept for a person.
+TEST(StationTilesInView, SmallWindowsKeepLegibleTiles)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path shotPath = tvtest::OutputDir() / "station_tiles_800x600.png";
+    CMainFrame* pFrame = StartWithTiles();
+    ASSERT_NE(pFrame, nullptr);
+    RunFor(300);
+    CTerravaneView* pView = pFrame->GetView();
+    ASSERT_NE(pView, nullptr);
+
+    for (const wxSize size : {wxSize(1000, 700), wxSize(800, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        if (pFrame->IsMaximized()) pFrame->Maximize(false);
+        pFrame->SetSize(size);
+        ASSERT_TRUE(guitest::RunUntil([&] { return pFrame->GetSize() == size; }, 5000));
+        RunFor(300);
+        const wxRect rcMap = pView->GetMap()->GetWindow()->GetRect();
+        std::vector<wxRect> arcTiles;
+        for (int i = 0; i < CTerravaneView::kTiles; ++i) {
+            auto* pTile = dynamic_cast<CStationWnd*>(pView->GetTile(i));
+            ASSERT_NE(pTile, nullptr);
+            if (!pTile->IsShown()) continue;
+            const wxRect rc = pTile->GetRect();
+            EXPECT_FALSE(rc.Intersects(rcMap)) << "tile " << i << " covers the map";
+            for (const wxRect& rcOther : arcTiles)
+                EXPECT_FALSE(rc.Intersects(rcOther)) << "tile " << i << " covers another";
+            arcTiles.push_back(rc);
+            ASSERT_TRUE(pTile->RenderToBitmap()); // draws as a paint would, at the tile's size
+            const CStationWndPainter& painter = pTile->GetPainter();
+            EXPECT_GE(painter.m_fTitleSize, CStationWndPainter::kMinFontSize) << pTile->GetStation().m_strTitle;
+            EXPECT_GE(painter.m_fTimeSize, CStationWndPainter::kMinFontSize) << pTile->GetStation().m_strTitle;
+            EXPECT_GE(painter.m_fFooterSize, CStationWndPainter::kMinFontSize) << pTile->GetStation().m_strTitle;
+        }
+        EXPECT_FALSE(arcTiles.empty()) << "no tile is shown";
+    }
+    pFrame->Refresh();
+    pFrame->Update();
+    EXPECT_TRUE(guitest::SaveWindowPicture(pFrame, shotPath));
     guitest::StopProgram();
 }
 

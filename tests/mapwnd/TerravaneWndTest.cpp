@@ -93,6 +93,7 @@ public:
     std::vector<std::pair<int, int>> m_aTimers;
     int m_nZoomChanges = 0;
     bool m_bRotator = false;
+    bool m_bPopup = false;
     std::vector<double> m_adBearings;
 
     int64_t GetCurrentTime() const override { return m_tNow; }
@@ -103,6 +104,7 @@ public:
     bool HasMainFrame() const override { return true; }
     bool IsRotatorConnected() const override { return m_bRotator; }
     void RotateToBearing(double d) override { m_adBearings.push_back(d); }
+    bool IsPopupOpen() const override { return m_bPopup; }
 };
 
 // A map window over synthetic 2:1 images: a plain day map and a night map.
@@ -509,6 +511,45 @@ TEST_F(MapWnd, PeriodicRecalculationOnlyForTimeDependentLayers)
     m_host.m_tNow += 1;
     Render(800, 400);
     EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+}
+
+// While a pop-up is open the recalculation and redraw passes wait (the last
+// pictures are shown), for at most ten displayed seconds; the first paint
+// after it closed does them. A window whose pictures no longer fit its size
+// does them at once.
+TEST_F(MapWnd, PassesWaitWhileAPopupIsOpen)
+{
+    Render(800, 400);
+    ASSERT_TRUE(m_pWnd->GetFrameBitmap());
+    const int64_t t0 = m_pWnd->m_tLastRecalc;
+    m_host.m_bPopup = true;
+    m_host.m_tNow += 25; // the greyline's recalculation falls due
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->m_bPassesHeld);
+    EXPECT_TRUE(m_pWnd->m_bRecalc);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, t0);
+    m_host.m_tNow += 5;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, t0) << "still held";
+    m_host.m_tNow += 6; // held for more than ten seconds
+    Render(800, 400);
+    EXPECT_FALSE(m_pWnd->m_bPassesHeld);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+
+    const int64_t t1 = m_pWnd->m_tLastRecalc;
+    m_host.m_tNow += 25;
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->m_bPassesHeld);
+    m_host.m_bPopup = false; // closed
+    Render(800, 400);
+    EXPECT_FALSE(m_pWnd->m_bPassesHeld);
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+    EXPECT_GT(m_pWnd->m_tLastRecalc, t1);
+
+    m_host.m_bPopup = true;
+    Render(900, 400); // a new size: nothing fitting to show
+    EXPECT_FALSE(m_pWnd->m_bPassesHeld);
+    EXPECT_EQ(m_pWnd->GetFrameBitmap().GetSize().width, 900.f);
 }
 
 // Zoomed across the date line the day map's two segments and the night
