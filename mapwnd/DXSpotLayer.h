@@ -137,16 +137,14 @@ private:
     std::vector<CDXSpotRecord> m_aRecordsPrev;
     std::vector<CSpotPathBuffer> m_aPathsPrev;
     std::vector<CSpotRaster> m_aRasters, m_aRastersPrev;
-    std::vector<char> m_abTaken;
 
     // The overlay of drawn paths and markers, and what it shows.
     gfx::CBitmap m_overlay;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nOverlayBuilds = 0;
-    // Per overlay pixel, the counted paths on it; the pixels of counted
-    // paths gone since, to be taken out; the geometry they were counted in.
+    // Per overlay pixel, the counted paths on it, and the geometry they were
+    // counted in; the places whose paths are still to be walked.
     std::vector<std::uint32_t> m_anCoverage;
-    std::vector<std::vector<std::uint32_t>> m_aanRemoved;
     std::uint64_t m_nRasterGeometry = 0;
     std::vector<int> m_anToTrace;
     CSprite m_markerStart, m_markerEnd;
