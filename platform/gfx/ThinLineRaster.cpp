@@ -10,19 +10,6 @@ CThinLineRaster::CThinLineRaster(std::uint32_t nBufferWidth, int nLeft, int nTop
 {
 }
 
-bool CThinLineRaster::Inside(double x, double y) const
-{
-    return x >= m_dLeft && x < m_dRight && y >= m_dTop && y < m_dBottom; // false for NaN
-}
-
-void CThinLineRaster::Mark(double x, double y, std::vector<std::uint32_t>& anPixels) const
-{
-    if (!Inside(x, y)) return;
-    // Truncation is the floor here: the clip's left and top are at least 0.
-    const std::uint32_t n = static_cast<std::uint32_t>(y) * m_nBufferWidth + static_cast<std::uint32_t>(x);
-    if (anPixels.empty() || anPixels.back() != n) anPixels.push_back(n);
-}
-
 void CThinLineRaster::MoveTo(double x, double y, std::vector<std::uint32_t>& anPixels)
 {
     m_bHasPoint = std::isfinite(x) && std::isfinite(y);
@@ -42,10 +29,12 @@ void CThinLineRaster::LineTo(double x, double y, std::vector<std::uint32_t>& anP
     const double dx = x - x0, dy = y - y0;
     const double dSteps = std::floor(std::max(std::fabs(dx), std::fabs(dy))) + 1.0;
     const double sx = dx / dSteps, sy = dy / dSteps;
-    // Steps 1 .. dSteps-1 lie between the ends. Along the major axis a step
-    // moves between half a pixel and one pixel, so the steps that can reach
-    // the clip follow from it (one step of margin for rounding); along the
-    // minor axis a line wholly beyond one side (by a pixel) marks nothing.
+    // Steps 1 .. dSteps-1 lie between the ends. With both ends inside the
+    // clip every step is walked (and tested: rounding may put one a hair
+    // beyond an end). Otherwise, along the major axis a step moves between
+    // half a pixel and one pixel, so the steps that can reach the clip follow
+    // from it (one step of margin for rounding); along the minor axis a line
+    // wholly beyond one side (by a pixel) marks nothing.
     const bool bMajorX = std::fabs(dx) >= std::fabs(dy);
     const double p0 = bMajorX ? x0 : y0, step = bMajorX ? sx : sy;
     const double lo = bMajorX ? m_dLeft : m_dTop, hi = bMajorX ? m_dRight : m_dBottom;
@@ -54,10 +43,11 @@ void CThinLineRaster::LineTo(double x, double y, std::vector<std::uint32_t>& anP
     const bool bBeyond = (q0 < qlo - 1 && q1 < qlo - 1) || (q0 >= qhi + 1 && q1 >= qhi + 1);
     if (dSteps > 1 && !bBeyond) {
         double sLo = 1, sHi = dSteps - 1;
-        if (step > 0) {
+        const bool bEndsInside = Inside(x0, y0) && Inside(x, y);
+        if (!bEndsInside && step > 0) {
             sLo = std::max(sLo, std::floor((lo - p0) / step) - 1);
             sHi = std::min(sHi, std::ceil((hi - p0) / step) + 1);
-        } else if (step < 0) {
+        } else if (!bEndsInside && step < 0) {
             sLo = std::max(sLo, std::floor((hi - p0) / step) - 1);
             sHi = std::min(sHi, std::ceil((lo - p0) / step) + 1);
         }

@@ -36,8 +36,17 @@ public:
     void LineTo(double x, double y, std::vector<std::uint32_t>& anPixels);
 
 private:
-    bool Inside(double x, double y) const;
-    void Mark(double x, double y, std::vector<std::uint32_t>& anPixels) const;
+    bool Inside(double x, double y) const
+    {
+        return x >= m_dLeft && x < m_dRight && y >= m_dTop && y < m_dBottom; // false for NaN
+    }
+    void Mark(double x, double y, std::vector<std::uint32_t>& anPixels) const
+    {
+        if (!Inside(x, y)) return;
+        // Truncation is the floor here: the clip's left and top are at least 0.
+        const std::uint32_t n = static_cast<std::uint32_t>(y) * m_nBufferWidth + static_cast<std::uint32_t>(x);
+        if (anPixels.empty() || anPixels.back() != n) anPixels.push_back(n);
+    }
 
     std::uint32_t m_nBufferWidth;
     double m_dLeft, m_dTop, m_dRight, m_dBottom;
