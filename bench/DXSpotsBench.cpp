@@ -1,8 +1,9 @@
 // DX spots: the layer painting 5,000 spots on a 1920 x 1080 window with two
 // threads (the same spots again: the kept overlay; one new spot per paint:
-// the overlay rebuilt with the path cache warm; a new layer: everything
-// cold), and the "DX Spots" worker taking in messages (a burst of 10,000,
-// and 10,000 spread over one second with the deepest queue seen).
+// the overlay rebuilt with the path cache warm; the map moved: every path
+// walked again; a new layer: everything cold), and the "DX Spots" worker
+// taking in messages (a burst of 10,000, and 10,000 spread over one second
+// with the deepest queue seen).
 //
 // Run it on two cores: taskset -c 0,1 build/bench/bench_dxspots
 #include <benchmark/benchmark.h>
@@ -171,6 +172,20 @@ void BM_DXSpotsPaintOverlayOnly(benchmark::State& state)
     state.counters["overlay_builds"] = layer.GetOverlayBuilds();
 }
 BENCHMARK(BM_DXSpotsPaintOverlayOnly)->Unit(benchmark::kMillisecond);
+
+// The same spots on a map moved by a degree: every path is walked again.
+void BM_DXSpotsPaintMapMoved(benchmark::State& state)
+{
+    CPaintFixture f;
+    CDXSpotLayer layer(f.source);
+    f.Paint(layer);
+    for (auto _ : state) {
+        f.pWnd->m_dCentreShift = f.pWnd->m_dCentreShift == 0 ? 1 : 0;
+        f.Paint(layer);
+    }
+    state.counters["overlay_builds"] = layer.GetOverlayBuilds();
+}
+BENCHMARK(BM_DXSpotsPaintMapMoved)->Unit(benchmark::kMillisecond);
 
 void BM_DXSpotsPaintCold(benchmark::State& state)
 {

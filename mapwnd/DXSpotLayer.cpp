@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
+#include <string_view>
 
 #include <omp.h>
 
@@ -19,6 +21,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
 #include "platform/gfx/Parallel.h"
+#include "platform/gfx/ThinLineRaster.h"
 
 namespace {
 
@@ -86,23 +89,25 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     if (m_nSpots == 0) return;
     const std::size_t nWanted = static_cast<std::size_t>(std::clamp(std::max(nMaxSpots, m_nSpots), 1, kSlots));
     if (m_aPaths.size() < nWanted) m_aPaths.resize(nWanted);
+    if (m_aRasters.size() < nWanted) m_aRasters.resize(nWanted);
     const std::int64_t tNow = wnd.GetHost().GetCurrentTime();
     // The same texts as last time: records and paths stand as they are.
-    // Otherwise a text seen last time takes its record and path along to its
-    // new place, and only the new texts are parsed.
+    // Otherwise a text seen last time takes its record, path and path pixels
+    // along to its new place, and only the new texts are parsed.
     std::uint64_t nTexts = kSignatureSeed;
     m_anTextHashes.resize(static_cast<std::size_t>(m_nSpots));
     for (int i = 0; i < m_nSpots; ++i) {
-        std::uint64_t h = kSignatureSeed;
-        Mix(h, m_apTexts[i], std::strlen(m_apTexts[i]));
+        const std::uint64_t h = std::hash<std::string_view>{}(std::string_view(m_apTexts[i]));
         m_anTextHashes[static_cast<std::size_t>(i)] = h;
         MixValue(nTexts, h);
     }
     if (nTexts != m_nTextsHash || m_nSpots != m_nTextsSpots) {
         std::swap(m_aRecords, m_aRecordsPrev);
         std::swap(m_aPaths, m_aPathsPrev);
+        std::swap(m_aRasters, m_aRastersPrev);
         m_aRecords.resize(m_aRecordsPrev.size());
         if (m_aPaths.size() < m_aPathsPrev.size()) m_aPaths.resize(m_aPathsPrev.size());
+        if (m_aRasters.size() < m_aRastersPrev.size()) m_aRasters.resize(m_aRastersPrev.size());
         std::vector<int> anNew;
         int nKept = 0;
         for (int i = 0; i < m_nSpots; ++i) {
@@ -112,13 +117,30 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
                 it->second = -1; // taken
                 m_aRecords[static_cast<std::size_t>(i)] = m_aRecordsPrev[j];
                 std::swap(m_aPaths[static_cast<std::size_t>(i)], m_aPathsPrev[j]);
+                std::swap(m_aRasters[static_cast<std::size_t>(i)], m_aRastersPrev[j]);
                 nKept += m_aPaths[static_cast<std::size_t>(i)].bReady ? 1 : 0;
             } else
                 anNew.push_back(i);
         }
+        // What is still counted among the old places are the paths of texts
+        // gone: their pixels leave the count now. (A counted raster is always
+        // in a current place; the old places hold none after this.)
+        for (CSpotRaster& gone : m_aRastersPrev) {
+            if (!gone.bCounted) continue;
+            for (const std::uint32_t n : gone.anPixels)
+                --m_anCoverage[n];
+            gone.bCounted = false;
+        }
         m_nLastParsed = nKept + ParseSpotsParallel(m_apTexts.data(), static_cast<int>(anNew.size()), m_aRecords.data(),
                                                    m_aPaths.data(), m_cache, tNow, anNew.data());
-        m_cache.Expire(tNow, kCacheSeconds);
+        for (const int i : anNew)
+            m_aRasters[static_cast<std::size_t>(i)].bCounted = false;
+        // Expiry goes by whole seconds: once per second is as good as at
+        // every parse.
+        if (tNow != m_tLastExpire) {
+            m_cache.Expire(tNow, kCacheSeconds);
+            m_tLastExpire = tNow;
+        }
         m_mapPrevSlots.clear();
         for (int i = 0; i < m_nSpots; ++i)
             m_mapPrevSlots.emplace(m_anTextHashes[static_cast<std::size_t>(i)], i);
@@ -127,22 +149,25 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     }
     m_nParsed = m_nLastParsed;
 
-    // End points of every drawn spot, for the nearest-spot search.
-    for (int i = 0; i < m_nSpots; ++i) {
-        const CSpotPathBuffer& path = m_aPaths[i];
-        if (!path.bReady || path.nPoints < 1) continue;
-        CEndPoint e{0, 0, 0, 0, i};
-        if (!wnd.MapPoint(path.afLon[0], path.afLat[0], true, e.fStartX, e.fStartY)) e.fStartX = e.fStartY = 0;
-        const int nLast = path.nPoints - 1;
-        if (!wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, e.fEndX, e.fEndY)) e.fEndX = e.fEndY = 0;
-        m_aEndPoints.push_back(e);
-    }
-
-    const std::uint64_t nSignature = Signature(wnd, rt);
     const gfx::SizeF size = rt.GetSize();
     const float fPpd = std::max(rt.GetPixelsPerDip(), 0.01f);
     const auto nW = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.width * fPpd)));
     const auto nH = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.height * fPpd)));
+    const std::uint64_t nGeometry = GeometrySignature(wnd, rt);
+    UpdateCoverage(wnd, fPpd, static_cast<int>(nW), static_cast<int>(nH), nGeometry);
+    // End points of every drawn spot, for the nearest-spot search and the
+    // markers.
+    for (int i = 0; i < m_nSpots; ++i) {
+        const CSpotPathBuffer& path = m_aPaths[static_cast<std::size_t>(i)];
+        if (!path.bReady || path.nPoints < 1) continue;
+        m_aEndPoints.push_back(m_aRasters[static_cast<std::size_t>(i)].ends);
+        m_aEndPoints.back().nSlot = i;
+    }
+
+    std::uint64_t nSignature = nGeometry;
+    MixValue(nSignature, m_nSpots);
+    MixValue(nSignature, m_nTextsHash);
+    MixValue(nSignature, wnd.GetOptions().m_dxSpots.bLight);
     if (!m_overlay || nSignature != m_nOverlaySignature || m_overlay.GetPixelSize().width != nW ||
         m_overlay.GetPixelSize().height != nH) {
         if (!m_overlay || m_overlay.GetPixelSize().width != nW || m_overlay.GetPixelSize().height != nH)
@@ -157,11 +182,9 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     rt.DrawBitmap(m_overlay, &rcDest);
 }
 
-std::uint64_t CDXSpotLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const
+std::uint64_t CDXSpotLayer::GeometrySignature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt)
 {
     std::uint64_t h = kSignatureSeed;
-    MixValue(h, m_nSpots);
-    MixValue(h, m_nTextsHash);
     MixValue(h, wnd.m_rcMap);
     MixValue(h, wnd.m_viewport.m_nZoom);
     MixValue(h, wnd.m_viewport.dWest);
@@ -171,47 +194,62 @@ std::uint64_t CDXSpotLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderTarg
     MixValue(h, wnd.m_dCentreShift);
     MixValue(h, rt.GetSize());
     MixValue(h, rt.GetPixelsPerDip());
-    MixValue(h, wnd.GetOptions().m_dxSpots.bLight);
     return h;
 }
 
-namespace {
-
 // One marker: a filled circle with a 1-pixel outline, centred in a square
 // bitmap of even side (the centre on a pixel corner).
-gfx::CBitmap MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fill, const gfx::ColorF& outline)
+CDXSpotLayer::CSprite CDXSpotLayer::MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fill,
+                                               const gfx::ColorF& outline)
 {
+    CSprite sprite;
     const int nSide = 2 * static_cast<int>(std::ceil(fRadiusPx + fOutlinePx + 1.0f));
     gfx::CBitmap bmp = gfx::CBitmap::Create(static_cast<std::uint32_t>(nSide), static_cast<std::uint32_t>(nSide));
-    if (!bmp) return bmp;
+    if (!bmp) return sprite;
     bmp.Fill(0);
-    gfx::CRenderTarget rt(bmp);
-    rt.BeginDraw();
-    const float c = static_cast<float>(nSide) / 2.0f;
-    const gfx::EllipseF el{{c, c}, fRadiusPx, fRadiusPx};
-    rt.FillEllipse(el, gfx::CSolidColorBrush(fill));
-    rt.DrawEllipse(el, gfx::CSolidColorBrush(outline), fOutlinePx);
-    rt.EndDraw();
-    return bmp;
+    {
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        const float c = static_cast<float>(nSide) / 2.0f;
+        const gfx::EllipseF el{{c, c}, fRadiusPx, fRadiusPx};
+        rt.FillEllipse(el, gfx::CSolidColorBrush(fill));
+        rt.DrawEllipse(el, gfx::CSolidColorBrush(outline), fOutlinePx);
+        rt.EndDraw();
+    }
+    const std::uint32_t* pPixels = bmp.Pixels();
+    sprite.nSide = nSide;
+    sprite.anPixels.assign(pPixels, pPixels + static_cast<std::size_t>(nSide) * static_cast<std::size_t>(nSide));
+    for (int y = 0; y < nSide; ++y) {
+        const std::uint32_t* pRow = pPixels + static_cast<std::ptrdiff_t>(y) * nSide;
+        int a = 0, b = nSide;
+        while (a < b && pRow[a] == 0)
+            ++a;
+        while (b > a && pRow[b - 1] == 0)
+            --b;
+        sprite.aSpans.emplace_back(a, b);
+    }
+    return sprite;
 }
 
-// Draws a premultiplied sprite over the pixels, its centre at (cx, cy);
-// only rows yBegin .. yEnd-1 change.
-void BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const gfx::CBitmap& sprite, float cx, float cy)
+// Draws a sprite over the pixels, its centre at (cx, cy); only rows
+// yBegin .. yEnd-1 change.
+void CDXSpotLayer::BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const CSprite& sprite, float cx,
+                               float cy)
 {
-    if (!sprite) return;
-    const int nSide = static_cast<int>(sprite.GetPixelSize().width);
-    const int x0 = static_cast<int>(std::lround(cx)) - nSide / 2;
+    const int nSide = sprite.nSide;
     const int y0 = static_cast<int>(std::lround(cy)) - nSide / 2;
-    const std::uint32_t* pSrc = sprite.Pixels();
-    for (int sy = 0; sy < nSide; ++sy) {
-        const int y = y0 + sy;
-        if (y < yBegin || y >= yEnd) continue;
-        for (int sx = 0; sx < nSide; ++sx) {
-            const int x = x0 + sx;
-            const std::uint32_t s = pSrc[sy * nSide + sx];
-            if (x < 0 || x >= nW || s == 0) continue;
-            std::uint32_t& d = pPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(nW) + x];
+    const int syBegin = std::max(0, yBegin - y0), syEnd = std::min(nSide, yEnd - y0);
+    if (syBegin >= syEnd) return;
+    const int x0 = static_cast<int>(std::lround(cx)) - nSide / 2;
+    for (int sy = syBegin; sy < syEnd; ++sy) {
+        const auto [nFirst, nEnd] = sprite.aSpans[static_cast<std::size_t>(sy)];
+        const std::uint32_t* pS = sprite.anPixels.data() + static_cast<std::ptrdiff_t>(sy) * nSide;
+        const std::size_t nRow = static_cast<std::size_t>(y0 + sy) * static_cast<std::size_t>(nW);
+        const int sxEnd = std::min(nEnd, nW - x0);
+        for (int sx = std::max(nFirst, -x0); sx < sxEnd; ++sx) {
+            const std::uint32_t s = pS[sx];
+            if (s == 0) continue;
+            std::uint32_t& d = pPixels[nRow + static_cast<std::size_t>(x0 + sx)];
             const std::uint32_t nInv = 255 - (s >> 24);
             if (nInv == 0) {
                 d = s; // opaque
@@ -228,7 +266,105 @@ void BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const gfx
     }
 }
 
-} // namespace
+void CDXSpotLayer::UpdateCoverage(CTerravaneWnd& wnd, float fPpd, int nW, int nH, std::uint64_t nGeometry)
+{
+    const std::size_t nPixels = static_cast<std::size_t>(nW) * static_cast<std::size_t>(nH);
+    if (nGeometry != m_nRasterGeometry || m_anCoverage.size() != nPixels) {
+        // Another geometry: every path is walked again.
+        m_anCoverage.assign(nPixels, 0);
+        for (CSpotRaster& r : m_aRasters)
+            r.bCounted = false;
+        m_nRasterGeometry = nGeometry;
+    }
+    m_anToTrace.clear();
+    for (int i = 0; i < m_nSpots; ++i) {
+        const CSpotPathBuffer& path = m_aPaths[static_cast<std::size_t>(i)];
+        if (!m_aRasters[static_cast<std::size_t>(i)].bCounted && path.bReady && path.nPoints >= 1)
+            m_anToTrace.push_back(i);
+    }
+    if (m_anToTrace.empty()) return;
+
+    const CMapRect& rc = wnd.m_rcMap;
+    const double W = rc.Width(), H = rc.Height();
+    const CViewport& vp = wnd.m_viewport;
+    const double dCentre = wnd.m_dCentreShift;
+    // The path points lie 10 km apart; over two pixels a great circle bends
+    // by far less than a pixel, so only every nStride-th point is projected
+    // and the line between two kept points fills the pixels.
+    const double dKmPerPixel = 40030.0 * (vp.IsZoomed() ? vp.dLonSpan / 360.0 : 1.0) / (W * fPpd);
+    const int nStride = std::max(1, static_cast<int>(2.0 * dKmPerPixel / 10.0));
+    const double dJumpX = 0.25 * W * fPpd, dJumpY = 0.25 * H * fPpd;
+    auto project = [&](const CSpotPathBuffer& path, int k, double& x, double& y) {
+        const double lon = path.afLon[k], lat = path.afLat[k];
+        if (!vp.IsZoomed()) {
+            double v = lon + 180.0 - dCentre;
+            if (v < 0 || v >= 360.0) v = v - 360.0 * std::floor(v / 360.0);
+            x = rc.left + v * W / 360.0;
+            y = rc.top + (90.0 - lat) * H / 180.0;
+        } else {
+            const double u = lon + 180.0 - (vp.dWest + 180.0);
+            x = rc.left + u * W / vp.dLonSpan;
+            if (x > rc.right)
+                x = rc.left + (u - 360.0) * W / vp.dLonSpan;
+            else if (x < rc.left)
+                x = rc.left + (u + 360.0) * W / vp.dLonSpan;
+            y = rc.top + ((90.0 - lat) - (90.0 - vp.dNorth)) * H / vp.dLatSpan;
+        }
+        x *= fPpd;
+        y *= fPpd;
+    };
+    const int nTrace = static_cast<int>(m_anToTrace.size());
+    std::size_t nTraced = 0;
+    const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(nTrace), 32);
+#pragma omp parallel for num_threads(nThreads) schedule(dynamic, 16) reduction(+ : nTraced) if (nThreads > 1)
+    for (int n = 0; n < nTrace; ++n) {
+        const auto i = static_cast<std::size_t>(m_anToTrace[static_cast<std::size_t>(n)]);
+        const CSpotPathBuffer& path = m_aPaths[i];
+        std::vector<std::uint32_t>& anPixels = m_aRasters[i].anPixels;
+        anPixels.clear();
+        gfx::CThinLineRaster raster(static_cast<std::uint32_t>(nW), 0, 0, nW, nH);
+        double xPrev = 0, yPrev = 0;
+        const int nLast = path.nPoints - 1;
+        for (int k = 0;; k = std::min(k + nStride, nLast)) {
+            double x, y;
+            project(path, k, x, y);
+            // A jump of a quarter of the map is the path crossing its edge:
+            // no line across.
+            if (k > 0 && std::fabs(x - xPrev) <= dJumpX && std::fabs(y - yPrev) <= dJumpY)
+                raster.LineTo(x, y, anPixels);
+            else
+                raster.MoveTo(x, y, anPixels);
+            xPrev = x;
+            yPrev = y;
+            if (k == nLast) break;
+        }
+        nTraced += anPixels.size();
+        // The end points (window DIPs) with the pixels: they also hold while
+        // the geometry does.
+        CEndPoint& e = m_aRasters[i].ends;
+        e.bStartShown = wnd.MapPoint(path.afLon[0], path.afLat[0], true, e.fStartX, e.fStartY);
+        if (!e.bStartShown) e.fStartX = e.fStartY = 0;
+        e.bEndShown = wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, e.fEndX, e.fEndY);
+        if (!e.bEndShown) e.fEndX = e.fEndY = 0;
+    }
+
+    // Into the count: a few paths on this thread; many (a new geometry) on
+    // the team, each thread counting the pixels of its own share of the
+    // overlay, so no two threads touch one count.
+    std::uint32_t* pCount = m_anCoverage.data();
+    const int nCountThreads = gfx::ParallelThreads(nTraced, 500'000);
+#pragma omp parallel num_threads(nCountThreads) if (nCountThreads > 1)
+    {
+        const auto t = static_cast<std::size_t>(omp_get_thread_num());
+        const auto T = static_cast<std::size_t>(omp_get_num_threads());
+        const std::size_t nBegin = nPixels * t / T, nSize = nPixels * (t + 1) / T - nBegin;
+        for (const int i : m_anToTrace)
+            for (const std::uint32_t n : m_aRasters[static_cast<std::size_t>(i)].anPixels)
+                if (n - nBegin < nSize) ++pCount[n];
+    }
+    for (const int i : m_anToTrace)
+        m_aRasters[static_cast<std::size_t>(i)].bCounted = true;
+}
 
 void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
 {
@@ -237,141 +373,52 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
                                       : gfx::ColorF{96 / 255.f, 96 / 255.f, 96 / 255.f, 1};
     const gfx::ColorF crOutline = bLight ? crLine : gfx::ColorF{0, 0, 0, 1};
     const std::uint32_t nLine = gfx::PremultipliedPixel(crLine);
-    const CMapRect& rc = wnd.m_rcMap;
-    const double W = rc.Width(), H = rc.Height();
-    const CViewport& vp = wnd.m_viewport;
-    const double dCentre = wnd.m_dCentreShift;
-    const std::size_t nPixels = static_cast<std::size_t>(nW) * static_cast<std::size_t>(nH);
-
-    // Each thread marks the pixels its paths cover in its own mask (a path
-    // is at most one pixel wide, so a pixel is either on a path or not);
-    // the masks are then merged row by row into the overlay.
-    const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(std::max(m_nSpots, 0)), 32);
-    m_aaMasks.resize(static_cast<std::size_t>(nThreads));
-    int nTeam = 1; // the runtime may give fewer threads than asked for
-#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
-    {
-        const int t = omp_get_thread_num();
-        const int T = omp_get_num_threads();
-        if (t == 0) nTeam = T;
-        std::vector<std::uint8_t>& mask = m_aaMasks[static_cast<std::size_t>(t)];
-        mask.assign(nPixels, 0);
-        std::uint8_t* pMask = mask.data();
-        auto plot = [&](double px, double py) {
-            if (px < 0 || py < 0) return;
-            const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-            if (ix < nW && iy < nH) pMask[static_cast<std::size_t>(iy) * static_cast<std::size_t>(nW) + ix] = 1;
-        };
-        // The path points lie 10 km apart; over two pixels a great circle
-        // bends by far less than a pixel, so only every nStride-th point is
-        // projected and the line between two kept points fills the pixels.
-        const double dKmPerPixel = 40030.0 * (vp.IsZoomed() ? vp.dLonSpan / 360.0 : 1.0) / (W * fPpd);
-        const int nStride = std::max(1, static_cast<int>(2.0 * dKmPerPixel / 10.0));
-        const double dJumpX = 0.25 * W * fPpd, dJumpY = 0.25 * H * fPpd;
-        auto project = [&](const CSpotPathBuffer& path, int k, double& x, double& y) {
-            const double lon = path.afLon[k], lat = path.afLat[k];
-            if (!vp.IsZoomed()) {
-                double v = lon + 180.0 - dCentre;
-                if (v < 0 || v >= 360.0) v = v - 360.0 * std::floor(v / 360.0);
-                x = rc.left + v * W / 360.0;
-                y = rc.top + (90.0 - lat) * H / 180.0;
-            } else {
-                const double u = lon + 180.0 - (vp.dWest + 180.0);
-                x = rc.left + u * W / vp.dLonSpan;
-                if (x > rc.right)
-                    x = rc.left + (u - 360.0) * W / vp.dLonSpan;
-                else if (x < rc.left)
-                    x = rc.left + (u + 360.0) * W / vp.dLonSpan;
-                y = rc.top + ((90.0 - lat) - (90.0 - vp.dNorth)) * H / vp.dLatSpan;
-            }
-            x *= fPpd;
-            y *= fPpd;
-        };
-        for (int i = t; i < m_nSpots; i += T) {
-            const CSpotPathBuffer& path = m_aPaths[i];
-            if (!path.bReady || path.nPoints < 1) continue;
-            double xPrev = 0, yPrev = 0;
-            const int nLast = path.nPoints - 1;
-            for (int k = 0;; k = std::min(k + nStride, nLast)) {
-                double x, y;
-                project(path, k, x, y);
-                // A jump of a quarter of the map is the path crossing its
-                // edge: no line across.
-                if (k > 0 && std::fabs(x - xPrev) <= dJumpX && std::fabs(y - yPrev) <= dJumpY) {
-                    const double dx = x - xPrev, dy = y - yPrev;
-                    const int nSteps = static_cast<int>(std::max(std::fabs(dx), std::fabs(dy))) + 1;
-                    const double sx = dx / nSteps, sy = dy / nSteps;
-                    for (int s = 1; s < nSteps; ++s)
-                        plot(xPrev + sx * s, yPrev + sy * s);
-                }
-                plot(x, y);
-                xPrev = x;
-                yPrev = y;
-                if (k == nLast) break;
-            }
-        }
-    }
-    std::uint32_t* pOut = m_overlay.Pixels();
-    std::vector<const std::uint8_t*> apMasks;
-    for (int m = 0; m < nTeam && m < static_cast<int>(m_aaMasks.size()); ++m)
-        apMasks.push_back(m_aaMasks[static_cast<std::size_t>(m)].data());
-    const std::size_t nMasks = apMasks.size();
-    const int nMergeThreads = gfx::ParallelThreads(nPixels * nMasks);
-#pragma omp parallel for num_threads(nMergeThreads) schedule(static) if (nMergeThreads > 1)
-    for (int y = 0; y < nH; ++y) {
-        const std::size_t nRow = static_cast<std::size_t>(y) * static_cast<std::size_t>(nW);
-        std::uint32_t* pRow = pOut + nRow;
-        std::fill(pRow, pRow + nW, 0u);
-        for (std::size_t m = 0; m < nMasks; ++m) {
-            const std::uint8_t* pMaskRow = apMasks[m] + nRow;
-            int x = 0;
-            // Most of the map is off every path: eight mask bytes at a time.
-            for (; x + 8 <= nW; x += 8) {
-                std::uint64_t n8;
-                std::memcpy(&n8, pMaskRow + x, sizeof n8);
-                if (n8 == 0) continue;
-                for (int k = 0; k < 8; ++k)
-                    if (pMaskRow[x + k]) pRow[x + k] = nLine;
-            }
-            for (; x < nW; ++x)
-                if (pMaskRow[x]) pRow[x] = nLine;
-        }
-    }
 
     // Markers after every path: white at the receiver, yellow at the sender.
     const float r = static_cast<float>(nH) / fPpd / 200.0f;
-    if (!m_markerStart || r != m_fMarkerRadius || fPpd != m_fMarkerPpd || bLight != m_bMarkerLight) {
+    if (m_markerStart.nSide == 0 || r != m_fMarkerRadius || fPpd != m_fMarkerPpd || bLight != m_bMarkerLight) {
         m_markerStart = MakeMarker(r * fPpd, fPpd, gfx::ColorF{1, 1, 1, 1}, crOutline);
         m_markerEnd = MakeMarker(0.9f * r * fPpd, fPpd, gfx::ColorF{1, 1, 64 / 255.f, 1}, crOutline);
         m_fMarkerRadius = r;
         m_fMarkerPpd = fPpd;
         m_bMarkerLight = bLight;
     }
-    // Where they go, in drawing order; then each thread blends every marker
-    // into its own band of rows, so the order holds where markers overlap.
-    struct SMarker {
-        const gfx::CBitmap* pSprite;
-        float x, y;
-    };
-    std::vector<SMarker> aMarkers;
-    aMarkers.reserve(m_aEndPoints.size() * 2);
+    m_aMarkers.clear();
     for (const CEndPoint& e : m_aEndPoints) {
-        const CSpotPathBuffer& path = m_aPaths[e.nSlot];
-        if (path.nPoints < 2) continue;
-        float x, y;
-        if (wnd.MapPoint(path.afLon[0], path.afLat[0], true, x, y))
-            aMarkers.push_back({&m_markerStart, x * fPpd, y * fPpd});
-        const int nLast = path.nPoints - 1;
-        if (wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, x, y))
-            aMarkers.push_back({&m_markerEnd, x * fPpd, y * fPpd});
+        if (m_aPaths[static_cast<std::size_t>(e.nSlot)].nPoints < 2) continue;
+        if (e.bStartShown) m_aMarkers.push_back({&m_markerStart, e.fStartX * fPpd, e.fStartY * fPpd});
+        if (e.bEndShown) m_aMarkers.push_back({&m_markerEnd, e.fEndX * fPpd, e.fEndY * fPpd});
     }
-    const int nBands = gfx::ParallelThreads(aMarkers.size(), 500);
-#pragma omp parallel for num_threads(nBands) schedule(static) if (nBands > 1)
-    for (int b = 0; b < nBands; ++b) {
-        const int yBegin = static_cast<int>(static_cast<long long>(nH) * b / nBands);
-        const int yEnd = static_cast<int>(static_cast<long long>(nH) * (b + 1) / nBands);
-        for (const SMarker& m : aMarkers)
-            BlendSprite(pOut, nW, yBegin, yEnd, *m.pSprite, m.x, m.y);
+    // The overlay is painted in blocks of rows small enough to stay in the
+    // cache: the path colour where any path runs, then the markers that
+    // reach into the block, in drawing order, so the order holds where
+    // markers overlap. Blocks are independent: any thread takes any block.
+    const int nBlocks = (nH + kBlockRows - 1) / kBlockRows;
+    m_aanBlockMarkers.resize(static_cast<std::size_t>(nBlocks));
+    for (std::vector<std::uint32_t>& an : m_aanBlockMarkers)
+        an.clear();
+    for (std::size_t m = 0; m < m_aMarkers.size(); ++m) {
+        const SMarker& marker = m_aMarkers[m];
+        const int nSide = marker.pSprite->nSide;
+        const int yTop = static_cast<int>(std::lround(marker.y)) - nSide / 2;
+        const int yFirst = std::max(yTop, 0), yLast = std::min(yTop + nSide, nH) - 1;
+        for (int b = yFirst / kBlockRows; yFirst <= yLast && b <= yLast / kBlockRows; ++b)
+            m_aanBlockMarkers[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(m));
+    }
+    std::uint32_t* pOut = m_overlay.Pixels();
+    const std::uint32_t* pCount = m_anCoverage.data();
+    const std::size_t nPixels = static_cast<std::size_t>(nW) * static_cast<std::size_t>(nH);
+    const int nThreads = std::max(gfx::ParallelThreads(nPixels), gfx::ParallelThreads(m_aMarkers.size(), 500));
+#pragma omp parallel for num_threads(nThreads) schedule(dynamic, 2) if (nThreads > 1)
+    for (int b = 0; b < nBlocks; ++b) {
+        const int yBegin = b * kBlockRows, yEnd = std::min(yBegin + kBlockRows, nH);
+        const std::size_t nEnd = static_cast<std::size_t>(yEnd) * static_cast<std::size_t>(nW);
+        for (std::size_t n = static_cast<std::size_t>(yBegin) * static_cast<std::size_t>(nW); n < nEnd; ++n)
+            pOut[n] = pCount[n] != 0 ? nLine : 0u;
+        for (const std::uint32_t m : m_aanBlockMarkers[static_cast<std::size_t>(b)]) {
+            const SMarker& marker = m_aMarkers[m];
+            BlendSprite(pOut, nW, yBegin, yEnd, *marker.pSprite, marker.x, marker.y);
+        }
     }
 }
 

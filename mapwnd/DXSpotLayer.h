@@ -7,13 +7,18 @@
 // UI thread only. Each paint copies the current spots from the spot source
 // (the "DX Spots" worker), parses them in parallel (DXSpotRecords.h) and
 // draws them. The drawn paths are kept as one overlay bitmap and drawn again
-// as they are while the spots, the map geometry and the look stay the same;
-// each path is reduced to the points at least ~1 pixel apart and stroked per
-// run between the map's edges.
+// as they are while the spots, the map geometry and the look stay the same.
+// Each path is reduced to points about two pixels apart, walked into the
+// pixels it covers (a one-pixel line, broken where it crosses the map's
+// edge), and those pixels are kept with the spot while the map geometry
+// stays; a count of paths per overlay pixel is kept up to date as spots come
+// and go, so a new spot set costs its new paths, one pass over the overlay
+// and the markers.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "mapwnd/DXSpotRecords.h"
@@ -69,10 +74,12 @@ public:
     const std::string& GetTooltipText() const { return m_strTooltip; }
     int GetOverlayBuilds() const { return m_nOverlayBuilds; }
 
-    // The end points of the drawn spots (window DIPs).
+    // The end points of the drawn spots (window DIPs; 0 where an end does
+    // not project, and then it has no marker).
     struct CEndPoint {
         float fStartX, fStartY, fEndX, fEndY;
         int nSlot;
+        bool bStartShown = false, bEndShown = false;
     };
     const std::vector<CEndPoint>& GetEndPoints() const { return m_aEndPoints; }
 
@@ -80,11 +87,34 @@ public:
     static std::string MakeTooltipText(const CDXSpotRecord& r, bool bMetric);
 
 private:
+    // The pixels a spot's path covers in the overlay and its end points,
+    // while the map geometry stays m_nRasterGeometry; the pixels are counted
+    // in m_anCoverage and the end points hold when bCounted.
+    struct CSpotRaster {
+        std::vector<std::uint32_t> anPixels;
+        CEndPoint ends{0, 0, 0, 0, 0};
+        bool bCounted = false;
+    };
+    // A marker picture (square, premultiplied) with, per row, the columns
+    // that are not transparent.
+    struct CSprite {
+        int nSide = 0;
+        std::vector<std::uint32_t> anPixels;
+        std::vector<std::pair<int, int>> aSpans; // [first, last + 1) per row
+    };
+
     // The paths and markers into m_overlay (nW x nH pixels).
     void DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH);
+    // Brings m_anCoverage and the end points to the paths of the current
+    // spots.
+    void UpdateCoverage(CTerravaneWnd& wnd, float fPpd, int nW, int nH, std::uint64_t nGeometry);
+    static CSprite MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fill, const gfx::ColorF& outline);
+    static void BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const CSprite& sprite, float cx,
+                            float cy);
     void DrawNearestSpot(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
     void DrawLabel(gfx::CRenderTarget& rt, const std::string& strCall, float x, float y, bool bAbove);
-    std::uint64_t Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const;
+    // What the overlay's pixels depend on besides the spots and the look.
+    static std::uint64_t GeometrySignature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt);
 
     IDXSpotSource& m_source;
     std::vector<char> m_textData;
@@ -99,19 +129,32 @@ private:
     std::uint64_t m_nTextsHash = 0;
     int m_nTextsSpots = -1;
     int m_nLastParsed = 0;
-    // The last parse: records and paths of the texts before (by text hash,
-    // the slot each had), so a text that stays keeps them.
+    std::int64_t m_tLastExpire = INT64_MIN;
+    // The last parse: records, paths and path pixels of the texts before (by
+    // text hash, the slot each had), so a text that stays keeps them.
     std::vector<std::uint64_t> m_anTextHashes;
     std::unordered_map<std::uint64_t, int> m_mapPrevSlots;
     std::vector<CDXSpotRecord> m_aRecordsPrev;
     std::vector<CSpotPathBuffer> m_aPathsPrev;
+    std::vector<CSpotRaster> m_aRasters, m_aRastersPrev;
 
     // The overlay of drawn paths and markers, and what it shows.
     gfx::CBitmap m_overlay;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nOverlayBuilds = 0;
-    std::vector<std::vector<std::uint8_t>> m_aaMasks; // per thread: pixels on a path
-    gfx::CBitmap m_markerStart, m_markerEnd;
+    // Per overlay pixel, the counted paths on it, and the geometry they were
+    // counted in; the places whose paths are still to be walked.
+    std::vector<std::uint32_t> m_anCoverage;
+    std::uint64_t m_nRasterGeometry = 0;
+    std::vector<int> m_anToTrace;
+    CSprite m_markerStart, m_markerEnd;
+    struct SMarker {
+        const CSprite* pSprite;
+        float x, y; // overlay pixels
+    };
+    static constexpr int kBlockRows = 32;
+    std::vector<SMarker> m_aMarkers;                           // in drawing order
+    std::vector<std::vector<std::uint32_t>> m_aanBlockMarkers; // per block of rows: the markers in it
     float m_fMarkerRadius = 0, m_fMarkerPpd = 0;
     bool m_bMarkerLight = false;
 

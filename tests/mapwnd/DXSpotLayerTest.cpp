@@ -4,10 +4,14 @@
 // nearest spot and the overlay kept between paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <random>
 
 #include <omp.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AtomicFile.h"
@@ -71,17 +75,19 @@ protected:
         m_pWnd->m_fDpiScale = 1;
     }
 
-    gfx::CBitmap Paint()
+    // A layer's spots, with bStatus also its status box, over the map's blue.
+    gfx::CBitmap Paint(CDXSpotLayer& layer, bool bStatus)
     {
         gfx::CBitmap bmp = gfx::CBitmap::Create(W, H);
         gfx::CRenderTarget rt(bmp);
         rt.BeginDraw();
         rt.Clear(gfx::ColorFromRGB(0, 0, 128));
-        m_layer.DrawSpots(*m_pWnd, rt);
-        m_layer.DrawStatus(*m_pWnd, rt);
+        layer.DrawSpots(*m_pWnd, rt);
+        if (bStatus) layer.DrawStatus(*m_pWnd, rt);
         rt.EndDraw();
         return bmp;
     }
+    gfx::CBitmap Paint() { return Paint(m_layer, true); }
 
     static uint32_t Pixel(const gfx::CBitmap& bmp, float x, float y)
     {
@@ -340,14 +346,7 @@ TEST_F(DXSpotLayerTest, ManySpotsDrawTheSameOnOneThreadAndOnSeveral)
     EXPECT_EQ(m_layer.GetSpotCount(), 400);
     omp_set_num_threads(1);
     CDXSpotLayer single(m_source);
-    gfx::CBitmap one = gfx::CBitmap::Create(W, H);
-    {
-        gfx::CRenderTarget rt(one);
-        rt.BeginDraw();
-        rt.Clear(gfx::ColorFromRGB(0, 0, 128));
-        single.DrawSpots(*m_pWnd, rt);
-        rt.EndDraw();
-    }
+    const gfx::CBitmap one = Paint(single, false);
     omp_set_num_threads(nThreads);
     // The status box is drawn only on the first; compare below it.
     const std::size_t nFrom = static_cast<std::size_t>(H / 10) * W;
@@ -367,13 +366,7 @@ TEST_F(DXSpotLayerTest, SpotsThatStayKeepTheirRecordsInTheirNewPlaces)
     m_source.m_astrSpots.insert(m_source.m_astrSpots.begin(), Spot("NEW", "RE78", "T99", "FN42"));
     Paint();
     CDXSpotLayer fresh(m_source);
-    gfx::CBitmap bmp = gfx::CBitmap::Create(W, H);
-    {
-        gfx::CRenderTarget rt(bmp);
-        rt.BeginDraw();
-        fresh.DrawSpots(*m_pWnd, rt);
-        rt.EndDraw();
-    }
+    Paint(fresh, false);
     ASSERT_EQ(m_layer.GetSpotCount(), 29);
     EXPECT_EQ(m_layer.GetParsedCount(), fresh.GetParsedCount());
     for (int i = 0; i < 29; ++i) {
@@ -383,5 +376,50 @@ TEST_F(DXSpotLayerTest, SpotsThatStayKeepTheirRecordsInTheirNewPlaces)
         EXPECT_EQ(m_layer.GetPath(i).afLat[m_layer.GetPath(i).nPoints - 1],
                   fresh.GetPath(i).afLat[fresh.GetPath(i).nPoints - 1])
             << i;
+    }
+}
+
+TEST_F(DXSpotLayerTest, AKeptOverlayFollowsEachChangeAsAFreshLayerDrawsIt)
+{
+    // Squares of their own for each spot, so that a path gone leaves pixels
+    // no other path covers.
+    std::mt19937 rng(3);
+    auto square = [&rng] {
+        std::uniform_int_distribution<int> field(0, 17), digit(0, 9);
+        return std::string{static_cast<char>('A' + field(rng)), static_cast<char>('A' + field(rng)),
+                           static_cast<char>('0' + digit(rng)), static_cast<char>('0' + digit(rng))};
+    };
+    for (int i = 0; i < 300; ++i) {
+        const std::string strRx = square();
+        m_source.m_astrSpots.push_back(Spot("R" + std::to_string(i), strRx, "T" + std::to_string(i), square()));
+    }
+    m_source.m_astrSpots[5] = Spot("SAME", "JO31", "SAME2", "JO31"); // one point, no markers
+    Paint(m_layer, false);
+    auto& a = m_source.m_astrSpots;
+    const std::vector<std::pair<std::string, std::function<void()>>> aChanges = {
+        {"a new spot in front, the oldest gone",
+         [&] {
+             a.pop_back();
+             a.insert(a.begin(), Spot("NEW", "RE78", "T99", "FN42"));
+         }},
+        {"fifty in the middle gone", [&] { a.erase(a.begin() + 100, a.begin() + 150); }},
+        {"a text twice", [&] { a.push_back(a[7]); }},
+        {"two spots change places", [&] { std::swap(a[3], a[200]); }},
+        {"the map moved", [&] { m_pWnd->m_dCentreShift = 30; }},
+        {"another new spot on the moved map", [&] { a.insert(a.begin(), Spot("NEW2", "GG66", "T98", "PM95")); }},
+        {"the light look", [&] { m_options.m_dxSpots.bLight = true; }},
+        {"the map back, the twin gone", [&] {
+             m_pWnd->m_dCentreShift = 0;
+             a.pop_back();
+         }}};
+    for (const auto& [strChange, change] : aChanges) {
+        change();
+        const int nBuilds = m_layer.GetOverlayBuilds();
+        const gfx::CBitmap kept = Paint(m_layer, false);
+        EXPECT_EQ(m_layer.GetOverlayBuilds(), nBuilds + 1) << strChange;
+        CDXSpotLayer fresh(m_source);
+        const gfx::CBitmap drawn = Paint(fresh, false);
+        EXPECT_EQ(m_layer.GetEndPoints().size(), fresh.GetEndPoints().size()) << strChange;
+        EXPECT_TRUE(std::equal(kept.Pixels(), kept.Pixels() + std::size_t(W) * H, drawn.Pixels())) << strChange;
     }
 }
