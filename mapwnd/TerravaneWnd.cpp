@@ -547,12 +547,13 @@ void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int, bool b
     if (nIndex < 0 || nIndex >= 7) return;
     const std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[nIndex];
     if (draw.empty()) return;
-    bt.PushAxisAlignedClip(ToRect(m_rcMap), gfx::AntialiasMode::PerPrimitive);
     static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
     const auto* p = reinterpret_cast<const gfx::PointF*>(draw.data());
-    if (bDraw) bt.DrawPolyline(p, draw.size(), m_brGreyline, 0.5f);
-    if (bBold) bt.DrawPolyline(p, draw.size(), m_brGreyline, 1.5f);
-    bt.PopAxisAlignedClip();
+    // Our own thin-line raster: several times quicker than a path stroke,
+    // the same picture.
+    const gfx::RectF rcClip = ToRect(m_rcMap);
+    if (bDraw) gfx::DrawThinPolyline(bt, m_greylineRaster, p, draw.size(), m_brGreyline, 0.5f, rcClip);
+    if (bBold) gfx::DrawThinPolyline(bt, m_greylineRaster, p, draw.size(), m_brGreyline, 1.5f, rcClip);
 }
 
 void CTerravaneWnd::DrawHomeMarker(gfx::CRenderTarget& bt, int nSize)

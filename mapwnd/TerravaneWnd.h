@@ -21,6 +21,7 @@
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapViewport.h"
 #include "mapwnd/NightShading.h"
+#include "platform/gfx/LineRaster.h"
 #include "platform/gfx/RenderTarget.h"
 #include "platform/tz/TimeZone.h"
 
@@ -445,6 +446,7 @@ protected:
     int64_t m_tGreylineTime = 0;                                 // the displayed time of the last recalculation
     CGreylineKey m_greylineKey;                                  // of the lines in the layer
     gfx::CBitmap m_greylineLayer;                                // the lines on transparent pixels, the frame's size
+    gfx::CLineRaster m_greylineRaster;                           // strokes them into the layer's pixels
     gfx::RectF m_rcGreylineLayer;                                // the part of the layer the lines cover
     int m_nGreylineBuilds = 0;
     std::vector<float> m_afPathLat, m_afPathLon;

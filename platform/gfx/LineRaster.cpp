@@ -1,0 +1,310 @@
+#include "platform/gfx/LineRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/RenderTarget.h"
+
+namespace gfx {
+
+namespace {
+
+// Cairo's default miter limit (RenderTarget's stroke): a join whose miter
+// is longer than 5 half-widths is bevelled.
+constexpr float kMiterLimit = 5.0f;
+
+int ClampToInt(double d)
+{
+    if (!std::isfinite(d)) return d > 0 ? 1 << 30 : -(1 << 30);
+    return static_cast<int>(std::clamp(d, -1.0e9, 1.0e9));
+}
+
+// a * b / 255 for bytes, rounded as pixman does.
+inline uint32_t Mul8(uint32_t a, uint32_t b)
+{
+    const uint32_t t = a * b + 0x80u;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Source-over of the colour at coverage m (0..255) onto the pixel.
+inline uint32_t BlendPixel(uint32_t nDst, uint32_t nColour, uint32_t m)
+{
+    uint32_t s = nColour;
+    if (m < 255) {
+        s = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
+            (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
+    }
+    const uint32_t inv = 255u - (s >> 24);
+    if (inv == 0) return s;
+    const uint32_t a = (s >> 24) + Mul8(nDst >> 24, inv);
+    const uint32_t r = ((s >> 16) & 0xFFu) + Mul8((nDst >> 16) & 0xFFu, inv);
+    const uint32_t g = ((s >> 8) & 0xFFu) + Mul8((nDst >> 8) & 0xFFu, inv);
+    const uint32_t b = (s & 0xFFu) + Mul8(nDst & 0xFFu, inv);
+    // Premultiplied sums stay within a byte unless the destination was not a
+    // valid premultiplied colour (added lights): saturate then.
+    return (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+}
+
+PointF Add(PointF p, float k, PointF v)
+{
+    return {p.x + k * v.x, p.y + k * v.y};
+}
+
+} // namespace
+
+PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip)
+{
+    const double k = fPixelsPerDip;
+    return {ClampToInt(std::floor(rc.left * k)), ClampToInt(std::floor(rc.top * k)),
+            ClampToInt(std::ceil(rc.right * k)), ClampToInt(std::ceil(rc.bottom * k))};
+}
+
+void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth,
+                               uint32_t nColour, const PixelRect& rcClip, float fScale)
+{
+    fWidth *= fScale;
+    if (!target.pPixels || target.nWidth <= 0 || target.nHeight <= 0 || target.nStride < target.nWidth || !pts ||
+        nCount < 2 || !(fWidth > 0.0f) || !std::isfinite(fWidth) || !std::isfinite(fScale) || nColour == 0)
+        return;
+    m_rcClip = {std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
+                std::min(rcClip.bottom, target.nHeight)};
+    if (m_rcClip.left >= m_rcClip.right || m_rcClip.top >= m_rcClip.bottom) return;
+    m_aSpans.clear();
+    m_afCoverage.clear();
+    // Pieces of finite points; a point on top of the one before has no
+    // direction and is dropped.
+    size_t i = 0;
+    while (i < nCount) {
+        m_aPoints.clear();
+        for (; i < nCount && std::isfinite(pts[i].x * fScale) && std::isfinite(pts[i].y * fScale); ++i) {
+            const PointF pt{pts[i].x * fScale, pts[i].y * fScale};
+            if (!m_aPoints.empty() &&
+                std::fabs(m_aPoints.back().x - pt.x) + std::fabs(m_aPoints.back().y - pt.y) < 1.0e-4f)
+                continue;
+            m_aPoints.push_back(pt);
+        }
+        if (m_aPoints.size() >= 2) DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
+        ++i; // past the point that ended the piece
+    }
+    Composite(target, nColour);
+}
+
+void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
+{
+    // Each segment is a quadrilateral between its two end cuts. Where two
+    // segments meet they share the cut from the inner corner (where their
+    // inner edges cross) to the miter point, or to the bevel triangle, so
+    // the pieces tile the stroke exactly and their coverages add up. A join
+    // whose inner corner lies beyond half a segment (a short piece that
+    // turns, a fold) gets square cuts and a wedge on its outer side: there
+    // the pieces overlap a little on the inner side, and count twice.
+    auto direction = [&](size_t k, float& len) {
+        const float dx = p[k + 1].x - p[k].x, dy = p[k + 1].y - p[k].y;
+        len = std::hypot(dx, dy);
+        return PointF{dx / len, dy / len};
+    };
+    float len = 0.0f;
+    PointF d = direction(0, len);
+    PointF nrm{-d.y, d.x};
+    PointF startL = Add(p[0], h, nrm), startR = Add(p[0], -h, nrm);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const PointF q = p[k + 1];
+        if (k + 2 == n) {
+            const PointF quad[4] = {startL, Add(q, h, nrm), Add(q, -h, nrm), startR};
+            FillPolygon(quad, 4);
+            break;
+        }
+        float lenNext = 0.0f;
+        const PointF dNext = direction(k + 1, lenNext);
+        const PointF nrmNext{-dNext.y, dNext.x};
+        const float dot = d.x * dNext.x + d.y * dNext.y;
+        const float cross = d.x * dNext.y - d.y * dNext.x;
+        const bool bMiter = 2.0f <= kMiterLimit * kMiterLimit * (1.0f + dot);
+        // The offset lines meet at q +- h m; the inner ones fCut before q.
+        const float fDen = std::max(1.0f + dot, 1.0e-6f);
+        const PointF m{(nrm.x + nrmNext.x) / fDen, (nrm.y + nrmNext.y) / fDen};
+        const float fCut = h * std::fabs(cross) / fDen;
+        // The outer side is away from the turn.
+        const float s = cross > 0.0f ? -h : h;
+        const PointF oa = Add(q, s, nrm), ob = Add(q, s, nrmNext);
+        if (fCut <= 0.5f * len && fCut <= 0.5f * lenNext) {
+            const PointF inner = Add(q, -s, m);
+            if (bMiter) {
+                const PointF outer = Add(q, s, m);
+                const PointF quad[4] = {startL, s > 0.0f ? outer : inner, s > 0.0f ? inner : outer, startR};
+                FillPolygon(quad, 4);
+                startL = quad[1];
+                startR = quad[2];
+            } else {
+                const PointF quad[4] = {startL, s > 0.0f ? oa : inner, s > 0.0f ? inner : oa, startR};
+                FillPolygon(quad, 4);
+                const PointF bevel[3] = {oa, ob, inner};
+                FillPolygon(bevel, 3);
+                startL = s > 0.0f ? ob : inner;
+                startR = s > 0.0f ? inner : ob;
+            }
+        } else {
+            const PointF quad[4] = {startL, Add(q, h, nrm), Add(q, -h, nrm), startR};
+            FillPolygon(quad, 4);
+            if (bMiter) {
+                const PointF wedge[4] = {q, oa, Add(q, s, m), ob};
+                FillPolygon(wedge, 4);
+            } else {
+                const PointF wedge[3] = {q, oa, ob};
+                FillPolygon(wedge, 3);
+            }
+            startL = Add(q, h, nrmNext);
+            startR = Add(q, -h, nrmNext);
+        }
+        d = dNext;
+        nrm = nrmNext;
+        len = lenNext;
+    }
+}
+
+void CLineRaster::FillPolygon(const PointF* v, int nVertices)
+{
+    // Exact area coverage, row by row: each edge adds, along the pixels it
+    // crosses, the signed area it leaves to its right within the row; a
+    // running sum over the row turns that into each pixel's covered area.
+    float xMin = v[0].x, xMax = v[0].x, yMin = v[0].y, yMax = v[0].y;
+    for (int i = 1; i < nVertices; ++i) {
+        xMin = std::min(xMin, v[i].x);
+        xMax = std::max(xMax, v[i].x);
+        yMin = std::min(yMin, v[i].y);
+        yMax = std::max(yMax, v[i].y);
+    }
+    if (!(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right))) return;
+    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
+    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    struct Edge {
+        float xa, ya, xb, yb; // within the row, y from 0 to 1, ya < yb
+        float fSign;
+    };
+    Edge aEdges[8];
+    for (int r = r0; r <= r1; ++r) {
+        const float fTop = static_cast<float>(r), fBottom = fTop + 1.0f;
+        float lo = 0.0f, hi = 0.0f;
+        int nEdges = 0;
+        for (int i = 0; i < nVertices && nEdges < 8; ++i) {
+            const PointF a = v[i], b = v[(i + 1) % nVertices];
+            if (a.y == b.y) continue; // a horizontal edge adds no area
+            const bool bDown = b.y > a.y;
+            const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
+            const float ya = std::max(u.y, fTop), yb = std::min(w.y, fBottom);
+            if (!(ya < yb)) continue;
+            const float k = (w.x - u.x) / (w.y - u.y);
+            const float xa = u.x + (ya - u.y) * k, xb = u.x + (yb - u.y) * k;
+            if (nEdges == 0) lo = hi = xa;
+            lo = std::min({lo, xa, xb});
+            hi = std::max({hi, xa, xb});
+            aEdges[nEdges++] = {xa, ya - fTop, xb, yb - fTop, bDown ? 1.0f : -1.0f};
+        }
+        if (nEdges == 0) continue;
+        const int xl = std::max(ClampToInt(std::floor(lo)), m_rcClip.left);
+        const int xr = std::min(ClampToInt(std::floor(hi)), m_rcClip.right - 1);
+        if (xr < xl) continue;
+        const int nCols = xr - xl + 1;
+        m_afRow.assign(static_cast<size_t>(nCols) + 1, 0.0f);
+        float* acc = m_afRow.data();
+        const float fLeft = static_cast<float>(xl), fRight = static_cast<float>(xr + 1);
+        for (int e = 0; e < nEdges; ++e) {
+            const Edge& ed = aEdges[e];
+            const float fArea = ed.fSign * (ed.yb - ed.ya); // signed height in this row
+            const float x0 = std::min(ed.xa, ed.xb), x1 = std::max(ed.xa, ed.xb);
+            if (x1 - x0 < 1.0e-6f) {
+                const float x = 0.5f * (x0 + x1);
+                if (x < fLeft) {
+                    acc[0] += fArea;
+                } else if (x < fRight) {
+                    const int c = std::min(static_cast<int>(x - fLeft), nCols - 1);
+                    const float f = x - fLeft - static_cast<float>(c);
+                    acc[c] += fArea * (1.0f - f);
+                    acc[c + 1] += fArea * f;
+                }
+                continue;
+            }
+            const float fSlope = fArea / (x1 - x0); // height per unit of x
+            if (x0 < fLeft) acc[0] += fSlope * (std::min(x1, fLeft) - x0);
+            const float a = std::max(x0, fLeft), b = std::min(x1, fRight);
+            if (!(a < b)) continue;
+            const int c0 = static_cast<int>(a - fLeft);
+            const int c1 = std::min(static_cast<int>(std::ceil(b - fLeft)) - 1, nCols - 1);
+            for (int c = c0; c <= c1; ++c) {
+                const float fl = std::max(a, fLeft + static_cast<float>(c));
+                const float fr = std::min(b, fLeft + static_cast<float>(c + 1));
+                if (!(fr > fl)) continue;
+                const float fPart = fSlope * (fr - fl);
+                const float fMid = 0.5f * (fl + fr) - fLeft - static_cast<float>(c);
+                acc[c] += fPart * (1.0f - fMid);
+                acc[c + 1] += fPart * fMid;
+            }
+        }
+        m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(m_afCoverage.size())});
+        float fSum = 0.0f;
+        for (int c = 0; c < nCols; ++c) {
+            fSum += acc[c];
+            m_afCoverage.push_back(std::fabs(fSum));
+        }
+    }
+}
+
+void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
+{
+    // Pieces that share pixels (at joins) add their coverages before the
+    // pixel is blended, so no pixel is blended twice.
+    std::sort(m_aSpans.begin(), m_aSpans.end(),
+              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    auto blend = [&](int y, int x0, int x1, const float* pCoverage) {
+        uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
+        for (int x = x0; x < x1; ++x) {
+            const float c = pCoverage[x - x0];
+            if (!(c >= 0.5f / 255.0f)) continue;
+            const uint32_t m = c >= 1.0f ? 255u : static_cast<uint32_t>(c * 255.0f + 0.5f);
+            pRow[x] = BlendPixel(pRow[x], nColour, m);
+        }
+    };
+    size_t i = 0;
+    const size_t n = m_aSpans.size();
+    while (i < n) {
+        const Span& first = m_aSpans[i];
+        int x1 = first.x1;
+        size_t j = i + 1;
+        while (j < n && m_aSpans[j].y == first.y && m_aSpans[j].x0 < x1) {
+            x1 = std::max(x1, m_aSpans[j].x1);
+            ++j;
+        }
+        if (j == i + 1) {
+            blend(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
+        } else {
+            m_afRow.assign(static_cast<size_t>(x1 - first.x0), 0.0f);
+            for (size_t k = i; k < j; ++k) {
+                const Span& s = m_aSpans[k];
+                const float* pSrc = m_afCoverage.data() + s.nFirst;
+                for (int x = s.x0; x < s.x1; ++x)
+                    m_afRow[static_cast<size_t>(x - first.x0)] += pSrc[x - s.x0];
+            }
+            blend(first.y, first.x0, x1, m_afRow.data());
+        }
+        i = j;
+    }
+}
+
+void DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
+                      const CSolidColorBrush& brush, float fWidth, const RectF& rcClip)
+{
+    if (const PixelBuffer buf = rt.GetPixels(); buf.pPixels) {
+        ColorF colour = brush.GetColor();
+        colour.a *= brush.GetOpacity();
+        const float k = rt.GetPixelsPerDip();
+        raster.DrawPolyline(buf, pts, nCount, fWidth, PremultipliedPixel(colour), PixelRectOf(rcClip, k), k);
+        rt.MarkPixelsDirty();
+        return;
+    }
+    rt.PushAxisAlignedClip(rcClip, AntialiasMode::PerPrimitive);
+    rt.DrawPolyline(pts, nCount, brush, fWidth);
+    rt.PopAxisAlignedClip();
+}
+
+} // namespace gfx

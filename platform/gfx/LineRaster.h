@@ -1,0 +1,75 @@
+#pragma once
+// Antialiased thin polylines drawn straight into a premultiplied ARGB32 pixel
+// buffer, without Cairo: for layers that stroke many plain lines (greylines,
+// paths) and want them several times cheaper than a path stroke.
+//
+// The picture is the one a Cairo stroke of the same polyline gives with the
+// default stroke (butt caps, miter joins with a limit of 5 half-widths, bevel
+// beyond): every pixel gets the exact area of the stroke outline that covers
+// it (up to float rounding), and is blended once, source-over, even where the
+// pieces of one polyline meet or overlap. Widths of about 0.25 to 4 pixels
+// are the intended use; wider lines are drawn correctly but a path stroke is
+// as quick.
+//
+// Coordinates are in pixels of the buffer (a bitmap's DIPs times its pixels
+// per DIP). Points that are not finite end the polyline piece before them;
+// the next finite points start a new piece. Nothing outside the clip
+// rectangle (pixel bounds, clamped to the buffer) is written.
+//
+// A CLineRaster keeps scratch memory between calls: one per thread.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/GfxTypes.h"
+
+namespace gfx {
+
+class CRenderTarget;
+class CSolidColorBrush;
+
+// Pixel rectangle, right and bottom exclusive.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+// The pixels a rectangle touches (DIPs times fPixelsPerDip, rounded outwards).
+PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip = 1.f);
+
+class CLineRaster {
+public:
+    // Strokes the polyline pts[0..nCount) of width fWidth in the
+    // premultiplied colour nColour (0xAARRGGBB, as PremultipliedPixel gives
+    // it), source-over, inside rcClip. Points and width are multiplied by
+    // fScale (pixels per unit) first.
+    void DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
+                      const PixelRect& rcClip, float fScale = 1.0f);
+
+private:
+    struct Span {
+        int y;
+        int x0;
+        int x1;          // exclusive
+        uint32_t nFirst; // index of x0's coverage in m_afCoverage
+    };
+    void DrawPiece(const PointF* pts, size_t nCount, float fHalf);
+    void FillPolygon(const PointF* v, int nVertices);
+    void Composite(const PixelBuffer& target, uint32_t nColour);
+
+    PixelRect m_rcClip;
+    std::vector<PointF> m_aPoints;
+    std::vector<Span> m_aSpans;
+    std::vector<float> m_afCoverage;
+    std::vector<float> m_afRow;
+};
+
+// A polyline (DIPs) on a render target, clipped to rcClip (DIPs): drawn by
+// the raster straight into the target's pixels when it offers them (see
+// CRenderTarget::GetPixels), else stroked by Cairo; the picture is the same.
+void DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
+                      const CSolidColorBrush& brush, float fWidth, const RectF& rcClip);
+
+} // namespace gfx
