@@ -27,23 +27,31 @@ inline uint32_t Mul8(uint32_t a, uint32_t b)
     return (t + (t >> 8)) >> 8;
 }
 
-// Source-over of the colour at coverage m (0..255) onto the pixel.
-inline uint32_t BlendPixel(uint32_t nDst, uint32_t nColour, uint32_t m)
+// Two bytes in the lanes 0x00FF00FF, each times a / 255 (pixman's rounding).
+inline uint32_t MulLanes(uint32_t x, uint32_t a)
 {
-    uint32_t s = nColour;
-    if (m < 255) {
-        s = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
-            (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
-    }
+    uint32_t t = x * a + 0x00800080u;
+    t = (t + ((t >> 8) & 0x00FF00FFu)) >> 8;
+    return t & 0x00FF00FFu;
+}
+
+// Two bytes in the lanes 0x00FF00FF added, each saturating at 255.
+inline uint32_t AddLanes(uint32_t x, uint32_t y)
+{
+    uint32_t t = x + y;
+    t |= 0x10000100u - ((t >> 8) & 0x00FF00FFu);
+    return t & 0x00FF00FFu;
+}
+
+// Source-over of the (already coverage-scaled) source s onto the pixel.
+// Premultiplied sums stay within a byte unless the destination was not a
+// valid premultiplied colour (added lights): they saturate then.
+inline uint32_t Over(uint32_t nDst, uint32_t s)
+{
     const uint32_t inv = 255u - (s >> 24);
-    if (inv == 0) return s;
-    const uint32_t a = (s >> 24) + Mul8(nDst >> 24, inv);
-    const uint32_t r = ((s >> 16) & 0xFFu) + Mul8((nDst >> 16) & 0xFFu, inv);
-    const uint32_t g = ((s >> 8) & 0xFFu) + Mul8((nDst >> 8) & 0xFFu, inv);
-    const uint32_t b = (s & 0xFFu) + Mul8(nDst & 0xFFu, inv);
-    // Premultiplied sums stay within a byte unless the destination was not a
-    // valid premultiplied colour (added lights): saturate then.
-    return (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+    const uint32_t rb = AddLanes(MulLanes(nDst & 0x00FF00FFu, inv), s & 0x00FF00FFu);
+    const uint32_t ag = AddLanes(MulLanes((nDst >> 8) & 0x00FF00FFu, inv), (s >> 8) & 0x00FF00FFu);
+    return rb | (ag << 8);
 }
 
 PointF Add(PointF p, float k, PointF v)
@@ -252,42 +260,63 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
 
 void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
 {
-    // Pieces that share pixels (at joins) add their coverages before the
-    // pixel is blended, so no pixel is blended twice.
-    std::sort(m_aSpans.begin(), m_aSpans.end(),
-              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    // The colour at each of the 256 coverage steps.
+    uint32_t anSource[256];
+    for (uint32_t m = 0; m < 256; ++m)
+        anSource[m] = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
+                      (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
     auto blend = [&](int y, int x0, int x1, const float* pCoverage) {
         uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
         for (int x = x0; x < x1; ++x) {
             const float c = pCoverage[x - x0];
             if (!(c >= 0.5f / 255.0f)) continue;
             const uint32_t m = c >= 1.0f ? 255u : static_cast<uint32_t>(c * 255.0f + 0.5f);
-            pRow[x] = BlendPixel(pRow[x], nColour, m);
+            pRow[x] = Over(pRow[x], anSource[m]);
         }
     };
-    size_t i = 0;
-    const size_t n = m_aSpans.size();
-    while (i < n) {
-        const Span& first = m_aSpans[i];
-        int x1 = first.x1;
-        size_t j = i + 1;
-        while (j < n && m_aSpans[j].y == first.y && m_aSpans[j].x0 < x1) {
-            x1 = std::max(x1, m_aSpans[j].x1);
-            ++j;
-        }
-        if (j == i + 1) {
-            blend(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
-        } else {
-            m_afRow.assign(static_cast<size_t>(x1 - first.x0), 0.0f);
-            for (size_t k = i; k < j; ++k) {
-                const Span& s = m_aSpans[k];
-                const float* pSrc = m_afCoverage.data() + s.nFirst;
-                for (int x = s.x0; x < s.x1; ++x)
-                    m_afRow[static_cast<size_t>(x - first.x0)] += pSrc[x - s.x0];
+    // Spans in row order (counted out by row), and within a row by their
+    // first pixel: the pieces come along the line, so an insertion sort has
+    // little to do.
+    const int nRows = m_rcClip.bottom - m_rcClip.top;
+    m_anRowStart.assign(static_cast<size_t>(nRows) + 1, 0);
+    for (const Span& s : m_aSpans)
+        ++m_anRowStart[static_cast<size_t>(s.y - m_rcClip.top) + 1];
+    for (int r = 0; r < nRows; ++r)
+        m_anRowStart[static_cast<size_t>(r) + 1] += m_anRowStart[static_cast<size_t>(r)];
+    m_aSorted.resize(m_aSpans.size());
+    m_anRowFill.assign(m_anRowStart.begin(), m_anRowStart.end() - 1);
+    for (const Span& s : m_aSpans)
+        m_aSorted[m_anRowFill[static_cast<size_t>(s.y - m_rcClip.top)]++] = s;
+    for (int r = 0; r < nRows; ++r) {
+        const size_t nBegin = m_anRowStart[static_cast<size_t>(r)], nEnd = m_anRowStart[static_cast<size_t>(r) + 1];
+        for (size_t i = nBegin + 1; i < nEnd; ++i)
+            for (size_t j = i; j > nBegin && m_aSorted[j - 1].x0 > m_aSorted[j].x0; --j)
+                std::swap(m_aSorted[j - 1], m_aSorted[j]);
+        // Pieces that share pixels (at joins) add their coverages before the
+        // pixel is blended, so no pixel is blended twice.
+        size_t i = nBegin;
+        while (i < nEnd) {
+            const Span& first = m_aSorted[i];
+            int x1 = first.x1;
+            size_t j = i + 1;
+            while (j < nEnd && m_aSorted[j].x0 < x1) {
+                x1 = std::max(x1, m_aSorted[j].x1);
+                ++j;
             }
-            blend(first.y, first.x0, x1, m_afRow.data());
+            if (j == i + 1) {
+                blend(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
+            } else {
+                m_afRow.assign(static_cast<size_t>(x1 - first.x0), 0.0f);
+                for (size_t k = i; k < j; ++k) {
+                    const Span& s = m_aSorted[k];
+                    const float* pSrc = m_afCoverage.data() + s.nFirst;
+                    for (int x = s.x0; x < s.x1; ++x)
+                        m_afRow[static_cast<size_t>(x - first.x0)] += pSrc[x - s.x0];
+                }
+                blend(first.y, first.x0, x1, m_afRow.data());
+            }
+            i = j;
         }
-        i = j;
     }
 }
 

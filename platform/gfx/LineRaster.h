@@ -61,7 +61,8 @@ private:
 
     PixelRect m_rcClip;
     std::vector<PointF> m_aPoints;
-    std::vector<Span> m_aSpans;
+    std::vector<Span> m_aSpans, m_aSorted;
+    std::vector<size_t> m_anRowStart, m_anRowFill;
     std::vector<float> m_afCoverage;
     std::vector<float> m_afRow;
 };
