@@ -20,6 +20,15 @@ int ClampToInt(double d)
     return static_cast<int>(std::clamp(d, -1.0e9, 1.0e9));
 }
 
+// floor for values well inside the int range (no library call).
+inline int FloorToInt(float f)
+{
+    if (!(f > -1.0e9f)) return -(1 << 30);
+    if (!(f < 1.0e9f)) return 1 << 30;
+    const int i = static_cast<int>(f);
+    return f < static_cast<float>(i) ? i - 1 : i;
+}
+
 // a * b / 255 for bytes, rounded as pixman does.
 inline uint32_t Mul8(uint32_t a, uint32_t b)
 {
@@ -176,84 +185,99 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     // Exact area coverage, row by row: each edge adds, along the pixels it
     // crosses, the signed area it leaves to its right within the row; a
     // running sum over the row turns that into each pixel's covered area.
-    float xMin = v[0].x, xMax = v[0].x, yMin = v[0].y, yMax = v[0].y;
-    for (int i = 1; i < nVertices; ++i) {
-        xMin = std::min(xMin, v[i].x);
-        xMax = std::max(xMax, v[i].x);
-        yMin = std::min(yMin, v[i].y);
-        yMax = std::max(yMax, v[i].y);
-    }
-    if (!(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right))) return;
-    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
-    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
     struct Edge {
-        float xa, ya, xb, yb; // within the row, y from 0 to 1, ya < yb
+        float xTop, yTop, yBottom; // yTop < yBottom
+        float fDxDy;
         float fSign;
     };
-    Edge aEdges[8];
+    Edge aEdges[4];
+    if (nVertices < 3 || nVertices > 4) return; // the pieces are triangles and quadrilaterals
+    int nEdges = 0;
+    float xMin = v[0].x, xMax = v[0].x, yMin = v[0].y, yMax = v[0].y;
+    for (int i = 0; i < nVertices; ++i) {
+        const PointF a = v[i], b = v[i + 1 == nVertices ? 0 : i + 1];
+        xMin = std::min(xMin, a.x);
+        xMax = std::max(xMax, a.x);
+        yMin = std::min(yMin, a.y);
+        yMax = std::max(yMax, a.y);
+        if (a.y == b.y) continue; // a horizontal edge adds no area
+        const bool bDown = b.y > a.y;
+        const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
+        aEdges[nEdges++] = {u.x, u.y, w.y, (w.x - u.x) / (w.y - u.y), bDown ? 1.0f : -1.0f};
+    }
+    if (nEdges == 0 || !(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right)))
+        return;
+    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
+    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    struct Piece {
+        float x0, x1; // x0 <= x1
+        float fArea;  // signed height within the row
+    };
+    Piece aPieces[4];
     for (int r = r0; r <= r1; ++r) {
         const float fTop = static_cast<float>(r), fBottom = fTop + 1.0f;
-        float lo = 0.0f, hi = 0.0f;
-        int nEdges = 0;
-        for (int i = 0; i < nVertices && nEdges < 8; ++i) {
-            const PointF a = v[i], b = v[(i + 1) % nVertices];
-            if (a.y == b.y) continue; // a horizontal edge adds no area
-            const bool bDown = b.y > a.y;
-            const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
-            const float ya = std::max(u.y, fTop), yb = std::min(w.y, fBottom);
-            if (!(ya < yb)) continue;
-            const float k = (w.x - u.x) / (w.y - u.y);
-            const float xa = u.x + (ya - u.y) * k, xb = u.x + (yb - u.y) * k;
-            if (nEdges == 0) lo = hi = xa;
-            lo = std::min({lo, xa, xb});
-            hi = std::max({hi, xa, xb});
-            aEdges[nEdges++] = {xa, ya - fTop, xb, yb - fTop, bDown ? 1.0f : -1.0f};
-        }
-        if (nEdges == 0) continue;
-        const int xl = std::max(ClampToInt(std::floor(lo)), m_rcClip.left);
-        const int xr = std::min(ClampToInt(std::floor(hi)), m_rcClip.right - 1);
-        if (xr < xl) continue;
-        const int nCols = xr - xl + 1;
-        m_afRow.assign(static_cast<size_t>(nCols) + 1, 0.0f);
-        float* acc = m_afRow.data();
-        const float fLeft = static_cast<float>(xl), fRight = static_cast<float>(xr + 1);
+        float lo = xMax, hi = xMin;
+        int nPieces = 0;
         for (int e = 0; e < nEdges; ++e) {
             const Edge& ed = aEdges[e];
-            const float fArea = ed.fSign * (ed.yb - ed.ya); // signed height in this row
-            const float x0 = std::min(ed.xa, ed.xb), x1 = std::max(ed.xa, ed.xb);
+            const float ya = std::max(ed.yTop, fTop), yb = std::min(ed.yBottom, fBottom);
+            if (!(ya < yb)) continue;
+            const float xa = ed.xTop + (ya - ed.yTop) * ed.fDxDy, xb = ed.xTop + (yb - ed.yTop) * ed.fDxDy;
+            Piece& pc = aPieces[nPieces++];
+            pc.x0 = std::min(xa, xb);
+            pc.x1 = std::max(xa, xb);
+            pc.fArea = ed.fSign * (yb - ya);
+            lo = std::min(lo, pc.x0);
+            hi = std::max(hi, pc.x1);
+        }
+        if (nPieces == 0) continue;
+        const int xl = std::max(FloorToInt(lo), m_rcClip.left);
+        const int xr = std::min(FloorToInt(hi), m_rcClip.right - 1);
+        if (xr < xl) continue;
+        const int nCols = xr - xl + 1;
+        if (m_afRow.size() < static_cast<size_t>(nCols) + 1) m_afRow.resize(static_cast<size_t>(nCols) + 1);
+        float* acc = m_afRow.data();
+        std::fill(acc, acc + nCols + 1, 0.0f);
+        const float fLeft = static_cast<float>(xl), fRight = static_cast<float>(xr + 1);
+        for (int e = 0; e < nPieces; ++e) {
+            const Piece& pc = aPieces[e];
+            const float x0 = pc.x0 - fLeft, x1 = pc.x1 - fLeft; // relative to the first column
             if (x1 - x0 < 1.0e-6f) {
                 const float x = 0.5f * (x0 + x1);
-                if (x < fLeft) {
-                    acc[0] += fArea;
-                } else if (x < fRight) {
-                    const int c = std::min(static_cast<int>(x - fLeft), nCols - 1);
-                    const float f = x - fLeft - static_cast<float>(c);
-                    acc[c] += fArea * (1.0f - f);
-                    acc[c + 1] += fArea * f;
+                if (x < 0.0f) {
+                    acc[0] += pc.fArea;
+                } else if (x < fRight - fLeft) {
+                    const int c = std::min(static_cast<int>(x), nCols - 1);
+                    const float f = x - static_cast<float>(c);
+                    acc[c] += pc.fArea * (1.0f - f);
+                    acc[c + 1] += pc.fArea * f;
                 }
                 continue;
             }
-            const float fSlope = fArea / (x1 - x0); // height per unit of x
-            if (x0 < fLeft) acc[0] += fSlope * (std::min(x1, fLeft) - x0);
-            const float a = std::max(x0, fLeft), b = std::min(x1, fRight);
+            const float fSlope = pc.fArea / (x1 - x0); // height per unit of x
+            if (x0 < 0.0f) acc[0] += fSlope * (std::min(x1, 0.0f) - x0);
+            const float a = std::max(x0, 0.0f), b = std::min(x1, static_cast<float>(nCols));
             if (!(a < b)) continue;
-            const int c0 = static_cast<int>(a - fLeft);
-            const int c1 = std::min(static_cast<int>(std::ceil(b - fLeft)) - 1, nCols - 1);
+            const int c0 = static_cast<int>(a);
+            const int c1 = std::min(static_cast<int>(b), nCols - 1); // an empty last step is skipped
             for (int c = c0; c <= c1; ++c) {
-                const float fl = std::max(a, fLeft + static_cast<float>(c));
-                const float fr = std::min(b, fLeft + static_cast<float>(c + 1));
+                const float fc = static_cast<float>(c);
+                const float fl = std::max(a, fc), fr = std::min(b, fc + 1.0f);
                 if (!(fr > fl)) continue;
                 const float fPart = fSlope * (fr - fl);
-                const float fMid = 0.5f * (fl + fr) - fLeft - static_cast<float>(c);
+                const float fMid = 0.5f * (fl + fr) - fc;
                 acc[c] += fPart * (1.0f - fMid);
                 acc[c + 1] += fPart * fMid;
             }
         }
-        m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(m_afCoverage.size())});
+        const size_t nFirst = m_afCoverage.size();
+        m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(nFirst)});
+        m_afCoverage.resize(nFirst + static_cast<size_t>(nCols));
+        float* pOut = m_afCoverage.data() + nFirst;
         float fSum = 0.0f;
         for (int c = 0; c < nCols; ++c) {
             fSum += acc[c];
-            m_afCoverage.push_back(std::fabs(fSum));
+            pOut[c] = std::fabs(fSum);
         }
     }
 }

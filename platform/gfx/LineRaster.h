@@ -56,7 +56,7 @@ private:
         uint32_t nFirst; // index of x0's coverage in m_afCoverage
     };
     void DrawPiece(const PointF* pts, size_t nCount, float fHalf);
-    void FillPolygon(const PointF* v, int nVertices);
+    void FillPolygon(const PointF* v, int nVertices); // 3 or 4 vertices
     void Composite(const PixelBuffer& target, uint32_t nColour);
 
     PixelRect m_rcClip;
