@@ -191,12 +191,16 @@ void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, 
     for (int r = 0; r < H; ++r) {
         const uint32_t* pSrc = pBase + static_cast<size_t>(r) * W;
         uint32_t* pDst = pOut + static_cast<size_t>(r) * W;
+        // A select per pixel, without branches, so that the loop runs in
+        // vector registers.
         if (bNorthLit) {
+#pragma omp simd
             for (int c = 0; c < W; ++c)
-                pDst[c] = r <= pN[c] ? 0u : pSrc[c];
+                pDst[c] = pSrc[c] & (r <= pN[c] ? 0u : ~0u);
         } else {
+#pragma omp simd
             for (int c = 0; c < W; ++c)
-                pDst[c] = r > pS[c] ? 0u : pSrc[c];
+                pDst[c] = pSrc[c] & (r > pS[c] ? 0u : ~0u);
         }
     }
     DrawRamps(bNorthLit, bNightMap, pNight, W, H, pOut);

@@ -325,13 +325,19 @@ void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
 
 void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
 {
+    // The composite is opaque (the recalculation fills it first): where it
+    // is drawn, the background under it is never seen.
     const gfx::SizeF size = bt.GetSize();
-    bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
-    if (!m_composite) return;
-    const gfx::SizeF sizeComp = m_composite.GetSize();
+    const gfx::SizeF sizeComp = m_composite ? m_composite.GetSize() : gfx::SizeF{};
     const gfx::RectF rcAll{0, 0, std::min(size.width, sizeComp.width), std::min(size.height, sizeComp.height)};
+    const bool bCovered = rcAll.right >= size.width && rcAll.bottom >= size.height;
+    if (!m_composite) {
+        bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+        return;
+    }
     if (m_viewport.IsZoomed() || m_options.m_standard.nCentreLong == 0) {
         m_dCentreShift = 0.0;
+        if (!bCovered) bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
         bt.DrawBitmap(m_composite, &rcAll, 1.0f, gfx::Interpolation::NearestNeighbor, &rcAll);
         return;
     }
@@ -344,7 +350,20 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
     const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
     const float W = R - L;
     float p = std::floor(static_cast<float>(dShift * W / 360.0));
-    if (!(W > 0.0f) || !std::isfinite(p)) return;
+    const bool bDraw = W > 0.0f && std::isfinite(p);
+    // Shifted, the composite covers the map: only the margins around it are
+    // filled, when the map's edges and the seam fall on whole pixels.
+    const bool bWhole = bt.GetPixelsPerDip() == 1.0f && L == std::floor(L) && T == std::floor(T) &&
+                        R == std::floor(R) && B == std::floor(B);
+    if (!bDraw || !bWhole || !bCovered) {
+        bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+    } else {
+        bt.FillRectangle({0, 0, size.width, T}, m_brBackground);
+        bt.FillRectangle({0, B, size.width, size.height}, m_brBackground);
+        bt.FillRectangle({0, T, L, B}, m_brBackground);
+        bt.FillRectangle({R, T, size.width, B}, m_brBackground);
+    }
+    if (!bDraw) return;
     p = std::fmod(p, W);
     if (p < 0.0f) p += W;
     const gfx::RectF srcA{L + p, T, R, B};
