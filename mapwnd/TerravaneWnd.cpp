@@ -543,36 +543,66 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
         // The part of the map the lines cover, with room for the bold stroke.
         m_rcGreylineLayer = {m_rcMap.left, std::max(m_rcMap.top, std::floor(fTop) - 2.0f), m_rcMap.right,
                              std::min(m_rcMap.bottom, std::ceil(fBottom) + 2.0f)};
+        const cairo_surface_t* pOldLayer = m_greylineLayer.GetSurface();
         std::unique_ptr<gfx::CRenderTarget> pLayer = PassTarget(bt, m_greylineLayer);
         if (!pLayer || !pLayer->IsValid()) return;
         pLayer->BeginDraw();
-        pLayer->PushAxisAlignedClip(m_rcGreylineLayer, gfx::AntialiasMode::Aliased);
-        pLayer->Clear({0.0f, 0.0f, 0.0f, 0.0f});
-        pLayer->PopAxisAlignedClip();
+        // The layer holds nothing but the last lines: where they were drawn
+        // (or all of it, when that is not known) becomes transparent again.
+        const gfx::PixelBuffer layerPixels = pLayer->GetPixels();
+        if (m_bGreylineSpans && m_greylineLayer.GetSurface() == pOldLayer && layerPixels.pPixels) {
+            gfx::ClearSpans(layerPixels, m_aGreylineSpans);
+            pLayer->MarkPixelsDirty();
+        } else if (m_greylineLayer.GetSurface() == pOldLayer) {
+            pLayer->Clear({0.0f, 0.0f, 0.0f, 0.0f});
+        }
+        m_aGreylineSpans.clear();
+        m_bGreylineSpans = true;
         for (int i = 0; i < 7; ++i)
             DrawGreyline(*pLayer, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw,
                          kGreylineTable[i].bBold);
+        gfx::MergeSpans(m_aGreylineSpans);
         pLayer->EndDraw();
         m_greylineLayer.MarkDirty();
         m_greylineKey = key;
     }
-    if (m_rcGreylineLayer.Height() > 0.0f && m_rcGreylineLayer.Width() > 0.0f)
-        bt.DrawBitmap(m_greylineLayer, &m_rcGreylineLayer, 1.0f, gfx::Interpolation::NearestNeighbor,
-                      &m_rcGreylineLayer);
+    if (!(m_rcGreylineLayer.Height() > 0.0f && m_rcGreylineLayer.Width() > 0.0f)) return;
+    // Only the pixels the lines cover are blended onto the frame when they
+    // are known; the same as drawing the whole layer, which holds nothing
+    // else.
+    const gfx::PixelBuffer framePixels = bt.GetPixels();
+    const gfx::PixelBuffer layerPixels = gfx::PixelsOf(m_greylineLayer);
+    if (m_bGreylineSpans && framePixels.pPixels && layerPixels.pPixels && framePixels.nWidth == layerPixels.nWidth &&
+        framePixels.nHeight == layerPixels.nHeight) {
+        gfx::BlendSpans(framePixels, layerPixels, m_aGreylineSpans);
+        bt.MarkPixelsDirty();
+        return;
+    }
+    bt.DrawBitmap(m_greylineLayer, &m_rcGreylineLayer, 1.0f, gfx::Interpolation::NearestNeighbor, &m_rcGreylineLayer);
 }
 
 void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int, bool bDraw, bool bBold)
 {
     if (nIndex < 0 || nIndex >= 7) return;
-    const std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[nIndex];
-    if (draw.empty()) return;
+    const std::vector<CGreylinePoint>& line = m_aaGreylineDraw[nIndex];
+    if (line.empty()) return;
     static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
-    const auto* p = reinterpret_cast<const gfx::PointF*>(draw.data());
+    const auto* p = reinterpret_cast<const gfx::PointF*>(line.data());
     // Our own thin-line raster: several times quicker than a path stroke,
     // the same picture.
     const gfx::RectF rcClip = ToRect(m_rcMap);
-    if (bDraw) gfx::DrawThinPolyline(bt, m_greylineRaster, p, draw.size(), m_brGreyline, 0.5f, rcClip);
-    if (bBold) gfx::DrawThinPolyline(bt, m_greylineRaster, p, draw.size(), m_brGreyline, 1.5f, rcClip);
+    // The pixels it draws are noted, so that the layer is blended and
+    // cleared only there.
+    auto draw = [&](float fWidth) {
+        if (gfx::DrawThinPolyline(bt, m_greylineRaster, p, line.size(), m_brGreyline, fWidth, rcClip)) {
+            const std::vector<gfx::PixelSpan>& a = m_greylineRaster.GetDrawnSpans();
+            m_aGreylineSpans.insert(m_aGreylineSpans.end(), a.begin(), a.end());
+        } else {
+            m_bGreylineSpans = false;
+        }
+    };
+    if (bDraw) draw(0.5f);
+    if (bBold) draw(1.5f);
 }
 
 void CTerravaneWnd::DrawHomeMarker(gfx::CRenderTarget& bt, int nSize)
@@ -777,6 +807,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_composite = {};
     m_greylineLayer = {};
     m_greylineKey = {};
+    m_bGreylineSpans = false;
     m_frame = {};
     m_nightOverlay = {};
     m_logoBitmap = {};

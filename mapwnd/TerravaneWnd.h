@@ -447,6 +447,8 @@ protected:
     CGreylineKey m_greylineKey;                                  // of the lines in the layer
     gfx::CBitmap m_greylineLayer;                                // the lines on transparent pixels, the frame's size
     gfx::CLineRaster m_greylineRaster;                           // strokes them into the layer's pixels
+    std::vector<gfx::PixelSpan> m_aGreylineSpans;                // the layer's pixels the lines cover
+    bool m_bGreylineSpans = false;                               // false: the spans are not known
     gfx::RectF m_rcGreylineLayer;                                // the part of the layer the lines cover
     int m_nGreylineBuilds = 0;
     std::vector<float> m_afPathLat, m_afPathLon;

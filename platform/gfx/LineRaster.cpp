@@ -80,6 +80,7 @@ PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip)
 void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth,
                                uint32_t nColour, const PixelRect& rcClip, float fScale)
 {
+    m_aDrawn.clear();
     fWidth *= fScale;
     if (!target.pPixels || target.nWidth <= 0 || target.nHeight <= 0 || target.nStride < target.nWidth || !pts ||
         nCount < 2 || !(fWidth > 0.0f) || !std::isfinite(fWidth) || !std::isfinite(fScale) || nColour == 0)
@@ -311,6 +312,7 @@ void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
     m_anRowFill.assign(m_anRowStart.begin(), m_anRowStart.end() - 1);
     for (const Span& s : m_aSpans)
         m_aSorted[m_anRowFill[static_cast<size_t>(s.y - m_rcClip.top)]++] = s;
+    m_aDrawn.clear();
     for (int r = 0; r < nRows; ++r) {
         const size_t nBegin = m_anRowStart[static_cast<size_t>(r)], nEnd = m_anRowStart[static_cast<size_t>(r) + 1];
         for (size_t i = nBegin + 1; i < nEnd; ++i)
@@ -327,6 +329,7 @@ void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
                 x1 = std::max(x1, m_aSorted[j].x1);
                 ++j;
             }
+            m_aDrawn.push_back({first.y, first.x0, x1});
             if (j == i + 1) {
                 blend(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
             } else {
@@ -344,7 +347,7 @@ void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
     }
 }
 
-void DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
+bool DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
                       const CSolidColorBrush& brush, float fWidth, const RectF& rcClip)
 {
     if (const PixelBuffer buf = rt.GetPixels(); buf.pPixels) {
@@ -353,11 +356,50 @@ void DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts,
         const float k = rt.GetPixelsPerDip();
         raster.DrawPolyline(buf, pts, nCount, fWidth, PremultipliedPixel(colour), PixelRectOf(rcClip, k), k);
         rt.MarkPixelsDirty();
-        return;
+        return true;
     }
     rt.PushAxisAlignedClip(rcClip, AntialiasMode::PerPrimitive);
     rt.DrawPolyline(pts, nCount, brush, fWidth);
     rt.PopAxisAlignedClip();
+    return false;
+}
+
+void MergeSpans(std::vector<PixelSpan>& aSpans)
+{
+    std::sort(aSpans.begin(), aSpans.end(),
+              [](const PixelSpan& a, const PixelSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    size_t n = 0;
+    for (const PixelSpan& s : aSpans) {
+        if (s.x1 <= s.x0) continue;
+        if (n > 0 && aSpans[n - 1].y == s.y && s.x0 <= aSpans[n - 1].x1)
+            aSpans[n - 1].x1 = std::max(aSpans[n - 1].x1, s.x1);
+        else
+            aSpans[n++] = s;
+    }
+    aSpans.resize(n);
+}
+
+void BlendSpans(const PixelBuffer& target, const PixelBuffer& source, const std::vector<PixelSpan>& aSpans)
+{
+    for (const PixelSpan& s : aSpans) {
+        if (s.y < 0 || s.y >= target.nHeight || s.y >= source.nHeight) continue;
+        const int x0 = std::max(s.x0, 0), x1 = std::min({s.x1, target.nWidth, source.nWidth});
+        uint32_t* pDst = target.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(target.nStride);
+        const uint32_t* pSrc = source.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(source.nStride);
+        for (int x = x0; x < x1; ++x)
+            if (pSrc[x] != 0) pDst[x] = Over(pDst[x], pSrc[x]);
+    }
+}
+
+void ClearSpans(const PixelBuffer& target, const std::vector<PixelSpan>& aSpans)
+{
+    for (const PixelSpan& s : aSpans) {
+        if (s.y < 0 || s.y >= target.nHeight) continue;
+        const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, target.nWidth);
+        if (x1 > x0)
+            std::fill_n(target.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(target.nStride) + x0, x1 - x0,
+                        0u);
+    }
 }
 
 } // namespace gfx

@@ -200,4 +200,37 @@ TEST(LineRaster, RenderTargetPathsAgree)
     }
 }
 
+// Lines drawn on a transparent layer: blending only the runs the raster
+// reports gives the frame that drawing the whole layer gives, and clearing
+// them leaves the layer empty.
+TEST(LineRaster, DrawnSpansCarryTheWholeLayer)
+{
+    const int W = 100, H = 60;
+    CLineRaster raster;
+    CBitmap layer = CBitmap::Create(W, H);
+    std::vector<PixelSpan> aSpans;
+    for (const PolylineCase& c : Cases()) {
+        raster.DrawPolyline(PixelsOf(layer), c.pts.data(), c.pts.size(), 1.5f, kYellowHalf, {0, 0, W, H});
+        aSpans.insert(aSpans.end(), raster.GetDrawnSpans().begin(), raster.GetDrawnSpans().end());
+    }
+    layer.MarkDirty();
+    MergeSpans(aSpans);
+    for (size_t i = 1; i < aSpans.size(); ++i)
+        ASSERT_TRUE(aSpans[i - 1].y < aSpans[i].y || aSpans[i - 1].x1 < aSpans[i].x0) << i;
+    CBitmap whole = Background(W, H, true);
+    {
+        CRenderTarget rt(whole);
+        rt.BeginDraw();
+        rt.DrawBitmap(layer, nullptr, 1.0f, Interpolation::NearestNeighbor);
+        rt.EndDraw();
+    }
+    CBitmap sparse = Background(W, H, true);
+    BlendSpans(PixelsOf(sparse), PixelsOf(layer), aSpans);
+    sparse.MarkDirty();
+    EXPECT_EQ(CompareBitmaps(whole, sparse, 0).nPixelsOverTolerance, 0u);
+    ClearSpans(PixelsOf(layer), aSpans);
+    layer.MarkDirty();
+    EXPECT_EQ(CompareBitmaps(layer, CBitmap::Create(W, H), 0).nPixelsOverTolerance, 0u);
+}
+
 } // namespace
