@@ -470,6 +470,18 @@ void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
 // ---------------------------------------------------------------------------
 // Night shading and greylines
 
+CSunlight& CTerravaneWnd::SunAt(int64_t tTime)
+{
+    const double dLat = m_options.m_centre.dLat, dLon = m_options.m_centre.dLon;
+    if (!m_pSun || m_tSun != tTime || m_dSunObsLat != dLat || m_dSunObsLon != dLon) {
+        m_pSun = std::make_unique<CSunlight>(tTime, 0, dLat, dLon);
+        m_tSun = tTime;
+        m_dSunObsLat = dLat;
+        m_dSunObsLon = dLon;
+    }
+    return *m_pSun;
+}
+
 void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
 {
     const COptions& o = m_options;
@@ -490,17 +502,17 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
             m_nightOverlay = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
             if (!m_nightOverlay) return;
         }
-        CSunlight sunMinus(m_tOffsetTime, -CNightShading::TWILIGHT_SECONDS, m_options.m_centre.dLat,
-                           m_options.m_centre.dLon);
-        CSunlight sunNow(m_tOffsetTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
-        auto fn = [&sunMinus](float x) {
+        CSunlight& sun = SunAt(m_tOffsetTime);
+        sun.SetRotationOffset(0);
+        const bool bNorthLit = sun.m_nMirrored != 0;
+        sun.SetRotationOffset(-CNightShading::TWILIGHT_SECONDS);
+        auto fn = [&sun](float x) {
             float v = 0.0f;
             int nFlag = 0;
-            sunMinus.Classify(x, -90.0f, 90.0f, &v, &nFlag);
+            sun.Classify(x, -90.0f, 90.0f, &v, &nFlag);
             return v;
         };
-        m_nightShading.Recompute(fn, sunNow.m_nMirrored != 0, bNightMap, nAlpha, night.Pixels(), W, H,
-                                 m_nightOverlay.Pixels());
+        m_nightShading.Recompute(fn, bNorthLit, bNightMap, nAlpha, night.Pixels(), W, H, m_nightOverlay.Pixels());
         m_nightOverlay.MarkDirty();
     }
     if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100) return;
@@ -519,7 +531,7 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
         ++m_nGreylineBuilds;
         // One terminator curve serves the seven lines: they differ only in
         // the Earth's rotation.
-        CSunlight sun(m_tGreylineTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
+        CSunlight& sun = SunAt(m_tGreylineTime);
         float fTop = m_rcMap.bottom, fBottom = m_rcMap.top;
         for (int i = 0; i < 7; ++i) {
             std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[i];

@@ -28,6 +28,7 @@
 class CAppearanceSettings;
 class COptions;
 class CShapeFile;
+class CSunlight;
 class CStationList;
 class CTerravaneWnd;
 
@@ -439,6 +440,13 @@ protected:
     gfx::CStrokeStyle m_dashStyle;
 
     // Night shading and greylines.
+    // The Sun of one displayed time, shared by the night shading and the
+    // greylines (each turns the Earth to its own offset first): its
+    // terminator curve is made once per recalculation.
+    CSunlight& SunAt(int64_t tTime);
+    std::unique_ptr<CSunlight> m_pSun;
+    int64_t m_tSun = 0;
+    double m_dSunObsLat = 0.0, m_dSunObsLon = 0.0;
     CNightShading m_nightShading;
     std::array<std::vector<float>, 7> m_aafGreylineLat;
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
