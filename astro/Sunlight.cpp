@@ -223,6 +223,17 @@ bool CSunlight::Lookup(double dLonDeg, double* pdLatDeg)
         k = c - 1;
     } else {
         if (key < at(0) || key > at(n - 1)) return false;
+        // Callers walk along the curve a few points at a time (one map
+        // column is about five points): look a short way on either side
+        // before searching the whole curve.
+        for (int j = 2; j <= 16 && k < 0; ++j) {
+            if (c + j < n - 1 && c + j >= 0 && encloses(c + j))
+                k = c + j;
+            else if (c - j >= 0 && c - j < n - 1 && encloses(c - j))
+                k = c - j;
+        }
+    }
+    if (k < 0) {
         int lo = 0, hi = n - 1; // at(lo) <= key <= at(hi)
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;

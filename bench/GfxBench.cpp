@@ -1,9 +1,15 @@
 // The drawing layer's hot spots: a drop-shadowed panel, text layouts rebuilt
-// versus reused, and the one-time scaling of a large map into its cached copy.
+// versus reused, the one-time scaling of a large map into its cached copy,
+// and a thin terminator-like line across a 1920-pixel map stroked by Cairo
+// and by the thin-line raster.
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/ImageDecode.h"
+#include "platform/gfx/LineRaster.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -70,5 +76,40 @@ void BM_ScaleMap16384To1920(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScaleMap16384To1920)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One point per column of a curve like the terminator at a solstice, as the
+// greylines hand it over (simplified to a tenth of a pixel, about 200 points).
+std::vector<PointF> TerminatorLikeCurve()
+{
+    std::vector<PointF> pts;
+    for (int x = 2; x < 1918; x += 8)
+        pts.push_back({static_cast<float>(x), 540.0f + 300.0f * std::sin(static_cast<float>(x) * 0.00328f)});
+    return pts;
+}
+
+void BM_CurveStrokedByCairo(benchmark::State& state)
+{
+    const std::vector<PointF> pts = TerminatorLikeCurve();
+    CBitmap target = CBitmap::Create(1920, 1080);
+    CRenderTarget rt(target);
+    CSolidColorBrush brush(ColorFromRGB(255, 255, 0, 128));
+    const float fWidth = static_cast<float>(state.range(0)) / 2.0f;
+    for (auto _ : state)
+        rt.DrawPolyline(pts.data(), pts.size(), brush, fWidth);
+}
+BENCHMARK(BM_CurveStrokedByCairo)->Arg(1)->Arg(3)->ArgName("halfpixels")->Unit(benchmark::kMicrosecond);
+
+void BM_CurveByLineRaster(benchmark::State& state)
+{
+    const std::vector<PointF> pts = TerminatorLikeCurve();
+    CBitmap target = CBitmap::Create(1920, 1080);
+    const PixelBuffer buf = PixelsOf(target);
+    CLineRaster raster;
+    const uint32_t nColour = PremultipliedPixel(ColorFromRGB(255, 255, 0, 128));
+    const float fWidth = static_cast<float>(state.range(0)) / 2.0f;
+    for (auto _ : state)
+        raster.DrawPolyline(buf, pts.data(), pts.size(), fWidth, nColour, {0, 0, 1920, 1080});
+}
+BENCHMARK(BM_CurveByLineRaster)->Arg(1)->Arg(3)->ArgName("halfpixels")->Unit(benchmark::kMicrosecond);
 
 } // namespace

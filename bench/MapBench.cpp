@@ -1,11 +1,15 @@
 // The map window rendered headless at 1920 x 1080 with the shipped maps: the
-// recalculation pass (day map, night shading, composite, then the redraw
-// pass with the greylines), the redraw pass alone, and a clock tick (one
-// paint that only copies the finished background). Each runs on 1, 2 and
-// all threads (threads:0; the counter "threads" gives the team's cap).
+// first paint of a new window (maps read, decoded and scaled, then both
+// passes), the recalculation pass (day map, night shading, composite, then
+// the redraw pass with the greylines), the redraw pass alone, and a clock
+// tick (one paint that only copies the finished background). "lights" is
+// the look: 0 the day map darkened by a shadow, 1 the night-lights map on
+// the night side. Each runs on 1, 2 and all threads (threads:0; the counter
+// "threads" gives the team's cap).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 #include "mapwnd/LiveMapOptions.h"
 #include "core/Options.h"
@@ -54,6 +58,24 @@ struct CMapFixture {
         rt.EndDraw();
     }
 };
+
+// Everything a new window does before its map is seen, through the window's
+// own first paint.
+void BM_FirstPaint(benchmark::State& state)
+{
+    CThreadCap cap(state, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        auto pFixture = std::make_unique<CMapFixture>(state.range(0) != 0);
+        benchmark::DoNotOptimize(pFixture->surface.Pixels());
+        state.PauseTiming(); // closing the window is not part of it
+        pFixture.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstPaint)
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->ArgNames({"lights", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Recalculation(benchmark::State& state)
 {

@@ -148,22 +148,25 @@ void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pN
         const int a = std::clamp(m_anSouth[c], 0, H - 1);
         const int b = std::clamp(m_anSouth[c == 0 ? W - 1 : c - 1], 0, H - 1);
         const bool bRising = m_abRising[c] != 0;
-        // First column of the ramp and the column where f = 0 (day side).
+        // First column of the ramp; the ramp factor grows away from the day
+        // side, which is its first or its last column.
         const int c0 = bRising ? c - B : c;
         const int nZeroCol = bNorthLit ? (bRising ? c - B : c + B) : c;
+        const bool bFromStart = nZeroCol == c0;
+        const int x0 = ((c0 % W) + W) % W; // B < W: the ramp wraps at most once
         const int r0 = std::min(a, b), r1 = std::max(a, b);
         for (int r = r0; r <= r1; ++r) {
             uint32_t* pRow = pOut + static_cast<size_t>(r) * W;
             const uint32_t* pSrcRow = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
             uint64_t* pWritten = m_anWritten.data() + static_cast<size_t>(r) * nWords;
             for (int k = 0; k <= B; ++k) {
-                const int col = c0 + k;
-                const int x = ((col % W) + W) % W; // wrap within the row
+                int x = x0 + k;
+                if (x >= W) x -= W;
                 const uint64_t nBit = uint64_t(1) << (x & 63);
                 if (pWritten[x >> 6] & nBit) continue;
                 pWritten[x >> 6] |= nBit;
                 // Distance (in columns) from the day-side end.
-                const int nFromDay = std::abs(col - nZeroCol);
+                const int nFromDay = bFromStart ? k : B - k;
                 uint32_t v = m_anRampAlpha[static_cast<size_t>(nFromDay)];
                 if (bLights) v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
                 pRow[x] = v;
@@ -190,12 +193,16 @@ void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, 
     for (int r = 0; r < H; ++r) {
         const uint32_t* pSrc = pBase + static_cast<size_t>(r) * W;
         uint32_t* pDst = pOut + static_cast<size_t>(r) * W;
+        // A select per pixel, without branches, so that the loop runs in
+        // vector registers.
         if (bNorthLit) {
+#pragma omp simd
             for (int c = 0; c < W; ++c)
-                pDst[c] = r <= pN[c] ? 0u : pSrc[c];
+                pDst[c] = pSrc[c] & (r <= pN[c] ? 0u : ~0u);
         } else {
+#pragma omp simd
             for (int c = 0; c < W; ++c)
-                pDst[c] = r > pS[c] ? 0u : pSrc[c];
+                pDst[c] = pSrc[c] & (r > pS[c] ? 0u : ~0u);
         }
     }
     DrawRamps(bNorthLit, bNightMap, pNight, W, H, pOut);

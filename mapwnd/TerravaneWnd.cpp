@@ -339,13 +339,19 @@ void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
 
 void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
 {
+    // The composite is opaque (the recalculation fills it first): where it
+    // is drawn, the background under it is never seen.
     const gfx::SizeF size = bt.GetSize();
-    bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
-    if (!m_composite) return;
-    const gfx::SizeF sizeComp = m_composite.GetSize();
+    const gfx::SizeF sizeComp = m_composite ? m_composite.GetSize() : gfx::SizeF{};
     const gfx::RectF rcAll{0, 0, std::min(size.width, sizeComp.width), std::min(size.height, sizeComp.height)};
+    const bool bCovered = rcAll.right >= size.width && rcAll.bottom >= size.height;
+    if (!m_composite) {
+        bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+        return;
+    }
     if (m_viewport.IsZoomed() || m_options.m_standard.centreLong.IsLongitude0()) {
         m_dCentreShift = 0.0;
+        if (!bCovered) bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
         bt.DrawBitmap(m_composite, &rcAll, 1.0f, gfx::Interpolation::NearestNeighbor, &rcAll);
         return;
     }
@@ -358,7 +364,20 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
     const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
     const float W = R - L;
     float p = std::floor(static_cast<float>(dShift * W / 360.0));
-    if (!(W > 0.0f) || !std::isfinite(p)) return;
+    const bool bDraw = W > 0.0f && std::isfinite(p);
+    // Shifted, the composite covers the map: only the margins around it are
+    // filled, when the map's edges and the seam fall on whole pixels.
+    const bool bWhole = bt.GetPixelsPerDip() == 1.0f && L == std::floor(L) && T == std::floor(T) &&
+                        R == std::floor(R) && B == std::floor(B);
+    if (!bDraw || !bWhole || !bCovered) {
+        bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+    } else {
+        bt.FillRectangle({0, 0, size.width, T}, m_brBackground);
+        bt.FillRectangle({0, B, size.width, size.height}, m_brBackground);
+        bt.FillRectangle({0, T, L, B}, m_brBackground);
+        bt.FillRectangle({R, T, size.width, B}, m_brBackground);
+    }
+    if (!bDraw) return;
     p = std::fmod(p, W);
     if (p < 0.0f) p += W;
     const gfx::RectF srcA{L + p, T, R, B};
@@ -465,6 +484,18 @@ void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
 // ---------------------------------------------------------------------------
 // Night shading and greylines
 
+CSunlight& CTerravaneWnd::SunAt(int64_t tTime)
+{
+    const double dLat = m_options.m_centre.dLat, dLon = m_options.m_centre.dLon;
+    if (!m_pSun || m_tSun != tTime || m_dSunObsLat != dLat || m_dSunObsLon != dLon) {
+        m_pSun = std::make_unique<CSunlight>(tTime, 0, dLat, dLon);
+        m_tSun = tTime;
+        m_dSunObsLat = dLat;
+        m_dSunObsLon = dLon;
+    }
+    return *m_pSun;
+}
+
 void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
 {
     const COptions& o = m_options;
@@ -485,17 +516,17 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
             m_nightOverlay = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
             if (!m_nightOverlay) return;
         }
-        CSunlight sunMinus(m_tOffsetTime, -CNightShading::TWILIGHT_SECONDS, m_options.m_centre.dLat,
-                           m_options.m_centre.dLon);
-        CSunlight sunNow(m_tOffsetTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
-        auto fn = [&sunMinus](float x) {
+        CSunlight& sun = SunAt(m_tOffsetTime);
+        sun.SetRotationOffset(0);
+        const bool bNorthLit = sun.m_nMirrored != 0;
+        sun.SetRotationOffset(-CNightShading::TWILIGHT_SECONDS);
+        auto fn = [&sun](float x) {
             float v = 0.0f;
             int nFlag = 0;
-            sunMinus.Classify(x, -90.0f, 90.0f, &v, &nFlag);
+            sun.Classify(x, -90.0f, 90.0f, &v, &nFlag);
             return v;
         };
-        m_nightShading.Recompute(fn, sunNow.m_nMirrored != 0, bNightMap, nAlpha, night.Pixels(), W, H,
-                                 m_nightOverlay.Pixels());
+        m_nightShading.Recompute(fn, bNorthLit, bNightMap, nAlpha, night.Pixels(), W, H, m_nightOverlay.Pixels());
         m_nightOverlay.MarkDirty();
     }
     if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100) return;
@@ -514,7 +545,7 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
         ++m_nGreylineBuilds;
         // One terminator curve serves the seven lines: they differ only in
         // the Earth's rotation.
-        CSunlight sun(m_tGreylineTime, 0, m_options.m_centre.dLat, m_options.m_centre.dLon);
+        CSunlight& sun = SunAt(m_tGreylineTime);
         float fTop = m_rcMap.bottom, fBottom = m_rcMap.top;
         for (int i = 0; i < 7; ++i) {
             std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[i];
@@ -538,35 +569,66 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
         // The part of the map the lines cover, with room for the bold stroke.
         m_rcGreylineLayer = {m_rcMap.left, std::max(m_rcMap.top, std::floor(fTop) - 2.0f), m_rcMap.right,
                              std::min(m_rcMap.bottom, std::ceil(fBottom) + 2.0f)};
+        const cairo_surface_t* pOldLayer = m_greylineLayer.GetSurface();
         std::unique_ptr<gfx::CRenderTarget> pLayer = PassTarget(bt, m_greylineLayer);
         if (!pLayer || !pLayer->IsValid()) return;
         pLayer->BeginDraw();
-        pLayer->PushAxisAlignedClip(m_rcGreylineLayer, gfx::AntialiasMode::Aliased);
-        pLayer->Clear({0.0f, 0.0f, 0.0f, 0.0f});
-        pLayer->PopAxisAlignedClip();
+        // The layer holds nothing but the last lines: where they were drawn
+        // (or all of it, when that is not known) becomes transparent again.
+        const gfx::PixelBuffer layerPixels = pLayer->GetPixels();
+        if (m_bGreylineSpans && m_greylineLayer.GetSurface() == pOldLayer && layerPixels.pPixels) {
+            gfx::ClearSpans(layerPixels, m_aGreylineSpans);
+            pLayer->MarkPixelsDirty();
+        } else if (m_greylineLayer.GetSurface() == pOldLayer) {
+            pLayer->Clear({0.0f, 0.0f, 0.0f, 0.0f});
+        }
+        m_aGreylineSpans.clear();
+        m_bGreylineSpans = true;
         for (int i = 0; i < 7; ++i)
             DrawGreyline(*pLayer, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw,
                          kGreylineTable[i].bBold);
+        gfx::MergeSpans(m_aGreylineSpans);
         pLayer->EndDraw();
         m_greylineLayer.MarkDirty();
         m_greylineKey = key;
     }
-    if (m_rcGreylineLayer.Height() > 0.0f && m_rcGreylineLayer.Width() > 0.0f)
-        bt.DrawBitmap(m_greylineLayer, &m_rcGreylineLayer, 1.0f, gfx::Interpolation::NearestNeighbor,
-                      &m_rcGreylineLayer);
+    if (!(m_rcGreylineLayer.Height() > 0.0f && m_rcGreylineLayer.Width() > 0.0f)) return;
+    // Only the pixels the lines cover are blended onto the frame when they
+    // are known; the same as drawing the whole layer, which holds nothing
+    // else.
+    const gfx::PixelBuffer framePixels = bt.GetPixels();
+    const gfx::PixelBuffer layerPixels = gfx::PixelsOf(m_greylineLayer);
+    if (m_bGreylineSpans && framePixels.pPixels && layerPixels.pPixels && framePixels.nWidth == layerPixels.nWidth &&
+        framePixels.nHeight == layerPixels.nHeight) {
+        gfx::BlendSpans(framePixels, layerPixels, m_aGreylineSpans);
+        bt.MarkPixelsDirty();
+        return;
+    }
+    bt.DrawBitmap(m_greylineLayer, &m_rcGreylineLayer, 1.0f, gfx::Interpolation::NearestNeighbor, &m_rcGreylineLayer);
 }
 
 void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int, bool bDraw, bool bBold)
 {
     if (nIndex < 0 || nIndex >= 7) return;
-    const std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[nIndex];
-    if (draw.empty()) return;
-    bt.PushAxisAlignedClip(ToRect(m_rcMap), gfx::AntialiasMode::PerPrimitive);
+    const std::vector<CGreylinePoint>& line = m_aaGreylineDraw[nIndex];
+    if (line.empty()) return;
     static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
-    const auto* p = reinterpret_cast<const gfx::PointF*>(draw.data());
-    if (bDraw) bt.DrawPolyline(p, draw.size(), m_brGreyline, 0.5f);
-    if (bBold) bt.DrawPolyline(p, draw.size(), m_brGreyline, 1.5f);
-    bt.PopAxisAlignedClip();
+    const auto* p = reinterpret_cast<const gfx::PointF*>(line.data());
+    // Our own thin-line raster: several times quicker than a path stroke,
+    // the same picture.
+    const gfx::RectF rcClip = ToRect(m_rcMap);
+    // The pixels it draws are noted, so that the layer is blended and
+    // cleared only there.
+    auto draw = [&](float fWidth) {
+        if (gfx::DrawThinPolyline(bt, m_greylineRaster, p, line.size(), m_brGreyline, fWidth, rcClip)) {
+            const std::vector<gfx::PixelSpan>& a = m_greylineRaster.GetDrawnSpans();
+            m_aGreylineSpans.insert(m_aGreylineSpans.end(), a.begin(), a.end());
+        } else {
+            m_bGreylineSpans = false;
+        }
+    };
+    if (bDraw) draw(0.5f);
+    if (bBold) draw(1.5f);
 }
 
 void CTerravaneWnd::DrawHomeMarker(gfx::CRenderTarget& bt, int nSize)
@@ -769,6 +831,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_composite = {};
     m_greylineLayer = {};
     m_greylineKey = {};
+    m_bGreylineSpans = false;
     m_frame = {};
     m_nightOverlay = {};
     m_logoBitmap = {};

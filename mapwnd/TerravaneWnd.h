@@ -21,12 +21,14 @@
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapViewport.h"
 #include "mapwnd/NightShading.h"
+#include "platform/gfx/LineRaster.h"
 #include "platform/gfx/RenderTarget.h"
 #include "platform/tz/TimeZone.h"
 
 class CAppearanceSettings;
 class COptions;
 class CShapeFile;
+class CSunlight;
 class CStationList;
 class CTerravaneWnd;
 
@@ -448,6 +450,13 @@ protected:
     gfx::CStrokeStyle m_dashStyle;
 
     // Night shading and greylines.
+    // The Sun of one displayed time, shared by the night shading and the
+    // greylines (each turns the Earth to its own offset first): its
+    // terminator curve is made once per recalculation.
+    CSunlight& SunAt(int64_t tTime);
+    std::unique_ptr<CSunlight> m_pSun;
+    int64_t m_tSun = 0;
+    double m_dSunObsLat = 0.0, m_dSunObsLon = 0.0;
     CNightShading m_nightShading;
     std::array<std::vector<float>, 7> m_aafGreylineLat;
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylinePoints;
@@ -455,6 +464,9 @@ protected:
     int64_t m_tGreylineTime = 0;                                 // the displayed time of the last recalculation
     CGreylineKey m_greylineKey;                                  // of the lines in the layer
     gfx::CBitmap m_greylineLayer;                                // the lines on transparent pixels, the frame's size
+    gfx::CLineRaster m_greylineRaster;                           // strokes them into the layer's pixels
+    std::vector<gfx::PixelSpan> m_aGreylineSpans;                // the layer's pixels the lines cover
+    bool m_bGreylineSpans = false;                               // false: the spans are not known
     gfx::RectF m_rcGreylineLayer;                                // the part of the layer the lines cover
     int m_nGreylineBuilds = 0;
     std::vector<float> m_afPathLat, m_afPathLon;

@@ -154,6 +154,18 @@ const uint32_t* CBitmap::Pixels() const
     return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_pSurface));
 }
 
+PixelBuffer PixelsOf(CBitmap& bitmap)
+{
+    PixelBuffer buf;
+    if (!bitmap) return buf;
+    const SizeU size = bitmap.GetPixelSize();
+    buf.pPixels = bitmap.Pixels();
+    buf.nWidth = static_cast<int>(size.width);
+    buf.nHeight = static_cast<int>(size.height);
+    buf.nStride = cairo_image_surface_get_stride(bitmap.GetSurface()) / 4;
+    return buf;
+}
+
 void CBitmap::MarkDirty()
 {
     if (m_pSurface) cairo_surface_mark_dirty(m_pSurface);

@@ -57,6 +57,18 @@ private:
     float m_fPixelsPerDip = 1.f;
 };
 
+// A view of pixels for drawing into them directly: nStride words from one
+// row to the next.
+struct PixelBuffer {
+    uint32_t* pPixels = nullptr;
+    int nWidth = 0;
+    int nHeight = 0;
+    int nStride = 0;
+};
+// All of a bitmap's pixels (empty for an invalid bitmap). Call the bitmap's
+// MarkDirty() after writing, before Cairo draws it again.
+PixelBuffer PixelsOf(CBitmap& bitmap);
+
 // Premultiplies a straight colour into one pixel value.
 uint32_t PremultipliedPixel(ColorF colour);
 

@@ -118,6 +118,39 @@ bool CRenderTarget::EndDraw()
     return cairo_status(m_pCr) == CAIRO_STATUS_SUCCESS;
 }
 
+PixelBuffer CRenderTarget::GetPixels()
+{
+    PixelBuffer buf;
+    if (!m_pCr) return buf;
+    for (float f : m_afLayerOpacity)
+        if (f >= 0.f) return buf; // a clip is pushed
+    const Matrix3x2F& t = m_transform;
+    if (t.m11 != 1.f || t.m12 != 0.f || t.m21 != 0.f || t.m22 != 1.f || t.dx != 0.f || t.dy != 0.f) return buf;
+    if (m_adBase[0] != 1 || m_adBase[1] != 0 || m_adBase[2] != 0 || m_adBase[3] != 1 || m_adBase[4] != 0 ||
+        m_adBase[5] != 0)
+        return buf;
+    cairo_surface_t* pSurface = cairo_get_target(m_pCr);
+    if (cairo_surface_get_type(pSurface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(pSurface) != CAIRO_FORMAT_ARGB32)
+        return buf;
+    double dx = 0, dy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(pSurface, &dx, &dy);
+    cairo_surface_get_device_scale(pSurface, &sx, &sy);
+    if (dx != 0 || dy != 0 || sx != 1 || sy != 1) return buf;
+    cairo_surface_flush(pSurface);
+    buf.pPixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(pSurface));
+    buf.nWidth = cairo_image_surface_get_width(pSurface);
+    buf.nHeight = cairo_image_surface_get_height(pSurface);
+    buf.nStride = cairo_image_surface_get_stride(pSurface) / 4;
+    if (!buf.pPixels) buf = {};
+    return buf;
+}
+
+void CRenderTarget::MarkPixelsDirty()
+{
+    if (m_pCr) cairo_surface_mark_dirty(cairo_get_target(m_pCr));
+}
+
 void CRenderTarget::Clear(ColorF c)
 {
     if (!m_pCr) return;

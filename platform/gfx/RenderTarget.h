@@ -96,6 +96,13 @@ public:
     // size) at this target's resolution; null when the size is too large.
     std::unique_ptr<CBitmapRenderTarget> CreateCompatibleRenderTarget(SizeF sizeDips = {}) const;
 
+    // The target's pixels, for drawing into them directly: given when the
+    // target draws into an image surface with no transform and no clip
+    // pushed (DIPs times GetPixelsPerDip() are then its pixels), empty
+    // otherwise. Call MarkPixelsDirty() after writing.
+    PixelBuffer GetPixels();
+    void MarkPixelsDirty();
+
     // The underlying Cairo context (user space = DIPs under the current transform).
     cairo_t* GetCairo() const { return m_pCr; }
 

@@ -1,0 +1,405 @@
+#include "platform/gfx/LineRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/RenderTarget.h"
+
+namespace gfx {
+
+namespace {
+
+// Cairo's default miter limit (RenderTarget's stroke): a join whose miter
+// is longer than 5 half-widths is bevelled.
+constexpr float kMiterLimit = 5.0f;
+
+int ClampToInt(double d)
+{
+    if (!std::isfinite(d)) return d > 0 ? 1 << 30 : -(1 << 30);
+    return static_cast<int>(std::clamp(d, -1.0e9, 1.0e9));
+}
+
+// floor for values well inside the int range (no library call).
+inline int FloorToInt(float f)
+{
+    if (!(f > -1.0e9f)) return -(1 << 30);
+    if (!(f < 1.0e9f)) return 1 << 30;
+    const int i = static_cast<int>(f);
+    return f < static_cast<float>(i) ? i - 1 : i;
+}
+
+// a * b / 255 for bytes, rounded as pixman does.
+inline uint32_t Mul8(uint32_t a, uint32_t b)
+{
+    const uint32_t t = a * b + 0x80u;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Two bytes in the lanes 0x00FF00FF, each times a / 255 (pixman's rounding).
+inline uint32_t MulLanes(uint32_t x, uint32_t a)
+{
+    uint32_t t = x * a + 0x00800080u;
+    t = (t + ((t >> 8) & 0x00FF00FFu)) >> 8;
+    return t & 0x00FF00FFu;
+}
+
+// Two bytes in the lanes 0x00FF00FF added, each saturating at 255.
+inline uint32_t AddLanes(uint32_t x, uint32_t y)
+{
+    uint32_t t = x + y;
+    t |= 0x10000100u - ((t >> 8) & 0x00FF00FFu);
+    return t & 0x00FF00FFu;
+}
+
+// Source-over of the (already coverage-scaled) source s onto the pixel.
+// Premultiplied sums stay within a byte unless the destination was not a
+// valid premultiplied colour (added lights): they saturate then.
+inline uint32_t Over(uint32_t nDst, uint32_t s)
+{
+    const uint32_t inv = 255u - (s >> 24);
+    const uint32_t rb = AddLanes(MulLanes(nDst & 0x00FF00FFu, inv), s & 0x00FF00FFu);
+    const uint32_t ag = AddLanes(MulLanes((nDst >> 8) & 0x00FF00FFu, inv), (s >> 8) & 0x00FF00FFu);
+    return rb | (ag << 8);
+}
+
+PointF Add(PointF p, float k, PointF v)
+{
+    return {p.x + k * v.x, p.y + k * v.y};
+}
+
+} // namespace
+
+PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip)
+{
+    const double k = fPixelsPerDip;
+    return {ClampToInt(std::floor(rc.left * k)), ClampToInt(std::floor(rc.top * k)),
+            ClampToInt(std::ceil(rc.right * k)), ClampToInt(std::ceil(rc.bottom * k))};
+}
+
+void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth,
+                               uint32_t nColour, const PixelRect& rcClip, float fScale)
+{
+    m_aDrawn.clear();
+    fWidth *= fScale;
+    if (!target.pPixels || target.nWidth <= 0 || target.nHeight <= 0 || target.nStride < target.nWidth || !pts ||
+        nCount < 2 || !(fWidth > 0.0f) || !std::isfinite(fWidth) || !std::isfinite(fScale) || nColour == 0)
+        return;
+    m_rcClip = {std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
+                std::min(rcClip.bottom, target.nHeight)};
+    if (m_rcClip.left >= m_rcClip.right || m_rcClip.top >= m_rcClip.bottom) return;
+    m_aSpans.clear();
+    m_afCoverage.clear();
+    // Pieces of finite points; a point on top of the one before has no
+    // direction and is dropped.
+    size_t i = 0;
+    while (i < nCount) {
+        m_aPoints.clear();
+        for (; i < nCount && std::isfinite(pts[i].x * fScale) && std::isfinite(pts[i].y * fScale); ++i) {
+            const PointF pt{pts[i].x * fScale, pts[i].y * fScale};
+            if (!m_aPoints.empty() &&
+                std::fabs(m_aPoints.back().x - pt.x) + std::fabs(m_aPoints.back().y - pt.y) < 1.0e-4f)
+                continue;
+            m_aPoints.push_back(pt);
+        }
+        if (m_aPoints.size() >= 2) DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
+        ++i; // past the point that ended the piece
+    }
+    Composite(target, nColour);
+}
+
+void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
+{
+    // Each segment is a quadrilateral between its two end cuts. Where two
+    // segments meet they share the cut from the inner corner (where their
+    // inner edges cross) to the miter point, or to the bevel triangle, so
+    // the pieces tile the stroke exactly and their coverages add up. A join
+    // whose inner corner lies beyond half a segment (a short piece that
+    // turns, a fold) gets square cuts and a wedge on its outer side: there
+    // the pieces overlap a little on the inner side, and count twice.
+    auto direction = [&](size_t k, float& len) {
+        const float dx = p[k + 1].x - p[k].x, dy = p[k + 1].y - p[k].y;
+        len = std::hypot(dx, dy);
+        return PointF{dx / len, dy / len};
+    };
+    float len = 0.0f;
+    PointF d = direction(0, len);
+    PointF nrm{-d.y, d.x};
+    PointF startL = Add(p[0], h, nrm), startR = Add(p[0], -h, nrm);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const PointF q = p[k + 1];
+        if (k + 2 == n) {
+            const PointF quad[4] = {startL, Add(q, h, nrm), Add(q, -h, nrm), startR};
+            FillPolygon(quad, 4);
+            break;
+        }
+        float lenNext = 0.0f;
+        const PointF dNext = direction(k + 1, lenNext);
+        const PointF nrmNext{-dNext.y, dNext.x};
+        const float dot = d.x * dNext.x + d.y * dNext.y;
+        const float cross = d.x * dNext.y - d.y * dNext.x;
+        const bool bMiter = 2.0f <= kMiterLimit * kMiterLimit * (1.0f + dot);
+        // The offset lines meet at q +- h m; the inner ones fCut before q.
+        const float fDen = std::max(1.0f + dot, 1.0e-6f);
+        const PointF m{(nrm.x + nrmNext.x) / fDen, (nrm.y + nrmNext.y) / fDen};
+        const float fCut = h * std::fabs(cross) / fDen;
+        // The outer side is away from the turn.
+        const float s = cross > 0.0f ? -h : h;
+        const PointF oa = Add(q, s, nrm), ob = Add(q, s, nrmNext);
+        if (fCut <= 0.5f * len && fCut <= 0.5f * lenNext) {
+            const PointF inner = Add(q, -s, m);
+            if (bMiter) {
+                const PointF outer = Add(q, s, m);
+                const PointF quad[4] = {startL, s > 0.0f ? outer : inner, s > 0.0f ? inner : outer, startR};
+                FillPolygon(quad, 4);
+                startL = quad[1];
+                startR = quad[2];
+            } else {
+                const PointF quad[4] = {startL, s > 0.0f ? oa : inner, s > 0.0f ? inner : oa, startR};
+                FillPolygon(quad, 4);
+                const PointF bevel[3] = {oa, ob, inner};
+                FillPolygon(bevel, 3);
+                startL = s > 0.0f ? ob : inner;
+                startR = s > 0.0f ? inner : ob;
+            }
+        } else {
+            const PointF quad[4] = {startL, Add(q, h, nrm), Add(q, -h, nrm), startR};
+            FillPolygon(quad, 4);
+            if (bMiter) {
+                const PointF wedge[4] = {q, oa, Add(q, s, m), ob};
+                FillPolygon(wedge, 4);
+            } else {
+                const PointF wedge[3] = {q, oa, ob};
+                FillPolygon(wedge, 3);
+            }
+            startL = Add(q, h, nrmNext);
+            startR = Add(q, -h, nrmNext);
+        }
+        d = dNext;
+        nrm = nrmNext;
+        len = lenNext;
+    }
+}
+
+void CLineRaster::FillPolygon(const PointF* v, int nVertices)
+{
+    // Exact area coverage, row by row: each edge adds, along the pixels it
+    // crosses, the signed area it leaves to its right within the row; a
+    // running sum over the row turns that into each pixel's covered area.
+    struct Edge {
+        float xTop, yTop, yBottom; // yTop < yBottom
+        float fDxDy;
+        float fSign;
+    };
+    Edge aEdges[4];
+    if (nVertices < 3 || nVertices > 4) return; // the pieces are triangles and quadrilaterals
+    int nEdges = 0;
+    float xMin = v[0].x, xMax = v[0].x, yMin = v[0].y, yMax = v[0].y;
+    for (int i = 0; i < nVertices; ++i) {
+        const PointF a = v[i], b = v[i + 1 == nVertices ? 0 : i + 1];
+        xMin = std::min(xMin, a.x);
+        xMax = std::max(xMax, a.x);
+        yMin = std::min(yMin, a.y);
+        yMax = std::max(yMax, a.y);
+        if (a.y == b.y) continue; // a horizontal edge adds no area
+        const bool bDown = b.y > a.y;
+        const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
+        aEdges[nEdges++] = {u.x, u.y, w.y, (w.x - u.x) / (w.y - u.y), bDown ? 1.0f : -1.0f};
+    }
+    if (nEdges == 0 || !(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right)))
+        return;
+    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
+    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    struct Piece {
+        float x0, x1; // x0 <= x1
+        float fArea;  // signed height within the row
+    };
+    Piece aPieces[4];
+    for (int r = r0; r <= r1; ++r) {
+        const float fTop = static_cast<float>(r), fBottom = fTop + 1.0f;
+        float lo = xMax, hi = xMin;
+        int nPieces = 0;
+        for (int e = 0; e < nEdges; ++e) {
+            const Edge& ed = aEdges[e];
+            const float ya = std::max(ed.yTop, fTop), yb = std::min(ed.yBottom, fBottom);
+            if (!(ya < yb)) continue;
+            const float xa = ed.xTop + (ya - ed.yTop) * ed.fDxDy, xb = ed.xTop + (yb - ed.yTop) * ed.fDxDy;
+            Piece& pc = aPieces[nPieces++];
+            pc.x0 = std::min(xa, xb);
+            pc.x1 = std::max(xa, xb);
+            pc.fArea = ed.fSign * (yb - ya);
+            lo = std::min(lo, pc.x0);
+            hi = std::max(hi, pc.x1);
+        }
+        if (nPieces == 0) continue;
+        const int xl = std::max(FloorToInt(lo), m_rcClip.left);
+        const int xr = std::min(FloorToInt(hi), m_rcClip.right - 1);
+        if (xr < xl) continue;
+        const int nCols = xr - xl + 1;
+        if (m_afRow.size() < static_cast<size_t>(nCols) + 1) m_afRow.resize(static_cast<size_t>(nCols) + 1);
+        float* acc = m_afRow.data();
+        std::fill(acc, acc + nCols + 1, 0.0f);
+        const float fLeft = static_cast<float>(xl), fRight = static_cast<float>(xr + 1);
+        for (int e = 0; e < nPieces; ++e) {
+            const Piece& pc = aPieces[e];
+            const float x0 = pc.x0 - fLeft, x1 = pc.x1 - fLeft; // relative to the first column
+            if (x1 - x0 < 1.0e-6f) {
+                const float x = 0.5f * (x0 + x1);
+                if (x < 0.0f) {
+                    acc[0] += pc.fArea;
+                } else if (x < fRight - fLeft) {
+                    const int c = std::min(static_cast<int>(x), nCols - 1);
+                    const float f = x - static_cast<float>(c);
+                    acc[c] += pc.fArea * (1.0f - f);
+                    acc[c + 1] += pc.fArea * f;
+                }
+                continue;
+            }
+            const float fSlope = pc.fArea / (x1 - x0); // height per unit of x
+            if (x0 < 0.0f) acc[0] += fSlope * (std::min(x1, 0.0f) - x0);
+            const float a = std::max(x0, 0.0f), b = std::min(x1, static_cast<float>(nCols));
+            if (!(a < b)) continue;
+            const int c0 = static_cast<int>(a);
+            const int c1 = std::min(static_cast<int>(b), nCols - 1); // an empty last step is skipped
+            for (int c = c0; c <= c1; ++c) {
+                const float fc = static_cast<float>(c);
+                const float fl = std::max(a, fc), fr = std::min(b, fc + 1.0f);
+                if (!(fr > fl)) continue;
+                const float fPart = fSlope * (fr - fl);
+                const float fMid = 0.5f * (fl + fr) - fc;
+                acc[c] += fPart * (1.0f - fMid);
+                acc[c + 1] += fPart * fMid;
+            }
+        }
+        const size_t nFirst = m_afCoverage.size();
+        m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(nFirst)});
+        m_afCoverage.resize(nFirst + static_cast<size_t>(nCols));
+        float* pOut = m_afCoverage.data() + nFirst;
+        float fSum = 0.0f;
+        for (int c = 0; c < nCols; ++c) {
+            fSum += acc[c];
+            pOut[c] = std::fabs(fSum);
+        }
+    }
+}
+
+void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
+{
+    // The colour at each of the 256 coverage steps.
+    uint32_t anSource[256];
+    for (uint32_t m = 0; m < 256; ++m)
+        anSource[m] = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
+                      (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
+    auto blend = [&](int y, int x0, int x1, const float* pCoverage) {
+        uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
+        for (int x = x0; x < x1; ++x) {
+            const float c = pCoverage[x - x0];
+            if (!(c >= 0.5f / 255.0f)) continue;
+            const uint32_t m = c >= 1.0f ? 255u : static_cast<uint32_t>(c * 255.0f + 0.5f);
+            pRow[x] = Over(pRow[x], anSource[m]);
+        }
+    };
+    // Spans in row order (counted out by row), and within a row by their
+    // first pixel: the pieces come along the line, so an insertion sort has
+    // little to do.
+    const int nRows = m_rcClip.bottom - m_rcClip.top;
+    m_anRowStart.assign(static_cast<size_t>(nRows) + 1, 0);
+    for (const Span& s : m_aSpans)
+        ++m_anRowStart[static_cast<size_t>(s.y - m_rcClip.top) + 1];
+    for (int r = 0; r < nRows; ++r)
+        m_anRowStart[static_cast<size_t>(r) + 1] += m_anRowStart[static_cast<size_t>(r)];
+    m_aSorted.resize(m_aSpans.size());
+    m_anRowFill.assign(m_anRowStart.begin(), m_anRowStart.end() - 1);
+    for (const Span& s : m_aSpans)
+        m_aSorted[m_anRowFill[static_cast<size_t>(s.y - m_rcClip.top)]++] = s;
+    m_aDrawn.clear();
+    for (int r = 0; r < nRows; ++r) {
+        const size_t nBegin = m_anRowStart[static_cast<size_t>(r)], nEnd = m_anRowStart[static_cast<size_t>(r) + 1];
+        for (size_t i = nBegin + 1; i < nEnd; ++i)
+            for (size_t j = i; j > nBegin && m_aSorted[j - 1].x0 > m_aSorted[j].x0; --j)
+                std::swap(m_aSorted[j - 1], m_aSorted[j]);
+        // Pieces that share pixels (at joins) add their coverages before the
+        // pixel is blended, so no pixel is blended twice.
+        size_t i = nBegin;
+        while (i < nEnd) {
+            const Span& first = m_aSorted[i];
+            int x1 = first.x1;
+            size_t j = i + 1;
+            while (j < nEnd && m_aSorted[j].x0 < x1) {
+                x1 = std::max(x1, m_aSorted[j].x1);
+                ++j;
+            }
+            m_aDrawn.push_back({first.y, first.x0, x1});
+            if (j == i + 1) {
+                blend(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
+            } else {
+                m_afRow.assign(static_cast<size_t>(x1 - first.x0), 0.0f);
+                for (size_t k = i; k < j; ++k) {
+                    const Span& s = m_aSorted[k];
+                    const float* pSrc = m_afCoverage.data() + s.nFirst;
+                    for (int x = s.x0; x < s.x1; ++x)
+                        m_afRow[static_cast<size_t>(x - first.x0)] += pSrc[x - s.x0];
+                }
+                blend(first.y, first.x0, x1, m_afRow.data());
+            }
+            i = j;
+        }
+    }
+}
+
+bool DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
+                      const CSolidColorBrush& brush, float fWidth, const RectF& rcClip)
+{
+    if (const PixelBuffer buf = rt.GetPixels(); buf.pPixels) {
+        ColorF colour = brush.GetColor();
+        colour.a *= brush.GetOpacity();
+        const float k = rt.GetPixelsPerDip();
+        raster.DrawPolyline(buf, pts, nCount, fWidth, PremultipliedPixel(colour), PixelRectOf(rcClip, k), k);
+        rt.MarkPixelsDirty();
+        return true;
+    }
+    rt.PushAxisAlignedClip(rcClip, AntialiasMode::PerPrimitive);
+    rt.DrawPolyline(pts, nCount, brush, fWidth);
+    rt.PopAxisAlignedClip();
+    return false;
+}
+
+void MergeSpans(std::vector<PixelSpan>& aSpans)
+{
+    std::sort(aSpans.begin(), aSpans.end(),
+              [](const PixelSpan& a, const PixelSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    size_t n = 0;
+    for (const PixelSpan& s : aSpans) {
+        if (s.x1 <= s.x0) continue;
+        if (n > 0 && aSpans[n - 1].y == s.y && s.x0 <= aSpans[n - 1].x1)
+            aSpans[n - 1].x1 = std::max(aSpans[n - 1].x1, s.x1);
+        else
+            aSpans[n++] = s;
+    }
+    aSpans.resize(n);
+}
+
+void BlendSpans(const PixelBuffer& target, const PixelBuffer& source, const std::vector<PixelSpan>& aSpans)
+{
+    for (const PixelSpan& s : aSpans) {
+        if (s.y < 0 || s.y >= target.nHeight || s.y >= source.nHeight) continue;
+        const int x0 = std::max(s.x0, 0), x1 = std::min({s.x1, target.nWidth, source.nWidth});
+        uint32_t* pDst = target.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(target.nStride);
+        const uint32_t* pSrc = source.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(source.nStride);
+        for (int x = x0; x < x1; ++x)
+            if (pSrc[x] != 0) pDst[x] = Over(pDst[x], pSrc[x]);
+    }
+}
+
+void ClearSpans(const PixelBuffer& target, const std::vector<PixelSpan>& aSpans)
+{
+    for (const PixelSpan& s : aSpans) {
+        if (s.y < 0 || s.y >= target.nHeight) continue;
+        const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, target.nWidth);
+        if (x1 > x0)
+            std::fill_n(target.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(target.nStride) + x0, x1 - x0,
+                        0u);
+    }
+}
+
+} // namespace gfx

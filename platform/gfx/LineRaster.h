@@ -1,0 +1,95 @@
+#pragma once
+// Antialiased thin polylines drawn straight into a premultiplied ARGB32 pixel
+// buffer, without Cairo: for layers that stroke many plain lines (greylines,
+// paths) and want them several times cheaper than a path stroke.
+//
+// The picture is the one a Cairo stroke of the same polyline gives with the
+// default stroke (butt caps, miter joins with a limit of 5 half-widths, bevel
+// beyond): every pixel gets the exact area of the stroke outline that covers
+// it (up to float rounding), and is blended once, source-over, even where the
+// pieces of one polyline meet or overlap. Widths of about 0.25 to 4 pixels
+// are the intended use; wider lines are drawn correctly but a path stroke is
+// as quick.
+//
+// Coordinates are in pixels of the buffer (a bitmap's DIPs times its pixels
+// per DIP). Points that are not finite end the polyline piece before them;
+// the next finite points start a new piece. Nothing outside the clip
+// rectangle (pixel bounds, clamped to the buffer) is written.
+//
+// A CLineRaster keeps scratch memory between calls: one per thread.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/GfxTypes.h"
+
+namespace gfx {
+
+class CRenderTarget;
+class CSolidColorBrush;
+
+// Pixel rectangle, right and bottom exclusive.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+// The pixels a rectangle touches (DIPs times fPixelsPerDip, rounded outwards).
+PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip = 1.f);
+
+// A run of pixels in one row, right end exclusive.
+struct PixelSpan {
+    int y = 0;
+    int x0 = 0;
+    int x1 = 0;
+};
+// Sorts runs by row and joins those that overlap or touch, so that every
+// pixel lies in one run at most.
+void MergeSpans(std::vector<PixelSpan>& aSpans);
+// Source-over of the source's pixels onto the target's, over the runs only
+// (merged runs; both buffers at least as large as every run).
+void BlendSpans(const PixelBuffer& target, const PixelBuffer& source, const std::vector<PixelSpan>& aSpans);
+// Clears the runs' pixels to transparent.
+void ClearSpans(const PixelBuffer& target, const std::vector<PixelSpan>& aSpans);
+
+class CLineRaster {
+public:
+    // Strokes the polyline pts[0..nCount) of width fWidth in the
+    // premultiplied colour nColour (0xAARRGGBB, as PremultipliedPixel gives
+    // it), source-over, inside rcClip. Points and width are multiplied by
+    // fScale (pixels per unit) first.
+    void DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
+                      const PixelRect& rcClip, float fScale = 1.0f);
+    // The runs of pixels the last DrawPolyline wrote, in row order.
+    const std::vector<PixelSpan>& GetDrawnSpans() const { return m_aDrawn; }
+
+private:
+    struct Span {
+        int y;
+        int x0;
+        int x1;          // exclusive
+        uint32_t nFirst; // index of x0's coverage in m_afCoverage
+    };
+    void DrawPiece(const PointF* pts, size_t nCount, float fHalf);
+    void FillPolygon(const PointF* v, int nVertices); // 3 or 4 vertices
+    void Composite(const PixelBuffer& target, uint32_t nColour);
+
+    PixelRect m_rcClip;
+    std::vector<PointF> m_aPoints;
+    std::vector<Span> m_aSpans, m_aSorted;
+    std::vector<PixelSpan> m_aDrawn;
+    std::vector<size_t> m_anRowStart, m_anRowFill;
+    std::vector<float> m_afCoverage;
+    std::vector<float> m_afRow;
+};
+
+// A polyline (DIPs) on a render target, clipped to rcClip (DIPs): drawn by
+// the raster straight into the target's pixels when it offers them (see
+// CRenderTarget::GetPixels; true, the raster's GetDrawnSpans() tell where),
+// else stroked by Cairo (false); the picture is the same.
+bool DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
+                      const CSolidColorBrush& brush, float fWidth, const RectF& rcClip);
+
+} // namespace gfx
