@@ -117,7 +117,7 @@ void BM_DisplayTickWith40Tiles(benchmark::State& state)
 BENCHMARK(BM_DisplayTickWith40Tiles)->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
 // The repaint a new second asks for: the map window painted within the
-// clock's area only, in each of the clock's styles (0 "3D", 1 "Outline",
+// clock's seconds or its whole area, in each of the clock's styles (0 "3D", 1 "Outline",
 // 2 "Solid", 3 "Shadow").
 void BM_ClockSecondRepaint(benchmark::State& state)
 {
@@ -134,8 +134,12 @@ void BM_ClockSecondRepaint(benchmark::State& state)
     std::int64_t nSecond = 0;
     for (auto _ : state) {
         host.m_tNow = kMinute + nSecond++ % 60;
-        const CMapRect rc = wnd.m_rcClock;
-        Paint(wnd, surface, &rc);
+        // What the tick asks for: the seconds alone where they are drawn
+        // apart from their row, else the clock's area.
+        const std::vector<CMapRect> arc =
+            wnd.m_arcClockSeconds.empty() ? std::vector<CMapRect>{wnd.m_rcClock} : wnd.m_arcClockSeconds;
+        for (const CMapRect& rc : arc)
+            Paint(wnd, surface, &rc);
     }
 }
 BENCHMARK(BM_ClockSecondRepaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
+#include <string_view>
 
 #include "core/Appearance.h"
 #include "core/Options.h"
@@ -60,6 +62,28 @@ bool RuleInstant(const SYSTEMTIME& st, int y, std::int64_t* pt)
     *pt = DaysFromCivil(y, st.wMonth, static_cast<unsigned>(nDay)) * 86400 + st.wHour * 3600 + st.wMinute * 60 +
           st.wSecond;
     return true;
+}
+
+// The sixty seconds (and a leap second) of one look of the 3D clock.
+constexpr size_t kMaxLitSeconds = 64;
+
+// The key of a lit picture: its texts and the numbers that shape its pixels,
+// exactly (hexadecimal floats).
+std::string LitKey(std::initializer_list<std::string_view> asvTexts, const std::vector<float>& afShape,
+                   const std::vector<float>& afBox)
+{
+    std::string str;
+    for (const std::string_view sv : asvTexts) {
+        str.append(sv);
+        str += '\x1f';
+    }
+    char sz[32];
+    for (const std::vector<float>* p : {&afShape, &afBox})
+        for (const float f : *p) {
+            std::snprintf(sz, sizeof(sz), "%a;", static_cast<double>(f));
+            str += sz;
+        }
+    return str;
 }
 
 bool BrokenDown(std::int64_t t, bool bLocal, std::tm* ptm)
@@ -206,6 +230,9 @@ void CClockPanel::Reset()
     m_apTimeLayouts.clear();
     m_nLastHourMinute = -1;
     m_rcBounds = {};
+    m_astrLitKey[0].clear();
+    m_astrLitKey[1].clear();
+    m_mapLitSeconds.clear();
 }
 
 char CClockPanel::WidestDigit(const std::string& strFamilies)
@@ -231,6 +258,7 @@ void CClockPanel::Rebuild(const std::string& strFamilies, bool bSegment, bool bS
                           const COptions& o, bool bChosen)
 {
     ++m_nRebuilds;
+    m_mapLitSeconds.clear(); // made with the formats of before
     m_strFamilies = strFamilies;
     m_bSegment = bSegment;
     m_bSeconds = bSeconds;
@@ -278,6 +306,7 @@ void CClockPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     m_rcBounds = {};
     wnd.m_rcClock = {};
+    wnd.m_arcClockSeconds.clear();
     const COptions& o = wnd.GetOptions();
     const std::int64_t t = wnd.m_tOffsetTime;
     const std::string& strName = o.m_clock.font.strName;
@@ -430,40 +459,62 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
         break;
     }
     default: { // "3D" and "Shadow": drawn off screen, then lit or shadowed
-        auto pOff = rt.CreateCompatibleRenderTarget(gfx::SizeF{P, Q});
-        if (!pOff || !pOff->IsValid()) {
-            drawRow(rt, fLeft, fTop, eStyle == AppearanceStyleShadow, true);
-            break;
-        }
+        const bool b3D = eStyle == AppearanceStyle3D;
         // The lit 3D picture is costly to make: the seconds get their own
         // small picture, so a new second leaves the rest of the row's as it was.
-        const bool bSplit = eStyle == AppearanceStyle3D && !bChosen && !row.strSeconds.empty();
-        pOff->BeginDraw();
-        pOff->Clear(gfx::ColorF{0, 0, 0, 0});
-        drawRow(*pOff, 0.f, 0.f, eStyle == AppearanceStyleShadow, false, !bSplit);
-        pOff->EndDraw();
-        if (eStyle == AppearanceStyleShadow) {
-            m_shadow[nRow % 2].DrawPanelShadow(rt, *pOff, fShadow, fShadow, fLeft, fTop);
-        } else {
-            const float fSize = std::max(1.f, m_fTimeSize);
-            m_lighting[nRow % 2].Draw(rt, *pOff, fSize, fShadow, fShadow, fLeft, fTop);
-            if (bSplit) {
-                const float xs = M + m_time.metrics.width, ys = fTimeTop + fSecondsDy;
-                auto pSeconds = rt.CreateCompatibleRenderTarget(
-                    gfx::SizeF{m_seconds.metrics.width + 10.f, m_seconds.metrics.height + 2.f});
+        const bool bSplit = b3D && !bChosen && !row.strSeconds.empty();
+        const float fSize = std::max(1.f, m_fTimeSize);
+        const size_t n = nRow % 2;
+        // Everything besides the texts that shapes a lit picture's pixels.
+        const gfx::ColorF cText = brText.GetColor(), cGhost = brGhost.GetColor();
+        const std::vector<float> afShape = {
+            fSize,    fShadow,  M,        G,        rt.GetPixelsPerDip(), cText.r, cText.g, cText.b, cText.a,
+            cGhost.r, cGhost.g, cGhost.b, cGhost.a, float(m_nRebuilds)};
+        std::string strRowKey;
+        if (b3D) {
+            const std::vector<float> afRow = {P, Q, float(m_bTopLine), float(m_bBottomLine)};
+            strRowKey = LitKey({row.strTime, bSplit ? "" : row.strSeconds, strTop, strBottom, bGhost ? strGhost : ""},
+                               afShape, afRow);
+        }
+        if (!b3D || strRowKey != m_astrLitKey[n] || !m_lighting[n].DrawKept(rt, fLeft, fTop)) {
+            auto pOff = rt.CreateCompatibleRenderTarget(gfx::SizeF{P, Q});
+            if (!pOff || !pOff->IsValid()) {
+                drawRow(rt, fLeft, fTop, eStyle == AppearanceStyleShadow, true);
+                break;
+            }
+            pOff->BeginDraw();
+            pOff->Clear(gfx::ColorF{0, 0, 0, 0});
+            drawRow(*pOff, 0.f, 0.f, eStyle == AppearanceStyleShadow, false, !bSplit);
+            pOff->EndDraw();
+            if (!b3D) {
+                m_shadow[n].DrawPanelShadow(rt, *pOff, fShadow, fShadow, fLeft, fTop);
+                break;
+            }
+            m_lighting[n].Draw(rt, *pOff, fSize, fShadow, fShadow, fLeft, fTop);
+            m_astrLitKey[n] = strRowKey;
+        }
+        if (bSplit) {
+            const float xs = M + m_time.metrics.width, ys = fTimeTop + fSecondsDy;
+            const float fBoxW = m_seconds.metrics.width + 10.f, fBoxH = m_seconds.metrics.height + 2.f;
+            const float xBox = fLeft + xs, yBox = fTop + ys - 1.f;
+            const float fMargin = fShadow + 12.f; // as the row's bounds below
+            wnd.m_arcClockSeconds.push_back(
+                {xBox - fMargin, yBox - fMargin, xBox + fBoxW + fMargin, yBox + fBoxH + fMargin});
+            const std::string strKey = LitKey({row.strSeconds}, afShape, {fBoxW, fBoxH});
+            if (m_mapLitSeconds.size() >= kMaxLitSeconds && !m_mapLitSeconds.count(strKey)) m_mapLitSeconds.clear();
+            CLightingEffect& lit = m_mapLitSeconds[strKey];
+            if (!lit.DrawKept(rt, xBox, yBox)) {
+                auto pSeconds = rt.CreateCompatibleRenderTarget(gfx::SizeF{fBoxW, fBoxH});
                 if (pSeconds && pSeconds->IsValid()) {
                     pSeconds->BeginDraw();
                     pSeconds->Clear(gfx::ColorF{0, 0, 0, 0});
-                    pSeconds->DrawText(row.strSeconds, *m_pSeconds,
-                                       {0.f, 1.f, m_seconds.metrics.width + 10.f, m_seconds.metrics.height + 2.f},
-                                       brText);
+                    pSeconds->DrawText(row.strSeconds, *m_pSeconds, {0.f, 1.f, fBoxW, fBoxH}, brText);
                     pSeconds->EndDraw();
-                    m_lightingSeconds[nRow % 2].Draw(rt, *pSeconds, fSize, fShadow, fShadow, fLeft + xs,
-                                                     fTop + ys - 1.f);
+                    lit.Draw(rt, *pSeconds, fSize, fShadow, fShadow, xBox, yBox);
                 }
             }
-            drawCaptionsFlat(rt);
         }
+        drawCaptionsFlat(rt);
         break;
     }
     }

@@ -100,7 +100,12 @@ private:
     // The bitmap styles: their time layouts, one effect per row.
     std::vector<std::unique_ptr<gfx::CTextLayout>> m_apTimeLayouts;
     CLightingEffect m_lighting[2];
-    CLightingEffect m_lightingSeconds[2]; // the default panel's seconds in the 3D style
+    // The 3D style keeps its lit pictures by what they show (the text and
+    // all that shapes its pixels): a row whose key is unchanged, and any of
+    // the sixty seconds seen before, are drawn again without being drawn off
+    // screen and lit anew.
+    std::string m_astrLitKey[2];
+    std::map<std::string, CLightingEffect> m_mapLitSeconds; // the default panel's seconds
     CPanelShadow m_shadow[2];
 };
 

@@ -38,6 +38,13 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
         shadow = gfx::AffineTransform(shadow, gfx::Matrix3x2F::Translation(fDx, fDy));
         m_shadowed = gfx::Composite(shadow, input, gfx::CompositeMode::SourceOver);
     }
+    DrawKept(target, fX, fY);
+}
+
+bool CLightingEffect::DrawKept(gfx::CRenderTarget& target, float fX, float fY) const
+{
+    if (!m_lit.bitmap) return false;
     target.DrawImage(m_shadowed.bitmap, {fX + m_shadowed.offset.x, fY + m_shadowed.offset.y});
     target.DrawImage(m_lit.bitmap, {fX + m_lit.offset.x, fY + m_lit.offset.y});
+    return true;
 }

@@ -17,6 +17,11 @@ public:
     void Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget& offscreen, float fSize, float fDx, float fDy,
               float fX, float fY);
 
+    // Draws the kept result again at (fX, fY) without looking at any
+    // picture: for a caller that knows by its own key that the picture is the
+    // one the result was made from. False when nothing was made yet.
+    bool DrawKept(gfx::CRenderTarget& target, float fX, float fY) const;
+
     // Blur standard deviation of the light's height map for a font size.
     static float BlurForSize(float fSize) { return fSize * 8.f / 230.f; }
     // How many times the effect was built (a new target or a new picture).

@@ -811,7 +811,10 @@ void CTerravaneWnd::UpdateDisplayTime()
         m_pHost->Invalidate(false);
         break;
     case ETickRepaint::Clock:
-        m_pHost->InvalidateRect(m_rcClock.left, m_rcClock.top, m_rcClock.right, m_rcClock.bottom);
+        if (m_arcClockSeconds.empty())
+            m_pHost->InvalidateRect(m_rcClock.left, m_rcClock.top, m_rcClock.right, m_rcClock.bottom);
+        for (const CMapRect& rc : m_arcClockSeconds)
+            m_pHost->InvalidateRect(rc.left, rc.top, rc.right, rc.bottom);
         break;
     case ETickRepaint::Nothing:
         break;
@@ -845,6 +848,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_bRedraw = m_bRecalc = m_bResetBrushes = m_bReloadMap = m_bPrepared = false;
     m_sizeLastRecalc = {};
     m_rcClock = {};
+    m_arcClockSeconds.clear();
     m_tLastRecalc = 0;
     m_tLastCentreRecalc = 0;
     m_bLogoLoaded = false;

@@ -207,6 +207,10 @@ public:
     // The clock panel's area at its last draw, shadow included (empty when
     // it was not drawn): a tick that changes only the seconds repaints this.
     CMapRect m_rcClock;
+    // Where the clock's seconds stood at its last draw, shadows included,
+    // when they are drawn apart from the rest of their row (empty otherwise):
+    // a new second within the minute then repaints only these.
+    std::vector<CMapRect> m_arcClockSeconds;
     // The appearance record of the panels (colours, styles); null draws them
     // in the default appearance.
     const CAppearanceSettings* m_pAppearance = nullptr;

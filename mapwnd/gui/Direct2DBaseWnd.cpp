@@ -53,10 +53,23 @@ void CDirect2DBaseWnd::LogRecreated(const char* pszClassName)
 
 void CDirect2DBaseWnd::OnPaint(wxPaintEvent&)
 {
+#ifdef __WXGTK3__
+    // The toolkit's own context of this paint, as a paint DC would hand it
+    // over: the DC would first look up fonts and colours this window never
+    // uses (style lookups and a round trip to the X server on every paint).
+    if (cairo_t* cr = GTKPaintContext()) {
+        Paint(cr);
+        return;
+    }
+#endif
     wxPaintDC dc(this);
-    cairo_t* cr = gfx::GetCairoContext(dc);
+    if (cairo_t* cr = gfx::GetCairoContext(dc)) Paint(cr);
+}
+
+void CDirect2DBaseWnd::Paint(cairo_t* cr)
+{
     const wxSize size = GetClientSize();
-    if (!cr || size.x <= 0 || size.y <= 0) return;
+    if (size.x <= 0 || size.y <= 0) return;
     // GTK has already scaled the context to logical pixels, which are DIPs.
     gfx::CRenderTarget target(cr, {float(size.x), float(size.y)}, 1.f);
     target.BeginDraw();

@@ -36,5 +36,6 @@ protected:
 private:
     void Init();
     void OnPaint(wxPaintEvent& event);
+    void Paint(cairo_t* cr);
     void OnDpiChanged(wxDPIChangedEvent& event);
 };

@@ -1,6 +1,8 @@
 #include "mapwnd/gui/StationWnd.h"
 
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "core/Options.h"
 #include "mapwnd/StationTime.h"
@@ -28,9 +30,13 @@ bool CStationWnd::SetTime(std::int64_t tTime)
     m_tLast = tTime;
     const std::int64_t tShown =
         m_pMap && m_pMap->IsUsingOffsetTime() ? m_pMap->GetOffsetTime() : static_cast<std::int64_t>(std::time(nullptr));
-    m_painter.m_strTime = FormatStationTime(m_zone, tShown);
-    m_painter.ReleaseTimeLayout();
-    Refresh(false);
+    // Repainted only when the shown time changed (a minute, not a period).
+    std::string strTime = FormatStationTime(m_zone, tShown);
+    if (strTime != m_painter.m_strTime) {
+        m_painter.m_strTime = std::move(strTime);
+        m_painter.ReleaseTimeLayout();
+        Refresh(false);
+    }
     return true;
 }
 

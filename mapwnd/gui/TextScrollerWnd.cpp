@@ -1,6 +1,9 @@
 #include "mapwnd/gui/TextScrollerWnd.h"
 
+#include <wx/dcclient.h>
+
 #include "core/Options.h"
+#include "platform/gfx/gui/WxCairo.h"
 
 CTextScrollerWnd::CTextScrollerWnd(wxWindow* pParent, const COptions& options, std::function<void()> fnResized)
     : m_options(options), m_fnResized(std::move(fnResized)), m_timer(this, kTimerId)
@@ -62,12 +65,46 @@ void CTextScrollerWnd::OnTimer(wxTimerEvent&)
         StopStrip();
         return;
     }
-    // A repaint only when the text has moved by a whole pixel.
+    // A new picture only when the text has moved by a whole pixel.
     const double dOffset = m_strip.PixelOffset(Now(), GetPixelsPerDip());
     if (dOffset != m_dLastOffset) {
         m_dLastOffset = dOffset;
-        Refresh(false);
+        DrawNow();
     }
+}
+
+void CTextScrollerWnd::DrawNow()
+{
+    const wxSize size = GetClientSize();
+    if (!IsShownOnScreen() || size.x <= 0 || size.y <= 0) return;
+    // Drawn at once onto the window, without invalidating it: a paint
+    // through the toolkit would cost many times the drawing. The strip is
+    // composed off screen first and copied in one piece, so the window never
+    // shows it half drawn.
+    wxClientDC dc(this);
+    cairo_t* cr = gfx::GetCairoContext(dc);
+    if (!cr) {
+        Refresh(false); // no drawing outside a paint here: the paint handler draws it
+        return;
+    }
+    const float k = GetPixelsPerDip();
+    const gfx::SizeU pixels{static_cast<uint32_t>(size.x * k + 0.5f), static_cast<uint32_t>(size.y * k + 0.5f)};
+    if (!m_frame || m_frame.GetPixelSize().width != pixels.width || m_frame.GetPixelSize().height != pixels.height ||
+        m_frame.GetPixelsPerDip() != k)
+        m_frame = gfx::CBitmap::Create(pixels.width, pixels.height, k);
+    if (!m_frame) return;
+    {
+        gfx::CRenderTarget offscreen(m_frame);
+        offscreen.BeginDraw();
+        OnDraw2D(offscreen);
+        offscreen.EndDraw();
+    }
+    m_frame.MarkDirty();
+    gfx::CRenderTarget target(cr, {float(size.x), float(size.y)}, 1.f);
+    target.BeginDraw();
+    const gfx::RectF rcAll{0.f, 0.f, float(size.x), float(size.y)};
+    target.DrawBitmap(m_frame, &rcAll, 1.f, gfx::Interpolation::NearestNeighbor);
+    target.EndDraw();
 }
 
 bool CTextScrollerWnd::OnDraw2D(gfx::CRenderTarget& target)
@@ -88,5 +125,6 @@ void CTextScrollerWnd::OnRecreated2DResources()
     // Blank until the next start renders the text again.
     m_timer.Stop();
     m_strip.Reset();
+    m_frame = {};
     LogRecreated("CTextScrollerWnd");
 }

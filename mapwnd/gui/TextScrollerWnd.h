@@ -2,8 +2,9 @@
 // CTextScrollerWnd: the one-line ticker under the map that scrolls a status
 // text (a space-weather alert) from right to left while the option
 // "m_scrollText.bEnable" is on. The text is drawn once into a bitmap
-// (CTextScrollerStrip); a timer then repaints the strip only when the offset
-// the elapsed time gives has moved by a whole pixel. The view owns it, gives
+// (CTextScrollerStrip); a timer then draws the strip straight onto the window
+// (no invalidation, no paint cycle) only when the offset the elapsed time
+// gives has moved by a whole pixel. The view owns it, gives
 // it its text, places it along the bottom of its client area and gives it the
 // height it reports.
 #include <wx/timer.h>
@@ -46,6 +47,8 @@ private:
     double Now() const;
     void StopStrip();
     void OnTimer(wxTimerEvent& event);
+    // Draws the strip onto the window now (the timer's moves).
+    void DrawNow();
 
     const COptions& m_options;
     std::function<void()> m_fnResized;
@@ -53,5 +56,6 @@ private:
     wxTimer m_timer;
     std::chrono::steady_clock::time_point m_tOrigin = std::chrono::steady_clock::now();
     double m_dLastOffset = -1.0;
+    gfx::CBitmap m_frame; // the window's picture, composed before it is shown
     int m_nPaints = 0;
 };

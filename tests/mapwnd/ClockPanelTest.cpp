@@ -4,9 +4,11 @@
 // the panel drawn in every style with the default font and a segment font.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/Appearance.h"
 #include "core/AtomicFile.h"
@@ -261,12 +263,16 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     for (int i = 0; i < 10; ++i)
         wnd.UpdateDisplayTime();
     EXPECT_EQ(host.m_nWhole + host.m_nParts, 0);
-    // A new second with seconds shown: the clock only.
+    // A new second with seconds shown: the clock's seconds only (the 3D
+    // panel draws them apart from the rest of their row).
     ++host.m_tNow;
     wnd.UpdateDisplayTime();
     EXPECT_EQ(host.m_nParts, 1);
     EXPECT_EQ(host.m_nWhole, 0);
-    EXPECT_EQ(host.m_rcLast, wnd.m_rcClock);
+    ASSERT_EQ(wnd.m_arcClockSeconds.size(), 1u);
+    EXPECT_EQ(host.m_rcLast, wnd.m_arcClockSeconds[0]);
+    EXPECT_LT(host.m_rcLast.Width(), wnd.m_rcClock.Width() / 2.f);
+    EXPECT_GE(host.m_rcLast.left, wnd.m_rcClock.left);
     // Without seconds: nothing until the minute changes, then the whole map.
     o.m_time.bNoSeconds = true;
     host.m_nParts = 0;
@@ -288,6 +294,60 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     ++host.m_tNow;
     wnd.UpdateDisplayTime();
     EXPECT_EQ(host.m_nWhole, 2);
+}
+
+// A new second repaints only the seconds' area, drawn from lit pictures kept
+// by text: the picture is the one a new map window paints whole, for the
+// first visit of a second and for a later one, in both clocks of the dual
+// panel.
+TEST(ClockPanel, ASecondsRepaintFromKeptPicturesMatchesAWholePaint)
+{
+    const char* pszBin = std::getenv("TV_BIN_DIR");
+    COptions o = ClockOptions();
+    o.m_time.bDual = true;
+    o.m_standard.bGreyline = false;
+    o.m_stations.bEnable = false;
+    o.m_standard.bTimezones = false;
+    o.m_standard.nCentreLong = 0;
+    auto paint = [](CTerravaneWnd& wnd, gfx::CBitmap& bmp, const std::vector<CMapRect>& arcClip) {
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        for (const CMapRect& rc : arcClip) {
+            // Whole pixels, as a window's update region has them.
+            rt.PushAxisAlignedClip(
+                {std::floor(rc.left), std::floor(rc.top), std::ceil(rc.right), std::ceil(rc.bottom)});
+            wnd.OnDraw2D(rt);
+            rt.PopAxisAlignedClip();
+        }
+        if (arcClip.empty()) wnd.OnDraw2D(rt);
+        rt.EndDraw();
+    };
+    CRecordingHost host;
+    host.m_tNow = kT - 56 + 10; // 12:34:10
+    CTerravaneWnd wnd(o, &host);
+    wnd.SetImageFolder(pszBin ? pszBin : "");
+    InstallClockPanel(wnd);
+    gfx::CBitmap bmp = gfx::CBitmap::Create(1400, 740);
+    paint(wnd, bmp, {});
+    wnd.UpdateDisplayTime();
+    for (const int nSecond : {11, 12, 11}) {
+        host.m_tNow = kT - 56 + nSecond;
+        host.m_nWhole = host.m_nParts = 0;
+        wnd.UpdateDisplayTime();
+        ASSERT_EQ(host.m_nWhole, 0);
+        ASSERT_EQ(host.m_nParts, 2) << "one area per clock";
+        paint(wnd, bmp, wnd.m_arcClockSeconds);
+
+        CTerravaneWnd fresh(o, &host);
+        fresh.SetImageFolder(pszBin ? pszBin : "");
+        InstallClockPanel(fresh);
+        gfx::CBitmap whole = gfx::CBitmap::Create(1400, 740);
+        paint(fresh, whole, {});
+        const gfx::BitmapDifference diff = gfx::CompareBitmaps(bmp, whole, 0);
+        EXPECT_TRUE(diff.bSameSize);
+        EXPECT_EQ(diff.nPixelsOverTolerance, 0u)
+            << "second " << nSecond << ", largest difference " << diff.nMaxChannelDiff;
+    }
 }
 
 } // namespace
