@@ -308,7 +308,7 @@ TEST(ClockPanel, ASecondsRepaintFromKeptPicturesMatchesAWholePaint)
     o.m_standard.bGreyline = false;
     o.m_stations.bEnable = false;
     o.m_standard.bTimezones = false;
-    o.m_standard.nCentreLong = 0;
+    o.m_standard.centreLong = CMapCentre::Longitude(0);
     auto paint = [](CTerravaneWnd& wnd, gfx::CBitmap& bmp, const std::vector<CMapRect>& arcClip) {
         gfx::CRenderTarget rt(bmp);
         rt.BeginDraw();
