@@ -9,20 +9,22 @@
 #include "mapwnd/MapImages.h"
 
 CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
-                                       int nWaitMs)
+                                       int nWaitMs, uint32_t nMapWidth)
 {
     // The promise is shared with the thread, so a late result has somewhere
     // to go after this call returned.
     auto pPromise = std::make_shared<std::promise<CDecodedImage>>();
     std::future<CDecodedImage> future = pPromise->get_future();
     try {
-        std::thread([pPromise, path, bTwoToOne, nMaxSide] {
+        std::thread([pPromise, path, bTwoToOne, nMaxSide, nMapWidth] {
             CDecodedImage result;
             CLoadImageFile loader;
-            if (loader.LoadFromFile(path))
-                result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
-            else
+            if (!loader.LoadFromFile(path))
                 result.strError = loader.GetLastError();
+            else if (bTwoToOne)
+                result.map.Load(loader, nMapWidth, &result.strError);
+            else
+                result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
             loader.ReleaseDecoder();
             pPromise->set_value(std::move(result));
         }).detach();
