@@ -4,6 +4,11 @@
 #include <wx/utils.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/AppLog.h"
+#include "core/ProcessClock.h"
 
 #include "mapwnd/gui/LocatorDlg.h"
 #include "mapwnd/gui/MapLayers.h"
@@ -137,6 +142,17 @@ void CTerravaneWndGui::RequestReloadMap()
 bool CTerravaneWndGui::OnDraw2D(gfx::CRenderTarget& target)
 {
     m_core.OnDraw2D(target);
+    if (!m_bFirstMapPainted && m_core.HasDayMap() && m_core.HasNightMap() && m_core.GetFrameBitmap()) {
+        m_bFirstMapPainted = true;
+        // A measuring aid: with TERRAVANE_STARTUP_TIMING set, the age of the
+        // process at its first painted map is logged and printed.
+        if (const char* psz = std::getenv("TERRAVANE_STARTUP_TIMING"); psz && *psz) {
+            const double dMs = MillisecondsSinceProcessStart();
+            AppLog("First map painted %.0f ms after start", dMs);
+            std::printf("Terravane: first map painted %.0f ms after start\n", dMs);
+            std::fflush(stdout);
+        }
+    }
     return true;
 }
 
