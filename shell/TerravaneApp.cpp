@@ -309,10 +309,13 @@ void CTerravaneApp::CreateMainFrame()
 
 void CTerravaneApp::BuildRibbonExtras()
 {
+    // The ribbon is laid out once, after all of them.
+    m_pMainFrame->BeginRibbonBatch();
     m_pMainFrame->GetView()->BuildStationsRibbon();
     m_pMainFrame->RebuildPresetPanels();
     BuildDXSpotLimitMenus(*m_pMainFrame);
     BuildDXSpotRibbon(*m_pMainFrame);
+    m_pMainFrame->EndRibbonBatch();
 }
 
 void CTerravaneApp::StartFrame()
