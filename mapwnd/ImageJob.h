@@ -8,6 +8,7 @@
 // that is refused.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "mapwnd/MapImages.h"
@@ -18,6 +19,20 @@ struct CDecodedImage {
     CMapSource map;       // a map (bTwoToOne), decoded at the width asked for
     std::string strError; // the loader's message, or that the decode took too long
     bool bTimedOut = false;
+};
+
+// One image read and decoded on a thread of its own, started when made, so
+// that several (the day and the night maps) decode at once; Wait takes the
+// result, waiting at most nWaitMs for it.
+class CImageDecodeJob {
+public:
+    CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide, uint32_t nMapWidth = 0);
+    CDecodedImage Wait(int nWaitMs);
+
+private:
+    std::filesystem::path m_path;
+    std::future<CDecodedImage> m_future;
+    std::string m_strStartError;
 };
 
 // Reads path through CLoadImageFile (signature first, capped reader) and

@@ -26,6 +26,7 @@
 #include "platform/tz/TimeZone.h"
 
 class CAppearanceSettings;
+class CImageDecodeJob;
 class COptions;
 class CShapeFile;
 class CStationList;
@@ -398,7 +399,10 @@ protected:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
     // A map image decoded at no more than nWidth (0: whole).
-    CMapSource LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth);
+    // pJob: the file's decode, when it was started ahead (the night map
+    // decodes while the day map does).
+    CMapSource LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
+                       CImageDecodeJob* pJob = nullptr);
     bool HasTimeDependentLayer() const;
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);

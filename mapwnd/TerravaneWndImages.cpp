@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -58,7 +59,8 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
     return c;
 }
 
-CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth)
+CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
+                                  CImageDecodeJob* pJob)
 {
     CMapSource map;
     std::string strError;
@@ -80,7 +82,8 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
         // built-in day map stands in for them, without an error for the file.
         const bool bBuiltin = IsBuiltinDefault(choice.strFile);
         if (!bBuiltin || IsRegularFile(path)) {
-            CDecodedImage decoded = DecodeImageFileOffThread(path, true, kMaxMapSide, kImageWaitMs, nWidth);
+            CDecodedImage decoded = pJob ? pJob->Wait(kImageWaitMs)
+                                         : DecodeImageFileOffThread(path, true, kMaxMapSide, kImageWaitMs, nWidth);
             map = std::move(decoded.map);
             strError = std::move(decoded.strError);
         }
@@ -107,6 +110,11 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // The maps are decoded straight to the width the first pass draws them
     // at (the whole map for the azimuthal view).
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size);
+    // The night-lights map (for the shading) decodes while the day map does.
+    CMapImageChoice night;
+    night.strFile = kNightMap;
+    std::optional<CImageDecodeJob> nightJob;
+    if (!m_nightSource) nightJob.emplace(m_pathImages / night.strFile, true, kMaxMapSide, nWidth);
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
@@ -117,11 +125,9 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
         m_daySource = LoadMap(m_loaderDay, ChooseDayMap(false), true, nWidth);
     }
     ++m_nDayMapGeneration;
-    // Night-lights map (for the shading).
-    if (!m_nightSource) {
-        CMapImageChoice night;
-        night.strFile = kNightMap;
-        m_nightSource = LoadMap(m_loaderNight, night, true, nWidth);
+    // Night-lights map.
+    if (nightJob) {
+        m_nightSource = LoadMap(m_loaderNight, night, true, nWidth, &*nightJob);
         m_nightShading.Reset();
         m_nightOverlay = {};
     }
