@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "core/AppLog.h"
 #include "core/ProcessClock.h"
@@ -152,6 +153,10 @@ bool CTerravaneWndGui::OnDraw2D(gfx::CRenderTarget& target)
             std::printf("Terravane: first map painted %.0f ms after start\n", dMs);
             std::fflush(stdout);
         }
+        // The start-up's temporaries (file bytes, decode rows, the shapes'
+        // reading on its own thread) are freed by now; their pages go back
+        // to the system instead of staying resident in malloc's arenas.
+        malloc_trim(0);
     }
     return true;
 }
