@@ -63,22 +63,26 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    COptions options;
-    SetLiveMapOptions(options, true);
-    CTerravaneWnd wnd(options, &clock);
-    wnd.SetImageFolder(TV_PROGRAM_DIR);
     gfx::CBitmap surface = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
     if (!surface) {
         std::fprintf(stderr, "%s: no memory for %d x %d\n", argv[0], w, h);
         return 1;
     }
-    gfx::CRenderTarget rt(surface);
-    rt.BeginDraw();
-    wnd.OnDraw2D(rt);
-    rt.EndDraw();
+    {
+        // The window and its cached passes go before the file is written:
+        // only the finished frame is kept for the encoder.
+        COptions options;
+        SetLiveMapOptions(options, true);
+        CTerravaneWnd wnd(options, &clock);
+        wnd.SetImageFolder(TV_PROGRAM_DIR);
+        gfx::CRenderTarget rt(surface);
+        rt.BeginDraw();
+        wnd.OnDraw2D(rt);
+        rt.EndDraw();
+    }
     const auto t1 = std::chrono::steady_clock::now();
     std::string strError;
-    // The frame is opaque: RGB at a quick zlib level.
+    // The frame is opaque: RGB, quickly compressed.
     if (!WriteFileAtomic(argv[4], gfx::EncodeOpaquePng(surface, 3), &strError)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], strError.c_str());
         return 1;

@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -263,25 +264,40 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::st
         SetError(pstrError, path, "open", errno);
         return false;
     }
-    char buf[65536];
+    // Read straight into the string, sized from the file's length (one byte
+    // more, so the end is seen without growing): no copy through a buffer and
+    // no regrowth of a large file. A file whose length is not known (a pipe)
+    // or that grows while it is read doubles the room as it goes.
+    struct stat st {};
+    std::size_t nRoom = 65536;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+        nRoom = std::min(static_cast<std::size_t>(st.st_size), nMaxBytes - 1) + 1;
+    std::size_t nUsed = 0;
+    data.resize(nRoom);
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (nUsed == data.size()) {
+            if (nUsed > nMaxBytes) break;
+            data.resize(nUsed > nMaxBytes / 2 ? nMaxBytes + 1 : nUsed * 2);
+        }
+        const ssize_t n = ::read(fd, data.data() + nUsed, data.size() - nUsed);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int nErr = errno;
             ::close(fd);
+            data.clear();
             SetError(pstrError, path, "read", nErr);
             return false;
         }
         if (n == 0) break;
-        if (data.size() + static_cast<std::size_t>(n) > nMaxBytes) {
-            ::close(fd);
-            if (pstrError) *pstrError = Format("The file \"%s\" is larger than %zu bytes", path.c_str(), nMaxBytes);
-            data.clear();
-            return false;
-        }
-        data.append(buf, static_cast<std::size_t>(n));
+        nUsed += static_cast<std::size_t>(n);
     }
+    if (nUsed > nMaxBytes) {
+        ::close(fd);
+        if (pstrError) *pstrError = Format("The file \"%s\" is larger than %zu bytes", path.c_str(), nMaxBytes);
+        data.clear();
+        return false;
+    }
+    data.resize(nUsed);
     ::close(fd);
     return true;
 }

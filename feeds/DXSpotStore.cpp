@@ -118,17 +118,17 @@ CSpotCheck CheckSpotMessage(std::string_view strText)
     return check;
 }
 
-CDXSpotStore::CDXSpotStore()
-    : m_texts(static_cast<std::size_t>(kSlots) * kSlotLength, 0),
-      m_keys(static_cast<std::size_t>(kSlots) * kSlotLength, 0), m_times(kSlots, 0), m_abFT(kSlots, 0)
+CDXSpotStore::CDXSpotStore() : m_times(kSlots, 0), m_abFT(kSlots, 0)
 {
+    // The texts and keys (10 MB) are made with the first spot: without a
+    // feed they are never needed.
 }
 
 void CDXSpotStore::Reset()
 {
     std::lock_guard lock(m_cs);
-    std::fill(m_texts.begin(), m_texts.end(), 0);
-    std::fill(m_keys.begin(), m_keys.end(), 0);
+    m_texts = {};
+    m_keys = {};
     std::fill(m_times.begin(), m_times.end(), 0);
     std::fill(m_abFT.begin(), m_abFT.end(), 0);
     m_nHead = -1;
@@ -144,6 +144,10 @@ void CDXSpotStore::Store(std::string_view strText, const std::string& strKey, st
     m_nHead = (m_nHead >= INT32_MAX - kSlots) ? (m_nHead % kSlots) + kSlots : m_nHead + 1;
     ++m_nStored;
     const int nSlot = m_nHead % kSlots;
+    if (m_texts.empty()) {
+        m_texts.assign(static_cast<std::size_t>(kSlots) * kSlotLength, 0);
+        m_keys.assign(static_cast<std::size_t>(kSlots) * kSlotLength, 0);
+    }
     CopySlot(m_texts, nSlot, strText);
     CopySlot(m_keys, nSlot, strKey);
     m_times[nSlot] = tSpot;

@@ -77,8 +77,8 @@ private:
     int m_nHead = -1;
     int m_nLongest = 0;
     std::int64_t m_nStored = 0;
-    std::vector<char> m_texts; // kSlots x kSlotLength
-    std::vector<char> m_keys;  // kSlots x kSlotLength
+    std::vector<char> m_texts; // kSlots x kSlotLength, or empty before the first spot
+    std::vector<char> m_keys;  // kSlots x kSlotLength, or empty before the first spot
     std::vector<std::int64_t> m_times;
     std::vector<std::uint8_t> m_abFT;
 };

@@ -55,12 +55,8 @@ IDXSpotSource& GetWorkerSpotSource()
     return source;
 }
 
-CDXSpotLayer::CDXSpotLayer(IDXSpotSource& source)
-    : m_source(source), m_textData(static_cast<std::size_t>(kSlots) * kSlotLength, 0), m_apTexts(kSlots),
-      m_aRecords(kSlots)
+CDXSpotLayer::CDXSpotLayer(IDXSpotSource& source) : m_source(source)
 {
-    for (int i = 0; i < kSlots; ++i)
-        m_apTexts[i] = m_textData.data() + static_cast<std::size_t>(i) * kSlotLength;
 }
 
 void CDXSpotLayer::Install(CTerravaneWnd& wnd)
@@ -81,6 +77,15 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     if (!m_source.IsConnected()) {
         m_nSpots = 0;
         return;
+    }
+    // The spot texts and records (some 15 MB) are made at the first paint
+    // with a feed, not while the layer is off.
+    if (m_apTexts.empty()) {
+        m_textData.assign(static_cast<std::size_t>(kSlots) * kSlotLength, 0);
+        m_apTexts.resize(kSlots);
+        for (int i = 0; i < kSlots; ++i)
+            m_apTexts[i] = m_textData.data() + static_cast<std::size_t>(i) * kSlotLength;
+        m_aRecords.resize(kSlots);
     }
     int nMaxSpots = 0;
     m_nSpots = std::clamp(

@@ -8,35 +8,53 @@
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
 
-CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
-                                       int nWaitMs)
+CImageDecodeJob::CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
+                                 uint32_t nMapWidth)
+    : m_path(path)
 {
     // The promise is shared with the thread, so a late result has somewhere
-    // to go after this call returned.
+    // to go after Wait returned.
     auto pPromise = std::make_shared<std::promise<CDecodedImage>>();
-    std::future<CDecodedImage> future = pPromise->get_future();
+    m_future = pPromise->get_future();
     try {
-        std::thread([pPromise, path, bTwoToOne, nMaxSide] {
+        std::thread([pPromise, path, bTwoToOne, nMaxSide, nMapWidth] {
             CDecodedImage result;
             CLoadImageFile loader;
-            if (loader.LoadFromFile(path))
-                result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
-            else
+            if (!loader.LoadFromFile(path))
                 result.strError = loader.GetLastError();
+            else if (bTwoToOne)
+                result.map.Load(loader, nMapWidth, &result.strError);
+            else
+                result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
             loader.ReleaseDecoder();
             pPromise->set_value(std::move(result));
         }).detach();
     } catch (const std::system_error& e) {
-        CDecodedImage result;
-        result.strError = std::string("Failed to start reading '") + path.string() + "' - " + e.what();
+        m_future = {};
+        m_strStartError = std::string("Failed to start reading '") + path.string() + "' - " + e.what();
+    }
+}
+
+CDecodedImage CImageDecodeJob::Wait(int nWaitMs)
+{
+    CDecodedImage result;
+    if (!m_future.valid()) {
+        result.strError =
+            m_strStartError.empty() ? "Reading '" + m_path.string() + "' was already taken" : m_strStartError;
         return result;
     }
-    if (future.wait_for(std::chrono::milliseconds(nWaitMs)) != std::future_status::ready) {
-        CDecodedImage result;
+    if (m_future.wait_for(std::chrono::milliseconds(nWaitMs)) != std::future_status::ready) {
+        m_future = {};
         result.bTimedOut = true;
-        result.strError = "Reading '" + path.string() + "' took longer than " + std::to_string(nWaitMs / 1000) +
+        result.strError = "Reading '" + m_path.string() + "' took longer than " + std::to_string(nWaitMs / 1000) +
                           " s; the image is not used";
         return result;
     }
-    return future.get();
+    return m_future.get();
+}
+
+CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
+                                       int nWaitMs, uint32_t nMapWidth)
+{
+    return CImageDecodeJob(path, bTwoToOne, nMaxSide, nMapWidth).Wait(nWaitMs);
 }

@@ -8,18 +8,36 @@
 // that is refused.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 
+#include "mapwnd/MapImages.h"
 #include "platform/gfx/Bitmap.h"
 
 struct CDecodedImage {
-    gfx::CBitmap bitmap;  // empty when refused or late
+    gfx::CBitmap bitmap;  // a picture; empty when refused or late
+    CMapSource map;       // a map (bTwoToOne), decoded at the width asked for
     std::string strError; // the loader's message, or that the decode took too long
     bool bTimedOut = false;
 };
 
+// One image read and decoded on a thread of its own, started when made, so
+// that several (the day and the night maps) decode at once; Wait takes the
+// result, waiting at most nWaitMs for it.
+class CImageDecodeJob {
+public:
+    CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide, uint32_t nMapWidth = 0);
+    CDecodedImage Wait(int nWaitMs);
+
+private:
+    std::filesystem::path m_path;
+    std::future<CDecodedImage> m_future;
+    std::string m_strStartError;
+};
+
 // Reads path through CLoadImageFile (signature first, capped reader) and
-// decodes it no larger than nMaxSide (maps at 2:1), on another thread.
-// Waits at most nWaitMs for it.
+// decodes it on another thread: a picture no larger than nMaxSide into
+// bitmap, a map (bTwoToOne: 2:1, at most kMaxMapSide) into map, no wider than
+// nMapWidth (0: whole). Waits at most nWaitMs for it.
 CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
-                                       int nWaitMs);
+                                       int nWaitMs, uint32_t nMapWidth = 0);

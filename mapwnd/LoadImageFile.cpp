@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -67,6 +68,13 @@ ImageBitmapSize CalcImageBitmapSize(uint32_t nWidth, uint32_t nHeight, uint32_t 
     return {nWidth, nHeight, false};
 }
 
+gfx::SizeU NarrowedSize(gfx::SizeU size, uint32_t nMaxWidth)
+{
+    if (nMaxWidth == 0 || nMaxWidth >= size.width || size.width == 0) return size;
+    const auto nHeight = static_cast<uint32_t>(std::lround(static_cast<double>(size.height) * nMaxWidth / size.width));
+    return {nMaxWidth, std::max<uint32_t>(1, nHeight)};
+}
+
 bool CLoadImageFile::Fail(int nStep, std::string strMessage)
 {
     ReportError("CLoadImageFile line %d, Error = %s", nStep, strMessage.c_str());
@@ -123,13 +131,17 @@ bool CLoadImageFile::LoadFromFile(const std::filesystem::path& path)
     return true;
 }
 
-bool CLoadImageFile::CreateBitmap(const gfx::CRenderTarget& target, gfx::CBitmap& bitmap, bool bTwoToOne)
+bool CLoadImageFile::CreateBitmap(const gfx::CRenderTarget& target, gfx::CBitmap& bitmap, bool bTwoToOne,
+                                  uint32_t nMaxWidth)
 {
     const uint32_t nMax = target.GetMaximumBitmapSize();
     const ImageBitmapSize size = CalcImageBitmapSize(m_nWidth, m_nHeight, nMax, bTwoToOne);
+    const gfx::SizeU sizeDecode = NarrowedSize({size.nWidth, size.nHeight}, nMaxWidth);
     std::string strError = "No image is loaded";
     gfx::CBitmap result;
-    if (m_bLoaded) result = gfx::DecodeImage(m_svImage, size.nWidth, size.nHeight, &strError);
+    if (m_bLoaded)
+        result = gfx::DecodeImage(m_svImage, sizeDecode.width, sizeDecode.height, &strError,
+                                  gfx::Interpolation::HighQualityCubic, {size.nWidth, size.nHeight});
     if (!result) {
         // The sizes of the message: the chosen size when the image was
         // scaled to 2:1, otherwise the target's limits.
@@ -158,6 +170,21 @@ std::vector<uint32_t> CLoadImageFile::CopyPixels(uint32_t nWidth, uint32_t nHeig
     }
     pixels.assign(bmp.Pixels(), bmp.Pixels() + size_t(nWidth) * nHeight);
     return pixels;
+}
+
+CLoadImageFile::CEncoded CLoadImageFile::TakeEncoded()
+{
+    CEncoded encoded;
+    if (!m_bLoaded) return encoded;
+    if (m_svImage.data() == m_strBytes.data()) {
+        auto pOwner = std::make_shared<const std::string>(std::move(m_strBytes));
+        encoded.svImage = *pOwner;
+        encoded.pOwner = std::move(pOwner);
+    } else {
+        encoded.svImage = m_svImage;
+    }
+    ReleaseDecoder();
+    return encoded;
 }
 
 void CLoadImageFile::ReleaseDecoder()

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct ImageBitmapSize {
     bool bScaled = false;
 };
 ImageBitmapSize CalcImageBitmapSize(uint32_t nWidth, uint32_t nHeight, uint32_t nMax, bool bTwoToOne);
+// The size narrowed to at most nMaxWidth (0: as it is), the height in
+// proportion (rounded, at least 1): the scaled copies of a map.
+gfx::SizeU NarrowedSize(gfx::SizeU size, uint32_t nMaxWidth);
 
 class CLoadImageFile {
 public:
@@ -35,13 +39,23 @@ public:
     bool LoadFromResource(unsigned nResourceId);
     // Loading the file that is already loaded (and not released) does nothing.
     bool LoadFromFile(const std::filesystem::path& path);
-    // A bitmap of the loaded image for the target (see CalcImageBitmapSize).
-    bool CreateBitmap(const gfx::CRenderTarget& target, gfx::CBitmap& bitmap, bool bTwoToOne);
+    // A bitmap of the loaded image for the target (see CalcImageBitmapSize);
+    // with nMaxWidth that size is narrowed (height in proportion) to at most
+    // nMaxWidth, decoded straight to it.
+    bool CreateBitmap(const gfx::CRenderTarget& target, gfx::CBitmap& bitmap, bool bTwoToOne, uint32_t nMaxWidth = 0);
     // The image scaled (nearest neighbour) to nWidth x nHeight as premultiplied
     // BGRA words; empty on failure.
     std::vector<uint32_t> CopyPixels(uint32_t nWidth, uint32_t nHeight);
     // Forgets the loaded image (a later load of the same file reads it again).
     void ReleaseDecoder();
+    // Hands the loaded image's encoded bytes out and releases them here: a
+    // file's contents move into the shared string; a built-in resource stays
+    // in the program's read-only data (no owner). Empty when nothing is loaded.
+    struct CEncoded {
+        std::shared_ptr<const std::string> pOwner;
+        std::string_view svImage;
+    };
+    CEncoded TakeEncoded();
 
     const std::string& GetLastError() const { return m_strLastError; }
     static const char* GetErrorCaption() { return kCaption; }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/AppLog.h"
 #include "mapwnd/LoadImageFile.h"
+#include "platform/gfx/ImageDecode.h"
 #include "platform/gfx/RenderTarget.h"
 
 bool IsBuiltinDefault(const std::string& strFile)
@@ -124,13 +126,58 @@ gfx::CBitmap DrawIconBitmap(unsigned nId, int nWidth, int nHeight)
     return bmp;
 }
 
-gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, std::string* pstrError)
+namespace {
+
+gfx::CBitmap DecodeLoaded(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, uint32_t nMaxWidth,
+                          std::string* pstrError)
 {
     // The loader sizes the bitmap by the target's largest bitmap side.
     gfx::CBitmap one = gfx::CBitmap::Create(1, 1);
     gfx::CRenderTarget sizing(one);
     sizing.SetMaximumBitmapSize(nMaxSide);
     gfx::CBitmap bitmap;
-    if (!loader.CreateBitmap(sizing, bitmap, bTwoToOne) && pstrError) *pstrError = loader.GetLastError();
+    if (!loader.CreateBitmap(sizing, bitmap, bTwoToOne, nMaxWidth) && pstrError) *pstrError = loader.GetLastError();
     return bitmap;
+}
+
+} // namespace
+
+gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, std::string* pstrError)
+{
+    return DecodeLoaded(loader, bTwoToOne, nMaxSide, 0, pstrError);
+}
+
+bool CMapSource::Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstrError)
+{
+    Reset();
+    gfx::CBitmap bitmap = DecodeLoaded(loader, true, kMaxMapSide, nWidth, pstrError);
+    if (!bitmap) return false;
+    const ImageBitmapSize full = CalcImageBitmapSize(loader.m_nWidth, loader.m_nHeight, kMaxMapSide, true);
+    CLoadImageFile::CEncoded encoded = loader.TakeEncoded();
+    m_pOwner = std::move(encoded.pOwner);
+    m_svImage = encoded.svImage;
+    m_sizeFull = {full.nWidth, full.nHeight};
+    m_scaled = std::move(bitmap);
+    m_scaled.SetPixelsPerDip(1.0f);
+    m_nBuilds = 1;
+    return !m_svImage.empty();
+}
+
+const gfx::CBitmap& CMapSource::GetScaled(uint32_t nWidth)
+{
+    const gfx::SizeU size = NarrowedSize(m_sizeFull, std::max<uint32_t>(1, nWidth));
+    if (m_svImage.empty() ||
+        (m_scaled && m_scaled.GetPixelSize().width == size.width && m_scaled.GetPixelSize().height == size.height))
+        return m_scaled;
+    // The old width goes first: the two are never held together.
+    m_scaled = {};
+    ++m_nBuilds;
+    std::string strError;
+    m_scaled = gfx::DecodeImage(m_svImage, size.width, size.height, &strError, gfx::Interpolation::HighQualityCubic,
+                                m_sizeFull);
+    if (!m_scaled)
+        AppLog("CTerravaneWnd: The map cannot be decoded at %u x %u - %s", size.width, size.height, strError.c_str());
+    else
+        m_scaled.SetPixelsPerDip(1.0f);
+    return m_scaled;
 }

@@ -2,7 +2,9 @@
 // Images of the map window: map files and the built-in day map decoded into
 // bitmaps, scaled copies made once, and the icons the program draws itself.
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/gfx/Bitmap.h"
 
@@ -19,6 +21,46 @@ constexpr uint32_t kMaxLogoSide = 4096;
 // The loaded image of the loader as a bitmap no larger than nMaxSide (maps
 // at 2:1); empty with the loader's message on failure.
 gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, std::string* pstrError);
+// A map kept as its encoded image (a file's bytes, or the built-in map in
+// the program's read-only data) and decoded straight to the width a view
+// needs: the decoder's rows (DCT-scaled no further than the map's whole size)
+// stream through one resampling pass, so no copy at the whole size exists
+// while the map is shown smaller, and only one decoded width is kept. The
+// picture equals the whole map scaled down. The whole size (at most
+// kMaxMapSide wide, 2:1) stands for the map in the viewport's arithmetic and
+// sizes the aurora canvas. UI thread only; movable, not copyable.
+class CMapSource {
+public:
+    CMapSource() = default;
+    CMapSource(CMapSource&&) = default;
+    CMapSource& operator=(CMapSource&&) = default;
+    CMapSource(const CMapSource&) = delete;
+    CMapSource& operator=(const CMapSource&) = delete;
+
+    explicit operator bool() const { return !m_svImage.empty(); }
+    void Reset() { *this = CMapSource(); }
+    // The size of a whole decode, physical pixels.
+    gfx::SizeU GetSize() const { return m_sizeFull; }
+    // The map min(nWidth, whole width) wide, the height in proportion, at one
+    // pixel per DIP; decoded again only when another width is asked for.
+    // Empty (with a log line) if the image can no longer be decoded.
+    const gfx::CBitmap& GetScaled(uint32_t nWidth);
+    // How many decodes were made (tests).
+    int GetBuilds() const { return m_nBuilds; }
+
+    // Decodes the loader's image at no more than nWidth (0: whole) and, on
+    // success, takes its encoded bytes from the loader. False with the
+    // loader's message otherwise (the source is then empty).
+    bool Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstrError);
+
+private:
+    std::shared_ptr<const std::string> m_pOwner; // the bytes of a file; null for read-only data
+    std::string_view m_svImage;
+    gfx::SizeU m_sizeFull;
+    gfx::CBitmap m_scaled;
+    int m_nBuilds = 0;
+};
+
 // The low-resolution family defaults ("DefaultTerravaneNE1.jpg" to "...NE3.jpg").
 bool IsBuiltinDefault(const std::string& strFile);
 

@@ -38,24 +38,28 @@ bool CShapeFile::Read(const std::filesystem::path& mainPath, const std::filesyst
     std::string strMain, strIndex;
     const bool bOk = ReadWholeFile(mainPath, strMain, pstrError) && ReadWholeFile(indexPath, strIndex, pstrError);
     if (!bOk) strMain.clear(), strIndex.clear();
-    ReadFromMemory(strMain, strIndex);
+    ReadFromMemory(std::move(strMain), strIndex);
     return bOk;
 }
 
 void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svIndex)
 {
-    m_data.clear();
+    ReadFromMemory(std::string(svMain), svIndex);
+}
+
+void CShapeFile::ReadFromMemory(std::string&& strMain, std::string_view svIndex)
+{
     m_nMaxPart = 0;
     m_aPartSizes.clear();
     m_aParts.clear();
-    if (svMain.empty() || svIndex.empty()) {
+    if (strMain.empty() || svIndex.empty()) {
+        m_data.clear();
         m_data.shrink_to_fit();
         return;
     }
-    m_data.reserve(svMain.size() + 1);
-    m_data.assign(svMain.begin(), svMain.end());
+    const uint64_t nMain = strMain.size();
+    m_data = std::move(strMain);
     m_data.push_back(0);
-    const uint64_t nMain = svMain.size();
     const auto* idx = reinterpret_cast<const unsigned char*>(svIndex.data());
 
     // Record offsets from the index: entries from byte 100, 8 bytes each,
@@ -69,7 +73,7 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
     m_aPartSizes.reserve(10000);
     m_aParts.reserve(10000);
 
-    unsigned char* base = m_data.data();
+    auto* base = reinterpret_cast<unsigned char*>(m_data.data());
     for (uint64_t R : aOffsets) {
         const uint64_t C = R + 8;
         if (C + 44 > nMain || ReadLE32(base + C) != kPolygon) continue;
@@ -146,7 +150,7 @@ bool CNaturalEarthShapes::Load(const std::filesystem::path& programFolder, std::
                           : m_nType == 1 ? "ne_50m_admin_1_states_provinces"
                                          : nullptr;
     if (!pszBase) {
-        ReadFromMemory({}, {});
+        ReadFromMemory(std::string(), {});
         if (pstrError) *pstrError = "no shape files for type " + std::to_string(m_nType);
         return false;
     }

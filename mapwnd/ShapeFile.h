@@ -32,6 +32,8 @@ public:
               std::string* pstrError = nullptr);
     // The same from the files' bytes.
     void ReadFromMemory(std::string_view svMain, std::string_view svIndex);
+    // The same, keeping the main file's bytes (no copy of them).
+    void ReadFromMemory(std::string&& strMain, std::string_view svIndex);
 
     size_t GetPartCount() const { return m_aParts.size(); }
     uint32_t GetPartSize(size_t nPart) const { return m_aPartSizes[nPart]; }
@@ -40,7 +42,7 @@ public:
     void CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const;
 
     // The main file's bytes followed by one zero byte.
-    std::vector<unsigned char> m_data;
+    std::string m_data;
     // Largest point count of any part, to size a point buffer once.
     uint32_t m_nMaxPart = 0;
     // Point count of each part and the address of its first point in m_data,

@@ -61,7 +61,7 @@ std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, st
     wnd.SetAzimuthalMap([p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
         const COptions& o = w.GetOptions();
         CAzimuthalMap::CInputs in;
-        in.pDayMap = &w.GetDayBitmap();
+        in.pDayMap = &w.GetWholeDayMap();
         in.nDayMapGeneration = w.m_nDayMapGeneration;
         in.dCentreLatDeg = o.m_greatCircle.dLat;
         in.dCentreLonDeg = o.m_greatCircle.dLon;

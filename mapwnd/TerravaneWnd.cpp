@@ -104,7 +104,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
         if (Now() >= m_tLastRecalc + nPeriod) m_bRecalc = true;
     }
     PrepareBackground(rt);
-    if (!m_dayMap || !m_nightMap) {
+    if (!m_daySource || !m_nightSource) {
         m_pWindowTarget = nullptr;
         return;
     }
@@ -167,7 +167,7 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     if (m_bResetBrushes) ResetBrushes();
     if (m_bReloadMap) ReloadMap();
     PrepareAuroraCanvas();
-    if (!m_dayMap) {
+    if (!m_daySource) {
         // Said once until a map is loaded again, not on every paint.
         if (!m_bNoMapLogged) AppLog("CTerravaneWnd: No background bitmap");
         m_bNoMapLogged = true;
@@ -236,7 +236,9 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
 
     // Map area, viewport and day map.
-    m_sizeDayImage = m_dayMap.GetSize();
+    // The map's whole size, whatever width its copy is decoded at.
+    m_sizeDayImage = {static_cast<float>(m_daySource.GetSize().width),
+                      static_cast<float>(m_daySource.GetSize().height)};
     m_sizeLastRecalc = size;
     const CMapArea area = CalcMapArea(size.width, size.height, m_options.m_bFullScreen, m_options.m_standard.nZoom);
     m_fMargin = area.fMargin;
@@ -391,44 +393,41 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
 // ---------------------------------------------------------------------------
 // Day map, scaled copies and the viewport's segments
 
-uint32_t CTerravaneWnd::WorldWidthPixels() const
+namespace {
+
+uint32_t WorldWidth(float fMapWidth, int nZoom, float fDpiScale)
 {
-    const double dWorld = static_cast<double>(m_rcMap.Width()) * m_viewport.m_nZoom / 100.0 * m_fDpiScale;
+    const double dWorld = static_cast<double>(fMapWidth) * nZoom / 100.0 * fDpiScale;
     if (!std::isfinite(dWorld) || dWorld < 1.0) return 1;
     return static_cast<uint32_t>(std::min(std::ceil(dWorld), 1.0e6));
 }
 
-const gfx::CBitmap& CTerravaneWnd::GetScaled(CScaledCache& cache, const gfx::CBitmap& source, uint32_t nWorldWidth)
+} // namespace
+
+uint32_t CTerravaneWnd::WorldWidthPixels() const
 {
-    if (!source) {
-        cache = {};
-        return cache.bitmap;
-    }
-    const gfx::SizeU sz = source.GetPixelSize();
-    const uint32_t nWidth = std::max<uint32_t>(1, std::min(sz.width, nWorldWidth));
-    if (cache.bitmap && cache.nWidth == nWidth && cache.pSource == source.GetSurface()) return cache.bitmap;
-    cache.pSource = source.GetSurface();
-    cache.nWidth = nWidth;
-    ++cache.nBuilds;
-    if (nWidth == sz.width) {
-        cache.bitmap = source;
-    } else {
-        const uint32_t nHeight = std::max<uint32_t>(
-            1, static_cast<uint32_t>(std::lround(static_cast<double>(sz.height) * nWidth / sz.width)));
-        cache.bitmap = gfx::ScaleBitmap(source, nWidth, nHeight, gfx::Interpolation::HighQualityCubic);
-    }
-    cache.bitmap.SetPixelsPerDip(1.0f);
-    return cache.bitmap;
+    return WorldWidth(m_rcMap.Width(), m_viewport.m_nZoom, m_fDpiScale);
+}
+
+uint32_t CTerravaneWnd::FirstWorldWidthPixels(const gfx::SizeF& size) const
+{
+    const CMapArea area = CalcMapArea(size.width, size.height, m_options.m_bFullScreen, m_options.m_standard.nZoom);
+    return WorldWidth(area.rcMap.Width(), area.nZoom, m_fDpiScale);
 }
 
 const gfx::CBitmap& CTerravaneWnd::GetScaledDayMap(uint32_t nWorldWidth)
 {
-    return GetScaled(m_dayCache, m_dayMap, nWorldWidth);
+    return m_daySource.GetScaled(nWorldWidth);
 }
 
 const gfx::CBitmap& CTerravaneWnd::GetScaledNightMap(uint32_t nWorldWidth)
 {
-    return GetScaled(m_nightCache, m_nightMap, nWorldWidth);
+    return m_nightSource.GetScaled(nWorldWidth);
+}
+
+const gfx::CBitmap& CTerravaneWnd::GetWholeDayMap()
+{
+    return m_daySource.GetScaled(m_daySource.GetSize().width);
 }
 
 void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& bitmap, bool bMoveSeam)
@@ -828,8 +827,8 @@ bool CTerravaneWnd::IsAzimuthal() const
 
 void CTerravaneWnd::OnRecreated2DResources()
 {
-    m_dayMap = {};
-    m_nightMap = {};
+    m_daySource.Reset();
+    m_nightSource.Reset();
     m_auroraCanvas = {};
     m_composite = {};
     m_greylineLayer = {};
@@ -842,8 +841,6 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_iconHome = {};
     m_iconLocator = {};
     m_iconFullScreen = {};
-    m_dayCache = {};
-    m_nightCache = {};
     m_nightShading.Reset();
     m_bRedraw = m_bRecalc = m_bResetBrushes = m_bReloadMap = m_bPrepared = false;
     m_sizeLastRecalc = {};

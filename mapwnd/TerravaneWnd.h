@@ -19,6 +19,7 @@
 
 #include "mapwnd/Greylines.h"
 #include "mapwnd/LoadImageFile.h"
+#include "mapwnd/MapImages.h"
 #include "mapwnd/MapViewport.h"
 #include "mapwnd/NightShading.h"
 #include "platform/gfx/LineRaster.h"
@@ -26,6 +27,7 @@
 #include "platform/tz/TimeZone.h"
 
 class CAppearanceSettings;
+class CImageDecodeJob;
 class COptions;
 class CShapeFile;
 class CSunlight;
@@ -366,8 +368,12 @@ public:
     // Icon bitmaps drawn by the program at the requested size.
     gfx::CBitmap LoadIconBitmap(unsigned nId, int nWidth, int nHeight);
 
-    const gfx::CBitmap& GetDayBitmap() const { return m_dayMap; }
-    const gfx::CBitmap& GetNightBitmap() const { return m_nightMap; }
+    // Whether a day (night-lights) map is loaded.
+    bool HasDayMap() const { return static_cast<bool>(m_daySource); }
+    bool HasNightMap() const { return static_cast<bool>(m_nightSource); }
+    // The day map at its whole size (the azimuthal view samples it); the
+    // flat map's copy at the world width is made again after it.
+    const gfx::CBitmap& GetWholeDayMap();
     const gfx::CBitmap& GetCompositeBitmap() const { return m_composite; }
     const gfx::CBitmap& GetFrameBitmap() const { return m_frame; }
     // Only while the aurora layer is on.
@@ -375,11 +381,11 @@ public:
     gfx::CBitmap& GetAuroraCanvasForDrawing() { return m_auroraCanvas; }
     const gfx::CBitmap& GetMoonFace() const { return m_moonFace; }
     const gfx::CBitmap& GetNightOverlay() const { return m_nightOverlay; }
-    // The map image scaled once for a world width (physical pixels); the
-    // cached copy is made again only when that width changes.
+    // The map image decoded for a world width (physical pixels); the copy is
+    // made again only when that width changes.
     const gfx::CBitmap& GetScaledDayMap(uint32_t nWorldWidth);
     const gfx::CBitmap& GetScaledNightMap(uint32_t nWorldWidth);
-    int GetDayMapScalings() const { return m_dayCache.nBuilds; }
+    int GetDayMapScalings() const { return m_daySource.GetBuilds(); }
     const CNightShading& GetNightShading() const { return m_nightShading; }
 
     COptions& GetOptions() { return m_options; }
@@ -389,14 +395,9 @@ public:
     IMapWndHost& GetHost() { return *m_pHost; }
 
 protected:
-    struct CScaledCache {
-        gfx::CBitmap bitmap;
-        uint32_t nWidth = 0;
-        const void* pSource = nullptr;
-        int nBuilds = 0;
-    };
-    const gfx::CBitmap& GetScaled(CScaledCache& cache, const gfx::CBitmap& source, uint32_t nWorldWidth);
     uint32_t WorldWidthPixels() const;
+    // The world width the first recalculation pass will ask for at this size.
+    uint32_t FirstWorldWidthPixels(const gfx::SizeF& size) const;
 
     void FirstTimePreparation(gfx::CRenderTarget& rt);
     void LoadLogoFile();
@@ -413,7 +414,11 @@ protected:
     // Draws a world-sized bitmap (day map, night overlay) into the viewport:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
-    gfx::CBitmap LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, bool bTwoToOne);
+    // A map image decoded at no more than nWidth (0: whole).
+    // pJob: the file's decode, when it was started ahead (the night map
+    // decodes while the day map does).
+    CMapSource LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
+                       CImageDecodeJob* pJob = nullptr);
     bool HasTimeDependentLayer() const;
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);
@@ -431,8 +436,8 @@ protected:
     CLoadImageFile m_loaderMoon;
 
     // Bitmaps.
-    gfx::CBitmap m_dayMap;
-    gfx::CBitmap m_nightMap;
+    CMapSource m_daySource;
+    CMapSource m_nightSource;
     gfx::CBitmap m_auroraCanvas;
     gfx::CBitmap m_composite;
     gfx::CBitmap m_frame;
@@ -441,8 +446,6 @@ protected:
     gfx::CBitmap m_iconHome;
     gfx::CBitmap m_iconLocator;
     gfx::CBitmap m_iconFullScreen;
-    CScaledCache m_dayCache;
-    CScaledCache m_nightCache;
     bool m_bNoMapLogged = false;
 
     // Brushes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -58,15 +59,15 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
     return c;
 }
 
-gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, bool bTwoToOne)
+CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
+                                  CImageDecodeJob* pJob)
 {
-    const uint32_t nMaxSide = bTwoToOne ? kMaxMapSide : kMaxLogoSide;
-    gfx::CBitmap bitmap;
+    CMapSource map;
     std::string strError;
     auto fromResource = [&](unsigned nId) {
         strError.clear();
         if (loader.LoadFromResource(nId))
-            bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &strError);
+            map.Load(loader, nWidth, &strError);
         else
             strError = loader.GetLastError();
     };
@@ -81,15 +82,16 @@ gfx::CBitmap CTerravaneWnd::LoadImage(CLoadImageFile& loader, const CMapImageCho
         // built-in day map stands in for them, without an error for the file.
         const bool bBuiltin = IsBuiltinDefault(choice.strFile);
         if (!bBuiltin || IsRegularFile(path)) {
-            CDecodedImage decoded = DecodeImageFileOffThread(path, bTwoToOne, nMaxSide, kImageWaitMs);
-            bitmap = std::move(decoded.bitmap);
+            CDecodedImage decoded = pJob ? pJob->Wait(kImageWaitMs)
+                                         : DecodeImageFileOffThread(path, true, kMaxMapSide, kImageWaitMs, nWidth);
+            map = std::move(decoded.map);
             strError = std::move(decoded.strError);
         }
-        if (!bitmap && bBuiltin) fromResource(RES_MAP_363);
+        if (!map && bBuiltin) fromResource(RES_MAP_363);
     }
-    if (!bitmap && !strError.empty()) AppLog("CTerravaneWnd: %s", strError.c_str());
+    if (!map && !strError.empty()) AppLog("CTerravaneWnd: %s", strError.c_str());
     loader.ReleaseDecoder();
-    return bitmap;
+    return map;
 }
 
 void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
@@ -105,27 +107,32 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     m_bReloadMap = false;
     m_bResetBrushes = false;
 
+    // The maps are decoded straight to the width the first pass draws them
+    // at (the whole map for the azimuthal view).
+    const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size);
+    // The night-lights map (for the shading) decodes while the day map does.
+    CMapImageChoice night;
+    night.strFile = kNightMap;
+    std::optional<CImageDecodeJob> nightJob;
+    if (!m_nightSource) nightJob.emplace(m_pathImages / night.strFile, true, kMaxMapSide, nWidth);
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
-    m_dayMap = LoadImage(m_loaderDay, day, true, true);
-    if (!m_dayMap && day.bCustom) {
+    m_daySource = LoadMap(m_loaderDay, day, true, nWidth);
+    if (!m_daySource && day.bCustom) {
         m_options.m_map.bCustom = false;
         m_options.SetModified();
-        m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(false), true, true);
+        m_daySource = LoadMap(m_loaderDay, ChooseDayMap(false), true, nWidth);
     }
     ++m_nDayMapGeneration;
-    // Night-lights map (kept for the shading and the azimuthal view).
-    if (!m_nightMap) {
-        CMapImageChoice night;
-        night.strFile = kNightMap;
-        m_nightMap = LoadImage(m_loaderNight, night, true, true);
-        m_nightCache = {};
+    // Night-lights map.
+    if (nightJob) {
+        m_nightSource = LoadMap(m_loaderNight, night, true, nWidth, &*nightJob);
         m_nightShading.Reset();
         m_nightOverlay = {};
     }
     if (m_bLogoWanted && !m_logoBitmap) LoadLogoFile();
-    if (!m_dayMap) {
+    if (!m_daySource) {
         m_options.m_map.bCustom = false;
         m_options.SetModified();
     }
@@ -146,8 +153,8 @@ void CTerravaneWnd::PrepareAuroraCanvas()
         m_auroraCanvas = {};
         return;
     }
-    if (!m_auroraCanvas && m_nightMap) {
-        const gfx::SizeU sz = m_nightMap.GetPixelSize();
+    if (!m_auroraCanvas && m_nightSource) {
+        const gfx::SizeU sz = m_nightSource.GetSize();
         m_auroraCanvas = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
     }
 }
@@ -164,13 +171,13 @@ void CTerravaneWnd::ReloadMap()
 {
     m_bReloadMap = false;
     m_pHost->ShowWaitCursor(true);
-    m_dayMap = {};
-    m_dayCache = {};
-    m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(false), false, true);
-    if (!m_dayMap) {
+    m_daySource.Reset();
+    const uint32_t nWidth = IsAzimuthal() || !(m_rcMap.Width() > 0.0f) ? 0 : WorldWidthPixels();
+    m_daySource = LoadMap(m_loaderDay, ChooseDayMap(false), false, nWidth);
+    if (!m_daySource) {
         m_options.m_map.bCustom = false;
         m_options.SetModified();
-        m_dayMap = LoadImage(m_loaderDay, ChooseDayMap(true), false, true);
+        m_daySource = LoadMap(m_loaderDay, ChooseDayMap(true), false, nWidth);
     }
     ++m_nDayMapGeneration;
     m_bRecalc = true;

@@ -258,7 +258,7 @@ void BuildDXSpotRibbon(CMainFrame& frame)
         pBar->AddDropdownButton(ID_BAND_FIRST + static_cast<int>(k), wxString::FromUTF8(aBands[k]), bmpBand);
     }
     pPage->Realize();
-    frame.GetRibbonBar()->Realize();
+    frame.RealizeRibbon();
     frame.Layout();
 }
 

@@ -106,6 +106,7 @@ CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultP
     m_pViewCommands = AttachViewCommands(*this);
 
     // Ribbon, then the view below it.
+    BeginRibbonBatch();
     m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
     BuildRibbon();
     m_pView = new CTerravaneView(this);
@@ -116,6 +117,7 @@ CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultP
     SetSizer(pSizer);
 
     OnCreateSteps();
+    EndRibbonBatch();
     // Maximised; without a window manager to do it, at the size of the screen.
     SetSize(wxGetClientDisplayRect());
     Maximize();
@@ -689,7 +691,7 @@ void CMainFrame::BuildRibbon()
         }
     }
     m_pQuickAccess->Realize();
-    m_pRibbon->Realize();
+    RealizeRibbon();
 }
 
 void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SRibbonRow> rows)
@@ -915,7 +917,7 @@ void CMainFrame::ShowUpdateButton(const std::string& strText, const std::string&
         }
         e.pButtonBar->Realize();
     }
-    m_pRibbon->Realize();
+    RealizeRibbon();
     Layout();
 }
 
@@ -935,7 +937,25 @@ void CMainFrame::SetButtonLabel(int nId, const wxString& strLabel, const char* p
         e.pButtonBar->Realize();
         if (wxWindow* pPanel = e.pButtonBar->GetParent()) pPanel->Layout();
     }
+    RealizeRibbon();
+}
+
+void CMainFrame::RealizeRibbon()
+{
+    if (m_nRibbonBatch > 0) {
+        m_bRibbonRealizePending = true;
+        return;
+    }
     m_pRibbon->Realize();
+}
+
+void CMainFrame::EndRibbonBatch()
+{
+    if (m_nRibbonBatch > 0 && --m_nRibbonBatch == 0 && m_bRibbonRealizePending) {
+        m_bRibbonRealizePending = false;
+        m_pRibbon->Realize();
+        Layout();
+    }
 }
 
 void CMainFrame::RebuildProjectionPanel()
@@ -944,7 +964,7 @@ void CMainFrame::RebuildProjectionPanel()
     if (m_pZoomSlider) m_pZoomSlider->Show(bFlat);
     if (m_pRangeSlider) m_pRangeSlider->Show(!bFlat);
     if (wxRibbonPanel* pPanel = m_pRibbon->FindPanel("Home", "Projection")) pPanel->Layout();
-    m_pRibbon->Realize();
+    RealizeRibbon();
 }
 
 void CMainFrame::RefreshRibbonSliders()
@@ -1057,7 +1077,7 @@ void CMainFrame::OnCreateSteps()
     if (!options.m_scrollText.strStatus.empty()) m_pView->GetScroller()->SetText(options.m_scrollText.strStatus);
 
     RebuildProjectionPanel();
-    m_pRibbon->Realize();
+    RealizeRibbon();
     Layout();
     Raise();
     if (options.m_bAlwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);

@@ -143,6 +143,12 @@ public:
     void AttachRotator();
     // One "Preset" panel per five shown presets after the "Other" panel.
     void RebuildPresetPanels();
+    // Lays the whole ribbon out again (and the frame): at once, or once when
+    // the outermost batch ends. Building the frame and the start-up's ribbon
+    // extras run as batches; each of their steps would lay it out anew.
+    void RealizeRibbon();
+    void BeginRibbonBatch() { ++m_nRibbonBatch; }
+    void EndRibbonBatch();
     bool IsTimerRunning(int nId) const;
     // The layout's save: a failed save keeps the "*", is retried and told.
     CLayoutSaveGuard& GetLayoutSave() { return m_layoutSave; }
@@ -224,6 +230,8 @@ private:
     bool m_bOnline = false;
     CLayoutSaveGuard m_layoutSave{this};
     bool m_bUpdateButtonShown = false;
+    int m_nRibbonBatch = 0;
+    bool m_bRibbonRealizePending = false;
     CMyMFCRibbonSlider* m_pZoomSlider = nullptr;
     CMyMFCRibbonSlider* m_pRangeSlider = nullptr;
 

@@ -276,6 +276,6 @@ void CMainFrame::RebuildPresetPanels()
             [this, nBearing] { return m_bRotatorConnected && nBearing == m_nHeading ? 1 : 0; });
     }
     pPage->Realize();
-    m_pRibbon->Realize();
+    RealizeRibbon();
     Layout();
 }

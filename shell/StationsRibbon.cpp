@@ -105,7 +105,7 @@ void BuildStationsRibbonPanels(CMainFrame& frame, const CStationList& sorted)
         }
     }
     pPage->Realize();
-    frame.GetRibbonBar()->Realize();
+    frame.RealizeRibbon();
     frame.Layout();
 }
 

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 #include "astro/MoonDataLibrary.h"
@@ -21,6 +23,7 @@
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/Credits.h"
+#include "core/ProcessClock.h"
 #include "core/TrackingText.h"
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/SatelliteLayer.h"
@@ -126,6 +129,7 @@ CTerravaneApp::CTerravaneApp()
 
 CTerravaneApp::~CTerravaneApp()
 {
+    WaitForShapes();
     TheMoonDataLibrary().Unload();
 }
 
@@ -139,26 +143,37 @@ int CTerravaneApp::ReadLayoutNumber()
 bool CTerravaneApp::OnInit()
 {
     // The start-up steps, in their order; each part of the program fills its
-    // own step.
-    InitLog();
-    InitCrashReporter();
-    InitDataFolder();
-    ReadCommandLine();
-    LoadLayout();
-    LoadFonts();
-    LoadStations();
-    LoadMoonLibrary();
-    LoadShapes();
-    LoadRotatorPresets();
-    InstallInputCounter();
-    CreateMainFrame();
-    BuildRibbonExtras();
-    StartFrame();
-    SelectTrackedSatellite();
-    AddMonitorButtons();
-    ShowMainFrame();
-    StartTrackingServer();
-    RequestFirstPaint();
+    // own step. With TERRAVANE_STARTUP_TIMING set each step logs its time.
+    const char* pszTiming = std::getenv("TERRAVANE_STARTUP_TIMING");
+    const bool bTiming = pszTiming && *pszTiming;
+    auto step = [this, bTiming](const char* pszName, void (CTerravaneApp::*pfnStep)()) {
+        const auto tStart = std::chrono::steady_clock::now();
+        (this->*pfnStep)();
+        if (bTiming)
+            AppLog("Start-up step %s: %.1f ms (%.0f ms after start)", pszName,
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count(),
+                   MillisecondsSinceProcessStart());
+    };
+    step("InitLog", &CTerravaneApp::InitLog);
+    step("InitCrashReporter", &CTerravaneApp::InitCrashReporter);
+    step("InitDataFolder", &CTerravaneApp::InitDataFolder);
+    step("ReadCommandLine", &CTerravaneApp::ReadCommandLine);
+    step("LoadLayout", &CTerravaneApp::LoadLayout);
+    step("LoadFonts", &CTerravaneApp::LoadFonts);
+    step("LoadStations", &CTerravaneApp::LoadStations);
+    step("LoadMoonLibrary", &CTerravaneApp::LoadMoonLibrary);
+    step("LoadShapes", &CTerravaneApp::LoadShapes);
+    step("LoadRotatorPresets", &CTerravaneApp::LoadRotatorPresets);
+    step("InstallInputCounter", &CTerravaneApp::InstallInputCounter);
+    step("CreateMainFrame", &CTerravaneApp::CreateMainFrame);
+    step("BuildRibbonExtras", &CTerravaneApp::BuildRibbonExtras);
+    step("StartFrame", &CTerravaneApp::StartFrame);
+    step("SelectTrackedSatellite", &CTerravaneApp::SelectTrackedSatellite);
+    step("AddMonitorButtons", &CTerravaneApp::AddMonitorButtons);
+    step("WaitForShapes", &CTerravaneApp::WaitForShapes);
+    step("ShowMainFrame", &CTerravaneApp::ShowMainFrame);
+    step("StartTrackingServer", &CTerravaneApp::StartTrackingServer);
+    step("RequestFirstPaint", &CTerravaneApp::RequestFirstPaint);
     AppLog("Start-up complete, layout %d", m_options.m_nLayout);
     return true;
 }
@@ -243,8 +258,23 @@ void CTerravaneApp::LoadMoonLibrary()
 
 void CTerravaneApp::LoadShapes()
 {
-    // Read once here, never while painting; the map window is handed them
-    // when it is created.
+    // Read once, never while painting, on a thread of their own while the
+    // frame is built; the map window is handed them when it is created and
+    // reads them only when it paints, after WaitForShapes.
+    try {
+        m_shapeReader = std::thread([this] { ReadShapes(); });
+    } catch (const std::system_error&) {
+        ReadShapes();
+    }
+}
+
+void CTerravaneApp::WaitForShapes()
+{
+    if (m_shapeReader.joinable()) m_shapeReader.join();
+}
+
+void CTerravaneApp::ReadShapes()
+{
     const std::filesystem::path folder = CAppFolders::GetProgramFolder();
     std::string strError;
     if (!m_timeZoneShapes.Read(TimeZoneShapePath(folder, ".shp"), TimeZoneShapePath(folder, ".shx"), &strError))
@@ -279,10 +309,13 @@ void CTerravaneApp::CreateMainFrame()
 
 void CTerravaneApp::BuildRibbonExtras()
 {
+    // The ribbon is laid out once, after all of them.
+    m_pMainFrame->BeginRibbonBatch();
     m_pMainFrame->GetView()->BuildStationsRibbon();
     m_pMainFrame->RebuildPresetPanels();
     BuildDXSpotLimitMenus(*m_pMainFrame);
     BuildDXSpotRibbon(*m_pMainFrame);
+    m_pMainFrame->EndRibbonBatch();
 }
 
 void CTerravaneApp::StartFrame()

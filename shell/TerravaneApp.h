@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "astro/SatelliteDefnList.h"
@@ -96,6 +97,7 @@ public:
     CNaturalEarthShapes m_countryShapes;             // country borders (type 0)
     CNaturalEarthShapes m_stateShapes;               // state and province borders (type 1)
     CShapeFile m_timeZoneShapes;                     // time-zone areas
+    std::thread m_shapeReader;                       // reads the three above while the frame is built
 
     // A monospace font ("Courier New" where it exists) at nPointSize, with the
     // weight and style of the GUI font; dialogs keep one per size.
@@ -114,15 +116,17 @@ public:
 
 private:
     // The start-up steps, in the order OnInit runs them.
-    void InitLog();                // assertion handler, first log lines
-    void InitCrashReporter();      // folders, crash handler
-    void InitDataFolder();         // the data folder becomes the current folder
-    void ReadCommandLine();        // "/reset"
-    void LoadLayout();             // options, appearance, rotator options
-    void LoadFonts();              // the program's own fonts
-    void LoadStations();           // the user's station list
-    void LoadMoonLibrary();        // the Moon ephemeris library
-    void LoadShapes();             // borders, states, time zones
+    void InitLog();           // assertion handler, first log lines
+    void InitCrashReporter(); // folders, crash handler
+    void InitDataFolder();    // the data folder becomes the current folder
+    void ReadCommandLine();   // "/reset"
+    void LoadLayout();        // options, appearance, rotator options
+    void LoadFonts();         // the program's own fonts
+    void LoadStations();      // the user's station list
+    void LoadMoonLibrary();   // the Moon ephemeris library
+    void LoadShapes();        // borders, states, time zones: started on a thread of their own
+    void WaitForShapes();     // joins that thread (before the map can paint)
+    void ReadShapes();
     void LoadRotatorPresets();     // rotator presets
     void InstallInputCounter();    // image handlers, input counter, idle throttle
     void CreateMainFrame();        // frame, ribbon, view

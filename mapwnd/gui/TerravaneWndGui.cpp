@@ -6,6 +6,12 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+
+#include "core/AppLog.h"
+#include "core/ProcessClock.h"
 
 #include "mapwnd/gui/LocatorDlg.h"
 #include "mapwnd/gui/MapLayers.h"
@@ -159,6 +165,21 @@ bool CTerravaneWndGui::OnDraw2D(gfx::CRenderTarget& target)
 {
     m_core.OnDraw2D(target);
     if (m_core.m_bPassesHeld && !m_popupWatch.IsRunning()) m_popupWatch.Start(100);
+    if (!m_bFirstMapPainted && m_core.HasDayMap() && m_core.HasNightMap() && m_core.GetFrameBitmap()) {
+        m_bFirstMapPainted = true;
+        // A measuring aid: with TERRAVANE_STARTUP_TIMING set, the age of the
+        // process at its first painted map is logged and printed.
+        if (const char* psz = std::getenv("TERRAVANE_STARTUP_TIMING"); psz && *psz) {
+            const double dMs = MillisecondsSinceProcessStart();
+            AppLog("First map painted %.0f ms after start", dMs);
+            std::printf("Terravane: first map painted %.0f ms after start\n", dMs);
+            std::fflush(stdout);
+        }
+        // The start-up's temporaries (file bytes, decode rows, the shapes'
+        // reading on its own thread) are freed by now; their pages go back
+        // to the system instead of staying resident in malloc's arenas.
+        malloc_trim(0);
+    }
     return true;
 }
 

@@ -87,4 +87,5 @@ private:
     std::unique_ptr<wxMenu> m_pMenu;
     std::vector<int> m_anMenuCommands;
     bool m_bBusy = false;
+    bool m_bFirstMapPainted = false;
 };

@@ -183,7 +183,8 @@ bool IsPng(std::string_view sv)
 
 // Runs the decoder; pDst empty means header only. Everything that must
 // survive an error jump lives outside this frame.
-bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
+bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, SizeU sizeDctFloor,
+                std::string& strError)
 {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -217,10 +218,11 @@ bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
     const uint32_t nDstW = pDst->GetPixelSize().width, nDstH = pDst->GetPixelSize().height;
     const bool bCmyk = cinfo.num_components == 4;
     cinfo.out_color_space = bCmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    // DCT scaling to the smallest size that still covers the target.
+    // DCT scaling to the smallest size that still covers the target and the floor.
+    const uint32_t nMinW = std::max(nDstW, sizeDctFloor.width), nMinH = std::max(nDstH, sizeDctFloor.height);
     if (interpolation != Interpolation::NearestNeighbor) {
         for (unsigned n = 1; n <= 8; ++n) {
-            if ((uint64_t(info.width) * n + 7) / 8 >= nDstW && (uint64_t(info.height) * n + 7) / 8 >= nDstH) {
+            if ((uint64_t(info.width) * n + 7) / 8 >= nMinW && (uint64_t(info.height) * n + 7) / 8 >= nMinH) {
                 cinfo.scale_num = n;
                 cinfo.scale_denom = 8;
                 break;
@@ -292,18 +294,28 @@ bool DecodePng(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolatio
         return true;
     }
     image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    // At the stored size the image is read straight into the bitmap; any
+    // other size streams its rows through one resampling pass.
+    const bool bDirect = pDst->GetPixelSize().width == image.width && pDst->GetPixelSize().height == image.height;
+    std::vector<uint32_t> pixels(bDirect ? 0 : size_t(image.width) * image.height);
+    uint32_t* pPixels = bDirect ? pDst->Pixels() : pixels.data();
+    if (!png_image_finish_read(&image, nullptr, pPixels, 0, nullptr)) {
         strError = std::string("Corrupt PNG image: ") + image.message;
         png_image_free(&image);
         return false;
     }
     // Straight alpha to premultiplied (little-endian BGRA bytes = 0xAARRGGBB words).
-    for (uint32_t& v : pixels) {
+    const size_t nPixels = size_t(image.width) * image.height;
+    for (size_t i = 0; i < nPixels; ++i) {
+        uint32_t& v = pPixels[i];
         const uint32_t a = v >> 24;
         if (a == 255) continue;
         auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
         v = (a << 24) | (pm((v >> 16) & 0xFF) << 16) | (pm((v >> 8) & 0xFF) << 8) | pm(v & 0xFF);
+    }
+    if (bDirect) {
+        pDst->MarkDirty();
+        return true;
     }
     CRowScaler scaler(int(image.width), int(image.height), *pDst, interpolation);
     for (uint32_t y = 0; y < image.height; ++y)
@@ -312,9 +324,10 @@ bool DecodePng(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolatio
     return true;
 }
 
-bool Decode(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
+bool Decode(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, SizeU sizeDctFloor,
+            std::string& strError)
 {
-    if (IsJpeg(sv)) return DecodeJpeg(sv, info, pDst, interpolation, strError);
+    if (IsJpeg(sv)) return DecodeJpeg(sv, info, pDst, interpolation, sizeDctFloor, strError);
     if (IsPng(sv)) return DecodePng(sv, info, pDst, interpolation, strError);
     strError = sv.empty() ? "The file is empty" : "The file is not a JPEG or PNG image";
     return false;
@@ -331,17 +344,17 @@ bool ReadImageInfo(std::string_view svBytes, ImageInfo& info, std::string* pstrE
 {
     std::string strError;
     info = {};
-    const bool bOk = Decode(svBytes, info, nullptr, Interpolation::Linear, strError);
+    const bool bOk = Decode(svBytes, info, nullptr, Interpolation::Linear, {}, strError);
     if (!bOk && pstrError) *pstrError = strError;
     return bOk;
 }
 
 CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight, std::string* pstrError,
-                    Interpolation interpolation)
+                    Interpolation interpolation, SizeU sizeDctFloor)
 {
     std::string strError;
     ImageInfo info;
-    if (!Decode(svBytes, info, nullptr, interpolation, strError)) {
+    if (!Decode(svBytes, info, nullptr, interpolation, {}, strError)) {
         if (pstrError) *pstrError = strError;
         return {};
     }
@@ -352,7 +365,7 @@ CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight,
             *pstrError = "Cannot make a bitmap of " + std::to_string(nWidth) + " x " + std::to_string(nHeight);
         return {};
     }
-    if (!Decode(svBytes, info, &dst, interpolation, strError)) {
+    if (!Decode(svBytes, info, &dst, interpolation, sizeDctFloor, strError)) {
         if (pstrError) *pstrError = strError;
         return {};
     }

@@ -40,8 +40,15 @@ bool ReadImageInfo(std::string_view svBytes, ImageInfo& info, std::string* pstrE
 // Decodes and scales to nWidth x nHeight (0 x 0: the stored size). Shrinking
 // averages the covered area, growing interpolates linearly; NearestNeighbor
 // picks single pixels. Empty bitmap with a message on failure.
+//
+// A JPEG's DCT scaling stops at the smallest size not below sizeDctFloor
+// (nothing: the target). Rows decoded at another size than the target stream
+// through one resampling pass; no copy at the decoded size is made. A map
+// shown smaller than its whole size passes that whole size here, so the
+// picture is the one a whole decode scaled down gives (the scaled IDCT softens
+// sharp edges visibly more than the averaging does).
 CBitmap DecodeImage(std::string_view svBytes, uint32_t nWidth, uint32_t nHeight, std::string* pstrError,
-                    Interpolation interpolation = Interpolation::HighQualityCubic);
+                    Interpolation interpolation = Interpolation::HighQualityCubic, SizeU sizeDctFloor = {});
 
 // Resamples a bitmap the same way (rows in parallel). Meant for making the
 // cached copies of large images once, never per frame.

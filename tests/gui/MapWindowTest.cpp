@@ -187,7 +187,7 @@ TEST_F(MapWindowTest, PaintsTheLiveMapAndKeepsAScreenshot)
 {
     CTerravaneWnd& core = m_pWnd->GetCore();
     ASSERT_TRUE(core.m_bPrepared);
-    ASSERT_TRUE(core.GetDayBitmap()) << "no day map";
+    ASSERT_TRUE(core.HasDayMap()) << "no day map";
     ASSERT_TRUE(core.GetFrameBitmap());
     // The picture of the window: the map is drawn (not the background colour).
     const gfx::CBitmap picture = m_pWnd->RenderToBitmap();

@@ -60,6 +60,7 @@ public:
             setenv("TMPDIR", (root / "tmp").c_str(), 1);
             setenv("TERRAVANE_EXIT_LOG", m_exitLog.c_str(), 1);
             setenv("TERRAVANE_READY_FILE", m_ready.c_str(), 1);
+            setenv("TERRAVANE_STARTUP_TIMING", "1", 1);
             std::vector<char*> argv;
             std::string strExe = exe.string();
             argv.push_back(strExe.data());
@@ -187,6 +188,9 @@ TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
     EXPECT_LT(elapsed, 10s);
     const std::string strLog = run.ExitLog();
     ExpectInOrder(strLog, {"Project start", "Shapes read: ", "Start-up complete, layout 0"});
+    // The measuring aid: each start-up step's time, then the first painted map's.
+    ExpectInOrder(strLog, {"Start-up step LoadShapes: ", "Start-up step WaitForShapes: ", "Start-up complete",
+                           "First map painted "});
     // The shipped borders, states and time zones, read once at start-up.
     EXPECT_EQ(strLog.find("Country borders:"), std::string::npos) << strLog;
     EXPECT_EQ(strLog.find("State borders:"), std::string::npos) << strLog;

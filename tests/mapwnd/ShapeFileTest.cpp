@@ -107,7 +107,7 @@ void ExpectInside(const CShapeFile& f, size_t nMaxParts)
         ASSERT_EQ(f.GetPartCount(), 0u);
         return;
     }
-    const unsigned char* begin = f.m_data.data();
+    const auto* begin = reinterpret_cast<const unsigned char*>(f.m_data.data());
     const unsigned char* end = begin + f.m_data.size() - 1; // without the added zero byte
     for (size_t i = 0; i < f.GetPartCount(); ++i) {
         ASSERT_GE(f.m_aParts[i], begin);

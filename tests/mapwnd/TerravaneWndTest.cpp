@@ -22,6 +22,7 @@
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
 #include "mapwnd/TerravaneWnd.h"
+#include "platform/gfx/ImageDecode.h"
 #include "platform/gfx/RenderTarget.h"
 #include "support/TestSupport.h"
 #include "tests/platform/gfx/JpegTestImage.h"
@@ -321,7 +322,7 @@ TEST_F(MapWnd, QuietAboutOptionalFilesAndNoCanvasForALayerThatIsOff)
     m_options.m_standard.bAurora = false;
     Render(800, 400);
     CAppLog::Get().SetTraceSink(nullptr);
-    EXPECT_TRUE(m_pWnd->GetDayBitmap());
+    EXPECT_TRUE(m_pWnd->HasDayMap());
     EXPECT_TRUE(astrTrace.empty()) << astrTrace.front();
     EXPECT_FALSE(m_pWnd->GetAuroraCanvas());
     m_options.m_standard.bAurora = true;
@@ -347,7 +348,7 @@ TEST_F(MapWnd, ImageBombsAsDayMapOrLogoAreRefused)
     m_options.m_logo.strFilename = (m_dir / "bomb.jpg").string();
     CAppLog::Get().Clear();
     Render(800, 400);
-    EXPECT_TRUE(m_pWnd->GetDayBitmap());
+    EXPECT_TRUE(m_pWnd->HasDayMap());
     EXPECT_FALSE(m_options.m_map.bCustom);
     EXPECT_FALSE(m_pWnd->m_bLogoLoaded);
     EXPECT_FALSE(m_pWnd->m_logoBitmap);
@@ -395,8 +396,8 @@ TEST_F(MapWnd, SmallWindowsAndMissingImages)
     CTerravaneWnd wnd2(m_options, &m_host);
     wnd2.SetImageFolder(m_dir);
     const gfx::CBitmap b2 = RenderOnce(wnd2, 600, 300);
-    EXPECT_TRUE(wnd2.GetDayBitmap());
-    EXPECT_FALSE(wnd2.GetNightBitmap());
+    EXPECT_TRUE(wnd2.HasDayMap());
+    EXPECT_FALSE(wnd2.HasNightMap());
     EXPECT_EQ(b2.Pixels()[150 * 600 + 300], 0u);
 }
 
@@ -438,7 +439,7 @@ TEST_F(MapWnd, DayMapChoiceTable)
 TEST_F(MapWnd, ReloadFallsBackToTheFamilyDefault)
 {
     Render(600, 300);
-    ASSERT_TRUE(m_pWnd->GetDayBitmap());
+    ASSERT_TRUE(m_pWnd->HasDayMap());
     // A custom file that exists but cannot be decoded: the reload clears the
     // choice and loads the family default (here the built-in day map stands
     // in for the unshipped default file when the program holds it).
@@ -465,6 +466,49 @@ TEST_F(MapWnd, ScaledCopiesAreMadeOnce)
     EXPECT_EQ(m_pWnd->GetDayMapScalings(), n0);
     Render(600, 300);
     EXPECT_EQ(m_pWnd->GetDayMapScalings(), n0 + 1);
+}
+
+// A map is decoded straight to the width the view needs: no copy at its
+// whole size, one decode per width, and the same pixels as the whole map
+// scaled down. PNG maps likewise, and at the whole size they are read
+// straight into the bitmap.
+TEST(MapSource, DecodesStraightToTheViewWidthAsTheWholeMapScaledDown)
+{
+    const auto dir = tvtest::MakeTempDir("mapsource");
+    // Sharp tiles: any softening of the edges would show.
+    auto tiles = [](int x, int y) { return ((x / 30 + y / 30) % 2) ? 0xF0E020u : 0x102080u; };
+    WriteJpeg(dir / "map.jpg", 1440, 720, tiles);
+    gfx::CBitmap tilePicture = gfx::CBitmap::Create(1440, 720);
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1440; ++x)
+            tilePicture.Pixels()[y * 1440 + x] = 0xFF000000u | tiles(x, y);
+    tilePicture.MarkDirty();
+    ASSERT_TRUE(WriteFileAtomic(dir / "map.png", gfx::EncodePng(tilePicture)));
+    for (const char* pszFile : {"map.jpg", "map.png"}) {
+        std::string strBytes, strError;
+        ASSERT_TRUE(ReadFileBytes(dir / pszFile, strBytes));
+        const gfx::CBitmap whole = gfx::DecodeImage(strBytes, 0, 0, &strError);
+        ASSERT_TRUE(whole) << strError;
+        CLoadImageFile loader;
+        ASSERT_TRUE(loader.LoadFromFile(dir / pszFile));
+        CMapSource map;
+        ASSERT_TRUE(map.Load(loader, 700, &strError)) << strError;
+        EXPECT_FALSE(loader.IsLoaded()) << "the bytes move into the map";
+        EXPECT_EQ(map.GetSize().width, 1440u);
+        EXPECT_EQ(map.GetSize().height, 720u);
+        const gfx::CBitmap small = map.GetScaled(700);
+        EXPECT_EQ(small.GetPixelSize().width, 700u);
+        EXPECT_EQ(small.GetPixelSize().height, 350u);
+        EXPECT_EQ(gfx::CompareBitmaps(small, gfx::ScaleBitmap(whole, 700, 350), 0).nPixelsOverTolerance, 0u) << pszFile;
+        EXPECT_EQ(map.GetBuilds(), 1);
+        map.GetScaled(700);
+        EXPECT_EQ(map.GetBuilds(), 1);
+        // Wider than the map: the whole map, no wider.
+        const gfx::CBitmap big = map.GetScaled(5000);
+        EXPECT_EQ(map.GetBuilds(), 2);
+        EXPECT_EQ(big.GetPixelSize().width, 1440u);
+        EXPECT_EQ(gfx::CompareBitmaps(big, whole, 0).nPixelsOverTolerance, 0u) << pszFile;
+    }
 }
 
 TEST_F(MapWnd, PeriodicRecalculationOnlyForTimeDependentLayers)
@@ -857,8 +901,8 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
         CTerravaneWnd wnd(options, &host);
         wnd.SetImageFolder(pszBin);
         const gfx::CBitmap bmp = RenderOnce(wnd, 1280, 720);
-        ASSERT_TRUE(wnd.GetDayBitmap()) << c.pszName;
-        ASSERT_TRUE(wnd.GetNightBitmap()) << c.pszName;
+        ASSERT_TRUE(wnd.HasDayMap()) << c.pszName;
+        ASSERT_TRUE(wnd.HasNightMap()) << c.pszName;
         WriteFileAtomic(tvtest::OutputDir() / c.pszName, gfx::EncodePng(bmp));
     }
 }
