@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <regex>
 
 #include "core/Appearance.h"
 #include "core/MessageTarget.h"
@@ -78,7 +79,12 @@ protected:
         ASSERT_TRUE(m_appearance.Save(1));
     }
 
-    std::string Xml(const COptions& options) const { return options.ToXml("Layout_1.xml"); }
+    // The layout as its file holds it, without the time it was written
+    // (two writes can fall in different seconds).
+    std::string Xml(const COptions& options) const
+    {
+        return std::regex_replace(options.ToXml("Layout_1.xml"), std::regex(" Created=\"[^\"]*\""), "");
+    }
 
     CFakeFrame m_frame;
     CMySettingsStore m_store{tvtest::MakeTempDir("store") / "Options.conf", std::chrono::milliseconds(0)};
