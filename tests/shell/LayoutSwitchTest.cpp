@@ -83,7 +83,7 @@ protected:
     // (two writes can fall in different seconds).
     std::string Xml(const COptions& options) const
     {
-        return std::regex_replace(options.ToXml("Layout_1.xml"), std::regex(" Created=\"[^\"]*\""), "");
+        return std::regex_replace(options.ToXml("Layout_1.xml"), std::regex("<!-- Created [^\\n]*\\n"), "");
     }
 
     CFakeFrame m_frame;
@@ -99,6 +99,7 @@ TEST_F(LayoutSwitchTest, ARoundTripKeepsEveryOption)
     MakeLayoutOne();
     Switch(1);
     const std::string strBefore = Xml(m_options);
+    ASSERT_EQ(strBefore.find("Created"), std::string::npos);
     const CAppearanceSettings appearanceBefore = m_appearance;
 
     Switch(2);
