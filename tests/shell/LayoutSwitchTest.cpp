@@ -79,11 +79,13 @@ protected:
         ASSERT_TRUE(m_appearance.Save(1));
     }
 
-    // The layout as its file holds it, without the time it was written
-    // (two writes can fall in different seconds).
+    // The layout as its file holds it, without the times it was written
+    // (in its header and on its root: two writes can fall in different
+    // seconds or minutes).
     std::string Xml(const COptions& options) const
     {
-        return std::regex_replace(options.ToXml("Layout_1.xml"), std::regex("<!-- Created [^\\n]*\\n"), "");
+        return std::regex_replace(options.ToXml("Layout_1.xml"),
+                                  std::regex("<!-- Created [^\\n]*\\n| Created=\"[^\"]*\""), "");
     }
 
     CFakeFrame m_frame;
