@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "core/RegisteredMessages.h"
@@ -38,7 +39,7 @@ CTerravaneView::CTerravaneView(wxWindow* pParent)
     m_pMap->RequestRedraw();
     m_pMap->RequestRecalc();
     m_pMap->SetTextScroller(m_pScroller->GetWindow());
-    m_timerTick.Start(100);
+    ArmTick();
     for (auto& pTile : m_apTiles) {
         pTile = CreateStationTile(this);
         pTile->SetMap(m_pMap);
@@ -159,6 +160,19 @@ void CTerravaneView::OnSize(wxSizeEvent& event)
     LayoutChildren();
 }
 
+void CTerravaneView::ArmTick()
+{
+    // What the tick drives (the map's displayed time, the tiles' times and
+    // footers) changes only at whole seconds, so rather than waking the
+    // program every 100 ms the tick fires once, just after each second.
+    const long long nNowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const int nDelayMs = DisplayTickDelayMs(nNowMs);
+    m_tTickDue = (nNowMs + nDelayMs) / 1000;
+    m_timerTick.StartOnce(nDelayMs);
+}
+
 void CTerravaneView::OnTimer(wxTimerEvent& event)
 {
     switch (event.GetId()) {
@@ -166,10 +180,17 @@ void CTerravaneView::OnTimer(wxTimerEvent& event)
         m_pMap->RequestRedraw();
         break;
     case TIMER_TICK: {
+        const std::int64_t tNow = static_cast<std::int64_t>(std::time(nullptr));
+        if (tNow == m_tTickDue - 1) {
+            // time() reads a coarse clock that can trail the precise one by
+            // a few milliseconds: look again shortly.
+            m_timerTick.StartOnce(2);
+            break;
+        }
+        ArmTick();
         m_pMap->UpdateDisplayTime();
         const COptions& options = wxGetApp().m_options;
         if (!options.m_stations.bEnable || !options.m_stations.side.bEnable) break;
-        const std::int64_t tNow = static_cast<std::int64_t>(std::time(nullptr));
         for (size_t i = 0; i < m_apTiles.size() && m_abAssigned[i] && m_abShown[i]; ++i) {
             IStationTile* pTile = m_apTiles[i];
             if (!pTile->SetTime(tNow)) continue;

@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ public:
 private:
     void OnSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
+    // Arms the one-shot display tick for just after the next whole second.
+    void ArmTick();
     void OnChar(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
@@ -77,6 +80,7 @@ private:
     int m_nTileRows = 0;
     int m_nBackgroundPeriodMs = 0;
     wxTimer m_timerTick;
+    std::int64_t m_tTickDue = 0; // the second the armed tick is for
     wxTimer m_timerBackground;
     CViewFrameLink m_frameLink;
 };

@@ -65,3 +65,11 @@ int MapBackgroundPeriodMs(int nClientWidth)
 {
     return static_cast<int>(86400.0 / std::max(nClientWidth, 100)) * 500;
 }
+
+int DisplayTickDelayMs(long long nNowMs)
+{
+    // A little past the boundary, so the tick never lands just before it.
+    constexpr int kPastSecondMs = 2;
+    const int nIntoSecond = static_cast<int>(((nNowMs % 1000) + 1000) % 1000);
+    return 1000 - nIntoSecond + kPastSecondMs;
+}

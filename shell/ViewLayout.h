@@ -43,3 +43,8 @@ SViewLayout ComputeViewLayout(const SViewLayoutInput& in);
 // Period of the map's background refresh for a view client width:
 // trunc(86400 / max(width, 100)) x 500 ms.
 int MapBackgroundPeriodMs(int nClientWidth);
+
+// Delay of the next display tick for a wall clock of nNowMs milliseconds
+// since 1970: just after the next whole second, when the displayed time and
+// the tiles' texts can change next.
+int DisplayTickDelayMs(long long nNowMs);

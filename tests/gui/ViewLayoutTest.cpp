@@ -67,6 +67,20 @@ TEST(ViewLayout, BackgroundPeriod)
     EXPECT_EQ(MapBackgroundPeriodMs(50), 432000);
 }
 
+TEST(ViewLayout, DisplayTickFiresJustAfterTheNextWholeSecond)
+{
+    const struct {
+        long long nNowMs;
+        int nDelayMs;
+    } aCases[] = {
+        {1'800'000'000'000, 1002}, // on a boundary: the next one
+        {1'800'000'000'001, 1001}, {1'800'000'000'500, 502},
+        {1'800'000'000'999, 3},    {-1, 3}, // before 1970 the seconds still end at multiples of 1000
+    };
+    for (const auto& c : aCases)
+        EXPECT_EQ(DisplayTickDelayMs(c.nNowMs), c.nDelayMs) << c.nNowMs;
+}
+
 TEST(ResetSwitch, OnlyAWholeArgumentAfterTheProgramName)
 {
     EXPECT_TRUE(HasResetSwitch({"terravane", "/reset"}));
