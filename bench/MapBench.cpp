@@ -50,6 +50,14 @@ struct CMapFixture {
         pWnd->SetImageFolder(TV_PROGRAM_DIR);
         Paint(); // first-time preparation, scaled copies
     }
+    // Without the shipped maps the window paints next to nothing, and its
+    // times would mean nothing: say so instead.
+    bool Ready(benchmark::State& state) const
+    {
+        if (pWnd->HasDayMap() && pWnd->HasNightMap()) return true;
+        state.SkipWithError("no shipped maps in the program folder (build the whole project first)");
+        return false;
+    }
     void Paint()
     {
         gfx::CRenderTarget rt(surface);
@@ -66,6 +74,7 @@ void BM_FirstPaint(benchmark::State& state)
     CThreadCap cap(state, static_cast<int>(state.range(1)));
     for (auto _ : state) {
         auto pFixture = std::make_unique<CMapFixture>(state.range(0) != 0);
+        if (!pFixture->Ready(state)) break;
         benchmark::DoNotOptimize(pFixture->surface.Pixels());
         state.PauseTiming(); // closing the window is not part of it
         pFixture.reset();
@@ -81,6 +90,7 @@ void BM_Recalculation(benchmark::State& state)
 {
     CThreadCap cap(state, static_cast<int>(state.range(1)));
     CMapFixture f(state.range(0) != 0);
+    if (!f.Ready(state)) return;
     for (auto _ : state) {
         f.host.m_tNow += 10; // far enough for the night overlay to be rebuilt
         f.pWnd->m_bRecalc = true;
@@ -99,6 +109,7 @@ void BM_DragRecalculation(benchmark::State& state)
 {
     CThreadCap cap(state, static_cast<int>(state.range(0)));
     CMapFixture f(true);
+    if (!f.Ready(state)) return;
     f.options.m_standard.nZoom = 300;
     f.pWnd->m_bRecalc = true;
     f.Paint();
@@ -116,6 +127,7 @@ void BM_RedrawPass(benchmark::State& state)
 {
     CThreadCap cap(state, static_cast<int>(state.range(0)));
     CMapFixture f(true);
+    if (!f.Ready(state)) return;
     for (auto _ : state) {
         f.pWnd->m_bRedraw = true;
         f.Paint();
@@ -126,6 +138,7 @@ BENCHMARK(BM_RedrawPass)->Arg(1)->Arg(2)->Arg(0)->ArgName("threads")->Unit(bench
 void BM_ClockTick(benchmark::State& state)
 {
     CMapFixture f(true);
+    if (!f.Ready(state)) return;
     for (auto _ : state)
         f.Paint();
 }
