@@ -190,15 +190,7 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 std::uint64_t CDXSpotLayer::GeometrySignature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt)
 {
     std::uint64_t h = kSignatureSeed;
-    MixValue(h, wnd.m_rcMap);
-    MixValue(h, wnd.m_viewport.m_nZoom);
-    MixValue(h, wnd.m_viewport.dWest);
-    MixValue(h, wnd.m_viewport.dNorth);
-    MixValue(h, wnd.m_viewport.dLonSpan);
-    MixValue(h, wnd.m_viewport.dLatSpan);
-    MixValue(h, wnd.m_dCentreShift);
-    MixValue(h, rt.GetSize());
-    MixValue(h, rt.GetPixelsPerDip());
+    MixMapGeometry(h, wnd, rt);
     return h;
 }
 

@@ -28,3 +28,20 @@ inline void MixText(std::uint64_t& h, const std::string& s)
     MixValue(h, s.size());
     Mix(h, s.data(), s.size());
 }
+
+// Where the map lies on the target: its rectangle, the viewport, the centre
+// shift and the target's size and density. A picture drawn in map pixels
+// is stale once any of them moves.
+template <typename TWnd, typename TTarget>
+void MixMapGeometry(std::uint64_t& h, const TWnd& wnd, const TTarget& rt)
+{
+    MixValue(h, wnd.m_rcMap);
+    MixValue(h, wnd.m_viewport.m_nZoom);
+    MixValue(h, wnd.m_viewport.dWest);
+    MixValue(h, wnd.m_viewport.dNorth);
+    MixValue(h, wnd.m_viewport.dLonSpan);
+    MixValue(h, wnd.m_viewport.dLatSpan);
+    MixValue(h, wnd.m_dCentreShift);
+    MixValue(h, rt.GetSize());
+    MixValue(h, rt.GetPixelsPerDip());
+}

@@ -569,15 +569,7 @@ std::uint64_t CSatelliteLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderT
     const COptions& o = wnd.GetOptions();
     std::uint64_t h = kSignatureSeed;
     MixValue(h, wnd.m_tOffsetTime);
-    MixValue(h, wnd.m_rcMap);
-    MixValue(h, wnd.m_viewport.m_nZoom);
-    MixValue(h, wnd.m_viewport.dWest);
-    MixValue(h, wnd.m_viewport.dNorth);
-    MixValue(h, wnd.m_viewport.dLonSpan);
-    MixValue(h, wnd.m_viewport.dLatSpan);
-    MixValue(h, wnd.m_dCentreShift);
-    MixValue(h, rt.GetSize());
-    MixValue(h, rt.GetPixelsPerDip());
+    MixMapGeometry(h, wnd, rt);
     const auto& sat = o.m_satellite;
     for (bool b : {sat.show.bIcon, sat.show.bStatus, sat.show.bTitle, sat.show.bTrack, sat.show.bSkew, sat.vis.bLight,
                    o.m_bMetric})
