@@ -409,10 +409,10 @@ uint32_t CTerravaneWnd::WorldWidthPixels() const
     return WorldWidth(m_rcMap.Width(), m_viewport.m_nZoom, m_fDpiScale);
 }
 
-uint32_t CTerravaneWnd::FirstWorldWidthPixels(const gfx::SizeF& size) const
+uint32_t CTerravaneWnd::FirstWorldWidthPixels(const gfx::SizeF& size, float fDpiScale) const
 {
     const CMapArea area = CalcMapArea(size.width, size.height, m_options.m_bFullScreen, m_options.m_standard.nZoom);
-    return WorldWidth(area.rcMap.Width(), area.nZoom, m_fDpiScale);
+    return WorldWidth(area.rcMap.Width(), area.nZoom, fDpiScale);
 }
 
 const gfx::CBitmap& CTerravaneWnd::GetScaledDayMap(uint32_t nWorldWidth)

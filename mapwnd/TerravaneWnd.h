@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "mapwnd/Greylines.h"
+#include "mapwnd/ImageJob.h"
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
 #include "mapwnd/MapViewport.h"
@@ -75,6 +77,8 @@ public:
     // A pop-up of the program is on the screen (a menu, a drop-down, a
     // tooltip): the window's thread must be free to paint it at once.
     virtual bool IsPopupOpen() const { return false; }
+    // The window's first paint is done (the start's deferred work follows).
+    virtual void OnFirstPaint() {}
 };
 
 // A layer drawn by another part of the program in its place of the frame.
@@ -367,6 +371,14 @@ public:
     CMapImageChoice ChooseDayMap(bool bFallback) const;
     // Icon bitmaps drawn by the program at the requested size.
     gfx::CBitmap LoadIconBitmap(unsigned nId, int nWidth, int nHeight);
+    // Before the first paint: starts decoding the day and night map files on
+    // threads of their own at the width the first paint will need for a
+    // window of size (DIPs) at fPixelsPerDip, so that it finds them ready.
+    // The first paint takes a decode only for the same file and width; any
+    // other is dropped and the map decoded as without this call.
+    void PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip);
+    // How many prefetched decodes the first paint took (tests).
+    int GetPrefetchesTaken() const { return m_nPrefetchesTaken; }
 
     // Whether a day (night-lights) map is loaded.
     bool HasDayMap() const { return static_cast<bool>(m_daySource); }
@@ -397,7 +409,7 @@ public:
 protected:
     uint32_t WorldWidthPixels() const;
     // The world width the first recalculation pass will ask for at this size.
-    uint32_t FirstWorldWidthPixels(const gfx::SizeF& size) const;
+    uint32_t FirstWorldWidthPixels(const gfx::SizeF& size, float fDpiScale) const;
 
     void FirstTimePreparation(gfx::CRenderTarget& rt);
     void LoadLogoFile();
@@ -419,6 +431,18 @@ protected:
     // decodes while the day map does).
     CMapSource LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
                        CImageDecodeJob* pJob = nullptr);
+    // A map file's place: a relative name is in the image folder.
+    std::filesystem::path ImagePath(const std::string& strFile) const;
+    // A decode started by PrefetchMaps.
+    struct SMapPrefetch {
+        std::filesystem::path path;
+        uint32_t nWidth = 0;
+        std::optional<CImageDecodeJob> job;
+    };
+    // The prefetched decode of path at nWidth, if there is one; a decode of
+    // another file or width is dropped (its thread ends by itself).
+    std::optional<CImageDecodeJob> TakePrefetch(SMapPrefetch& prefetch, const std::filesystem::path& path,
+                                                uint32_t nWidth);
     bool HasTimeDependentLayer() const;
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);
@@ -438,6 +462,9 @@ protected:
     // Bitmaps.
     CMapSource m_daySource;
     CMapSource m_nightSource;
+    SMapPrefetch m_prefetchDay;
+    SMapPrefetch m_prefetchNight;
+    int m_nPrefetchesTaken = 0;
     gfx::CBitmap m_auroraCanvas;
     gfx::CBitmap m_composite;
     gfx::CBitmap m_frame;

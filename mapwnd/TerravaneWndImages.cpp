@@ -59,6 +59,41 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
     return c;
 }
 
+std::filesystem::path CTerravaneWnd::ImagePath(const std::string& strFile) const
+{
+    std::filesystem::path path(strFile);
+    return path.is_relative() ? m_pathImages / path : path;
+}
+
+void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip)
+{
+    if (m_bPrepared || !(size.width > 0.0f) || !(size.height > 0.0f)) return;
+    const float fDpiScale = fPixelsPerDip > 0.0f ? fPixelsPerDip : 1.0f;
+    const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, fDpiScale);
+    auto start = [nWidth](SMapPrefetch& prefetch, const std::filesystem::path& path) {
+        prefetch.path = path;
+        prefetch.nWidth = nWidth;
+        prefetch.job.emplace(path, true, kMaxMapSide, nWidth);
+    };
+    if (!m_nightSource) start(m_prefetchNight, ImagePath(kNightMap));
+    // A day map from the program's data, or a family default that is not
+    // shipped as a file, is not a file's decode.
+    const CMapImageChoice day = ChooseDayMap(false);
+    const std::filesystem::path dayPath = ImagePath(day.strFile);
+    if (!m_daySource && !day.bResource && (!IsBuiltinDefault(day.strFile) || IsRegularFile(dayPath)))
+        start(m_prefetchDay, dayPath);
+}
+
+std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetch, const std::filesystem::path& path,
+                                                           uint32_t nWidth)
+{
+    std::optional<CImageDecodeJob> job = std::move(prefetch.job);
+    prefetch.job.reset();
+    if (job && (prefetch.path != path || prefetch.nWidth != nWidth)) job.reset();
+    if (job) ++m_nPrefetchesTaken;
+    return job;
+}
+
 CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
                                   CImageDecodeJob* pJob)
 {
@@ -75,8 +110,7 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
         if (bLog) AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
         fromResource(choice.nResourceId);
     } else {
-        std::filesystem::path path(choice.strFile);
-        if (path.is_relative()) path = m_pathImages / path;
+        const std::filesystem::path path = ImagePath(choice.strFile);
         if (bLog) AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
         // The low-resolution family defaults are not shipped as files: the
         // built-in day map stands in for them, without an error for the file.
@@ -109,16 +143,22 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
 
     // The maps are decoded straight to the width the first pass draws them
     // at (the whole map for the azimuthal view).
-    const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size);
+    const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, m_fDpiScale);
     // The night-lights map (for the shading) decodes while the day map does.
     CMapImageChoice night;
     night.strFile = kNightMap;
-    std::optional<CImageDecodeJob> nightJob;
-    if (!m_nightSource) nightJob.emplace(m_pathImages / night.strFile, true, kMaxMapSide, nWidth);
+    // Both may have been started ahead (PrefetchMaps).
+    std::optional<CImageDecodeJob> nightJob = TakePrefetch(m_prefetchNight, ImagePath(night.strFile), nWidth);
+    if (m_nightSource)
+        nightJob.reset();
+    else if (!nightJob)
+        nightJob.emplace(ImagePath(night.strFile), true, kMaxMapSide, nWidth);
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
-    m_daySource = LoadMap(m_loaderDay, day, true, nWidth);
+    std::optional<CImageDecodeJob> dayJob;
+    if (!day.bResource) dayJob = TakePrefetch(m_prefetchDay, ImagePath(day.strFile), nWidth);
+    m_daySource = LoadMap(m_loaderDay, day, true, nWidth, dayJob ? &*dayJob : nullptr);
     if (!m_daySource && day.bCustom) {
         m_options.m_map.bCustom = false;
         m_options.SetModified();

@@ -71,6 +71,12 @@ public:
                 if (ITextScroller* pScroller = pView->GetScroller()) pScroller->Update(false);
     }
 
+    // The start's remaining work follows the first picture.
+    void OnFirstPaint() override
+    {
+        if (wxTheApp) wxGetApp().OnFirstMapPaint();
+    }
+
 private:
     static CMainFrame* Frame() { return wxTheApp ? wxGetApp().GetMainFrame() : nullptr; }
 };

@@ -97,6 +97,11 @@ CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultP
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CMainFrame::OnRibbonDropDown, this);
     Bind(wxEVT_RIBBONBAR_HELP_CLICK, [this](wxRibbonBarEvent&) { ExecuteCommand(ID_APP_ABOUT); });
     Bind(wxEVT_RIBBONBAR_TOGGLED, [](wxRibbonBarEvent& e) { e.Skip(); });
+    // A page chosen right after the start shows its built parts.
+    Bind(wxEVT_RIBBONBAR_PAGE_CHANGING, [](wxRibbonBarEvent& e) {
+        wxGetApp().FinishStart("a ribbon page");
+        e.Skip();
+    });
 
     // Every command (each area's, the frame's own and the view's table)
     // before the ribbon is built, so the ribbon's tooltips know what is
@@ -545,6 +550,8 @@ int CMainFrame::CommandIdFor(int nMenuId) const
 
 void CMainFrame::OnMenuCommand(wxCommandEvent& event)
 {
+    // A command right after the start finds the ribbon parts it may need.
+    wxGetApp().FinishStart("a command");
     const int nId = CommandIdFor(event.GetId());
     if (!m_commands.Find(nId)) {
         event.Skip();
@@ -585,6 +592,7 @@ void CMainFrame::SendCommand(int nId)
 
 void CMainFrame::OnRibbonDropDown(wxRibbonButtonBarEvent& event)
 {
+    wxGetApp().FinishStart("a menu"); // the built menus
     std::unique_ptr<wxMenu> pMenu = BuildDropDownMenu(event.GetId());
     if (pMenu) event.PopupMenu(pMenu.get());
 }
@@ -1063,7 +1071,8 @@ void CMainFrame::OnCreateSteps()
 
     SetUpSlidersAndCombos();
     m_pRibbon->SetLayoutButtonTexts({options.m_layout.strTitle1, options.m_layout.strTitle2, options.m_layout.strTitle3,
-                                     options.m_layout.strTitle4, options.m_layout.strTitle5});
+                                     options.m_layout.strTitle4, options.m_layout.strTitle5},
+                                    m_nRibbonBatch == 0);
     if (options.m_startup.bFullscreen) wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
     SetTitle(GetBaseTitle());
 

@@ -28,6 +28,7 @@
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/ShapeFile.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
 #include "platform/dde/gui/TrackingServer.h"
 #include "shell/DXSpotsRibbon.h"
 #include "shell/CrashHandler.h"
@@ -145,11 +146,11 @@ bool CTerravaneApp::OnInit()
     // The start-up steps, in their order; each part of the program fills its
     // own step. With TERRAVANE_STARTUP_TIMING set each step logs its time.
     const char* pszTiming = std::getenv("TERRAVANE_STARTUP_TIMING");
-    const bool bTiming = pszTiming && *pszTiming;
-    auto step = [this, bTiming](const char* pszName, void (CTerravaneApp::*pfnStep)()) {
+    m_bTiming = pszTiming && *pszTiming;
+    auto step = [this](const char* pszName, void (CTerravaneApp::*pfnStep)()) {
         const auto tStart = std::chrono::steady_clock::now();
         (this->*pfnStep)();
-        if (bTiming)
+        if (m_bTiming)
             AppLog("Start-up step %s: %.1f ms (%.0f ms after start)", pszName,
                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count(),
                    MillisecondsSinceProcessStart());
@@ -166,7 +167,7 @@ bool CTerravaneApp::OnInit()
     step("LoadRotatorPresets", &CTerravaneApp::LoadRotatorPresets);
     step("InstallInputCounter", &CTerravaneApp::InstallInputCounter);
     step("CreateMainFrame", &CTerravaneApp::CreateMainFrame);
-    step("BuildRibbonExtras", &CTerravaneApp::BuildRibbonExtras);
+    step("PrefetchMaps", &CTerravaneApp::PrefetchMaps);
     step("StartFrame", &CTerravaneApp::StartFrame);
     step("SelectTrackedSatellite", &CTerravaneApp::SelectTrackedSatellite);
     step("AddMonitorButtons", &CTerravaneApp::AddMonitorButtons);
@@ -175,7 +176,35 @@ bool CTerravaneApp::OnInit()
     step("StartTrackingServer", &CTerravaneApp::StartTrackingServer);
     step("RequestFirstPaint", &CTerravaneApp::RequestFirstPaint);
     AppLog("Start-up complete, layout %d", m_options.m_nLayout);
+    // What is left waits for the map's first paint (or this timer, when the
+    // map does not paint).
+    m_timerFinishStart.SetOwner(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { FinishStart("time"); }, m_timerFinishStart.GetId());
+    m_timerFinishStart.StartOnce(kDeferredStartMs);
     return true;
+}
+
+void CTerravaneApp::OnFirstMapPaint()
+{
+    // After the paint that called this has ended.
+    if (!m_bStartFinished) CallAfter([this] { FinishStart("first paint"); });
+}
+
+void CTerravaneApp::FinishStart(const char* pszWhy)
+{
+    // (Not while the frame is being made: a ribbon event then waits.)
+    if (m_bStartFinished || !m_pMainFrame) return;
+    m_bStartFinished = true;
+    m_timerFinishStart.Stop();
+    if (m_bClosing) return;
+    const auto tStart = std::chrono::steady_clock::now();
+    BuildRibbonExtras();
+    AppLog("Start-up finished (%s)", pszWhy);
+    if (m_bTiming)
+        AppLog("Start-up step BuildRibbonExtras: %.1f ms (%.0f ms after start)",
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count(),
+               MillisecondsSinceProcessStart());
 }
 
 void CTerravaneApp::InitLog()
@@ -305,6 +334,16 @@ void CTerravaneApp::CreateMainFrame()
     m_pMainFrame = new CMainFrame;
     SetTopWindow(m_pMainFrame);
     COptions::SetFrameTarget(m_pMainFrame);
+}
+
+void CTerravaneApp::PrefetchMaps()
+{
+    // The frame has laid the map window out: its maps decode on threads
+    // while the window is shown, at the width its first paint needs.
+    auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pMainFrame->GetView()->GetMap());
+    if (!pMap) return;
+    const wxSize size = pMap->GetClientSize();
+    pMap->GetCore().PrefetchMaps({static_cast<float>(size.x), static_cast<float>(size.y)}, pMap->GetPixelsPerDip());
 }
 
 void CTerravaneApp::BuildRibbonExtras()
@@ -459,6 +498,7 @@ void CTerravaneApp::OnAppAbout()
 
 int CTerravaneApp::OnExit()
 {
+    m_timerFinishStart.Stop();
     wxEvtHandler::RemoveFilter(&m_inputCounter);
     // The tracking server ends while the socket layer still runs.
     SetTrackingDataSink({});

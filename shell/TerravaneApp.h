@@ -6,6 +6,7 @@
 #include <wx/eventfilter.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,6 +75,17 @@ public:
     // Called by the frame as it is destroyed.
     void OnMainFrameGone() { m_pMainFrame = nullptr; }
 
+    // The start-up's work that the first picture does not need (the built
+    // ribbon parts) waits until the map window has painted once (its first
+    // paint decodes the maps and draws them); it is done then,
+    // at the latest kDeferredStartMs after OnInit, or at once when a command
+    // or a ribbon page needs it first. FinishStart does it (once; later
+    // calls do nothing) and logs why; IsStartFinished tells whether it is done.
+    static constexpr int kDeferredStartMs = 3000;
+    void OnFirstMapPaint();
+    void FinishStart(const char* pszWhy = "needed");
+    bool IsStartFinished() const { return m_bStartFinished; }
+
     // Members shared with the rest of the program, in construction order.
     int m_nTrackerMode = 0;                   // DDE service registered: 0 none
     CDDEInstance m_ddeInstance;               // the tracking server (its texts, services, conversations)
@@ -130,19 +142,24 @@ private:
     void LoadRotatorPresets();     // rotator presets
     void InstallInputCounter();    // image handlers, input counter, idle throttle
     void CreateMainFrame();        // frame, ribbon, view
-    void BuildRibbonExtras();      // the Stations ribbon and other built ribbon parts
+    void PrefetchMaps();           // the map images start decoding
     void StartFrame();             // workers, first downloads, timers
     void SelectTrackedSatellite(); // the tracked satellite
     void AddMonitorButtons();      // monitor list and buttons
     void ShowMainFrame();          // shown; SIGTERM and SIGINT close it
     void StartTrackingServer();    // the tracking-text server
     void RequestFirstPaint();      // the map's first full calculation
+    // After the first painted map (FinishStart):
+    void BuildRibbonExtras(); // the Stations ribbon and other built ribbon parts
 
     void OnIdle(wxIdleEvent& event);
     int ReadLayoutNumber();
 
     CMainFrame* m_pMainFrame = nullptr;
     bool m_bReadyReported = false;
+    bool m_bStartFinished = false;
+    bool m_bTiming = false; // TERRAVANE_STARTUP_TIMING: each step logs its time
+    wxTimer m_timerFinishStart;
 };
 
 wxDECLARE_APP(CTerravaneApp);

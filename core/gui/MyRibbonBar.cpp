@@ -92,7 +92,7 @@ wxString CMyMFCRibbonBar::LayoutButtonText(const std::string& strTitle, int n)
     return wxString::FromUTF8(strTitle);
 }
 
-void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles)
+void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles, bool bRealize)
 {
     wxRibbonPanel* pPanel = FindPanel("View", "Layout");
     if (!pPanel) return;
@@ -104,8 +104,9 @@ void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& ast
             if (pBar->GetItemById(nId))
                 pBar->SetButtonText(nId, LayoutButtonText(astrTitles[static_cast<size_t>(n - 1)], n));
         }
-        pBar->Realize();
+        if (bRealize) pBar->Realize();
     });
+    if (!bRealize) return;
     Realize();
     if (GetParent()) GetParent()->Layout();
 }

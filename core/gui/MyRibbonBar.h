@@ -44,8 +44,9 @@ public:
 
     // Buttons 348..352 of View/"Layout" get the five layout titles; a title
     // that is empty after trimming blanks shows its number ("1".."5"), any
-    // other title shows as stored. Then the ribbon is laid out again.
-    void SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles);
+    // other title shows as stored. Then the ribbon is laid out again, unless
+    // bRealize is false (the caller lays it out once, after more changes).
+    void SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles, bool bRealize = true);
 
     // Asked on every double-click: while it returns true (full screen) the
     // double-click does not minimise or restore the ribbon.

@@ -180,6 +180,10 @@ bool CTerravaneWndGui::OnDraw2D(gfx::CRenderTarget& target)
         // to the system instead of staying resident in malloc's arenas.
         malloc_trim(0);
     }
+    if (!m_bFirstPaintTold && m_pFrameHost) {
+        m_bFirstPaintTold = true;
+        m_pFrameHost->OnFirstPaint();
+    }
     return true;
 }
 

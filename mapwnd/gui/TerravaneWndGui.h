@@ -88,4 +88,5 @@ private:
     std::vector<int> m_anMenuCommands;
     bool m_bBusy = false;
     bool m_bFirstMapPainted = false;
+    bool m_bFirstPaintTold = false; // the frame host heard of the first paint
 };

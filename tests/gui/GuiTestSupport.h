@@ -54,13 +54,16 @@ inline long long MsSince(std::chrono::steady_clock::time_point t)
 }
 
 // Starts the whole program in this process (needs a display) and returns
-// its main frame, or nullptr when start-up failed.
-inline CMainFrame* StartProgram()
+// its main frame, or nullptr when start-up failed. With bSettled the start's
+// deferred work (done after the first painted map) is done at once, so the
+// frame is the one a person sees once the program has settled.
+inline CMainFrame* StartProgram(bool bSettled = true)
 {
     static char szName[] = "test_gui";
     static char* argv[] = {szName, nullptr};
     int argc = 1;
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return nullptr;
+    if (bSettled) wxGetApp().FinishStart();
     return wxGetApp().GetMainFrame();
 }
 

@@ -468,6 +468,46 @@ TEST_F(MapWnd, ScaledCopiesAreMadeOnce)
     EXPECT_EQ(m_pWnd->GetDayMapScalings(), n0 + 1);
 }
 
+// The maps decoded ahead (while the frame is built) serve the first paint
+// when they are of the same file at the same width; a prefetch for another
+// size or another day map is dropped and the map decoded again. The picture
+// is the same either way.
+TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
+{
+    WriteJpeg(m_dir / "other.jpg", 720, 360, [](int x, int) { return x < 360 ? 0x2040C0u : 0xC04020u; });
+    auto pixels = [](const gfx::CBitmap& bmp) {
+        const gfx::SizeU sz = bmp.GetPixelSize();
+        return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + static_cast<size_t>(sz.width) * sz.height);
+    };
+    struct Case {
+        const char* pszName;
+        float fWidth, fHeight; // the size the prefetch is told
+        bool bOtherDayMap;     // the day map is changed after the prefetch
+        int nTaken;
+    } cases[] = {
+        {"the size of the first paint", 800.f, 400.f, false, 2},
+        {"another size", 600.f, 300.f, false, 0},
+        {"another day map", 800.f, 400.f, true, 1},
+    };
+    for (const Case& c : cases) {
+        COptions options = m_options;
+        CTerravaneWnd plain(options, &m_host);
+        plain.SetImageFolder(m_dir);
+        COptions prefetchOptions = m_options;
+        CTerravaneWnd wnd(prefetchOptions, &m_host);
+        wnd.SetImageFolder(m_dir);
+        wnd.PrefetchMaps({c.fWidth, c.fHeight}, 1.0f);
+        if (c.bOtherDayMap)
+            options.m_map.strFilename = prefetchOptions.m_map.strFilename = (m_dir / "other.jpg").string();
+        const gfx::CBitmap expected = RenderOnce(plain, 800, 400);
+        const gfx::CBitmap bmp = RenderOnce(wnd, 800, 400);
+        EXPECT_EQ(wnd.GetPrefetchesTaken(), c.nTaken) << c.pszName;
+        ASSERT_TRUE(wnd.HasDayMap() && wnd.HasNightMap()) << c.pszName;
+        EXPECT_EQ(wnd.GetDayMapScalings(), 1) << c.pszName;
+        EXPECT_TRUE(pixels(bmp) == pixels(expected)) << c.pszName;
+    }
+}
+
 // A map is decoded straight to the width the view needs: no copy at its
 // whole size, one decode per width, and the same pixels as the whole map
 // scaled down. PNG maps likewise, and at the whole size they are read
