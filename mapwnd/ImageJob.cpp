@@ -3,6 +3,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "mapwnd/LoadImageFile.h"
@@ -12,26 +14,46 @@ CImageDecodeJob::CImageDecodeJob(const std::filesystem::path& path, bool bTwoToO
                                  uint32_t nMapWidth)
     : m_path(path)
 {
+    Start([path, bTwoToOne, nMaxSide, nMapWidth] {
+        CDecodedImage result;
+        CLoadImageFile loader;
+        if (!loader.LoadFromFile(path))
+            result.strError = loader.GetLastError();
+        else if (bTwoToOne)
+            result.map.Load(loader, nMapWidth, &result.strError);
+        else
+            result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
+        loader.ReleaseDecoder();
+        return result;
+    });
+}
+
+CImageDecodeJob::CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth)
+    : m_path("resource " + std::to_string(nResourceId))
+{
+    Start([nResourceId, nMapWidth] {
+        CDecodedImage result;
+        CLoadImageFile loader;
+        if (!loader.LoadFromResource(nResourceId))
+            result.strError = loader.GetLastError();
+        else
+            result.map.Load(loader, nMapWidth, &result.strError);
+        loader.ReleaseDecoder();
+        return result;
+    });
+}
+
+void CImageDecodeJob::Start(std::function<CDecodedImage()> fnDecode)
+{
     // The promise is shared with the thread, so a late result has somewhere
     // to go after Wait returned.
     auto pPromise = std::make_shared<std::promise<CDecodedImage>>();
     m_future = pPromise->get_future();
     try {
-        std::thread([pPromise, path, bTwoToOne, nMaxSide, nMapWidth] {
-            CDecodedImage result;
-            CLoadImageFile loader;
-            if (!loader.LoadFromFile(path))
-                result.strError = loader.GetLastError();
-            else if (bTwoToOne)
-                result.map.Load(loader, nMapWidth, &result.strError);
-            else
-                result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
-            loader.ReleaseDecoder();
-            pPromise->set_value(std::move(result));
-        }).detach();
+        std::thread([pPromise, fnDecode = std::move(fnDecode)] { pPromise->set_value(fnDecode()); }).detach();
     } catch (const std::system_error& e) {
         m_future = {};
-        m_strStartError = std::string("Failed to start reading '") + path.string() + "' - " + e.what();
+        m_strStartError = "Failed to start reading '" + m_path.string() + "' - " + e.what();
     }
 }
 

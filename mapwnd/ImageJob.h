@@ -8,6 +8,7 @@
 // that is refused.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 
@@ -27,12 +28,17 @@ struct CDecodedImage {
 class CImageDecodeJob {
 public:
     CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide, uint32_t nMapWidth = 0);
+    // A map from the program's built-in data (a resource id), likewise.
+    CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth);
     CDecodedImage Wait(int nWaitMs);
 
 private:
     std::filesystem::path m_path;
     std::future<CDecodedImage> m_future;
     std::string m_strStartError;
+
+    // Starts fnDecode on a thread of its own.
+    void Start(std::function<CDecodedImage()> fnDecode);
 };
 
 // Reads path through CLoadImageFile (signature first, capped reader) and

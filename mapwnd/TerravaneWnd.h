@@ -427,22 +427,33 @@ protected:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
     // A map image decoded at no more than nWidth (0: whole).
-    // pJob: the file's decode, when it was started ahead (the night map
-    // decodes while the day map does).
+    // pJob: its decode, when it was started ahead (the night map decodes
+    // while the day map does).
     CMapSource LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
                        CImageDecodeJob* pJob = nullptr);
     // A map file's place: a relative name is in the image folder.
     std::filesystem::path ImagePath(const std::string& strFile) const;
+    // Where a map is decoded from: a file, or the program's data (a resource).
+    struct SMapOrigin {
+        std::filesystem::path path;
+        unsigned nResourceId = 0;
+        bool operator==(const SMapOrigin&) const = default;
+    };
+    static CMapImageChoice NightMapChoice();
+    // The night map's, or a day map's: a family default that is not shipped
+    // as a file is the built-in map.
+    SMapOrigin MapOrigin(const CMapImageChoice& choice) const;
     // A decode started by PrefetchMaps.
     struct SMapPrefetch {
-        std::filesystem::path path;
+        SMapOrigin origin;
         uint32_t nWidth = 0;
         std::optional<CImageDecodeJob> job;
     };
-    // The prefetched decode of path at nWidth, if there is one; a decode of
-    // another file or width is dropped (its thread ends by itself).
-    std::optional<CImageDecodeJob> TakePrefetch(SMapPrefetch& prefetch, const std::filesystem::path& path,
-                                                uint32_t nWidth);
+    // Starts decoding origin at nWidth (0: whole) on a thread of its own.
+    static void StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth);
+    // The prefetched decode of origin at nWidth, if there is one; a decode of
+    // another map or width is dropped (its thread ends by itself).
+    std::optional<CImageDecodeJob> TakePrefetch(SMapPrefetch& prefetch, const SMapOrigin& origin, uint32_t nWidth);
     bool HasTimeDependentLayer() const;
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);

@@ -65,31 +65,51 @@ std::filesystem::path CTerravaneWnd::ImagePath(const std::string& strFile) const
     return path.is_relative() ? m_pathImages / path : path;
 }
 
+CMapImageChoice CTerravaneWnd::NightMapChoice()
+{
+    CMapImageChoice night;
+    night.strFile = kNightMap;
+    return night;
+}
+
+CTerravaneWnd::SMapOrigin CTerravaneWnd::MapOrigin(const CMapImageChoice& choice) const
+{
+    if (choice.bResource) return {{}, choice.nResourceId};
+    std::filesystem::path path = ImagePath(choice.strFile);
+    // The low-resolution family defaults are not shipped as files: the
+    // built-in day map stands in for them, without an error for the file.
+    if (IsBuiltinDefault(choice.strFile) && !IsRegularFile(path)) return {{}, RES_MAP_363};
+    return {std::move(path), 0};
+}
+
+void CTerravaneWnd::StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth)
+{
+    if (origin.nResourceId)
+        job.emplace(origin.nResourceId, nWidth);
+    else
+        job.emplace(origin.path, true, kMaxMapSide, nWidth);
+}
+
 void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip)
 {
     if (m_bPrepared || !(size.width > 0.0f) || !(size.height > 0.0f)) return;
     const float fDpiScale = fPixelsPerDip > 0.0f ? fPixelsPerDip : 1.0f;
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, fDpiScale);
-    auto start = [nWidth](SMapPrefetch& prefetch, const std::filesystem::path& path) {
-        prefetch.path = path;
+    auto start = [nWidth](SMapPrefetch& prefetch, const SMapOrigin& origin) {
+        prefetch.origin = origin;
         prefetch.nWidth = nWidth;
-        prefetch.job.emplace(path, true, kMaxMapSide, nWidth);
+        StartDecode(prefetch.job, origin, nWidth);
     };
-    if (!m_nightSource) start(m_prefetchNight, ImagePath(kNightMap));
-    // A day map from the program's data, or a family default that is not
-    // shipped as a file, is not a file's decode.
-    const CMapImageChoice day = ChooseDayMap(false);
-    const std::filesystem::path dayPath = ImagePath(day.strFile);
-    if (!m_daySource && !day.bResource && (!IsBuiltinDefault(day.strFile) || IsRegularFile(dayPath)))
-        start(m_prefetchDay, dayPath);
+    if (!m_nightSource) start(m_prefetchNight, MapOrigin(NightMapChoice()));
+    if (!m_daySource) start(m_prefetchDay, MapOrigin(ChooseDayMap(false)));
 }
 
-std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetch, const std::filesystem::path& path,
+std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetch, const SMapOrigin& origin,
                                                            uint32_t nWidth)
 {
     std::optional<CImageDecodeJob> job = std::move(prefetch.job);
     prefetch.job.reset();
-    if (job && (prefetch.path != path || prefetch.nWidth != nWidth)) job.reset();
+    if (job && (!(prefetch.origin == origin) || prefetch.nWidth != nWidth)) job.reset();
     if (job) ++m_nPrefetchesTaken;
     return job;
 }
@@ -106,23 +126,26 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
         else
             strError = loader.GetLastError();
     };
-    if (choice.bResource) {
-        if (bLog) AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
-        fromResource(choice.nResourceId);
-    } else {
-        const std::filesystem::path path = ImagePath(choice.strFile);
-        if (bLog) AppLog("CTerravaneWnd: Loading map, %s", path.string().c_str());
-        // The low-resolution family defaults are not shipped as files: the
-        // built-in day map stands in for them, without an error for the file.
-        const bool bBuiltin = IsBuiltinDefault(choice.strFile);
-        if (!bBuiltin || IsRegularFile(path)) {
-            CDecodedImage decoded = pJob ? pJob->Wait(kImageWaitMs)
-                                         : DecodeImageFileOffThread(path, true, kMaxMapSide, kImageWaitMs, nWidth);
-            map = std::move(decoded.map);
-            strError = std::move(decoded.strError);
-        }
-        if (!map && bBuiltin) fromResource(RES_MAP_363);
+    auto take = [&](CDecodedImage decoded) {
+        map = std::move(decoded.map);
+        strError = std::move(decoded.strError);
+    };
+    if (bLog) {
+        if (choice.bResource)
+            AppLog("CTerravaneWnd: Loading map, resource id = %u", choice.nResourceId);
+        else
+            AppLog("CTerravaneWnd: Loading map, %s", ImagePath(choice.strFile).string().c_str());
     }
+    const SMapOrigin origin = MapOrigin(choice);
+    if (pJob)
+        take(pJob->Wait(kImageWaitMs));
+    else if (origin.nResourceId)
+        fromResource(origin.nResourceId);
+    else
+        take(DecodeImageFileOffThread(origin.path, true, kMaxMapSide, kImageWaitMs, nWidth));
+    // A family default's file that fails gives way to the built-in map.
+    if (!map && !choice.bResource && origin.nResourceId == 0 && IsBuiltinDefault(choice.strFile))
+        fromResource(RES_MAP_363);
     if (!map && !strError.empty()) AppLog("CTerravaneWnd: %s", strError.c_str());
     loader.ReleaseDecoder();
     return map;
@@ -144,20 +167,18 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // The maps are decoded straight to the width the first pass draws them
     // at (the whole map for the azimuthal view).
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, m_fDpiScale);
-    // The night-lights map (for the shading) decodes while the day map does.
-    CMapImageChoice night;
-    night.strFile = kNightMap;
-    // Both may have been started ahead (PrefetchMaps).
-    std::optional<CImageDecodeJob> nightJob = TakePrefetch(m_prefetchNight, ImagePath(night.strFile), nWidth);
+    // The night-lights map (for the shading) decodes while the day map does;
+    // both may have been started ahead (PrefetchMaps).
+    const CMapImageChoice night = NightMapChoice();
+    std::optional<CImageDecodeJob> nightJob = TakePrefetch(m_prefetchNight, MapOrigin(night), nWidth);
     if (m_nightSource)
         nightJob.reset();
     else if (!nightJob)
-        nightJob.emplace(ImagePath(night.strFile), true, kMaxMapSide, nWidth);
+        StartDecode(nightJob, MapOrigin(night), nWidth);
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
-    std::optional<CImageDecodeJob> dayJob;
-    if (!day.bResource) dayJob = TakePrefetch(m_prefetchDay, ImagePath(day.strFile), nWidth);
+    std::optional<CImageDecodeJob> dayJob = TakePrefetch(m_prefetchDay, MapOrigin(day), nWidth);
     m_daySource = LoadMap(m_loaderDay, day, true, nWidth, dayJob ? &*dayJob : nullptr);
     if (!m_daySource && day.bCustom) {
         m_options.m_map.bCustom = false;

@@ -614,10 +614,17 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
 
 wxBitmap CMainFrame::LoadIcon(const char* pszIcon, int nSize) const
 {
-    if (pszIcon && *pszIcon) {
+    // Each icon is read once a size; the buttons that show it share it.
+    auto [it, bNew] = m_mapIcons.try_emplace({pszIcon ? pszIcon : "", nSize});
+    if (bNew) it->second = ReadIcon(it->first.first, nSize);
+    return it->second;
+}
+
+wxBitmap CMainFrame::ReadIcon(const std::string& strIcon, int nSize) const
+{
+    if (!strIcon.empty()) {
         const std::filesystem::path path = CAppFolders::GetProgramFolder() / "Icons" /
-                                           (std::to_string(nSize) + "x" + std::to_string(nSize)) /
-                                           (std::string(pszIcon) + ".png");
+                                           (std::to_string(nSize) + "x" + std::to_string(nSize)) / (strIcon + ".png");
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) {
             wxImage image;

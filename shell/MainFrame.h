@@ -197,6 +197,7 @@ private:
     void AddElement(int nId, SElement element);
     wxString GetElementTooltip(const SRibbonRow& row) const;
     wxBitmap LoadIcon(const char* pszIcon, int nSize) const;
+    wxBitmap ReadIcon(const std::string& strIcon, int nSize) const;
 
     void OnCreateSteps();
     void OnClose(wxCloseEvent& event);
@@ -238,6 +239,8 @@ private:
     CCommandTable m_commands;
     std::unique_ptr<SViewCommandRouting> m_pViewCommands; // the view's command table
     std::multimap<int, SElement> m_mapElements;
+    // The icons read so far, by name and size (buttons share them).
+    mutable std::map<std::pair<std::string, int>, wxBitmap> m_mapIcons;
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
     std::map<int, std::string> m_mapUnavailable;
     std::map<int, wxString> m_mapButtonLabels;

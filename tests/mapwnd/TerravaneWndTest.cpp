@@ -468,10 +468,10 @@ TEST_F(MapWnd, ScaledCopiesAreMadeOnce)
     EXPECT_EQ(m_pWnd->GetDayMapScalings(), n0 + 1);
 }
 
-// The maps decoded ahead (while the frame is built) serve the first paint
-// when they are of the same file at the same width; a prefetch for another
-// size or another day map is dropped and the map decoded again. The picture
-// is the same either way.
+// The maps decoded ahead (while the frame is built), from a file or from the
+// program's built-in data, serve the first paint when they are of the same
+// map at the same width; a prefetch for another size or another day map is
+// dropped and the map decoded again. The picture is the same either way.
 TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
 {
     WriteJpeg(m_dir / "other.jpg", 720, 360, [](int x, int) { return x < 360 ? 0x2040C0u : 0xC04020u; });
@@ -482,18 +482,21 @@ TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
     struct Case {
         const char* pszName;
         float fWidth, fHeight; // the size the prefetch is told
+        bool bBuiltinDayMap;   // the built-in day map (the shipped family default is not in the folder)
         bool bOtherDayMap;     // the day map is changed after the prefetch
         int nTaken;
     } cases[] = {
-        {"the size of the first paint", 800.f, 400.f, false, 2},
-        {"another size", 600.f, 300.f, false, 0},
-        {"another day map", 800.f, 400.f, true, 1},
+        {"the size of the first paint", 800.f, 400.f, false, false, 2},
+        {"the built-in day map", 800.f, 400.f, true, false, 2},
+        {"another size", 600.f, 300.f, false, false, 0},
+        {"another day map", 800.f, 400.f, false, true, 1},
     };
     for (const Case& c : cases) {
         COptions options = m_options;
+        options.m_map.bCustom = !c.bBuiltinDayMap;
+        COptions prefetchOptions = options;
         CTerravaneWnd plain(options, &m_host);
         plain.SetImageFolder(m_dir);
-        COptions prefetchOptions = m_options;
         CTerravaneWnd wnd(prefetchOptions, &m_host);
         wnd.SetImageFolder(m_dir);
         wnd.PrefetchMaps({c.fWidth, c.fHeight}, 1.0f);
