@@ -690,7 +690,7 @@ void CMainFrame::BuildRibbon()
             ++i;
             break;
         case ERibbonKind::Category:
-            pPage = new wxRibbonPage(m_pRibbon, wxID_ANY, wxString::FromUTF8(row.pszLabel));
+            pPage = new CMyRibbonPage(m_pRibbon, wxID_ANY, wxString::FromUTF8(row.pszLabel));
             ++i;
             break;
         case ERibbonKind::Panel: {

@@ -111,6 +111,46 @@ void CMyMFCRibbonBar::SetLayoutButtonTexts(const std::array<std::string, 5>& ast
     if (GetParent()) GetParent()->Layout();
 }
 
+bool CMyRibbonPage::IsSeen()
+{
+    if (IsShown()) return true;
+    auto* pBar = dynamic_cast<wxRibbonBar*>(GetParent());
+    return !pBar || pBar->GetActivePage() == pBar->GetPageNumber(this);
+}
+
+bool CMyRibbonPage::Realize()
+{
+    if (IsSeen()) {
+        m_bLayoutPending = false;
+        return wxRibbonPage::Realize();
+    }
+    bool bOk = true;
+    for (wxWindow* pChild : GetChildren())
+        if (auto* pControl = dynamic_cast<wxRibbonControl*>(pChild)) bOk = pControl->Realize() && bOk;
+    m_bLayoutPending = true;
+    return bOk;
+}
+
+bool CMyRibbonPage::Layout()
+{
+    if (!IsSeen()) {
+        m_bLayoutPending = true;
+        return true;
+    }
+    if (!m_bLayoutPending) return wxRibbonPage::Layout();
+    m_bLayoutPending = false;
+    return wxRibbonPage::Realize();
+}
+
+bool CMyRibbonPage::Show(bool bShow)
+{
+    if (bShow && m_bLayoutPending) {
+        m_bLayoutPending = false;
+        wxRibbonPage::Realize();
+    }
+    return wxRibbonPage::Show(bShow);
+}
+
 CMyMFCRibbonSlider::CMyMFCRibbonSlider(wxWindow* pParent, int nCommandId, int nMin, int nMax, int nWidth)
     : wxSlider(pParent, wxID_ANY, nMin, nMin, nMax, wxDefaultPosition, wxSize(nWidth, -1), wxSL_HORIZONTAL),
       m_nCommandId(nCommandId)

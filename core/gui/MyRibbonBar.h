@@ -34,6 +34,25 @@ private:
     std::map<wxString, long> m_mapDrawn;
 };
 
+// A ribbon page that lays its panels out only while it can be seen: the bar
+// lays every page out on each Realize and each change of its size, and only
+// one page is shown. A hidden page measures its controls (the bar's height
+// needs them) and is laid out, as a Realize does, when it is shown.
+class CMyRibbonPage : public wxRibbonPage {
+public:
+    using wxRibbonPage::wxRibbonPage;
+    bool Realize() override;
+    bool Layout() override;
+    bool Show(bool bShow = true) override;
+    // Whether the page waits to be laid out until it is shown.
+    bool IsLayoutPending() const { return m_bLayoutPending; }
+
+private:
+    // The bar's current page, or shown.
+    bool IsSeen();
+    bool m_bLayoutPending = false;
+};
+
 class CMyMFCRibbonBar : public wxRibbonBar {
 public:
     CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle);

@@ -70,3 +70,37 @@ TEST(DeferredStart, TheBuiltRibbonPartsFollowTheFirstMapOrACommandThatComesFirst
         guitest::StopProgram();
     }
 }
+
+// The ribbon lays out only the page that is seen: every other page waits, and
+// once chosen its panels lie exactly where a full layout of the page puts them.
+TEST(DeferredStart, AHiddenRibbonPageIsLaidOutWhenChosenAsAFullLayoutWould)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    CMainFrame* pFrame = guitest::StartProgram();
+    ASSERT_NE(pFrame, nullptr);
+    guitest::RunFor(100);
+    CMyMFCRibbonBar* pBar = pFrame->GetRibbonBar();
+    ASSERT_GT(pBar->GetPageCount(), 1u);
+    auto panelRects = [](wxRibbonPage* pPage) {
+        std::vector<wxRect> arc;
+        for (wxRibbonPanel* pPanel : CMyMFCRibbonBar::GetPanels(pPage))
+            arc.push_back(pPanel->GetRect());
+        return arc;
+    };
+    for (size_t n = 1; n < pBar->GetPageCount(); ++n) {
+        auto* pPage = dynamic_cast<CMyRibbonPage*>(pBar->GetPage(n));
+        ASSERT_NE(pPage, nullptr) << n;
+        const std::string strPage = pPage->GetLabel().utf8_string();
+        EXPECT_TRUE(pPage->IsLayoutPending()) << strPage;
+        pBar->SetActivePage(n);
+        guitest::RunFor(50);
+        EXPECT_FALSE(pPage->IsLayoutPending()) << strPage;
+        const std::vector<wxRect> arcShown = panelRects(pPage);
+        pPage->wxRibbonPage::Realize();
+        EXPECT_EQ(arcShown, panelRects(pPage)) << strPage;
+        // The page left behind waits for its next showing.
+        pBar->SetActivePage(static_cast<size_t>(0));
+        guitest::RunFor(20);
+    }
+    guitest::StopProgram();
+}
