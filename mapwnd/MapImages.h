@@ -45,6 +45,9 @@ public:
     // pixel per DIP; decoded again only when another width is asked for.
     // Empty (with a log line) if the image can no longer be decoded.
     const gfx::CBitmap& GetScaled(uint32_t nWidth);
+    // Whether every pixel of the last scaled copy is opaque: the map then
+    // covers whatever lies under it.
+    bool IsOpaque() const { return m_bOpaque; }
     // How many decodes were made (tests).
     int GetBuilds() const { return m_nBuilds; }
 
@@ -58,6 +61,7 @@ private:
     std::string_view m_svImage;
     gfx::SizeU m_sizeFull;
     gfx::CBitmap m_scaled;
+    bool m_bOpaque = false;
     int m_nBuilds = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -233,7 +234,6 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     gfx::CRenderTarget& bt = *pTarget;
     bt.BeginDraw();
     m_fTimeZoneStripHeight = 0.0f;
-    bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
 
     // Map area, viewport and day map.
     // The map's whole size, whatever width its copy is decoded at.
@@ -258,7 +258,10 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     CalcViewport(m_viewport, m_rcSource, in);
     {
         CLayerTrace trace("DayMap");
-        DrawDayMap(bt);
+        if (!CopyDayMap(bt)) {
+            bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+            DrawDayMap(bt);
+        }
     }
 
     // Background layers, all into the unshifted composite.
@@ -478,6 +481,40 @@ void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
 {
     const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
     DrawWorldBitmap(bt, day, true);
+}
+
+bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
+{
+    // Only where the map lands pixel for pixel: the whole world shown, one
+    // pixel per DIP, the map's edges on whole pixels inside the target and
+    // its copy exactly as large as its rectangle; and only for a map
+    // without transparency, which covers the background under it.
+    if (m_viewport.IsZoomed() || bt.GetPixelsPerDip() != 1.0f) return false;
+    const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
+    const gfx::SizeF size = bt.GetSize();
+    if (L != std::floor(L) || T != std::floor(T) || R != std::floor(R) || B != std::floor(B) || L < 0.0f || T < 0.0f ||
+        R > size.width || B > size.height)
+        return false;
+    const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
+    if (!day || !m_daySource.IsOpaque() || day.GetPixelsPerDip() != 1.0f) return false;
+    const gfx::SizeU px = day.GetPixelSize();
+    const int x0 = static_cast<int>(L), y0 = static_cast<int>(T);
+    const int w = static_cast<int>(R) - x0, h = static_cast<int>(B) - y0;
+    if (static_cast<int>(px.width) != w || static_cast<int>(px.height) != h) return false;
+    const gfx::PixelBuffer target = bt.GetPixels();
+    if (!target.pPixels || x0 + w > target.nWidth || y0 + h > target.nHeight) return false;
+    // A copy of an opaque map is what drawing it over the background gives.
+    const uint32_t* pSrc = day.Pixels(); // ARGB32 rows: the width is the stride
+    for (int y = 0; y < h; ++y)
+        std::memcpy(target.pPixels + static_cast<size_t>(y0 + y) * target.nStride + x0,
+                    pSrc + static_cast<size_t>(y) * w, static_cast<size_t>(w) * sizeof(uint32_t));
+    bt.MarkPixelsDirty();
+    // The background shows only in the margins around the map.
+    bt.FillRectangle({0, 0, size.width, T}, m_brBackground);
+    bt.FillRectangle({0, B, size.width, size.height}, m_brBackground);
+    bt.FillRectangle({0, T, L, B}, m_brBackground);
+    bt.FillRectangle({R, T, size.width, B}, m_brBackground);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -411,6 +411,10 @@ protected:
     void RedrawPass(gfx::CRenderTarget& rt);
     void AzimuthalPass(gfx::CRenderTarget& rt);
     void DrawDayMap(gfx::CRenderTarget& rtTarget);
+    // Copies the day map straight into the pass's pixels and fills only the
+    // margins when that gives the picture that filling the background and
+    // drawing the map gives; false (nothing drawn) otherwise.
+    bool CopyDayMap(gfx::CRenderTarget& rtTarget);
     // Draws a world-sized bitmap (day map, night overlay) into the viewport:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);

@@ -468,6 +468,61 @@ TEST_F(MapWnd, ScaledCopiesAreMadeOnce)
     EXPECT_EQ(m_pWnd->GetDayMapScalings(), n0 + 1);
 }
 
+// An opaque day map is copied into the composite and the background filled
+// around it; a map with transparency is drawn over the background. Apart
+// from the transparent corner the two composites are the same, whether the
+// map lands pixel for pixel (whole map) or not (zoomed), in both looks.
+TEST_F(MapWnd, OpaqueDayMapCopiedAsDrawingItGives)
+{
+    // Wider than the map's rectangle, so that its copy is made at that width.
+    const uint32_t W = 1920, H = 960;
+    std::vector<uint32_t> anPixels(size_t(W) * H);
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            anPixels[size_t(y) * W + x] = 0xFF000000u | ((x * 255 / W) << 16) | ((y * 255 / H) << 8) | 0x40u;
+    auto writeMap = [&](const char* pszName) {
+        const gfx::CBitmap map = gfx::CBitmap::FromPixels(anPixels.data(), W, H);
+        WriteFileAtomic(m_dir / pszName, gfx::EncodePng(map));
+    };
+    writeMap("opaque.png");
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            anPixels[size_t(y) * W + x] = 0; // a transparent top-left corner
+    writeMap("corner.png");
+    struct Case {
+        int nZoom;
+        bool bLights;
+    } cases[] = {{100, false}, {100, true}, {300, true}};
+    for (const Case& c : cases) {
+        m_options.m_standard.nZoom = c.nZoom;
+        m_options.m_standard.bNightLights = c.bLights;
+        auto composite = [&](const char* pszMap) {
+            m_options.m_map.strFilename = (m_dir / pszMap).string();
+            m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+            m_pWnd->SetImageFolder(m_dir);
+            Render(960, 540);
+            const gfx::CBitmap& bmp = m_pWnd->GetCompositeBitmap();
+            return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + size_t(960) * 540);
+        };
+        const std::vector<uint32_t> opaque = composite("opaque.png");
+        const std::vector<uint32_t> corner = composite("corner.png");
+        ASSERT_EQ(opaque.size(), corner.size());
+        const float L = m_pWnd->m_rcMap.left, T = m_pWnd->m_rcMap.top;
+        int nDiffer = 0, nCorner = 0;
+        for (int y = 0; y < 540; ++y)
+            for (int x = 0; x < 960; ++x) {
+                const size_t i = size_t(y) * 960 + x;
+                const bool bInCorner = c.nZoom == 100 && x >= L && x < L + 16 && y >= T && y < T + 16;
+                if (bInCorner)
+                    nCorner += opaque[i] != corner[i];
+                else
+                    nDiffer += opaque[i] != corner[i];
+            }
+        EXPECT_EQ(nDiffer, 0) << "zoom " << c.nZoom << (c.bLights ? " lights" : " shadow");
+        if (c.nZoom == 100) EXPECT_GT(nCorner, 0) << "the transparent corner shows"; // drawn, not copied
+    }
+}
+
 // A map is decoded straight to the width the view needs: no copy at its
 // whole size, one decode per width, and the same pixels as the whole map
 // scaled down. PNG maps likewise, and at the whole size they are read
