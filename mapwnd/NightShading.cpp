@@ -183,7 +183,7 @@ void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pN
     const uint8_t* pRising = m_abRising.data();
     uint64_t* pAllWritten = m_anWritten.data();
     const int nThreads =
-        gfx::ParallelThreads(static_cast<size_t>(nRamps) * static_cast<size_t>(B), gfx::kParallelMinPixels / 100);
+        gfx::ParallelThreads(static_cast<size_t>(nRamps) * static_cast<size_t>(B), gfx::kParallelMinPixels / 8);
 #pragma omp parallel for schedule(dynamic, 16) num_threads(nThreads) if (nThreads > 1)
     for (int r = 0; r < H; ++r) {
         if (pStart[r] == pStart[r + 1]) continue;
