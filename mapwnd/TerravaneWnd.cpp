@@ -749,7 +749,9 @@ CCentreInputs CTerravaneWnd::GatherCentreInputs(bool bNeedLatitude)
     switch (in.centre.eMode) {
     case ECentreMode::SubSolar:
     case ECentreMode::AntiSolar: {
-        CSunlight sun(m_tOffsetTime, 0, o.m_centre.dLat, o.m_centre.dLon);
+        // The Sun of the night shading and the greylines, at no rotation.
+        CSunlight& sun = SunAt(m_tOffsetTime);
+        sun.SetRotationOffset(0);
         in.dSubSolarLon = sun.m_dSubSolarLon;
         if (bNeedLatitude) {
             double dLat, dLon;

@@ -461,9 +461,9 @@ protected:
     gfx::CStrokeStyle m_dashStyle;
 
     // Night shading and greylines.
-    // The Sun of one displayed time, shared by the night shading and the
-    // greylines (each turns the Earth to its own offset first): its
-    // terminator curve is made once per recalculation.
+    // The Sun of one displayed time, shared by the map's centre, the night
+    // shading and the greylines (each turns the Earth to its own offset
+    // first): its terminator curve is made once per recalculation.
     CSunlight& SunAt(int64_t tTime);
     std::unique_ptr<CSunlight> m_pSun;
     int64_t m_tSun = 0;
