@@ -5,6 +5,10 @@
 //
 // UTC is seconds since 1970 or "YYYY-MM-DDTHH:MM[:SS][Z]". The map shows the
 // night shading with the city lights and the greylines, centred on the Sun.
+// The window draws a single frame: each picture of its passes goes as soon
+// as the next stage has drawn it, and the last pass draws straight onto the
+// output surface.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -62,6 +66,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: bad size or time\n", argv[0]);
         return 2;
     }
+    // One frame in one process: the pixel memory a stage frees is taken
+    // again by the next from the heap, instead of going back to the system
+    // and being faulted in afresh (the decode threads share the heap too).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_ARENA_MAX, 1);
     const auto t0 = std::chrono::steady_clock::now();
     gfx::CBitmap surface = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
     if (!surface) {
@@ -75,6 +85,7 @@ int main(int argc, char** argv)
         SetLiveMapOptions(options, true);
         CTerravaneWnd wnd(options, &clock);
         wnd.SetImageFolder(TV_PROGRAM_DIR);
+        wnd.SetSingleFrame(true);
         gfx::CRenderTarget rt(surface);
         rt.BeginDraw();
         wnd.OnDraw2D(rt);

@@ -45,6 +45,9 @@ public:
     // pixel per DIP; decoded again only when another width is asked for.
     // Empty (with a log line) if the image can no longer be decoded.
     const gfx::CBitmap& GetScaled(uint32_t nWidth);
+    // Drops the decoded copy (the encoded image stays): the next GetScaled
+    // decodes again.
+    void ReleaseScaled() { m_scaled = {}; }
     // How many decodes were made (tests).
     int GetBuilds() const { return m_nBuilds; }
 
