@@ -9,13 +9,16 @@
 // as the next stage has drawn it, and the last pass draws straight onto the
 // output surface.
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "mapwnd/LiveMapOptions.h"
 #include "core/AtomicFile.h"
@@ -52,6 +55,28 @@ bool ParseUtc(const char* psz, int64_t& t)
     return true;
 }
 
+// Grows the heap by about nBytes at once and asks for huge pages there: the
+// page faults of the pictures' memory, first touched while they are drawn,
+// were a third of the process's time, and a huge page is one fault for 512
+// small ones. Freed again at once, the room stays at the top of the heap
+// (below the trim threshold) for the pictures to take; untouched, it takes
+// no memory. Where the system gives no huge pages nothing changes.
+void ReserveHeap(size_t nBytes)
+{
+    constexpr size_t kChunk = size_t(16) << 20, kHuge = size_t(2) << 20;
+    std::vector<char*> apChunks;
+    for (size_t n = 0; n < nBytes; n += kChunk)
+        if (char* p = static_cast<char*>(std::malloc(kChunk))) apChunks.push_back(p);
+    if (!apChunks.empty()) {
+        // The chunks follow one another at the top of the heap.
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(apChunks.front()) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t b = (reinterpret_cast<uintptr_t>(apChunks.back()) + kChunk) & ~(kHuge - 1);
+        if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+    }
+    for (char* p : apChunks)
+        std::free(p);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +97,9 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_ARENA_MAX, 1);
+    // The pictures at their most: the two maps and three frames' worth of
+    // passes and output.
+    ReserveHeap(size_t(w) * size_t(h) * 4 * 5);
     const auto t0 = std::chrono::steady_clock::now();
     gfx::CBitmap surface = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
     if (!surface) {
