@@ -39,15 +39,15 @@ public:
 
     explicit operator bool() const { return !m_svImage.empty(); }
     void Reset() { *this = CMapSource(); }
+    // Drops the decoded copy (the encoded image stays): the next GetScaled
+    // decodes again.
+    void ReleaseScaled() { m_scaled = {}; }
     // The size of a whole decode, physical pixels.
     gfx::SizeU GetSize() const { return m_sizeFull; }
     // The map min(nWidth, whole width) wide, the height in proportion, at one
     // pixel per DIP; decoded again only when another width is asked for.
     // Empty (with a log line) if the image can no longer be decoded.
     const gfx::CBitmap& GetScaled(uint32_t nWidth);
-    // Drops the decoded copy (the encoded image stays): the next GetScaled
-    // decodes again.
-    void ReleaseScaled() { m_scaled = {}; }
     // How many decodes were made (tests).
     int GetBuilds() const { return m_nBuilds; }
 

@@ -264,6 +264,7 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
 
     // Background layers, all into the unshifted composite.
     const COptions& o = m_options;
+    if (m_bSingleFrame) m_daySource.ReleaseScaled();
     if (o.m_standard.bGreyline) {
         CLayerTrace trace("NightShading");
         DrawNightShading(bt);
@@ -495,7 +496,6 @@ void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
 {
     const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
     DrawWorldBitmap(bt, day, true);
-    if (m_bSingleFrame) m_daySource.ReleaseScaled();
 }
 
 // ---------------------------------------------------------------------------

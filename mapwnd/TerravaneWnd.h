@@ -417,11 +417,6 @@ protected:
     void RedrawPass(gfx::CRenderTarget& rt);
     void AzimuthalPass(gfx::CRenderTarget& rt);
     void DrawDayMap(gfx::CRenderTarget& rtTarget);
-    // The night overlay, its state and the night map's decoded copy go
-    // (the shading is off, or a single frame has drawn them).
-    void ReleaseNightShading();
-    // The greyline layer and its spans go.
-    void ReleaseGreylineLayer();
     // Draws a world-sized bitmap (day map, night overlay) into the viewport:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
@@ -434,6 +429,11 @@ protected:
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);
     int64_t Now() const { return m_pHost->GetCurrentTime(); }
+    // The night overlay, its state and the night map's decoded copy go
+    // (the shading is off, or a single frame has drawn them).
+    void ReleaseNightShading();
+    // The greyline layer and its spans go.
+    void ReleaseGreylineLayer();
 
     COptions& m_options;
     IMapWndHost* m_pHost;
