@@ -39,6 +39,13 @@ public:
 
     explicit operator bool() const { return !m_svImage.empty(); }
     void Reset() { *this = CMapSource(); }
+    // Drops the decoded copy (the encoded image stays): the next GetScaled
+    // decodes again.
+    void ReleaseScaled()
+    {
+        m_scaled = {};
+        m_bOpaque = false;
+    }
     // The size of a whole decode, physical pixels.
     gfx::SizeU GetSize() const { return m_sizeFull; }
     // The map min(nWidth, whole width) wide, the height in proportion, at one

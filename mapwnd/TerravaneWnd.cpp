@@ -142,6 +142,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
         CLayerTrace trace("FullScreenIcon");
         DrawFullScreenIcon(rt, w, h);
     }
+    if (m_bSingleFrame) m_frame = {};
     m_pWindowTarget = nullptr;
 }
 
@@ -266,10 +267,12 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
 
     // Background layers, all into the unshifted composite.
     const COptions& o = m_options;
+    if (m_bSingleFrame) m_daySource.ReleaseScaled();
     if (o.m_standard.bGreyline) {
         CLayerTrace trace("NightShading");
         DrawNightShading(bt);
     }
+    if (!o.m_standard.bGreyline || m_bSingleFrame) ReleaseNightShading();
     auto call = [&](EBackgroundLayer e, bool bOn) {
         CallLayer(*this, m_afnBackground, kBackgroundNames, e, bOn, rt, bt);
     };
@@ -295,28 +298,43 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
 void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
 {
     const gfx::SizeF size = rt.GetSize();
-    std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_frame);
-    if (!pTarget || !pTarget->IsValid()) return;
-    gfx::CRenderTarget& bt = *pTarget;
-    bt.BeginDraw();
+    // A single frame is drawn straight onto the window's target, in the
+    // draw already begun there: a frame bitmap would only be copied to it.
+    std::unique_ptr<gfx::CRenderTarget> pTarget;
+    if (!m_bSingleFrame) {
+        pTarget = PassTarget(rt, m_frame);
+        if (!pTarget || !pTarget->IsValid()) return;
+        pTarget->BeginDraw();
+    }
+    gfx::CRenderTarget& bt = pTarget ? *pTarget : rt;
     {
         CLayerTrace trace("ShiftComposite");
         ShiftComposite(bt);
+    }
+    if (m_bSingleFrame) {
+        // The next paint recalculates: it has no composite to shift.
+        m_composite = {};
+        m_sizeLastRecalc = {};
     }
     const COptions& o = m_options;
     auto call = [&](ERedrawLayer e, bool bOn) { CallLayer(*this, m_afnRedraw, kRedrawNames, e, bOn, rt, bt); };
     call(ERedrawLayer::CQCaption, o.m_standard.bCQZones);
     call(ERedrawLayer::ITUCaption, o.m_standard.bITUZones);
-    if (o.m_standard.bGreyline && o.m_standard.bGreylines) {
+    const bool bGreylines = o.m_standard.bGreyline && o.m_standard.bGreylines;
+    if (bGreylines) {
         CLayerTrace trace("Greylines");
         DrawGreylines(bt);
     }
+    // The layer is the frame's size: not kept while the lines are off.
+    if (!bGreylines || m_bSingleFrame) ReleaseGreylineLayer();
     {
         CLayerTrace trace("HomeMarker");
         DrawHomeMarker(bt, static_cast<int>(std::min(size.width / 30.0f, 20.0f)));
     }
-    bt.EndDraw();
-    m_frame.MarkDirty();
+    if (pTarget) {
+        bt.EndDraw();
+        m_frame.MarkDirty();
+    }
     m_bRedraw = false;
 }
 
@@ -567,6 +585,21 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     }
     if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100) return;
     DrawWorldBitmap(bt, m_nightOverlay, true);
+}
+
+void CTerravaneWnd::ReleaseNightShading()
+{
+    m_nightOverlay = {};
+    m_nightShading.Reset();
+    m_nightSource.ReleaseScaled();
+}
+
+void CTerravaneWnd::ReleaseGreylineLayer()
+{
+    m_greylineLayer = {};
+    m_greylineKey = {};
+    m_bGreylineSpans = false;
+    m_aGreylineSpans = {};
 }
 
 void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
@@ -870,9 +903,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightSource.Reset();
     m_auroraCanvas = {};
     m_composite = {};
-    m_greylineLayer = {};
-    m_greylineKey = {};
-    m_bGreylineSpans = false;
+    ReleaseGreylineLayer();
     m_frame = {};
     m_nightOverlay = {};
     m_logoBitmap = {};

@@ -256,6 +256,12 @@ public:
     // The Direct2D-device-loss recovery: drops every image and cached state
     // so that the next paint prepares everything again.
     void OnRecreated2DResources();
+    // A render of one frame (a file, a benchmark): every picture of the
+    // passes (the decoded maps, the night overlay, the composite, the
+    // greyline layer, the frame bitmap) is released as soon as the next
+    // stage has drawn it, so that few are held at once. The next paint makes
+    // them all again. The live window keeps them for its repaints.
+    void SetSingleFrame(bool bSingleFrame) { m_bSingleFrame = bSingleFrame; }
     // Counts the recoveries, so a layer that keeps resources of its own
     // (and the data read with them) knows to drop them.
     uint32_t GetResourceGeneration() const { return m_nResourceGeneration; }
@@ -427,6 +433,11 @@ protected:
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);
     int64_t Now() const { return m_pHost->GetCurrentTime(); }
+    // The night overlay, its state and the night map's decoded copy go
+    // (the shading is off, or a single frame has drawn them).
+    void ReleaseNightShading();
+    // The greyline layer and its spans go.
+    void ReleaseGreylineLayer();
 
     COptions& m_options;
     IMapWndHost* m_pHost;
@@ -451,6 +462,7 @@ protected:
     gfx::CBitmap m_iconLocator;
     gfx::CBitmap m_iconFullScreen;
     bool m_bNoMapLogged = false;
+    bool m_bSingleFrame = false;
 
     // Brushes.
     gfx::CSolidColorBrush m_brBackground;

@@ -310,6 +310,36 @@ TEST_F(MapWnd, GreylinesAreKeptUntilTheTimeOrTheViewChanges)
     EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 3);
 }
 
+// The live window keeps no night overlay while the shading is off, and no
+// greyline layer while the lines are off: turned on again, both are made anew.
+TEST_F(MapWnd, LayersThatAreOffKeepNoPictures)
+{
+    m_options.m_standard.bGreylines = true;
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetNightOverlay());
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 1);
+    m_options.m_standard.bGreylines = false;
+    m_pWnd->m_bRedraw = true;
+    Render(800, 400);
+    m_options.m_standard.bGreylines = true;
+    m_pWnd->m_bRedraw = true;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 2);
+    m_options.m_standard.bGreyline = false;
+    m_pWnd->m_bRecalc = true;
+    Render(800, 400);
+    EXPECT_FALSE(m_pWnd->GetNightOverlay());
+    EXPECT_TRUE(m_pWnd->HasNightMap());
+    m_options.m_standard.bGreyline = true;
+    m_pWnd->m_bRecalc = true;
+    const gfx::CBitmap again = Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetNightOverlay());
+    // The night side is shaded again: the anti-solar point is darker than the day map.
+    float x, y;
+    ASSERT_TRUE(m_pWnd->MapPoint(180.0, 0.0, true, x, y));
+    EXPECT_LT(Green(Pixel(again, x, y)), Green(kDay) - 40);
+}
+
 // Optional images that are absent (the Moon's face, the low-resolution
 // family default, which the built-in map stands in for) say nothing, and the
 // aurora canvas exists only while the aurora layer is on.
@@ -963,10 +993,10 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
 }
 
 // Whole frames of the window (night lights or shadow, the greylines, centred
-// on the Sun or zoomed across the date line) stay as the committed
-// references show them, within the test card's tolerance: the speed work on
-// the passes must not change what the map shows. TV_UPDATE_REFERENCE=1
-// rewrites the references.
+// on the Sun or zoomed across the date line), live or single, stay as the
+// committed references show them, within the test card's tolerance: the
+// speed work on the passes must not change what the map shows.
+// TV_UPDATE_REFERENCE=1 rewrites the references.
 TEST_F(MapWnd, FramesMatchTheReferencePictures)
 {
     // Colourful maps, so that the twilight ramps scale real colours (dark and
@@ -1002,6 +1032,21 @@ TEST_F(MapWnd, FramesMatchTheReferencePictures)
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
         m_pWnd->SetImageFolder(m_dir);
         const gfx::CBitmap frame = Render(960, 540);
+        EXPECT_TRUE(m_pWnd->GetCompositeBitmap() && m_pWnd->GetFrameBitmap() && m_pWnd->GetNightOverlay());
+        // A single-frame window draws the very same picture, holding none of
+        // the passes' pictures afterwards (its maps stay loaded); its next
+        // paint makes them all again.
+        CTerravaneWnd single(m_options, &m_host);
+        single.SetImageFolder(m_dir);
+        single.SetSingleFrame(true);
+        for (int nPaint = 0; nPaint < 2; ++nPaint) {
+            const gfx::BitmapDifference dSingle = gfx::CompareBitmaps(RenderOnce(single, 960, 540), frame, 0);
+            EXPECT_TRUE(dSingle.bSameSize && dSingle.nPixelsOverTolerance == 0)
+                << c.pszName << " single frame, paint " << nPaint << ": " << dSingle.nPixelsOverTolerance;
+            EXPECT_FALSE(single.GetCompositeBitmap() || single.GetFrameBitmap() || single.GetNightOverlay());
+            EXPECT_TRUE(single.HasDayMap() && single.HasNightMap());
+        }
+        EXPECT_EQ(single.GetGreylineLayerBuilds(), 2);
         const auto reference = tvtest::DataDir() / "mapwnd" / c.pszName;
         if (const char* p = std::getenv("TV_UPDATE_REFERENCE"); p && *p == '1') {
             WriteFileAtomic(reference, gfx::EncodePng(frame));
