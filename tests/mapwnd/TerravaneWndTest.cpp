@@ -549,7 +549,9 @@ TEST_F(MapWnd, OpaqueDayMapCopiedAsDrawingItGives)
                     nDiffer += opaque[i] != corner[i];
             }
         EXPECT_EQ(nDiffer, 0) << "zoom " << c.nZoom << (c.bLights ? " lights" : " shadow");
-        if (c.nZoom == 100) EXPECT_GT(nCorner, 0) << "the transparent corner shows"; // drawn, not copied
+        if (c.nZoom == 100) {
+            EXPECT_GT(nCorner, 0) << "the transparent corner shows"; // drawn, not copied
+        }
     }
 }
 
