@@ -11,12 +11,14 @@
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/Text.h"
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace gfx {
 
@@ -106,6 +108,15 @@ public:
     // The underlying Cairo context (user space = DIPs under the current transform).
     cairo_t* GetCairo() const { return m_pCr; }
 
+    // For a target whose pixels live in a display server: bitmaps drawn onto
+    // it are sent there through a shared-memory pool that keeps every page it
+    // ever held. With a wait set, a large bitmap drawn pixel for pixel (not
+    // scaled or turned) goes in bands of rows and the wait (a round trip that
+    // lets the server take each band) runs between them, so one band's pages
+    // serve the whole picture. The pixels drawn are the same either way. Not
+    // passed on to compatible targets.
+    void SetUploadWait(std::function<void()> fnWait) { m_fnUploadWait = std::move(fnWait); }
+
 protected:
     void Init(cairo_t* pCr, bool bOwn, SizeF sizeDips, float fPixelsPerDip);
     void ApplyMatrix();
@@ -113,6 +124,10 @@ protected:
     void FillCurrentPath(const CBrush& brush, FillMode mode = FillMode::Winding);
     // Saves the state and moves the origin to where the layout's lines start.
     bool BeginLayout(PointF origin, const CTextLayout& layout);
+    // Paints the current source over the current clip (in bands when an
+    // upload wait is set).
+    void PaintSource(double dAlpha);
+    bool IsPixelCopy(cairo_pattern_t* pSource) const;
 
     cairo_t* m_pCr = nullptr;
     double m_adBase[6] = {1, 0, 0, 1, 0, 0};
@@ -124,6 +139,7 @@ protected:
     uint32_t m_nMaxBitmapSize = 16384;
     int m_nClipDepth = 0;
     std::vector<float> m_afLayerOpacity; // geometry clips with opacity < 1
+    std::function<void()> m_fnUploadWait;
 };
 
 class CBitmapRenderTarget : public CRenderTarget {
