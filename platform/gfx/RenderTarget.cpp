@@ -395,17 +395,30 @@ bool CRenderTarget::IsPixelCopy(cairo_pattern_t* pSource) const
 
 void CRenderTarget::DrawImage(const CBitmap& bitmap, PointF offset, Interpolation interpolation, CompositeMode mode)
 {
-    if (!m_pCr || !bitmap) return;
-    const SizeF s = bitmap.GetSize();
+    if (bitmap) PaintImage(bitmap, offset, bitmap.GetSize(), 0, 0, interpolation, mode);
+}
+
+void CRenderTarget::DrawImagePart(const CBitmap& part, PointF offset, SizeF wholeSize, int nLeft, int nTop,
+                                  Interpolation interpolation)
+{
+    if (part) PaintImage(part, offset, wholeSize, nLeft, nTop, interpolation, CompositeMode::SourceOver);
+}
+
+void CRenderTarget::PaintImage(const CBitmap& bitmap, PointF offset, SizeF clipSize, int nLeft, int nTop,
+                               Interpolation interpolation, CompositeMode mode)
+{
+    if (!m_pCr) return;
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(bitmap.GetSurface());
     cairo_pattern_set_filter(pat, CairoFilter(interpolation));
     const double k = bitmap.GetPixelsPerDip();
+    // A part is moved by whole pixels after the whole image's placement, so
+    // that its pixels are sampled at the very same places.
     cairo_matrix_t m;
-    cairo_matrix_init(&m, k, 0, 0, k, -offset.x * k, -offset.y * k);
+    cairo_matrix_init(&m, k, 0, 0, k, -offset.x * k - nLeft, -offset.y * k - nTop);
     cairo_pattern_set_matrix(pat, &m);
     cairo_save(m_pCr);
     cairo_new_path(m_pCr);
-    cairo_rectangle(m_pCr, offset.x, offset.y, s.width, s.height);
+    cairo_rectangle(m_pCr, offset.x, offset.y, clipSize.width, clipSize.height);
     cairo_clip(m_pCr);
     cairo_set_operator(m_pCr, CairoOperator(mode));
     cairo_set_source(m_pCr, pat);

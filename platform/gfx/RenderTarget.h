@@ -84,6 +84,11 @@ public:
     // of an effect).
     void DrawImage(const CBitmap& bitmap, PointF targetOffset, Interpolation interpolation = Interpolation::Linear,
                    CompositeMode mode = CompositeMode::SourceOver);
+    // Part of a larger image, drawn over the target exactly as the whole
+    // image (wholeSize DIPs) would be at targetOffset: the part's pixels
+    // start nLeft, nTop pixels into the whole image.
+    void DrawImagePart(const CBitmap& part, PointF targetOffset, SizeF wholeSize, int nLeft, int nTop,
+                       Interpolation interpolation = Interpolation::Linear);
 
     // The layout's box starts at origin.
     void DrawTextLayout(PointF origin, const CTextLayout& layout, const CBrush& brush);
@@ -128,6 +133,8 @@ protected:
     // upload wait is set).
     void PaintSource(double dAlpha);
     bool IsPixelCopy(cairo_pattern_t* pSource) const;
+    void PaintImage(const CBitmap& bitmap, PointF offset, SizeF clipSize, int nLeft, int nTop,
+                    Interpolation interpolation, CompositeMode mode);
 
     cairo_t* m_pCr = nullptr;
     double m_adBase[6] = {1, 0, 0, 1, 0, 0};
