@@ -1,6 +1,7 @@
 #include "astro/AstroTime.h"
 
 #include "astro/AstroMath.h"
+#include "core/CivilDate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,30 +18,6 @@ using astro_detail::Reduce360;
 inline double Int(double x)
 {
     return std::floor(x);
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-int64_t DaysFromCivil(int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int& m, int& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = yoe + era * 400 + (m <= 2);
 }
 
 // The USNO TAI-UTC table (tai-utc.dat): Julian day from which the row
@@ -207,18 +184,16 @@ std::tm UtcTmFromTime(int64_t tUtc)
         nSec += 86400;
         --nDays;
     }
-    int64_t y;
-    int m, d;
-    CivilFromDays(nDays, y, m, d);
+    const civil::SDate date = civil::CivilFromDays(nDays);
     std::tm tmOut{};
-    tmOut.tm_year = static_cast<int>(y - 1900);
-    tmOut.tm_mon = m - 1;
-    tmOut.tm_mday = d;
+    tmOut.tm_year = static_cast<int>(date.y - 1900);
+    tmOut.tm_mon = date.m - 1;
+    tmOut.tm_mday = date.d;
     tmOut.tm_hour = static_cast<int>(nSec / 3600);
     tmOut.tm_min = static_cast<int>((nSec / 60) % 60);
     tmOut.tm_sec = static_cast<int>(nSec % 60);
-    tmOut.tm_wday = static_cast<int>(((nDays % 7) + 11) % 7); // 1970-01-01 was a Thursday
-    tmOut.tm_yday = static_cast<int>(nDays - DaysFromCivil(y, 1, 1));
+    tmOut.tm_wday = civil::WeekdayFromDays(nDays);
+    tmOut.tm_yday = static_cast<int>(nDays - civil::DaysFromCivil(date.y, 1, 1));
     return tmOut;
 }
 
@@ -232,7 +207,7 @@ int64_t TimeFromUtcTm(const std::tm& tmUtc)
         mon += 12;
         --y;
     }
-    const int64_t nDays = DaysFromCivil(y, static_cast<int>(mon + 1), 1) + tmUtc.tm_mday - 1;
+    const int64_t nDays = civil::DaysFromCivil(y, static_cast<int>(mon + 1), 1) + tmUtc.tm_mday - 1;
     return nDays * 86400 + tmUtc.tm_hour * 3600LL + tmUtc.tm_min * 60LL + tmUtc.tm_sec;
 }
 

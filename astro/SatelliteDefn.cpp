@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "astro/SatelliteDefnList.h"
+#include "core/CivilDate.h"
 #include "core/GeoMath.h"
 #include "platform/orbit/SubPointBatch.h"
 
@@ -55,11 +56,6 @@ bool Digits(std::string_view s, size_t nFirst, size_t nCount, int& n)
     return true;
 }
 
-bool IsLeapYear(int y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 // Truncates a double to a whole number of seconds, as the searches step.
 int64_t WholeSeconds(double d)
 {
@@ -105,9 +101,8 @@ bool CSatelliteDefn::Initialise()
     if (!Digits(e, 0, 4, nYear) || !Digits(e, 5, 2, nMonth) || !Digits(e, 8, 2, nDay) || !Digits(e, 11, 2, nHour) ||
         !Digits(e, 14, 2, nMinute) || !Digits(e, 17, 2, nSecond))
         return false;
-    static const int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > kDaysInMonth[nMonth - 1] ||
-        (nMonth == 2 && nDay == 29 && !IsLeapYear(nYear)) || nHour > 23 || nMinute > 59 || nSecond > 60)
+    if (nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > civil::DaysInMonth(nYear, nMonth) || nHour > 23 ||
+        nMinute > 59 || nSecond > 60)
         return false;
     // The fraction of a second is a decimal fraction, whatever its number of
     // digits: ".12345" is 0.12345 s.
@@ -119,7 +114,7 @@ bool CSatelliteDefn::Initialise()
         if (strFraction.size() > 2)
             std::from_chars(strFraction.data(), strFraction.data() + strFraction.size(), dFraction);
     }
-    const int k = IsLeapYear(nYear) ? 1 : 2;
+    const int k = civil::IsLeapYear(nYear) ? 1 : 2;
     const int nDayOfYear = 275 * nMonth / 9 - k * ((nMonth + 9) / 12) + nDay - 30;
     m_nEpochYear = nYear;
     m_dEpochDay = nDayOfYear + (nHour + (nMinute + (nSecond + dFraction) / 60.0) / 60.0) / 24.0;

@@ -5,13 +5,20 @@
 //
 // UTC is seconds since 1970 or "YYYY-MM-DDTHH:MM[:SS][Z]". The map shows the
 // night shading with the city lights and the greylines, centred on the Sun.
+// The window draws a single frame: each picture of its passes goes as soon
+// as the next stage has drawn it, and the last pass draws straight onto the
+// output surface.
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "mapwnd/LiveMapOptions.h"
 #include "core/AtomicFile.h"
@@ -48,6 +55,28 @@ bool ParseUtc(const char* psz, int64_t& t)
     return true;
 }
 
+// Grows the heap by about nBytes at once and asks for huge pages there: the
+// page faults of the pictures' memory, first touched while they are drawn,
+// were a third of the process's time, and a huge page is one fault for 512
+// small ones. Freed again at once, the room stays at the top of the heap
+// (below the trim threshold) for the pictures to take; untouched, it takes
+// no memory. Where the system gives no huge pages nothing changes.
+void ReserveHeap(size_t nBytes)
+{
+    constexpr size_t kChunk = size_t(16) << 20, kHuge = size_t(2) << 20;
+    std::vector<char*> apChunks;
+    for (size_t n = 0; n < nBytes; n += kChunk)
+        if (char* p = static_cast<char*>(std::malloc(kChunk))) apChunks.push_back(p);
+    if (!apChunks.empty()) {
+        // The chunks follow one another at the top of the heap.
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(apChunks.front()) + kHuge - 1) & ~(kHuge - 1);
+        const uintptr_t b = (reinterpret_cast<uintptr_t>(apChunks.back()) + kChunk) & ~(kHuge - 1);
+        if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+    }
+    for (char* p : apChunks)
+        std::free(p);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +91,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: bad size or time\n", argv[0]);
         return 2;
     }
+    // One frame in one process: the pixel memory a stage frees is taken
+    // again by the next from the heap, instead of going back to the system
+    // and being faulted in afresh (the decode threads share the heap too).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_ARENA_MAX, 1);
+    // The pictures at their most: the two maps and three frames' worth of
+    // passes and output.
+    ReserveHeap(size_t(w) * size_t(h) * 4 * 5);
     const auto t0 = std::chrono::steady_clock::now();
     gfx::CBitmap surface = gfx::CBitmap::Create(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
     if (!surface) {
@@ -75,6 +113,7 @@ int main(int argc, char** argv)
         SetLiveMapOptions(options, true);
         CTerravaneWnd wnd(options, &clock);
         wnd.SetImageFolder(TV_PROGRAM_DIR);
+        wnd.SetSingleFrame(true);
         gfx::CRenderTarget rt(surface);
         rt.BeginDraw();
         wnd.OnDraw2D(rt);

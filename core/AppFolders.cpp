@@ -11,6 +11,7 @@
 
 #include "TerravaneVersion.h"
 #include "core/AppLog.h"
+#include "core/CivilDate.h"
 
 extern const char* const g_pszTvBuildDate;
 
@@ -187,21 +188,6 @@ fs::path CAppFolders::FindDataFile(const std::string& strName)
 
 // --- version information ---
 
-namespace {
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-long DaysFromCivil(int y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-} // namespace
-
 unsigned CVersionInfo::BuildNumberFromDate(const std::string& strDate)
 {
     static const char* const apszMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -212,7 +198,8 @@ unsigned CVersionInfo::BuildNumberFromDate(const std::string& strDate)
     if (std::sscanf(strDate.c_str(), "%15s %d %d", szMonth, &nDay, &nYear) != 3) return 0;
     for (unsigned m = 0; m < 12; ++m) {
         if (std::strcmp(szMonth, apszMonths[m]) == 0) {
-            const long nDays = DaysFromCivil(nYear, m + 1, static_cast<unsigned>(nDay)) - DaysFromCivil(2009, 8, 1);
+            const std::int64_t nDays =
+                civil::DaysFromCivil(nYear, static_cast<int>(m + 1), nDay) - civil::DaysFromCivil(2009, 8, 1);
             return nDays + 4 > 0 ? static_cast<unsigned>(nDays + 4) : 0;
         }
     }

@@ -5,60 +5,16 @@
 #include <ctime>
 #include <utility>
 
+#include "core/CivilDate.h"
 #include "platform/tz/TimeZone.h"
 
 namespace {
 
 constexpr std::int64_t kDay = 86400;
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct SCivil {
-    std::int64_t y;
-    unsigned m;
-    unsigned d;
-};
-
-SCivil CivilFromDays(std::int64_t z)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {y + (m <= 2), m, d};
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-unsigned DaysInMonth(std::int64_t y, unsigned m)
-{
-    static constexpr unsigned anDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool bLeap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && bLeap ? 29 : anDays[m - 1];
-}
-
-// Weekday of a day count: 0 Sunday .. 6 Saturday (1970-01-01 was a Thursday).
-unsigned Weekday(std::int64_t nDays)
-{
-    return static_cast<unsigned>(((nDays % 7) + 11) % 7);
-}
+using civil::DaysFromCivil;
+using civil::DaysInMonth;
+using civil::FloorDiv;
 
 // A local wall time as a yearly rule: month, weekday, its occurrence in the
 // month (5 = the last), hour and minute.
@@ -66,10 +22,10 @@ SYSTEMTIME RuleOf(std::int64_t tLocal)
 {
     const std::int64_t nDays = FloorDiv(tLocal, kDay);
     const std::int64_t nSeconds = tLocal - nDays * kDay;
-    const SCivil c = CivilFromDays(nDays);
+    const civil::SDate c = civil::CivilFromDays(nDays);
     SYSTEMTIME st;
     st.wMonth = static_cast<std::uint16_t>(c.m);
-    st.wDayOfWeek = static_cast<std::uint16_t>(Weekday(nDays));
+    st.wDayOfWeek = static_cast<std::uint16_t>(civil::WeekdayFromDays(nDays));
     st.wDay = static_cast<std::uint16_t>(c.d + 7 > DaysInMonth(c.y, c.m) ? 5 : (c.d - 1) / 7 + 1);
     st.wHour = static_cast<std::uint16_t>(nSeconds / 3600);
     st.wMinute = static_cast<std::uint16_t>(nSeconds / 60 % 60);
@@ -92,8 +48,8 @@ bool RuleInstant(const SYSTEMTIME& st, std::int64_t y, std::int64_t* ptLocal)
     } else {
         if (st.wDay > 5) return false;
         const std::int64_t nFirst = DaysFromCivil(y, st.wMonth, 1);
-        const unsigned nFirstMatch = 1 + (st.wDayOfWeek + 7 - Weekday(nFirst)) % 7;
-        unsigned d = nFirstMatch + 7 * (st.wDay - 1u);
+        const int nFirstMatch = 1 + (st.wDayOfWeek + 7 - civil::WeekdayFromDays(nFirst)) % 7;
+        int d = nFirstMatch + 7 * (st.wDay - 1);
         while (d > DaysInMonth(y, st.wMonth))
             d -= 7;
         nDays = nFirst + d - 1;
@@ -104,7 +60,7 @@ bool RuleInstant(const SYSTEMTIME& st, std::int64_t y, std::int64_t* ptLocal)
 
 std::int64_t YearOf(std::int64_t t)
 {
-    return CivilFromDays(FloorDiv(t, kDay)).y;
+    return civil::CivilFromDays(FloorDiv(t, kDay)).y;
 }
 
 SRegistryZone MakeRegistryZone(const std::string& strKey, const tz::CZone& zone, std::int64_t tUtc)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/CivilDate.h"
 #include "core/Numbers.h"
 #include "core/SettingsStore.h"
 
@@ -26,18 +27,10 @@ std::string WithoutBlanks(std::string_view str)
     return strOut;
 }
 
-bool IsLeapYear(int nYear)
-{
-    return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
-}
-
 // A calendar date that exists (the day can be turned into a time).
 bool IsValidDate(int nYear, int nMonth, int nDay)
 {
-    static const int anDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (nMonth < 1 || nMonth > 12 || nDay < 1) return false;
-    const int nMax = anDays[nMonth - 1] + (nMonth == 2 && IsLeapYear(nYear) ? 1 : 0);
-    return nDay <= nMax;
+    return nMonth >= 1 && nMonth <= 12 && nDay >= 1 && nDay <= civil::DaysInMonth(nYear, nMonth);
 }
 
 // A number written as a decimal fraction ("1.67", " -1.00"), rounded half away

@@ -13,19 +13,22 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
     m_anBuiltParts[0] = pCountries ? pCountries->GetPartCount() : 0;
     m_anBuiltParts[1] = pStates ? pStates->GetPartCount() : 0;
     m_lines.Clear();
+    // Per part while they are made; dropped once merged (a second copy of
+    // every line would stay otherwise).
+    std::vector<CPolylineSet> aPartLines;
     for (const CShapeFile* pShapes : {pCountries, pStates}) {
         if (!pShapes) continue;
         // Parts in parallel, each into its own set; merged in part order, so
         // the lines do not depend on the number of threads.
         const int nParts = static_cast<int>(pShapes->GetPartCount());
-        m_aPartLines.resize(static_cast<size_t>(nParts));
+        aPartLines.resize(static_cast<size_t>(nParts));
         size_t nPoints = 0;
         for (int part = 0; part < nParts; ++part)
             nPoints += pShapes->GetPartSize(static_cast<size_t>(part));
         const int nThreads = gfx::ParallelThreads(nPoints);
 #pragma omp parallel for schedule(dynamic, 64) num_threads(nThreads) if (nThreads > 1)
         for (int part = 0; part < nParts; ++part) {
-            CPolylineSet& lines = m_aPartLines[static_cast<size_t>(part)];
+            CPolylineSet& lines = aPartLines[static_cast<size_t>(part)];
             lines.Clear();
             CRunCollector runs([&lines](const gfx::PointF* p, size_t n) { lines.Add(p, n); });
             const uint32_t n = pShapes->GetPartSize(static_cast<size_t>(part));
@@ -37,7 +40,7 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
             runs.Flush();
         }
         for (int part = 0; part < nParts; ++part)
-            m_lines.Append(m_aPartLines[static_cast<size_t>(part)]);
+            m_lines.Append(aPartLines[static_cast<size_t>(part)]);
     }
 }
 

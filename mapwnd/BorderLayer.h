@@ -23,7 +23,6 @@ public:
 
 private:
     CPolylineSet m_lines;
-    std::vector<CPolylineSet> m_aPartLines;
     // What the lines were built for: the borders do not move with time.
     bool m_bBuilt = false;
     CLayerView m_builtView;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/Appearance.h"
+#include "core/CivilDate.h"
 #include "core/Options.h"
 #include "core/OptionsTimeZone.h"
 #include "mapwnd/TerravaneWnd.h"
@@ -18,27 +19,8 @@ namespace {
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kWeekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-bool IsLeap(int y)
-{
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m)
-{
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
+using civil::DaysFromCivil;
+using civil::DaysInMonth;
 
 // A transition of a Windows time-zone record in year y, as wall-clock
 // seconds since 1970; false when the rule names no valid date.
@@ -54,13 +36,12 @@ bool RuleInstant(const SYSTEMTIME& st, int y, std::int64_t* pt)
         // The wDay-th (5: the last) wDayOfWeek of the month.
         if (st.wDay < 1 || st.wDay > 5 || st.wDayOfWeek > 6) return false;
         const std::int64_t nFirst = DaysFromCivil(y, st.wMonth, 1);
-        const int nFirstWeekday = static_cast<int>(((nFirst % 7) + 7 + 4) % 7); // 1970-01-01 was a Thursday
+        const int nFirstWeekday = civil::WeekdayFromDays(nFirst);
         nDay = 1 + (st.wDayOfWeek - nFirstWeekday + 7) % 7 + (st.wDay - 1) * 7;
         while (nDay > DaysInMonth(y, st.wMonth))
             nDay -= 7;
     }
-    *pt = DaysFromCivil(y, st.wMonth, static_cast<unsigned>(nDay)) * 86400 + st.wHour * 3600 + st.wMinute * 60 +
-          st.wSecond;
+    *pt = DaysFromCivil(y, st.wMonth, nDay) * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
     return true;
 }
 

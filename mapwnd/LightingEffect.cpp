@@ -33,18 +33,21 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
         light.specularExponent = 20.f, light.surfaceScale = 5.f, light.specularConstant = 0.75f;
         const gfx::EffectImage highlight = gfx::PointSpecular(gfx::GaussianBlur(input, BlurForSize(fSize)), light);
         const gfx::EffectImage clipped = gfx::Composite(input, highlight, gfx::CompositeMode::SourceIn);
-        m_lit = gfx::ArithmeticComposite(input, clipped, 0.f, 1.f, 1.f, 0.f);
+        const gfx::EffectImage lit = gfx::ArithmeticComposite(input, clipped, 0.f, 1.f, 1.f, 0.f);
         gfx::EffectImage shadow = gfx::Shadow(input, 3.f, {0.f, 0.f, 0.f, 0.625f});
         shadow = gfx::AffineTransform(shadow, gfx::Matrix3x2F::Translation(fDx, fDy));
-        m_shadowed = gfx::Composite(shadow, input, gfx::CompositeMode::SourceOver);
+        const gfx::EffectImage shadowed = gfx::Composite(shadow, input, gfx::CompositeMode::SourceOver);
+        m_bMade = bool(lit.bitmap);
+        m_lit = gfx::Trim(lit);
+        m_shadowed = gfx::Trim(shadowed);
     }
     DrawKept(target, fX, fY);
 }
 
 bool CLightingEffect::DrawKept(gfx::CRenderTarget& target, float fX, float fY) const
 {
-    if (!m_lit.bitmap) return false;
-    target.DrawImage(m_shadowed.bitmap, {fX + m_shadowed.offset.x, fY + m_shadowed.offset.y});
-    target.DrawImage(m_lit.bitmap, {fX + m_lit.offset.x, fY + m_lit.offset.y});
+    if (!m_bMade) return false;
+    for (const gfx::TrimmedImage* p : {&m_shadowed, &m_lit})
+        target.DrawImagePart(p->bitmap, {fX + p->offset.x, fY + p->offset.y}, p->size, p->nLeft, p->nTop);
     return true;
 }

@@ -33,8 +33,11 @@ private:
     uint64_t m_nHash = 0;
     gfx::SizeU m_size;
     float m_fSize = 0.f, m_fDx = 0.f, m_fDy = 0.f;
-    gfx::EffectImage m_shadowed; // the text over its shifted shadow
-    gfx::EffectImage m_lit;      // the text plus its highlight
+    // Kept without their transparent borders (the blur's margins), which
+    // would otherwise be most of a clock's kept pictures.
+    bool m_bMade = false;
+    gfx::TrimmedImage m_shadowed; // the text over its shifted shadow
+    gfx::TrimmedImage m_lit;      // the text plus its highlight
 };
 
 // FNV-1a of a bitmap's pixels (to notice that an off-screen picture changed).

@@ -140,6 +140,20 @@ gfx::CBitmap DecodeLoaded(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxS
     return bitmap;
 }
 
+// Whether every pixel has alpha 255 (an empty bitmap has none).
+bool AllOpaque(const gfx::CBitmap& bitmap)
+{
+    if (!bitmap) return false;
+    const gfx::SizeU size = bitmap.GetPixelSize();
+    const uint32_t* p = bitmap.Pixels();
+    const size_t n = static_cast<size_t>(size.width) * size.height;
+    uint32_t nAnd = 0xFFFFFFFFu;
+#pragma omp simd reduction(& : nAnd)
+    for (size_t i = 0; i < n; ++i)
+        nAnd &= p[i];
+    return (nAnd >> 24) == 0xFFu;
+}
+
 } // namespace
 
 gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nMaxSide, std::string* pstrError)
@@ -159,6 +173,7 @@ bool CMapSource::Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstr
     m_sizeFull = {full.nWidth, full.nHeight};
     m_scaled = std::move(bitmap);
     m_scaled.SetPixelsPerDip(1.0f);
+    m_bOpaque = AllOpaque(m_scaled);
     m_nBuilds = 1;
     return !m_svImage.empty();
 }
@@ -171,6 +186,7 @@ const gfx::CBitmap& CMapSource::GetScaled(uint32_t nWidth)
         return m_scaled;
     // The old width goes first: the two are never held together.
     m_scaled = {};
+    m_bOpaque = false;
     ++m_nBuilds;
     std::string strError;
     m_scaled = gfx::DecodeImage(m_svImage, size.width, size.height, &strError, gfx::Interpolation::HighQualityCubic,
@@ -179,5 +195,6 @@ const gfx::CBitmap& CMapSource::GetScaled(uint32_t nWidth)
         AppLog("CTerravaneWnd: The map cannot be decoded at %u x %u - %s", size.width, size.height, strError.c_str());
     else
         m_scaled.SetPixelsPerDip(1.0f);
+    m_bOpaque = AllOpaque(m_scaled);
     return m_scaled;
 }

@@ -39,12 +39,22 @@ public:
 
     explicit operator bool() const { return !m_svImage.empty(); }
     void Reset() { *this = CMapSource(); }
+    // Drops the decoded copy (the encoded image stays): the next GetScaled
+    // decodes again.
+    void ReleaseScaled()
+    {
+        m_scaled = {};
+        m_bOpaque = false;
+    }
     // The size of a whole decode, physical pixels.
     gfx::SizeU GetSize() const { return m_sizeFull; }
     // The map min(nWidth, whole width) wide, the height in proportion, at one
     // pixel per DIP; decoded again only when another width is asked for.
     // Empty (with a log line) if the image can no longer be decoded.
     const gfx::CBitmap& GetScaled(uint32_t nWidth);
+    // Whether every pixel of the last scaled copy is opaque: the map then
+    // covers whatever lies under it.
+    bool IsOpaque() const { return m_bOpaque; }
     // How many decodes were made (tests).
     int GetBuilds() const { return m_nBuilds; }
 
@@ -58,6 +68,7 @@ private:
     std::string_view m_svImage;
     gfx::SizeU m_sizeFull;
     gfx::CBitmap m_scaled;
+    bool m_bOpaque = false;
     int m_nBuilds = 0;
 };
 

@@ -84,45 +84,44 @@ void CNightShading::BuildColumns(const TerminatorFn& fnTerminator, int W, int H)
         m_afMinus[c] = v;
         m_afPlus[(c + W - static_cast<int>(B % static_cast<unsigned>(W))) % W] = v;
     }
-    std::vector<float> afHi(W);
+    // Rising where the southern row does not fall from the column before.
+    float fHiPrev = std::max(m_afMinus[W - 1], m_afPlus[W - 1]);
     for (int c = 0; c < W; ++c) {
         const float lo = std::min(m_afMinus[c], m_afPlus[c]);
         const float hi = std::max(m_afMinus[c], m_afPlus[c]);
-        afHi[c] = hi;
         m_anNorth[c] = std::clamp(RoundHalfAway((lo + 90.0f) / 180.0f * static_cast<float>(H)), 0, H - 1);
         m_anSouth[c] = std::clamp(RoundHalfAway((hi + 90.0f) / 180.0f * static_cast<float>(H)), 0, H - 1);
-    }
-    for (int c = 0; c < W; ++c) {
-        const int prev = c == 0 ? W - 1 : c - 1;
-        m_abRising[c] = afHi[c] <= afHi[prev] ? 1 : 0;
+        m_abRising[c] = hi <= fHiPrev ? 1 : 0;
+        fHiPrev = hi;
     }
 }
 
-void CNightShading::BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* pNight, int W, int H)
+namespace {
+
+// Writes the ramp pixels of x in [xa, xb) that no later ramp wrote yet (the
+// bits of pWritten), marking them written: whole 64-column words at a time,
+// so that the many ramps that overlap on one row cost a few word operations
+// each instead of a test per pixel. fnWrite(x) writes one pixel.
+template <typename F>
+void WriteUnwritten(uint64_t* pWritten, int xa, int xb, F&& fnWrite)
 {
-    const uint32_t nWord = ShadowWord(nShadowAlpha);
-    const float M = MaxAlpha(bNightMap, nShadowAlpha);
-    const size_t n = static_cast<size_t>(W) * static_cast<size_t>(H);
-    if (m_base.size() == n && m_bBaseNightMap == bNightMap && m_nBaseWord == nWord && m_fBaseMax == M) return;
-    m_base.resize(n);
-    m_bBaseNightMap = bNightMap;
-    m_nBaseWord = nWord;
-    m_fBaseMax = M;
-    ++m_nBaseBuilds;
-    if (bNightMap && pNight) {
-        // The night map's colour bytes with the overlay's alpha. Lights may
-        // be brighter than the alpha allows for a premultiplied colour: they
-        // are kept, so they add light on the dark side.
-        const uint32_t nAlpha = static_cast<uint32_t>(M) << 24;
-        uint32_t* pBase = m_base.data();
-        const int nThreads = gfx::ParallelThreads(n);
-#pragma omp parallel for schedule(static) num_threads(nThreads) if (nThreads > 1)
-        for (long i = 0; i < static_cast<long>(n); ++i)
-            pBase[i] = (pNight[i] & 0x00FFFFFFu) | nAlpha;
-    } else {
-        std::fill(m_base.begin(), m_base.end(), bNightMap ? static_cast<uint32_t>(M) << 24 : nWord);
+    for (int x = xa; x < xb;) {
+        const int nBit = x & 63;
+        const int nBits = std::min(64 - nBit, xb - x);
+        const uint64_t nRange = (nBits == 64 ? ~uint64_t(0) : (uint64_t(1) << nBits) - 1) << nBit;
+        uint64_t& nWord = pWritten[x >> 6];
+        uint64_t nFree = nRange & ~nWord;
+        nWord |= nRange;
+        const int xWord = x & ~63;
+        while (nFree) {
+            fnWrite(xWord + __builtin_ctzll(nFree));
+            nFree &= nFree - 1;
+        }
+        x += nBits;
     }
 }
+
+} // namespace
 
 void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut)
 {
@@ -141,36 +140,80 @@ void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pN
     if (bLights) m_lightness.Build(B);
     // Later ramps overwrite earlier ones: taken in reverse column order, the
     // first ramp to reach a pixel is the one that would have been drawn last,
-    // so each pixel is written (and its colour scaled) once.
-    const size_t nWords = (static_cast<size_t>(W) + 63) / 64;
-    m_anWritten.assign(nWords * static_cast<size_t>(H), 0);
-    for (int c = W - 1; c >= 0; --c) {
+    // so each pixel is written (and its colour scaled) once. The ramps are
+    // listed per row (in that order) first, and each row then written on its
+    // own: its pixels and its bits stay close together in the caches.
+    m_anRowStart.assign(static_cast<size_t>(H) + 2, 0);
+    auto rows = [&](int c, int& r0, int& r1) {
         const int a = std::clamp(m_anSouth[c], 0, H - 1);
         const int b = std::clamp(m_anSouth[c == 0 ? W - 1 : c - 1], 0, H - 1);
-        const bool bRising = m_abRising[c] != 0;
-        // First column of the ramp; the ramp factor grows away from the day
-        // side, which is its first or its last column.
-        const int c0 = bRising ? c - B : c;
-        const int nZeroCol = bNorthLit ? (bRising ? c - B : c + B) : c;
-        const bool bFromStart = nZeroCol == c0;
-        const int x0 = ((c0 % W) + W) % W; // B < W: the ramp wraps at most once
-        const int r0 = std::min(a, b), r1 = std::max(a, b);
-        for (int r = r0; r <= r1; ++r) {
-            uint32_t* pRow = pOut + static_cast<size_t>(r) * W;
-            const uint32_t* pSrcRow = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
-            uint64_t* pWritten = m_anWritten.data() + static_cast<size_t>(r) * nWords;
-            for (int k = 0; k <= B; ++k) {
-                int x = x0 + k;
-                if (x >= W) x -= W;
-                const uint64_t nBit = uint64_t(1) << (x & 63);
-                if (pWritten[x >> 6] & nBit) continue;
-                pWritten[x >> 6] |= nBit;
-                // Distance (in columns) from the day-side end.
-                const int nFromDay = bFromStart ? k : B - k;
-                uint32_t v = m_anRampAlpha[static_cast<size_t>(nFromDay)];
-                if (bLights) v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
-                pRow[x] = v;
-            }
+        r0 = std::min(a, b);
+        r1 = std::max(a, b);
+    };
+    int* pStart = m_anRowStart.data();
+    // Ramps per row, as differences: pStart[r + 1] becomes row r's count.
+    for (int c = 0; c < W; ++c) {
+        int r0, r1;
+        rows(c, r0, r1);
+        ++pStart[r0 + 1];
+        --pStart[r1 + 2];
+    }
+    for (int r = 1; r <= H; ++r)
+        pStart[r] += pStart[r - 1];
+    // pStart[r + 1] becomes the index of row r's first entry; the listing
+    // moves it on to the next row's first.
+    int nRamps = 0;
+    for (int r = 0; r < H; ++r) {
+        const int n = pStart[r + 1];
+        pStart[r + 1] = nRamps;
+        nRamps += n;
+    }
+    m_anRowRamps.resize(static_cast<size_t>(nRamps));
+    int* pRamps = m_anRowRamps.data();
+    for (int c = W - 1; c >= 0; --c) {
+        int r0, r1;
+        rows(c, r0, r1);
+        for (int r = r0; r <= r1; ++r)
+            pRamps[pStart[r + 1]++] = c;
+    }
+    // Row r's ramps are now pRamps[pStart[r] .. pStart[r + 1]).
+    const size_t nWords = (static_cast<size_t>(W) + 63) / 64;
+    m_anWritten.resize(nWords * static_cast<size_t>(H));
+    const uint32_t* pAlpha = m_anRampAlpha.data();
+    const uint8_t* pRising = m_abRising.data();
+    uint64_t* pAllWritten = m_anWritten.data();
+    const int nThreads =
+        gfx::ParallelThreads(static_cast<size_t>(nRamps) * static_cast<size_t>(B), gfx::kParallelMinPixels / 8);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(nThreads) if (nThreads > 1)
+    for (int r = 0; r < H; ++r) {
+        if (pStart[r] == pStart[r + 1]) continue;
+        uint32_t* pRow = pOut + static_cast<size_t>(r) * W;
+        const uint32_t* pSrcRow = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
+        uint64_t* pWritten = pAllWritten + static_cast<size_t>(r) * nWords;
+        std::fill(pWritten, pWritten + nWords, 0);
+        for (int i = pStart[r]; i < pStart[r + 1]; ++i) {
+            const int c = pRamps[i];
+            const bool bRising = pRising[c] != 0;
+            // First column of the ramp; the ramp factor grows away from the
+            // day side, which is its first or its last column.
+            const int c0 = bRising ? c - B : c;
+            const int nZeroCol = bNorthLit ? (bRising ? c - B : c + B) : c;
+            const bool bFromStart = nZeroCol == c0;
+            const int x0 = ((c0 % W) + W) % W; // B < W: the ramp wraps at most once
+            // Step k of the ramp lies at column x0 + k, less W past the edge.
+            auto write = [&](int nShift) {
+                return [&, nShift](int x) {
+                    const int k = x + nShift;
+                    // Distance (in columns) from the day-side end.
+                    const int nFromDay = bFromStart ? k : B - k;
+                    uint32_t v = pAlpha[nFromDay];
+                    if (bLights) v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
+                    pRow[x] = v;
+                };
+            };
+            const int xEnd = x0 + B + 1;
+            WriteUnwritten(pWritten, x0, std::min(xEnd, W), write(-x0));
+            if (xEnd > W) WriteUnwritten(pWritten, 0, xEnd - W, write(W - x0));
         }
     }
 }
@@ -182,27 +225,36 @@ void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, 
     if (W <= 0 || H <= 0 || !pOut) return;
     m_nLastAlpha = nShadowAlpha;
     BuildColumns(fnTerminator, W, H);
-    BuildBase(bNightMap, nShadowAlpha, pNight, W, H);
 
-    // Copy the base and clear the day side in one pass, row by row.
-    const uint32_t* pBase = m_base.data();
+    // The night side is the night map's colour bytes with the overlay's
+    // alpha (lights may be brighter than the alpha allows for a
+    // premultiplied colour: they are kept, so they add light on the dark
+    // side), or one word: black with the shadow's alpha, or the night-map
+    // look's alpha without a map. The day side is clear. One pass, row by
+    // row, a select per pixel without branches, so that the loops run in
+    // vector registers; the shadow reads no pixels at all.
+    const bool bLights = bNightMap && pNight;
+    const uint32_t nAlpha = static_cast<uint32_t>(MaxAlpha(bNightMap, nShadowAlpha)) << 24;
+    const uint32_t nWord = bNightMap ? nAlpha : ShadowWord(nShadowAlpha);
     const int* pN = m_anNorth.data();
     const int* pS = m_anSouth.data();
     const int nThreads = gfx::ParallelThreads(static_cast<size_t>(W) * static_cast<size_t>(H));
 #pragma omp parallel for schedule(static) num_threads(nThreads) if (nThreads > 1)
     for (int r = 0; r < H; ++r) {
-        const uint32_t* pSrc = pBase + static_cast<size_t>(r) * W;
         uint32_t* pDst = pOut + static_cast<size_t>(r) * W;
-        // A select per pixel, without branches, so that the loop runs in
-        // vector registers.
-        if (bNorthLit) {
+        const uint32_t* pSrc = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
+        const int* pEdge = bNorthLit ? pN : pS;
+        // bNorthLit: day down to the northern terminator's row; otherwise
+        // day below the southern one.
+        const int nFlip = bNorthLit ? 0 : -1;
+        if (bLights) {
 #pragma omp simd
             for (int c = 0; c < W; ++c)
-                pDst[c] = pSrc[c] & (r <= pN[c] ? 0u : ~0u);
+                pDst[c] = ((pSrc[c] & 0x00FFFFFFu) | nAlpha) & (-static_cast<int>(r > pEdge[c]) ^ nFlip);
         } else {
 #pragma omp simd
             for (int c = 0; c < W; ++c)
-                pDst[c] = pSrc[c] & (r > pS[c] ? 0u : ~0u);
+                pDst[c] = nWord & (-static_cast<int>(r > pEdge[c]) ^ nFlip);
         }
     }
     DrawRamps(bNorthLit, bNightMap, pNight, W, H, pOut);

@@ -47,14 +47,10 @@ public:
     const std::vector<int>& SouthRows() const { return m_anSouth; }
     const std::vector<uint8_t>& RisingFlags() const { return m_abRising; }
 
-    // Number of times the base overlay was (re)built, for tests.
-    int BaseBuilds() const { return m_nBaseBuilds; }
-
     void Reset();
 
 private:
     void BuildColumns(const TerminatorFn& fnTerminator, int W, int H);
-    void BuildBase(bool bNightMap, int nShadowAlpha, const uint32_t* pNight, int W, int H);
     void DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut);
 
     // Recompute keys.
@@ -75,13 +71,10 @@ private:
     // Ramp state: the pixels written so far (one bit each, row by row), the
     // alpha of each ramp step and the lightness tables.
     std::vector<uint64_t> m_anWritten;
+    // The ramps that reach each row, by column, latest first: row r's are
+    // m_anRowRamps[m_anRowStart[r] .. m_anRowStart[r + 1]).
+    std::vector<int> m_anRowStart;
+    std::vector<int> m_anRowRamps;
     std::vector<uint32_t> m_anRampAlpha;
     CLightnessTable m_lightness;
-
-    // Base overlay and its keys.
-    std::vector<uint32_t> m_base;
-    bool m_bBaseNightMap = false;
-    uint32_t m_nBaseWord = 0;
-    float m_fBaseMax = -1.0f;
-    int m_nBaseBuilds = 0;
 };

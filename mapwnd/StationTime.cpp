@@ -7,15 +7,13 @@
 #include <map>
 
 #include "astro/Sun.h"
+#include "core/CivilDate.h"
 
 namespace {
 
 constexpr std::int64_t kDaySeconds = 86400;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
-{
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
+using civil::FloorDiv;
 
 // The display texts of the Windows zones, made once.
 const std::map<std::string, std::string>& ZonesByDisplayText()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -141,6 +142,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
         CLayerTrace trace("FullScreenIcon");
         DrawFullScreenIcon(rt, w, h);
     }
+    if (m_bSingleFrame) m_frame = {};
     m_pWindowTarget = nullptr;
 }
 
@@ -233,7 +235,6 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     gfx::CRenderTarget& bt = *pTarget;
     bt.BeginDraw();
     m_fTimeZoneStripHeight = 0.0f;
-    bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
 
     // Map area, viewport and day map.
     // The map's whole size, whatever width its copy is decoded at.
@@ -258,15 +259,20 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     CalcViewport(m_viewport, m_rcSource, in);
     {
         CLayerTrace trace("DayMap");
-        DrawDayMap(bt);
+        if (!CopyDayMap(bt)) {
+            bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+            DrawDayMap(bt);
+        }
     }
 
     // Background layers, all into the unshifted composite.
     const COptions& o = m_options;
+    if (m_bSingleFrame) m_daySource.ReleaseScaled();
     if (o.m_standard.bGreyline) {
         CLayerTrace trace("NightShading");
         DrawNightShading(bt);
     }
+    if (!o.m_standard.bGreyline || m_bSingleFrame) ReleaseNightShading();
     auto call = [&](EBackgroundLayer e, bool bOn) {
         CallLayer(*this, m_afnBackground, kBackgroundNames, e, bOn, rt, bt);
     };
@@ -292,28 +298,43 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
 void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
 {
     const gfx::SizeF size = rt.GetSize();
-    std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_frame);
-    if (!pTarget || !pTarget->IsValid()) return;
-    gfx::CRenderTarget& bt = *pTarget;
-    bt.BeginDraw();
+    // A single frame is drawn straight onto the window's target, in the
+    // draw already begun there: a frame bitmap would only be copied to it.
+    std::unique_ptr<gfx::CRenderTarget> pTarget;
+    if (!m_bSingleFrame) {
+        pTarget = PassTarget(rt, m_frame);
+        if (!pTarget || !pTarget->IsValid()) return;
+        pTarget->BeginDraw();
+    }
+    gfx::CRenderTarget& bt = pTarget ? *pTarget : rt;
     {
         CLayerTrace trace("ShiftComposite");
         ShiftComposite(bt);
+    }
+    if (m_bSingleFrame) {
+        // The next paint recalculates: it has no composite to shift.
+        m_composite = {};
+        m_sizeLastRecalc = {};
     }
     const COptions& o = m_options;
     auto call = [&](ERedrawLayer e, bool bOn) { CallLayer(*this, m_afnRedraw, kRedrawNames, e, bOn, rt, bt); };
     call(ERedrawLayer::CQCaption, o.m_standard.bCQZones);
     call(ERedrawLayer::ITUCaption, o.m_standard.bITUZones);
-    if (o.m_standard.bGreyline && o.m_standard.bGreylines) {
+    const bool bGreylines = o.m_standard.bGreyline && o.m_standard.bGreylines;
+    if (bGreylines) {
         CLayerTrace trace("Greylines");
         DrawGreylines(bt);
     }
+    // The layer is the frame's size: not kept while the lines are off.
+    if (!bGreylines || m_bSingleFrame) ReleaseGreylineLayer();
     {
         CLayerTrace trace("HomeMarker");
         DrawHomeMarker(bt, static_cast<int>(std::min(size.width / 30.0f, 20.0f)));
     }
-    bt.EndDraw();
-    m_frame.MarkDirty();
+    if (pTarget) {
+        bt.EndDraw();
+        m_frame.MarkDirty();
+    }
     m_bRedraw = false;
 }
 
@@ -480,6 +501,40 @@ void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
     DrawWorldBitmap(bt, day, true);
 }
 
+bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
+{
+    // Only where the map lands pixel for pixel: the whole world shown, one
+    // pixel per DIP, the map's edges on whole pixels inside the target and
+    // its copy exactly as large as its rectangle; and only for a map
+    // without transparency, which covers the background under it.
+    if (m_viewport.IsZoomed() || bt.GetPixelsPerDip() != 1.0f) return false;
+    const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
+    const gfx::SizeF size = bt.GetSize();
+    if (L != std::floor(L) || T != std::floor(T) || R != std::floor(R) || B != std::floor(B) || L < 0.0f || T < 0.0f ||
+        R > size.width || B > size.height)
+        return false;
+    const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
+    if (!day || !m_daySource.IsOpaque() || day.GetPixelsPerDip() != 1.0f) return false;
+    const gfx::SizeU px = day.GetPixelSize();
+    const int x0 = static_cast<int>(L), y0 = static_cast<int>(T);
+    const int w = static_cast<int>(R) - x0, h = static_cast<int>(B) - y0;
+    if (static_cast<int>(px.width) != w || static_cast<int>(px.height) != h) return false;
+    const gfx::PixelBuffer target = bt.GetPixels();
+    if (!target.pPixels || x0 + w > target.nWidth || y0 + h > target.nHeight) return false;
+    // A copy of an opaque map is what drawing it over the background gives.
+    const uint32_t* pSrc = day.Pixels(); // ARGB32 rows: the width is the stride
+    for (int y = 0; y < h; ++y)
+        std::memcpy(target.pPixels + static_cast<size_t>(y0 + y) * target.nStride + x0,
+                    pSrc + static_cast<size_t>(y) * w, static_cast<size_t>(w) * sizeof(uint32_t));
+    bt.MarkPixelsDirty();
+    // The background shows only in the margins around the map.
+    bt.FillRectangle({0, 0, size.width, T}, m_brBackground);
+    bt.FillRectangle({0, B, size.width, size.height}, m_brBackground);
+    bt.FillRectangle({0, T, L, B}, m_brBackground);
+    bt.FillRectangle({R, T, size.width, B}, m_brBackground);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Night shading and greylines
 
@@ -530,6 +585,21 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     }
     if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100) return;
     DrawWorldBitmap(bt, m_nightOverlay, true);
+}
+
+void CTerravaneWnd::ReleaseNightShading()
+{
+    m_nightOverlay = {};
+    m_nightShading.Reset();
+    m_nightSource.ReleaseScaled();
+}
+
+void CTerravaneWnd::ReleaseGreylineLayer()
+{
+    m_greylineLayer = {};
+    m_greylineKey = {};
+    m_bGreylineSpans = false;
+    m_aGreylineSpans = {};
 }
 
 void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
@@ -712,7 +782,9 @@ CCentreInputs CTerravaneWnd::GatherCentreInputs(bool bNeedLatitude)
     switch (in.centre.eMode) {
     case ECentreMode::SubSolar:
     case ECentreMode::AntiSolar: {
-        CSunlight sun(m_tOffsetTime, 0, o.m_centre.dLat, o.m_centre.dLon);
+        // The Sun of the night shading and the greylines, at no rotation.
+        CSunlight& sun = SunAt(m_tOffsetTime);
+        sun.SetRotationOffset(0);
         in.dSubSolarLon = sun.m_dSubSolarLon;
         if (bNeedLatitude) {
             double dLat, dLon;
@@ -831,9 +903,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightSource.Reset();
     m_auroraCanvas = {};
     m_composite = {};
-    m_greylineLayer = {};
-    m_greylineKey = {};
-    m_bGreylineSpans = false;
+    ReleaseGreylineLayer();
     m_frame = {};
     m_nightOverlay = {};
     m_logoBitmap = {};

@@ -260,6 +260,12 @@ public:
     // The Direct2D-device-loss recovery: drops every image and cached state
     // so that the next paint prepares everything again.
     void OnRecreated2DResources();
+    // A render of one frame (a file, a benchmark): every picture of the
+    // passes (the decoded maps, the night overlay, the composite, the
+    // greyline layer, the frame bitmap) is released as soon as the next
+    // stage has drawn it, so that few are held at once. The next paint makes
+    // them all again. The live window keeps them for its repaints.
+    void SetSingleFrame(bool bSingleFrame) { m_bSingleFrame = bSingleFrame; }
     // Counts the recoveries, so a layer that keeps resources of its own
     // (and the data read with them) knows to drop them.
     uint32_t GetResourceGeneration() const { return m_nResourceGeneration; }
@@ -423,6 +429,10 @@ protected:
     void RedrawPass(gfx::CRenderTarget& rt);
     void AzimuthalPass(gfx::CRenderTarget& rt);
     void DrawDayMap(gfx::CRenderTarget& rtTarget);
+    // Copies the day map straight into the pass's pixels and fills only the
+    // margins when that gives the picture that filling the background and
+    // drawing the map gives; false (nothing drawn) otherwise.
+    bool CopyDayMap(gfx::CRenderTarget& rtTarget);
     // Draws a world-sized bitmap (day map, night overlay) into the viewport:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
@@ -458,6 +468,11 @@ protected:
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);
     int64_t Now() const { return m_pHost->GetCurrentTime(); }
+    // The night overlay, its state and the night map's decoded copy go
+    // (the shading is off, or a single frame has drawn them).
+    void ReleaseNightShading();
+    // The greyline layer and its spans go.
+    void ReleaseGreylineLayer();
 
     COptions& m_options;
     IMapWndHost* m_pHost;
@@ -485,6 +500,7 @@ protected:
     gfx::CBitmap m_iconLocator;
     gfx::CBitmap m_iconFullScreen;
     bool m_bNoMapLogged = false;
+    bool m_bSingleFrame = false;
 
     // Brushes.
     gfx::CSolidColorBrush m_brBackground;
@@ -495,9 +511,9 @@ protected:
     gfx::CStrokeStyle m_dashStyle;
 
     // Night shading and greylines.
-    // The Sun of one displayed time, shared by the night shading and the
-    // greylines (each turns the Earth to its own offset first): its
-    // terminator curve is made once per recalculation.
+    // The Sun of one displayed time, shared by the map's centre, the night
+    // shading and the greylines (each turns the Earth to its own offset
+    // first): its terminator curve is made once per recalculation.
     CSunlight& SunAt(int64_t tTime);
     std::unique_ptr<CSunlight> m_pSun;
     int64_t m_tSun = 0;

@@ -77,7 +77,8 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
     const float s = static_cast<float>(bZoomed ? view.Width() / vp.dLonSpan : view.Width() / 360.0);
     if (s != m_fScale) Reduce(s);
     const int nParts = static_cast<int>(m_aParts.size());
-    m_aPartLines.resize(m_aParts.size());
+    // Per part, merged in part order, then dropped.
+    std::vector<CPolylineSet> aPartLines(m_aParts.size());
     const float fMinX = view.rcMap.left + 0.5f, fMaxX = view.rcMap.right - 0.5f;
     size_t nPoints = 0;
     for (const CPart& part : m_aParts)
@@ -86,7 +87,7 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
 #pragma omp parallel for schedule(static, 1) num_threads(n) if (n > 1)
     for (int i = 0; i < nParts; ++i) {
         const CPart& part = m_aParts[static_cast<size_t>(i)];
-        CPolylineSet& lines = m_aPartLines[static_cast<size_t>(i)];
+        CPolylineSet& lines = aPartLines[static_cast<size_t>(i)];
         lines.Clear();
         if (bZoomed) {
             if (part.fMinY > vp.dNorth + 90.0 || part.fMaxY < vp.dSouth + 90.0) continue;
@@ -104,7 +105,7 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
         }
         collector.Flush();
     }
-    for (const CPolylineSet& lines : m_aPartLines)
+    for (const CPolylineSet& lines : aPartLines)
         m_lines.Append(lines);
 }
 

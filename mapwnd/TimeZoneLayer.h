@@ -64,7 +64,6 @@ private:
     float m_fScale = -1.0f;
     int m_nReductions = 0;
     CPolylineSet m_lines;
-    std::vector<CPolylineSet> m_aPartLines; // per part, merged in part order
     // What the lines were built for: the boundaries do not move with time.
     bool m_bBuilt = false;
     CLayerView m_builtView;

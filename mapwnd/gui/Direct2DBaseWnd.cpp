@@ -5,6 +5,10 @@
 
 #include <wx/dcclient.h>
 
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
+
 CDirect2DBaseWnd::CDirect2DBaseWnd()
 {
     Init();
@@ -72,6 +76,13 @@ void CDirect2DBaseWnd::Paint(cairo_t* cr)
     if (size.x <= 0 || size.y <= 0) return;
     // GTK has already scaled the context to logical pixels, which are DIPs.
     gfx::CRenderTarget target(cr, {float(size.x), float(size.y)}, 1.f);
+#ifdef __WXGTK3__
+    // An X server takes the bitmaps through shared memory: a round trip
+    // between bands keeps that memory at one band instead of a whole map.
+    const cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
+    if (type == CAIRO_SURFACE_TYPE_XLIB || type == CAIRO_SURFACE_TYPE_XCB)
+        target.SetUploadWait([pDisplay = gtk_widget_get_display(GetHandle())] { gdk_display_sync(pDisplay); });
+#endif
     target.BeginDraw();
     OnDraw2D(target);
     target.EndDraw();

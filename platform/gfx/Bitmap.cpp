@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/mman.h>
 
 #include "core/GeoMath.h"
 
@@ -112,11 +115,33 @@ CBitmap::~CBitmap()
     if (m_pSurface) cairo_surface_destroy(m_pSurface);
 }
 
+namespace {
+
+// A picture of several megabytes (a map, a frame, a layer) asks the system
+// for huge pages where it offers them on request: a few page faults instead
+// of thousands when it is first written, and far fewer address-translation
+// misses for work that steps from row to row (lines, runs, ramps). Only
+// the whole huge pages inside the picture's memory are asked for.
+void AskForHugePages(cairo_surface_t* s)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return;
+    const auto p = reinterpret_cast<uintptr_t>(cairo_image_surface_get_data(s));
+    const uintptr_t nBytes =
+        uintptr_t(cairo_image_surface_get_stride(s)) * uintptr_t(cairo_image_surface_get_height(s));
+    if (!p || nBytes < 2 * kHuge) return;
+    const uintptr_t a = (p + kHuge - 1) & ~(kHuge - 1), e = (p + nBytes) & ~(kHuge - 1);
+    if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE); // a refusal changes nothing
+}
+
+} // namespace
+
 CBitmap CBitmap::Create(uint32_t nWidth, uint32_t nHeight, float fPixelsPerDip)
 {
     // Cairo's image surfaces are limited to 32767 pixels per side.
     if (nWidth == 0 || nHeight == 0 || nWidth > 32767 || nHeight > 32767) return {};
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(nWidth), int(nHeight));
+    AskForHugePages(s);
     return CBitmap(s, fPixelsPerDip); // new surfaces are cleared to transparent
 }
 

@@ -382,4 +382,41 @@ EffectImage DropShadow(const CBitmap& panel, float fStdDevDips, ColorF colour, f
     return Composite(shadow, AsEffectImage(panel), CompositeMode::SourceOver);
 }
 
+TrimmedImage Trim(const EffectImage& image)
+{
+    TrimmedImage t{{}, image.offset, image.bitmap.GetSize(), 0, 0};
+    if (!image.bitmap) return t;
+    const SizeU s = image.bitmap.GetPixelSize();
+    const int W = int(s.width), H = int(s.height);
+    const uint32_t* p = image.bitmap.Pixels();
+    // Premultiplied: a pixel that shows has a byte other than zero.
+    int x0 = W, y0 = H, x1 = -1, y1 = -1;
+    for (int y = 0; y < H; ++y) {
+        const uint32_t* row = p + size_t(y) * size_t(W);
+        int a = 0;
+        while (a < W && row[a] == 0)
+            ++a;
+        if (a == W) continue;
+        int b = W - 1;
+        while (row[b] == 0)
+            --b;
+        x0 = std::min(x0, a), x1 = std::max(x1, b);
+        y0 = std::min(y0, y), y1 = y;
+    }
+    if (x1 < 0) return t;
+    if (x0 == 0 && y0 == 0 && x1 == W - 1 && y1 == H - 1) {
+        t.bitmap = image.bitmap;
+        return t;
+    }
+    t.bitmap = NewLike(image.bitmap, x1 - x0 + 1, y1 - y0 + 1);
+    if (!t.bitmap) return t;
+    uint32_t* d = t.bitmap.Pixels();
+    const size_t nRow = size_t(x1 - x0 + 1);
+    for (int y = y0; y <= y1; ++y)
+        std::copy_n(p + size_t(y) * size_t(W) + size_t(x0), nRow, d + size_t(y - y0) * nRow);
+    t.bitmap.MarkDirty();
+    t.nLeft = x0, t.nTop = y0;
+    return t;
+}
+
 } // namespace gfx

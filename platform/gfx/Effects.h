@@ -59,4 +59,18 @@ EffectImage Tile(const EffectImage& input, const RectF& rcSourceDips, SizeF size
 // (dx, dy), with the panel composed over it.
 EffectImage DropShadow(const CBitmap& panel, float fStdDevDips, ColorF colour, float fDxDips, float fDyDips);
 
+// An effect's output with its fully transparent border cut away, for
+// keeping: bitmap holds the pixels that show (none: empty), starting nLeft,
+// nTop pixels into the whole image of size (DIPs) at offset. Drawn with
+//     rt.DrawImagePart(t.bitmap, {x + t.offset.x, y + t.offset.y}, t.size, t.nLeft, t.nTop);
+// it paints the same pixels as the whole image drawn over the target.
+struct TrimmedImage {
+    CBitmap bitmap;
+    PointF offset;
+    SizeF size;
+    int nLeft = 0;
+    int nTop = 0;
+};
+TrimmedImage Trim(const EffectImage& image);
+
 } // namespace gfx

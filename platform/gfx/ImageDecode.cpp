@@ -15,6 +15,10 @@
 #include <deque>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gfx {
 
 namespace {
@@ -59,15 +63,60 @@ std::vector<Contrib> MakeContribs(int nSrc, int nDst, Interpolation interpolatio
     return out;
 }
 
-// One source row (premultiplied BGRA words) to a float row of nDst pixels (4 floats each).
-void ResampleRow(const uint32_t* src, const std::vector<Contrib>& cx, float* dst)
+// The horizontal contributions laid out flat: every destination pixel takes
+// the same number of source pixels (nTaps, from anFirst[x]), the missing
+// ones with weight 0 placed where they add nothing to the sums (0 x a pixel
+// is exactly 0), so the sums are those of the contributions themselves.
+struct Taps {
+    int nTaps = 0;
+    std::vector<int> anFirst;
+    std::vector<float> afWeight; // nTaps a destination pixel
+};
+
+Taps MakeTaps(const std::vector<Contrib>& contribs, int nSrc)
 {
-    for (size_t x = 0; x < cx.size(); ++x) {
-        const Contrib& c = cx[x];
+    Taps t;
+    for (const Contrib& c : contribs)
+        t.nTaps = std::max(t.nTaps, int(c.afWeight.size()));
+    t.nTaps = std::min(t.nTaps, nSrc);
+    t.anFirst.resize(contribs.size());
+    t.afWeight.assign(contribs.size() * size_t(t.nTaps), 0.f);
+    for (size_t x = 0; x < contribs.size(); ++x) {
+        const Contrib& c = contribs[x];
+        // Zeros after the weights, or before them where the row ends.
+        const int nBefore = std::max(0, c.nFirst + t.nTaps - nSrc);
+        t.anFirst[x] = c.nFirst - nBefore;
+        std::copy(c.afWeight.begin(), c.afWeight.end(),
+                  t.afWeight.begin() + std::ptrdiff_t(x * size_t(t.nTaps)) + nBefore);
+    }
+    return t;
+}
+
+// One source row (premultiplied BGRA words) to a float row of nDst pixels (4
+// floats each: blue, green, red, alpha), the four channels of a pixel summed
+// side by side.
+void ResampleRow(const uint32_t* src, const Taps& t, float* dst)
+{
+    const int n = t.nTaps;
+    const size_t nDst = t.anFirst.size();
+    const float* pWeight = t.afWeight.data();
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t x = 0; x < nDst; ++x, pWeight += n) {
+        const uint32_t* p = src + t.anFirst[x];
+        __m128 acc = _mm_setzero_ps();
+        for (int k = 0; k < n; ++k) {
+            const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[k])), zero), zero);
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(pWeight[k]), _mm_cvtepi32_ps(v)));
+        }
+        _mm_storeu_ps(dst + 4 * x, acc);
+    }
+#else
+    for (size_t x = 0; x < nDst; ++x, pWeight += n) {
+        const uint32_t* p = src + t.anFirst[x];
         float b = 0.f, g = 0.f, r = 0.f, a = 0.f;
-        const uint32_t* p = src + c.nFirst;
-        for (size_t k = 0; k < c.afWeight.size(); ++k) {
-            const float w = c.afWeight[k];
+        for (int k = 0; k < n; ++k) {
+            const float w = pWeight[k];
             const uint32_t v = p[k];
             b += w * float(v & 0xFF);
             g += w * float((v >> 8) & 0xFF);
@@ -76,6 +125,15 @@ void ResampleRow(const uint32_t* src, const std::vector<Contrib>& cx, float* dst
         }
         dst[4 * x] = b, dst[4 * x + 1] = g, dst[4 * x + 2] = r, dst[4 * x + 3] = a;
     }
+#endif
+}
+
+// acc += w x row, element by element.
+void AddWeighted(float* acc, const float* row, float w, size_t n)
+{
+#pragma omp simd
+    for (size_t x = 0; x < n; ++x)
+        acc[x] += w * row[x];
 }
 
 inline uint32_t Byte(float v)
@@ -97,7 +155,8 @@ void StoreRow(const float* acc, uint32_t* dst, size_t n)
 class CRowScaler {
 public:
     CRowScaler(int nSrcW, int nSrcH, CBitmap& dst, Interpolation interpolation)
-        : m_dst(dst), m_nDstW(int(dst.GetPixelSize().width)), m_cx(MakeContribs(nSrcW, m_nDstW, interpolation)),
+        : m_dst(dst), m_nDstW(int(dst.GetPixelSize().width)),
+          m_cx(MakeTaps(MakeContribs(nSrcW, m_nDstW, interpolation), nSrcW)),
           m_cy(MakeContribs(nSrcH, int(dst.GetPixelSize().height), interpolation)), m_acc(size_t(m_nDstW) * 4)
     {
         m_pOut = m_dst.Pixels();
@@ -108,7 +167,13 @@ public:
         const int i = m_nNextSrc++;
         // Rows no destination row needs any more are skipped without work.
         if (m_nNextDst < int(m_cy.size()) && i < m_cy[size_t(m_nNextDst)].nFirst) return;
-        m_rows.emplace_back(size_t(m_nDstW) * 4);
+        // Rows that were dropped are used again: no allocation per row.
+        if (m_free.empty()) {
+            m_rows.emplace_back(size_t(m_nDstW) * 4);
+        } else {
+            m_rows.push_back(std::move(m_free.back()));
+            m_free.pop_back();
+        }
         ResampleRow(pRow, m_cx, m_rows.back().data());
         m_nRowsFirst = m_rows.size() == 1 ? i : m_nRowsFirst;
         while (m_nNextDst < int(m_cy.size())) {
@@ -117,15 +182,14 @@ public:
             std::fill(m_acc.begin(), m_acc.end(), 0.f);
             for (size_t k = 0; k < c.afWeight.size(); ++k) {
                 const std::vector<float>& row = m_rows[size_t(c.nFirst + int(k) - m_nRowsFirst)];
-                const float w = c.afWeight[k];
-                for (size_t x = 0; x < m_acc.size(); ++x)
-                    m_acc[x] += w * row[x];
+                AddWeighted(m_acc.data(), row.data(), c.afWeight[k], m_acc.size());
             }
             StoreRow(m_acc.data(), m_pOut + size_t(m_nNextDst) * m_nDstW, size_t(m_nDstW));
             ++m_nNextDst;
             // Drop rows below the next destination row's first source row.
             const int nKeepFrom = m_nNextDst < int(m_cy.size()) ? m_cy[size_t(m_nNextDst)].nFirst : i + 1;
             while (!m_rows.empty() && m_nRowsFirst < nKeepFrom) {
+                m_free.push_back(std::move(m_rows.front()));
                 m_rows.pop_front();
                 ++m_nRowsFirst;
             }
@@ -138,9 +202,11 @@ public:
 private:
     CBitmap& m_dst;
     int m_nDstW;
-    std::vector<Contrib> m_cx, m_cy;
+    Taps m_cx;
+    std::vector<Contrib> m_cy;
     std::vector<float> m_acc;
     std::deque<std::vector<float>> m_rows;
+    std::vector<std::vector<float>> m_free;
     int m_nRowsFirst = 0;
     int m_nNextSrc = 0;
     int m_nNextDst = 0;
@@ -378,7 +444,7 @@ CBitmap ScaleBitmap(const CBitmap& src, uint32_t nWidth, uint32_t nHeight, Inter
     const SizeU s = src.GetPixelSize();
     CBitmap dst = CBitmap::Create(nWidth, nHeight);
     if (!dst) return {};
-    const std::vector<Contrib> cx = MakeContribs(int(s.width), int(nWidth), interpolation);
+    const Taps cx = MakeTaps(MakeContribs(int(s.width), int(nWidth), interpolation), int(s.width));
     const std::vector<Contrib> cy = MakeContribs(int(s.height), int(nHeight), interpolation);
     const uint32_t* pSrc = src.Pixels();
     uint32_t* pDst = dst.Pixels();
@@ -394,9 +460,7 @@ CBitmap ScaleBitmap(const CBitmap& src, uint32_t nWidth, uint32_t nHeight, Inter
             std::fill(acc.begin(), acc.end(), 0.f);
             for (size_t k = 0; k < c.afWeight.size(); ++k) {
                 ResampleRow(pSrc + size_t(c.nFirst + int(k)) * s.width, cx, row.data());
-                const float w = c.afWeight[k];
-                for (size_t x = 0; x < acc.size(); ++x)
-                    acc[x] += w * row[x];
+                AddWeighted(acc.data(), row.data(), c.afWeight[k], acc.size());
             }
             StoreRow(acc.data(), pDst + size_t(y) * nWidth, nWidth);
         }

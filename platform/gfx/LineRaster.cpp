@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/RenderTarget.h"
@@ -366,10 +367,53 @@ bool DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts,
 
 void MergeSpans(std::vector<PixelSpan>& aSpans)
 {
-    std::sort(aSpans.begin(), aSpans.end(),
-              [](const PixelSpan& a, const PixelSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    if (aSpans.empty()) return;
+    // Runs of many lines, each line's in row order: laid out row by row
+    // through a count per row (rows are few), then ordered within each row,
+    // which holds a few runs. Rows spread far apart take the plain sort.
+    auto byRowThenStart = [](const PixelSpan& a, const PixelSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; };
+    const auto [itMin, itMax] = std::minmax_element(aSpans.begin(), aSpans.end(),
+                                                    [](const PixelSpan& a, const PixelSpan& b) { return a.y < b.y; });
+    const int64_t nRows = int64_t(itMax->y) - int64_t(itMin->y) + 1;
+    if (nRows > 4 * static_cast<int64_t>(aSpans.size()) + 1024) {
+        std::sort(aSpans.begin(), aSpans.end(), byRowThenStart);
+    } else {
+        const int yMin = itMin->y;
+        thread_local std::vector<int> anStart;
+        thread_local std::vector<PixelSpan> aSorted;
+        anStart.assign(static_cast<size_t>(nRows) + 1, 0);
+        for (const PixelSpan& s : aSpans)
+            ++anStart[static_cast<size_t>(s.y - yMin) + 1];
+        for (size_t r = 1; r < anStart.size(); ++r)
+            anStart[r] += anStart[r - 1];
+        aSorted.resize(aSpans.size());
+        for (const PixelSpan& s : aSpans)
+            aSorted[static_cast<size_t>(anStart[static_cast<size_t>(s.y - yMin)]++)] = s;
+        // anStart[r] is now where row r + 1 begins.
+        size_t nBegin = 0;
+        for (int64_t r = 0; r < nRows; ++r) {
+            const size_t nEnd = static_cast<size_t>(anStart[static_cast<size_t>(r)]);
+            // Insertion sort by start: the rows hold a few runs each.
+            if (nEnd - nBegin > 32) {
+                std::sort(aSorted.begin() + static_cast<std::ptrdiff_t>(nBegin),
+                          aSorted.begin() + static_cast<std::ptrdiff_t>(nEnd), byRowThenStart);
+                nBegin = nEnd;
+                continue;
+            }
+            for (size_t i = nBegin + 1; i < nEnd; ++i) {
+                const PixelSpan s = aSorted[i];
+                size_t j = i;
+                for (; j > nBegin && aSorted[j - 1].x0 > s.x0; --j)
+                    aSorted[j] = aSorted[j - 1];
+                aSorted[j] = s;
+            }
+            nBegin = nEnd;
+        }
+        aSpans.swap(aSorted);
+    }
     size_t n = 0;
-    for (const PixelSpan& s : aSpans) {
+    for (size_t i = 0; i < aSpans.size(); ++i) {
+        const PixelSpan s = aSpans[i];
         if (s.x1 <= s.x0) continue;
         if (n > 0 && aSpans[n - 1].y == s.y && s.x0 <= aSpans[n - 1].x1)
             aSpans[n - 1].x1 = std::max(aSpans[n - 1].x1, s.x1);

@@ -1,26 +1,116 @@
 // PNG files of opaque pictures: three bytes a pixel and a zlib level chosen
 // by the caller, instead of Cairo's writer (four bytes a pixel, default
 // level), for frames that are written often or timed.
+//
+// Every row is filtered by its left neighbour and compressed with run-length
+// matches only: for a map frame three times quicker than trying every filter
+// with full matching, and smaller too. Run-length matches reach back one
+// pixel at most, so bands of rows compress on threads of their own into
+// pieces of one zlib stream (each band but the last ends on a byte with a
+// sync flush) with nothing lost between them.
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Parallel.h"
 
-#include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace gfx {
 
 namespace {
 
-void AppendBytes(png_structp png, png_bytep pData, png_size_t nLength)
+// Compressing a pixel costs far more than copying one: bands pay for their
+// threads from a quarter of a million pixels.
+constexpr size_t kMinParallelPixels = 250'000;
+
+void AppendU32(std::string& out, uint32_t n)
 {
-    auto* pOut = static_cast<std::string*>(png_get_io_ptr(png));
-    pOut->append(reinterpret_cast<const char*>(pData), nLength);
+    const char ab[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    out.append(ab, 4);
 }
 
-void NoFlush(png_structp)
+// A chunk: the length, the type, the data (given in pieces) and the CRC of
+// type and data.
+void AppendChunk(std::string& out, const char* pszType, std::initializer_list<std::string_view> data)
 {
+    size_t nLength = 0;
+    for (std::string_view sv : data)
+        nLength += sv.size();
+    AppendU32(out, uint32_t(nLength));
+    const size_t nStart = out.size();
+    out.append(pszType, 4);
+    for (std::string_view sv : data)
+        out.append(sv);
+    const uLong nCrc = crc32_z(0L, reinterpret_cast<const Bytef*>(out.data() + nStart), out.size() - nStart);
+    AppendU32(out, uint32_t(nCrc));
+}
+
+// One band of rows compressed as raw deflate data, with the Adler-32 of its
+// filtered bytes.
+struct CBand {
+    std::unique_ptr<Bytef[]> pData;
+    size_t nSize = 0;
+    uLong nAdler = 1;
+    size_t nRawBytes = 0;
+    bool bOk = false;
+};
+
+void CompressBand(const uint32_t* pPixels, uint32_t nWidth, uint32_t y0, uint32_t y1, int nLevel, bool bLast,
+                  CBand& band)
+{
+    z_stream z{};
+    if (deflateInit2(&z, nLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
+    std::vector<Bytef> row(size_t(nWidth) * 3 + 1);
+    band.nRawBytes = row.size() * (y1 - y0);
+    // Room for the band even uncompressed; pages that are not written take
+    // no memory.
+    size_t nCapacity = deflateBound(&z, band.nRawBytes) + 64;
+    band.pData.reset(new Bytef[nCapacity]);
+    z.next_out = band.pData.get();
+    z.avail_out = uInt(std::min<size_t>(nCapacity, UINT32_MAX));
+    bool bOk = true;
+    for (uint32_t y = y0; y < y1 && bOk; ++y) {
+        const uint32_t* p = pPixels + size_t(y) * nWidth;
+        row[0] = 1; // the left-neighbour filter
+        uint32_t nPrev = 0;
+        for (uint32_t x = 0; x < nWidth; ++x) {
+            // Premultiplied words of an opaque picture: the colour bytes as they are.
+            const uint32_t v = p[x];
+            row[1 + 3 * x] = Bytef((v >> 16) - (nPrev >> 16));
+            row[2 + 3 * x] = Bytef((v >> 8) - (nPrev >> 8));
+            row[3 + 3 * x] = Bytef(v - nPrev);
+            nPrev = v;
+        }
+        band.nAdler = adler32_z(band.nAdler, row.data(), row.size());
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        const int nFlush = y + 1 < y1 ? Z_NO_FLUSH : bLast ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            if (z.avail_out == 0) { // not expected within the bound: grow
+                const size_t nUsed = z.total_out;
+                std::unique_ptr<Bytef[]> pMore(new Bytef[nCapacity * 2]);
+                std::copy(band.pData.get(), band.pData.get() + nUsed, pMore.get());
+                band.pData = std::move(pMore);
+                nCapacity *= 2;
+                z.next_out = band.pData.get() + nUsed;
+                z.avail_out = uInt(std::min<size_t>(nCapacity - nUsed, UINT32_MAX));
+            }
+            const int r = deflate(&z, nFlush);
+            if (r == Z_STREAM_ERROR) {
+                bOk = false;
+                break;
+            }
+            if (nFlush == Z_FINISH ? r == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) break;
+        }
+    }
+    band.nSize = z.total_out;
+    band.bOk = bOk;
+    deflateEnd(&z);
 }
 
 } // namespace
@@ -29,42 +119,47 @@ std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel)
 {
     if (!bitmap) return {};
     const SizeU size = bitmap.GetPixelSize();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return {};
-    png_infop info = png_create_info_struct(png);
-    std::string strOut;
-    // Room for the rows even uncompressed: the string never moves while it
-    // grows, and pages that are not written take no memory.
-    const size_t nRaw = (size_t(size.width) * 3 + 1) * size.height;
-    strOut.reserve(nRaw + nRaw / 100 + 4096);
-    std::vector<png_byte> row(size_t(size.width) * 3);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return {};
-    }
-    png_set_write_fn(png, &strOut, AppendBytes, NoFlush);
-    png_set_compression_level(png, nZlibLevel < 0 ? 0 : nZlibLevel > 9 ? 9 : nZlibLevel);
-    // One filter (the left neighbour) and run-length matches: for a map frame
-    // three times quicker than trying every filter with full matching, and
-    // smaller too.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_IHDR(png, info, size.width, size.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    const int nLevel = std::clamp(nZlibLevel, 0, 9);
     const uint32_t* pPixels = bitmap.Pixels();
-    for (uint32_t y = 0; y < size.height; ++y) {
-        const uint32_t* p = pPixels + size_t(y) * size.width;
-        for (uint32_t x = 0; x < size.width; ++x) {
-            // Premultiplied words of an opaque picture: the colour bytes as they are.
-            row[3 * x] = png_byte(p[x] >> 16);
-            row[3 * x + 1] = png_byte(p[x] >> 8);
-            row[3 * x + 2] = png_byte(p[x]);
-        }
-        png_write_row(png, row.data());
+    const size_t nPixels = size_t(size.width) * size.height;
+    const int nBands = std::clamp(ParallelThreads(nPixels, kMinParallelPixels), 1, int(size.height));
+    std::vector<CBand> aBands(static_cast<size_t>(nBands));
+#pragma omp parallel for schedule(static, 1) num_threads(nBands) if (nBands > 1)
+    for (int i = 0; i < nBands; ++i) {
+        const uint32_t y0 = uint32_t(uint64_t(size.height) * i / nBands);
+        const uint32_t y1 = uint32_t(uint64_t(size.height) * (i + 1) / nBands);
+        CompressBand(pPixels, size.width, y0, y1, nLevel, i + 1 == nBands, aBands[size_t(i)]);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    size_t nCompressed = 0;
+    uLong nAdler = 1;
+    for (const CBand& band : aBands) {
+        if (!band.bOk) return {};
+        nCompressed += band.nSize;
+        nAdler = adler32_combine(nAdler, band.nAdler, z_off_t(band.nRawBytes));
+    }
+
+    std::string strOut;
+    strOut.reserve(nCompressed + 12 * size_t(nBands) + 64);
+    strOut.append("\x89PNG\r\n\x1a\n", 8);
+    std::string strHeader;
+    AppendU32(strHeader, size.width);
+    AppendU32(strHeader, size.height);
+    // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
+    strHeader.append({char(8), char(2), char(0), char(0), char(0)});
+    AppendChunk(strOut, "IHDR", {strHeader});
+    // The zlib stream: its header (32 KiB window, no dictionary), the bands,
+    // the Adler-32 of all filtered bytes; one data chunk a band.
+    const std::string_view svZlibHeader("\x78\x01", 2);
+    std::string strAdler;
+    AppendU32(strAdler, uint32_t(nAdler));
+    for (size_t i = 0; i < aBands.size(); ++i) {
+        const std::string_view svBand(reinterpret_cast<const char*>(aBands[i].pData.get()), aBands[i].nSize);
+        AppendChunk(strOut, "IDAT",
+                    {i == 0 ? svZlibHeader : std::string_view(), svBand,
+                     i + 1 == aBands.size() ? std::string_view(strAdler) : std::string_view()});
+        aBands[i].pData.reset();
+    }
+    AppendChunk(strOut, "IEND", {});
     return strOut;
 }
 

@@ -4,6 +4,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gfx {
@@ -345,24 +346,79 @@ void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float 
     cairo_rectangle(m_pCr, dst.left, dst.top, dst.Width(), dst.Height());
     cairo_clip(m_pCr);
     cairo_set_source(m_pCr, pat);
-    cairo_paint_with_alpha(m_pCr, fOpacity < 0.f ? 0.f : (fOpacity > 1.f ? 1.f : fOpacity));
+    PaintSource(fOpacity < 0.f ? 0.f : (fOpacity > 1.f ? 1.f : fOpacity));
     cairo_restore(m_pCr);
     cairo_pattern_destroy(pat);
 }
 
+void CRenderTarget::PaintSource(double dAlpha)
+{
+    if (!m_fnUploadWait || !IsPixelCopy(cairo_get_source(m_pCr))) {
+        cairo_paint_with_alpha(m_pCr, dAlpha);
+        return;
+    }
+    // Bands of whole device rows, about 512 KB of pixels each.
+    cairo_save(m_pCr);
+    cairo_identity_matrix(m_pCr);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(m_pCr, &x1, &y1, &x2, &y2);
+    x1 = std::floor(x1), y1 = std::floor(y1), x2 = std::ceil(x2), y2 = std::ceil(y2);
+    const double dRows = std::max(16.0, std::floor(512.0 * 1024.0 / (4.0 * std::max(1.0, x2 - x1))));
+    for (double y = y1; y < y2; y += dRows) {
+        if (y > y1) m_fnUploadWait();
+        cairo_save(m_pCr);
+        cairo_rectangle(m_pCr, x1, y, x2 - x1, std::min(dRows, y2 - y));
+        cairo_clip(m_pCr);
+        cairo_paint_with_alpha(m_pCr, dAlpha);
+        cairo_restore(m_pCr);
+    }
+    cairo_restore(m_pCr);
+}
+
+bool CRenderTarget::IsPixelCopy(cairo_pattern_t* pSource) const
+{
+    // Only a source whose pixels land on whole device pixels, one to one,
+    // looks the same in any split (a scaled or rotated sample depends on
+    // where the composite starts).
+    double sx = 0, sy = 0;
+    cairo_surface_get_device_scale(cairo_get_target(m_pCr), &sx, &sy);
+    if (sx != 1.0 || sy != 1.0 || cairo_pattern_get_type(pSource) != CAIRO_PATTERN_TYPE_SURFACE) return false;
+    cairo_matrix_t toPattern, ctm;
+    cairo_pattern_get_matrix(pSource, &toPattern);
+    cairo_get_matrix(m_pCr, &ctm);
+    if (cairo_matrix_invert(&ctm) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_t m; // device -> pattern
+    cairo_matrix_multiply(&m, &ctm, &toPattern);
+    return m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0 && m.x0 == std::round(m.x0) &&
+           m.y0 == std::round(m.y0);
+}
+
 void CRenderTarget::DrawImage(const CBitmap& bitmap, PointF offset, Interpolation interpolation, CompositeMode mode)
 {
-    if (!m_pCr || !bitmap) return;
-    const SizeF s = bitmap.GetSize();
+    if (bitmap) PaintImage(bitmap, offset, bitmap.GetSize(), 0, 0, interpolation, mode);
+}
+
+void CRenderTarget::DrawImagePart(const CBitmap& part, PointF offset, SizeF wholeSize, int nLeft, int nTop,
+                                  Interpolation interpolation)
+{
+    if (part) PaintImage(part, offset, wholeSize, nLeft, nTop, interpolation, CompositeMode::SourceOver);
+}
+
+void CRenderTarget::PaintImage(const CBitmap& bitmap, PointF offset, SizeF clipSize, int nLeft, int nTop,
+                               Interpolation interpolation, CompositeMode mode)
+{
+    if (!m_pCr) return;
     cairo_pattern_t* pat = cairo_pattern_create_for_surface(bitmap.GetSurface());
     cairo_pattern_set_filter(pat, CairoFilter(interpolation));
     const double k = bitmap.GetPixelsPerDip();
+    // A part is moved by whole pixels after the whole image's placement, so
+    // that its pixels are sampled at the very same places.
     cairo_matrix_t m;
-    cairo_matrix_init(&m, k, 0, 0, k, -offset.x * k, -offset.y * k);
+    cairo_matrix_init(&m, k, 0, 0, k, -offset.x * k - nLeft, -offset.y * k - nTop);
     cairo_pattern_set_matrix(pat, &m);
     cairo_save(m_pCr);
     cairo_new_path(m_pCr);
-    cairo_rectangle(m_pCr, offset.x, offset.y, s.width, s.height);
+    cairo_rectangle(m_pCr, offset.x, offset.y, clipSize.width, clipSize.height);
     cairo_clip(m_pCr);
     cairo_set_operator(m_pCr, CairoOperator(mode));
     cairo_set_source(m_pCr, pat);

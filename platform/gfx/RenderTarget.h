@@ -11,12 +11,14 @@
 #include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/Text.h"
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace gfx {
 
@@ -82,6 +84,11 @@ public:
     // of an effect).
     void DrawImage(const CBitmap& bitmap, PointF targetOffset, Interpolation interpolation = Interpolation::Linear,
                    CompositeMode mode = CompositeMode::SourceOver);
+    // Part of a larger image, drawn over the target exactly as the whole
+    // image (wholeSize DIPs) would be at targetOffset: the part's pixels
+    // start nLeft, nTop pixels into the whole image.
+    void DrawImagePart(const CBitmap& part, PointF targetOffset, SizeF wholeSize, int nLeft, int nTop,
+                       Interpolation interpolation = Interpolation::Linear);
 
     // The layout's box starts at origin.
     void DrawTextLayout(PointF origin, const CTextLayout& layout, const CBrush& brush);
@@ -106,6 +113,15 @@ public:
     // The underlying Cairo context (user space = DIPs under the current transform).
     cairo_t* GetCairo() const { return m_pCr; }
 
+    // For a target whose pixels live in a display server: bitmaps drawn onto
+    // it are sent there through a shared-memory pool that keeps every page it
+    // ever held. With a wait set, a large bitmap drawn pixel for pixel (not
+    // scaled or turned) goes in bands of rows and the wait (a round trip that
+    // lets the server take each band) runs between them, so one band's pages
+    // serve the whole picture. The pixels drawn are the same either way. Not
+    // passed on to compatible targets.
+    void SetUploadWait(std::function<void()> fnWait) { m_fnUploadWait = std::move(fnWait); }
+
 protected:
     void Init(cairo_t* pCr, bool bOwn, SizeF sizeDips, float fPixelsPerDip);
     void ApplyMatrix();
@@ -113,6 +129,12 @@ protected:
     void FillCurrentPath(const CBrush& brush, FillMode mode = FillMode::Winding);
     // Saves the state and moves the origin to where the layout's lines start.
     bool BeginLayout(PointF origin, const CTextLayout& layout);
+    // Paints the current source over the current clip (in bands when an
+    // upload wait is set).
+    void PaintSource(double dAlpha);
+    bool IsPixelCopy(cairo_pattern_t* pSource) const;
+    void PaintImage(const CBitmap& bitmap, PointF offset, SizeF clipSize, int nLeft, int nTop,
+                    Interpolation interpolation, CompositeMode mode);
 
     cairo_t* m_pCr = nullptr;
     double m_adBase[6] = {1, 0, 0, 1, 0, 0};
@@ -124,6 +146,7 @@ protected:
     uint32_t m_nMaxBitmapSize = 16384;
     int m_nClipDepth = 0;
     std::vector<float> m_afLayerOpacity; // geometry clips with opacity < 1
+    std::function<void()> m_fnUploadWait;
 };
 
 class CBitmapRenderTarget : public CRenderTarget {

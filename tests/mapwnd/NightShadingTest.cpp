@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "mapwnd/HLSScale.h"
@@ -153,19 +154,27 @@ TEST(NightShading, DaySideClearNightSideFullTwilightBetween)
     }
 }
 
-TEST(NightShading, BaseOverlayRebuiltOnlyForNewLookOrStrength)
+TEST(NightShading, NightSideFollowsLookAndStrength)
 {
     COverlay o(360, 180);
+    auto expectNight = [&](uint32_t nExpected, const char* pszWhen) {
+        EXPECT_EQ(o.At(-10.0, 180.0), nExpected) << pszWhen;
+        EXPECT_EQ(Alpha(o.At(10.0, 0.0)), 0u) << pszWhen;
+    };
+    const auto lights = [](int nAlpha) {
+        return (static_cast<uint32_t>(CNightShading::MaxAlpha(true, nAlpha)) << 24) | 0x204060u;
+    };
     o.Build(10.0, 0.0, true, 20);
-    EXPECT_EQ(o.shading.BaseBuilds(), 1);
-    o.Build(10.0, 3.0, true, 20); // another time: same base
-    EXPECT_EQ(o.shading.BaseBuilds(), 1);
+    expectNight(lights(20), "lights");
+    o.Build(10.0, 3.0, true, 20); // another time
+    expectNight(lights(20), "another time");
     o.Build(10.0, 3.0, true, 21); // slider moved
-    EXPECT_EQ(o.shading.BaseBuilds(), 2);
-    o.Build(10.0, 3.0, false, 21); // "Shadow"
-    EXPECT_EQ(o.shading.BaseBuilds(), 3);
+    expectNight(lights(21), "slider moved");
     // Shadow look: the night side is black with the shadow alpha.
-    EXPECT_EQ(o.At(-10.0, 180.0), CNightShading::ShadowWord(21));
+    o.Build(10.0, 3.0, false, 21);
+    expectNight(CNightShading::ShadowWord(21), "shadow");
+    o.Build(10.0, 3.0, true, 21); // and back
+    expectNight(lights(21), "lights again");
 }
 
 TEST(NightShading, NightLightsAndGreyPixelsInTheBand)
@@ -242,6 +251,60 @@ TEST(HLSScale, TableAgreesWithTheRoundTrip)
     }
 }
 
+namespace {
+
+// The overlay drawn the plain way from the shading's own rows: every pixel
+// selected day or night, then every ramp drawn in column order, each over
+// the earlier ones, its lightness through the full round trip.
+std::vector<uint32_t> PlainOverlay(const COverlay& o, bool bNightMap, int nAlpha, bool bNorthLit)
+{
+    const int W = o.W, H = o.H;
+    const int B = static_cast<int>(CNightShading::BandColumns(static_cast<unsigned>(W)));
+    const float M = CNightShading::MaxAlpha(bNightMap, nAlpha);
+    const uint32_t nNight = bNightMap ? static_cast<uint32_t>(M) << 24 : CNightShading::ShadowWord(nAlpha);
+    std::vector<uint32_t> expected(o.out.size());
+    for (int r = 0; r < H; ++r)
+        for (int c = 0; c < W; ++c) {
+            const bool bDay = bNorthLit ? r <= o.shading.NorthRows()[c] : r > o.shading.SouthRows()[c];
+            const uint32_t nColour = bNightMap ? o.night[size_t(r) * W + c] & 0xFFFFFFu : 0u;
+            expected[size_t(r) * W + c] = bDay ? 0u : nNight | nColour;
+        }
+    if (B <= 0) return expected;
+    const std::vector<int>& S = o.shading.SouthRows();
+    for (int c = 0; c < W; ++c) {
+        const int a = S[c], b = S[c == 0 ? W - 1 : c - 1];
+        const bool bRising = o.shading.RisingFlags()[c] != 0;
+        const int c0 = bRising ? c - B : c;
+        const int nZero = bNorthLit ? (bRising ? c - B : c + B) : c;
+        for (int r = std::min(a, b); r <= std::max(a, b); ++r)
+            for (int k = 0; k <= B; ++k) {
+                const int col = c0 + k, x = ((col % W) + W) % W;
+                const float f = static_cast<float>(std::abs(col - nZero)) / static_cast<float>(B);
+                const uint32_t nColour = bNightMap ? ScaleLightness(o.night[size_t(r) * W + x] & 0xFFFFFFu, f) : 0u;
+                expected[size_t(r) * W + x] = ((static_cast<uint32_t>(f * M) & 0xFF) << 24) | nColour;
+            }
+    }
+    return expected;
+}
+
+// Channels that differ by more than one step.
+int CountDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int nDiff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int s = 0; s < 32; s += 8)
+            nDiff += std::abs(static_cast<int>((a[i] >> s) & 0xFF) - static_cast<int>((b[i] >> s) & 0xFF)) > 1;
+    return nDiff;
+}
+
+void FillWithNoise(COverlay& o)
+{
+    for (size_t i = 0; i < o.night.size(); ++i)
+        o.night[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFFu);
+}
+
+} // namespace
+
 // The ramps written once each (reverse column order, lightness from the
 // tables) give the overlay that drawing every ramp in column order, each
 // over the earlier ones, gives.
@@ -249,40 +312,68 @@ TEST(NightShading, RampsWrittenOnceMatchRampsDrawnInOrder)
 {
     for (const double dDecl : {23.4, -23.4, 0.5, -8.0}) {
         COverlay o(1440, 720);
-        for (size_t i = 0; i < o.night.size(); ++i)
-            o.night[i] = 0xFF000000u | static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFFu);
+        FillWithNoise(o);
         o.Build(dDecl, 30.0, true, 20);
-        // The same overlay drawn the plain way from the shading's own rows.
+        EXPECT_EQ(CountDifferences(PlainOverlay(o, true, 20, dDecl >= 0), o.out), 0) << "declination " << dDecl;
+    }
+}
+
+// The whole overlay against the plain computation: both looks, the seasons
+// (polar day and night at the solstices, none at the equinox), the band
+// across the dateline, widths that are and are not whole 64-column words,
+// and an overlay reused at another size. Each row and rising flag also
+// agrees with the terminator itself.
+TEST(NightShading, OverlayMatchesThePlainComputation)
+{
+    struct Case {
+        int W;
+        double dDecl, dSub;
+        bool bNightMap;
+    } cases[] = {
+        {1440, 23.44, -30.0, true},   {1440, 23.44, -30.0, false},  {1000, -23.44, 150.0, true},
+        {1000, -23.44, 150.0, false}, {1920, 0.2, 95.0, true},      {1920, 0.2, 95.0, false},
+        {1280, 12.0, 179.7, true},    {1280, -12.0, -179.7, false}, {777, 23.44, -87.0, true},
+        {777, -5.0, 85.0, false},     {64, 20.0, 10.0, true},       {100, -20.0, -170.0, false},
+    };
+    CNightShading shared; // one shading through all the cases: sizes and looks change
+    for (const Case& c : cases) {
+        COverlay o(c.W, c.W / 2);
+        FillWithNoise(o);
+        const bool bNorthLit = c.dDecl >= 0;
+        auto fn = [&](float x) { return Terminator(c.dDecl, c.dSub + 5.0, x); };
+        std::swap(o.shading, shared);
+        for (uint32_t& v : o.out)
+            v = 0xDEADBEEFu; // whatever the last size left
+        o.shading.Recompute(fn, bNorthLit, c.bNightMap, 20, o.night.data(), o.W, o.H, o.out.data());
+        const std::string strCase = "W " + std::to_string(c.W) + " decl " + std::to_string(c.dDecl) + " sub " +
+                                    std::to_string(c.dSub) + (c.bNightMap ? " lights" : " shadow");
+        EXPECT_EQ(CountDifferences(PlainOverlay(o, c.bNightMap, 20, bNorthLit), o.out), 0) << strCase;
+        if (!c.bNightMap) {
+            // No colour to scale: the same words exactly.
+            EXPECT_EQ(PlainOverlay(o, false, 20, bNorthLit), o.out) << strCase;
+        }
+        // The rows from the terminator, the later one B columns west.
         const int W = o.W, H = o.H;
         const int B = static_cast<int>(CNightShading::BandColumns(static_cast<unsigned>(W)));
-        const float M = CNightShading::MaxAlpha(true, 20);
-        const bool bNorthLit = dDecl >= 0;
-        std::vector<uint32_t> expected(o.out.size());
-        for (int r = 0; r < H; ++r)
-            for (int c = 0; c < W; ++c) {
-                const bool bDay = bNorthLit ? r <= o.shading.NorthRows()[c] : r > o.shading.SouthRows()[c];
-                expected[size_t(r) * W + c] =
-                    bDay ? 0u : (o.night[size_t(r) * W + c] & 0xFFFFFFu) | (static_cast<uint32_t>(M) << 24);
-            }
-        const std::vector<int>& S = o.shading.SouthRows();
-        for (int c = 0; c < W; ++c) {
-            const int a = S[c], b = S[c == 0 ? W - 1 : c - 1];
-            const bool bRising = o.shading.RisingFlags()[c] != 0;
-            const int c0 = bRising ? c - B : c;
-            const int nZero = bNorthLit ? (bRising ? c - B : c + B) : c;
-            for (int r = std::min(a, b); r <= std::max(a, b); ++r)
-                for (int k = 0; k <= B; ++k) {
-                    const int col = c0 + k, x = ((col % W) + W) % W;
-                    const float f = static_cast<float>(std::abs(col - nZero)) / static_cast<float>(B);
-                    expected[size_t(r) * W + x] = ((static_cast<uint32_t>(f * M) & 0xFF) << 24) |
-                                                  ScaleLightness(o.night[size_t(r) * W + x] & 0xFFFFFFu, f);
-                }
+        std::vector<float> afLat(W), afHi(W);
+        for (int col = 0; col < W; ++col) {
+            float x = 360.0f * static_cast<float>(col) / static_cast<float>(W);
+            if (x > 180.0f) x -= 360.0f;
+            afLat[col] = fn(std::clamp(x, -179.999f, 179.999f));
         }
-        int nDiff = 0;
-        for (size_t i = 0; i < expected.size(); ++i)
-            for (int s = 0; s < 32; s += 8)
-                nDiff += std::abs(static_cast<int>((expected[i] >> s) & 0xFF) -
-                                  static_cast<int>((o.out[i] >> s) & 0xFF)) > 1;
-        EXPECT_EQ(nDiff, 0) << "declination " << dDecl;
+        for (int col = 0; col < W; ++col) {
+            const float fMinus = afLat[col], fPlus = afLat[(col + B) % W];
+            const auto row = [&](float v) {
+                return std::clamp(static_cast<int>(std::lround((v + 90.0f) / 180.0f * static_cast<float>(H))), 0,
+                                  H - 1);
+            };
+            afHi[col] = std::max(fMinus, fPlus);
+            ASSERT_EQ(o.shading.NorthRows()[col], row(std::min(fMinus, fPlus))) << strCase << " column " << col;
+            ASSERT_EQ(o.shading.SouthRows()[col], row(afHi[col])) << strCase << " column " << col;
+        }
+        for (int col = 0; col < W; ++col)
+            ASSERT_EQ(o.shading.RisingFlags()[col] != 0, afHi[col] <= afHi[(col + W - 1) % W])
+                << strCase << " column " << col;
+        std::swap(o.shading, shared);
     }
 }

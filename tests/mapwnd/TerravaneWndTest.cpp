@@ -310,6 +310,36 @@ TEST_F(MapWnd, GreylinesAreKeptUntilTheTimeOrTheViewChanges)
     EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 3);
 }
 
+// The live window keeps no night overlay while the shading is off, and no
+// greyline layer while the lines are off: turned on again, both are made anew.
+TEST_F(MapWnd, LayersThatAreOffKeepNoPictures)
+{
+    m_options.m_standard.bGreylines = true;
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetNightOverlay());
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 1);
+    m_options.m_standard.bGreylines = false;
+    m_pWnd->m_bRedraw = true;
+    Render(800, 400);
+    m_options.m_standard.bGreylines = true;
+    m_pWnd->m_bRedraw = true;
+    Render(800, 400);
+    EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 2);
+    m_options.m_standard.bGreyline = false;
+    m_pWnd->m_bRecalc = true;
+    Render(800, 400);
+    EXPECT_FALSE(m_pWnd->GetNightOverlay());
+    EXPECT_TRUE(m_pWnd->HasNightMap());
+    m_options.m_standard.bGreyline = true;
+    m_pWnd->m_bRecalc = true;
+    const gfx::CBitmap again = Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetNightOverlay());
+    // The night side is shaded again: the anti-solar point is darker than the day map.
+    float x, y;
+    ASSERT_TRUE(m_pWnd->MapPoint(180.0, 0.0, true, x, y));
+    EXPECT_LT(Green(Pixel(again, x, y)), Green(kDay) - 40);
+}
+
 // Optional images that are absent (the Moon's face, the low-resolution
 // family default, which the built-in map stands in for) say nothing, and the
 // aurora canvas exists only while the aurora layer is on.
@@ -508,6 +538,63 @@ TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
         ASSERT_TRUE(wnd.HasDayMap() && wnd.HasNightMap()) << c.pszName;
         EXPECT_EQ(wnd.GetDayMapScalings(), 1) << c.pszName;
         EXPECT_TRUE(pixels(bmp) == pixels(expected)) << c.pszName;
+    }
+}
+
+// An opaque day map is copied into the composite and the background filled
+// around it; a map with transparency is drawn over the background. Apart
+// from the transparent corner the two composites are the same, whether the
+// map lands pixel for pixel (whole map) or not (zoomed), in both looks.
+TEST_F(MapWnd, OpaqueDayMapCopiedAsDrawingItGives)
+{
+    // Wider than the map's rectangle, so that its copy is made at that width.
+    const uint32_t W = 1920, H = 960;
+    std::vector<uint32_t> anPixels(size_t(W) * H);
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            anPixels[size_t(y) * W + x] = 0xFF000000u | ((x * 255 / W) << 16) | ((y * 255 / H) << 8) | 0x40u;
+    auto writeMap = [&](const char* pszName) {
+        const gfx::CBitmap map = gfx::CBitmap::FromPixels(anPixels.data(), W, H);
+        WriteFileAtomic(m_dir / pszName, gfx::EncodePng(map));
+    };
+    writeMap("opaque.png");
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            anPixels[size_t(y) * W + x] = 0; // a transparent top-left corner
+    writeMap("corner.png");
+    struct Case {
+        int nZoom;
+        bool bLights;
+    } cases[] = {{100, false}, {100, true}, {300, true}};
+    for (const Case& c : cases) {
+        m_options.m_standard.nZoom = c.nZoom;
+        m_options.m_standard.bNightLights = c.bLights;
+        auto composite = [&](const char* pszMap) {
+            m_options.m_map.strFilename = (m_dir / pszMap).string();
+            m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+            m_pWnd->SetImageFolder(m_dir);
+            Render(960, 540);
+            const gfx::CBitmap& bmp = m_pWnd->GetCompositeBitmap();
+            return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + size_t(960) * 540);
+        };
+        const std::vector<uint32_t> opaque = composite("opaque.png");
+        const std::vector<uint32_t> corner = composite("corner.png");
+        ASSERT_EQ(opaque.size(), corner.size());
+        const float L = m_pWnd->m_rcMap.left, T = m_pWnd->m_rcMap.top;
+        int nDiffer = 0, nCorner = 0;
+        for (int y = 0; y < 540; ++y)
+            for (int x = 0; x < 960; ++x) {
+                const size_t i = size_t(y) * 960 + x;
+                const bool bInCorner = c.nZoom == 100 && x >= L && x < L + 16 && y >= T && y < T + 16;
+                if (bInCorner)
+                    nCorner += opaque[i] != corner[i];
+                else
+                    nDiffer += opaque[i] != corner[i];
+            }
+        EXPECT_EQ(nDiffer, 0) << "zoom " << c.nZoom << (c.bLights ? " lights" : " shadow");
+        if (c.nZoom == 100) {
+            EXPECT_GT(nCorner, 0) << "the transparent corner shows"; // drawn, not copied
+        }
     }
 }
 
@@ -951,10 +1038,10 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
 }
 
 // Whole frames of the window (night lights or shadow, the greylines, centred
-// on the Sun or zoomed across the date line) stay as the committed
-// references show them, within the test card's tolerance: the speed work on
-// the passes must not change what the map shows. TV_UPDATE_REFERENCE=1
-// rewrites the references.
+// on the Sun or zoomed across the date line), live or single, stay as the
+// committed references show them, within the test card's tolerance: the
+// speed work on the passes must not change what the map shows.
+// TV_UPDATE_REFERENCE=1 rewrites the references.
 TEST_F(MapWnd, FramesMatchTheReferencePictures)
 {
     // Colourful maps, so that the twilight ramps scale real colours (dark and
@@ -990,6 +1077,21 @@ TEST_F(MapWnd, FramesMatchTheReferencePictures)
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
         m_pWnd->SetImageFolder(m_dir);
         const gfx::CBitmap frame = Render(960, 540);
+        EXPECT_TRUE(m_pWnd->GetCompositeBitmap() && m_pWnd->GetFrameBitmap() && m_pWnd->GetNightOverlay());
+        // A single-frame window draws the very same picture, holding none of
+        // the passes' pictures afterwards (its maps stay loaded); its next
+        // paint makes them all again.
+        CTerravaneWnd single(m_options, &m_host);
+        single.SetImageFolder(m_dir);
+        single.SetSingleFrame(true);
+        for (int nPaint = 0; nPaint < 2; ++nPaint) {
+            const gfx::BitmapDifference dSingle = gfx::CompareBitmaps(RenderOnce(single, 960, 540), frame, 0);
+            EXPECT_TRUE(dSingle.bSameSize && dSingle.nPixelsOverTolerance == 0)
+                << c.pszName << " single frame, paint " << nPaint << ": " << dSingle.nPixelsOverTolerance;
+            EXPECT_FALSE(single.GetCompositeBitmap() || single.GetFrameBitmap() || single.GetNightOverlay());
+            EXPECT_TRUE(single.HasDayMap() && single.HasNightMap());
+        }
+        EXPECT_EQ(single.GetGreylineLayerBuilds(), 2);
         const auto reference = tvtest::DataDir() / "mapwnd" / c.pszName;
         if (const char* p = std::getenv("TV_UPDATE_REFERENCE"); p && *p == '1') {
             WriteFileAtomic(reference, gfx::EncodePng(frame));

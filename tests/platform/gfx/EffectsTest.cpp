@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -108,6 +109,66 @@ TEST(Effects, CompositionsAndTransforms)
     EXPECT_EQ(t[0], px[0]);
     EXPECT_EQ(t[3], px[1]);
     EXPECT_EQ(t[5 + 4], px[0]);
+}
+
+TEST(Effects, TrimmedImagesDrawTheSamePixelsAsTheWhole)
+{
+    // A soft, uneven picture inside transparent margins (a blurred shape, as
+    // the clock keeps), one that shows everywhere, one that shows nowhere.
+    struct Case {
+        const char* pszName;
+        float fPixelsPerDip;
+        int nMargin; // -1: nothing shows
+        bool bSmaller;
+    };
+    const Case aCases[] = {
+        {"blurred, margins", 1.f, 9, true},
+        {"blurred, margins, two pixels per DIP", 2.f, 9, true},
+        {"no margin", 1.f, 0, false},
+        {"nothing shows", 1.f, -1, true},
+    };
+    const PointF aOrigins[] = {{20.f, 10.f}, {20.37f, 10.81f}, {-3.5f, 1003.71f - 990.f}};
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CBitmap shape = CBitmap::Create(60, 40, c.fPixelsPerDip);
+        if (c.nMargin >= 0) {
+            uint32_t* p = shape.Pixels();
+            const SizeU s = shape.GetPixelSize();
+            for (uint32_t y = 0; y < s.height; ++y)
+                for (uint32_t x = 0; x < s.width; ++x) {
+                    const uint32_t a = 40u + (x * 7u + y * 13u) % 200u, v = a * ((x ^ y) & 0xFFu) / 255u;
+                    p[y * s.width + x] = a << 24 | v << 16 | (a / 2u) << 8 | (a - v);
+                }
+            shape.MarkDirty();
+        }
+        EffectImage whole = AsEffectImage(shape);
+        if (c.nMargin > 0) whole = GaussianBlur(whole, float(c.nMargin) / 3.f);
+        const TrimmedImage trimmed = Trim(whole);
+        const SizeU sw = whole.bitmap.GetPixelSize();
+        if (c.nMargin < 0)
+            EXPECT_FALSE(trimmed.bitmap);
+        else
+            EXPECT_EQ(trimmed.bitmap.GetPixelSize().width < sw.width, c.bSmaller);
+        for (PointF o : aOrigins) {
+            CBitmap a = CBitmap::Create(200, 120, c.fPixelsPerDip), b = CBitmap::Create(200, 120, c.fPixelsPerDip);
+            for (CBitmap* pOut : {&a, &b}) {
+                uint32_t* p = pOut->Pixels();
+                for (uint32_t i = 0; i < 200u * 120u; ++i)
+                    p[i] = 0xFF000000u | (i * 2654435761u >> 8);
+                pOut->MarkDirty();
+                CRenderTarget rt(*pOut);
+                rt.BeginDraw();
+                const PointF at{o.x + whole.offset.x, o.y + whole.offset.y};
+                if (pOut == &a)
+                    rt.DrawImage(whole.bitmap, at);
+                else
+                    rt.DrawImagePart(trimmed.bitmap, {o.x + trimmed.offset.x, o.y + trimmed.offset.y}, trimmed.size,
+                                     trimmed.nLeft, trimmed.nTop);
+                rt.EndDraw();
+            }
+            EXPECT_EQ(std::memcmp(a.Pixels(), b.Pixels(), 200u * 120u * 4u), 0) << o.x << "," << o.y;
+        }
+    }
 }
 
 } // namespace

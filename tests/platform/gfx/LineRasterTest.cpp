@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -231,6 +232,60 @@ TEST(LineRaster, DrawnSpansCarryTheWholeLayer)
     ClearSpans(PixelsOf(layer), aSpans);
     layer.MarkDirty();
     EXPECT_EQ(CompareBitmaps(layer, CBitmap::Create(W, H), 0).nPixelsOverTolerance, 0u);
+}
+
+// Merging gives the runs that sorting by row and start and joining what
+// overlaps or touches gives: lines in row order one after another, rows with
+// many runs, empty runs, rows far apart and negative rows.
+TEST(LineRaster, MergedRunsMatchSortAndJoin)
+{
+    auto plain = [](std::vector<PixelSpan> a) {
+        std::sort(a.begin(), a.end(),
+                  [](const PixelSpan& p, const PixelSpan& q) { return p.y != q.y ? p.y < q.y : p.x0 < q.x0; });
+        std::vector<PixelSpan> out;
+        for (const PixelSpan& s : a) {
+            if (s.x1 <= s.x0) continue;
+            if (!out.empty() && out.back().y == s.y && s.x0 <= out.back().x1)
+                out.back().x1 = std::max(out.back().x1, s.x1);
+            else
+                out.push_back(s);
+        }
+        return out;
+    };
+    uint32_t nSeed = 12345;
+    auto next = [&](int n) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        return static_cast<int>((nSeed >> 8) % static_cast<uint32_t>(n));
+    };
+    struct Case {
+        const char* pszName;
+        int nLines, nRows, nPerRow, yFirst, nRowStep;
+    } cases[] = {
+        {"lines in row order", 10, 500, 2, 0, 1},
+        {"crowded rows", 3, 20, 60, -5, 1},
+        {"rows far apart", 4, 50, 1, -1000000, 40000},
+        {"one run", 1, 1, 1, 7, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<PixelSpan> a;
+        for (int l = 0; l < c.nLines; ++l)
+            for (int r = 0; r < c.nRows; ++r)
+                for (int k = 0; k < c.nPerRow; ++k) {
+                    const int x0 = next(300) - 20;
+                    a.push_back({c.yFirst + r * c.nRowStep, x0, x0 + next(12) - 1}); // some empty
+                }
+        const std::vector<PixelSpan> expected = plain(a);
+        MergeSpans(a);
+        ASSERT_EQ(a.size(), expected.size()) << c.pszName;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].y, expected[i].y) << c.pszName << " " << i;
+            EXPECT_EQ(a[i].x0, expected[i].x0) << c.pszName << " " << i;
+            EXPECT_EQ(a[i].x1, expected[i].x1) << c.pszName << " " << i;
+        }
+    }
+    std::vector<PixelSpan> none;
+    MergeSpans(none);
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

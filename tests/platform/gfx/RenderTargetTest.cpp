@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -158,6 +159,56 @@ TEST(RenderTarget, BitmapsOffScreenTargetsAndResolution)
     EXPECT_EQ(At(bmp, 35, 35), 0xFFFFFFFFu);
     EXPECT_EQ(Alpha(At(bmp, 25, 25)), 0);
     EXPECT_FALSE(rt.CreateCompatibleRenderTarget({20000, 10}));
+}
+
+TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
+{
+    // A source with a different value in every pixel, so that a band drawn
+    // twice, missed or shifted shows.
+    CBitmap src = CBitmap::Create(700, 500);
+    ASSERT_TRUE(src);
+    uint32_t* p = src.Pixels();
+    for (uint32_t i = 0; i < 700u * 500u; ++i)
+        p[i] = 0xFF000000u | (i * 2654435761u >> 8);
+    src.MarkDirty();
+    struct Case {
+        const char* pszName;
+        float fPixelsPerDip;
+        RectF dst;
+        float fOpacity;
+        Matrix3x2F transform;
+        bool bClip;
+        bool bBands; // drawn pixel for pixel: in bands
+    };
+    const RectF rcWhole{0, 0, 700, 500};
+    const Case aCases[] = {
+        {"whole, in place", 1.f, rcWhole, 1.f, Matrix3x2F::Identity(), false, true},
+        {"moved by whole pixels, half opaque, clipped", 1.f, rcWhole, 0.5f, Matrix3x2F::Translation(13, 61), true,
+         true},
+        {"scaled, fractional edges", 1.f, {10.3f, 7.6f, 650.2f, 590.9f}, 1.f, Matrix3x2F::Identity(), false, false},
+        {"moved by part of a pixel", 1.f, rcWhole, 1.f, Matrix3x2F::Translation(0.5f, 3), false, false},
+        {"rotated", 1.f, {50, 50, 600, 500}, 1.f, Matrix3x2F::Rotation(7.f, {360, 300}), false, false},
+        {"two pixels per DIP", 2.f, {3.5f, 0, 353.5f, 250}, 1.f, Matrix3x2F::Identity(), true, true},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CBitmap plain = CBitmap::Create(720, 600, c.fPixelsPerDip);
+        CBitmap banded = CBitmap::Create(720, 600, c.fPixelsPerDip);
+        int nWaits = 0;
+        for (CBitmap* pOut : {&plain, &banded}) {
+            CRenderTarget rt(*pOut);
+            if (pOut == &banded) rt.SetUploadWait([&nWaits] { ++nWaits; });
+            rt.BeginDraw();
+            rt.Clear(ColorFromRGB(20, 40, 60));
+            rt.SetTransform(c.transform);
+            if (c.bClip) rt.PushAxisAlignedClip({33.5f, 21.25f, 700.75f, 577.5f});
+            rt.DrawBitmap(src, &c.dst, c.fOpacity, Interpolation::Linear);
+            if (c.bClip) rt.PopAxisAlignedClip();
+            rt.EndDraw();
+        }
+        EXPECT_EQ(nWaits > 0, c.bBands);
+        EXPECT_EQ(std::memcmp(plain.Pixels(), banded.Pixels(), 720u * 600u * 4u), 0);
+    }
 }
 
 TEST(Text, FamilyCheckSeesOnlyRealFamilies)
