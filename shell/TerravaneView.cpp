@@ -29,7 +29,6 @@ CTerravaneView::CTerravaneView(wxWindow* pParent)
     : wxWindow(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxCLIP_CHILDREN),
       m_timerTick(this, TIMER_TICK), m_timerBackground(this, TIMER_MAP_BACKGROUND)
 {
-    COptions& options = wxGetApp().m_options;
     SetBackgroundColour(wxColour(32, 32, 80));
 
     // The strip, the map window and the 40 tiles.

@@ -135,8 +135,9 @@ TEST_F(KeepAwakeWithoutBusTest, SwitchesAreDisabledAndSayWhy)
         const std::string strWhy = m_pFrame->GetUnavailableText(nId);
         EXPECT_EQ(strWhy.rfind("Not available: ", 0), 0u) << strWhy;
         for (const CMainFrame::SElement& e : m_pFrame->FindElements(nId))
-            if (e.pWnd && !e.pButtonBar && !e.pToolBar)
+            if (e.pWnd && !e.pButtonBar && !e.pToolBar) {
                 EXPECT_EQ(e.pWnd->GetToolTipText().utf8_string(), strWhy) << nId;
+            }
     }
     EXPECT_NE(m_pFrame->GetUnavailableText(ID_DISABLE_SCREENSAVER).find("No session bus"), std::string::npos);
     EXPECT_NE(m_pFrame->GetUnavailableText(ID_DISABLE_SLEEP).find("system bus"), std::string::npos);
