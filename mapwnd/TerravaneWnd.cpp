@@ -596,10 +596,10 @@ void CTerravaneWnd::ReleaseNightShading()
 
 void CTerravaneWnd::ReleaseGreylineLayer()
 {
-    m_greylineLayer = {};
     m_greylineKey = {};
-    m_bGreylineSpans = false;
-    m_aGreylineSpans = {};
+    m_bGreylineLayer = false;
+    m_greylineLines = {};
+    m_greylineLayer = {};
 }
 
 void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
@@ -609,13 +609,23 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
     const CViewport& vp = m_viewport;
     const CGreylineKey key{m_tGreylineTime, vp.IsZoomed(), vp.dLonSpan, vp.dWest,    vp.dNorth,           vp.dLatSpan,
                            m_rcMap,         dCentre,       size.width,  size.height, bt.GetPixelsPerDip()};
-    if (!m_greylineLayer || !(key == m_greylineKey)) {
+    // The lines are laid straight onto the frame's pixels; a target that
+    // does not offer them gets a transparent layer of its size, drawn over it.
+    gfx::PixelBuffer pixels = bt.GetPixels();
+    std::unique_ptr<gfx::CBitmapRenderTarget> pLayer;
+    if (!pixels.pPixels) {
+        pLayer = bt.CreateCompatibleRenderTarget(size);
+        if (!pLayer || !pLayer->IsValid()) return;
+        pLayer->BeginDraw();
+        pixels = pLayer->GetPixels();
+        if (!pixels.pPixels) return;
+    }
+    if (!m_bGreylineLayer || !(key == m_greylineKey)) {
         m_greylineKey = {};
         ++m_nGreylineBuilds;
         // One terminator curve serves the seven lines: they differ only in
         // the Earth's rotation.
         CSunlight& sun = SunAt(m_tGreylineTime);
-        float fTop = m_rcMap.bottom, fBottom = m_rcMap.top;
         for (int i = 0; i < 7; ++i) {
             std::vector<CGreylinePoint>& draw = m_aaGreylineDraw[i];
             draw.clear();
@@ -630,53 +640,30 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
             // One point per column; a tenth of a pixel off the exact line is
             // invisible and makes the stroke many times cheaper.
             SimplifyPolyline(pts, 0.1f, draw);
-            for (const CGreylinePoint& p : draw) {
-                fTop = std::min(fTop, p.y);
-                fBottom = std::max(fBottom, p.y);
-            }
         }
-        // The part of the map the lines cover, with room for the bold stroke.
-        m_rcGreylineLayer = {m_rcMap.left, std::max(m_rcMap.top, std::floor(fTop) - 2.0f), m_rcMap.right,
-                             std::min(m_rcMap.bottom, std::ceil(fBottom) + 2.0f)};
-        const cairo_surface_t* pOldLayer = m_greylineLayer.GetSurface();
-        std::unique_ptr<gfx::CRenderTarget> pLayer = PassTarget(bt, m_greylineLayer);
-        if (!pLayer || !pLayer->IsValid()) return;
-        pLayer->BeginDraw();
-        // The layer holds nothing but the last lines: where they were drawn
-        // (or all of it, when that is not known) becomes transparent again.
-        const gfx::PixelBuffer layerPixels = pLayer->GetPixels();
-        if (m_bGreylineSpans && m_greylineLayer.GetSurface() == pOldLayer && layerPixels.pPixels) {
-            gfx::ClearSpans(layerPixels, m_aGreylineSpans);
-            pLayer->MarkPixelsDirty();
-        } else if (m_greylineLayer.GetSurface() == pOldLayer) {
-            pLayer->Clear({0.0f, 0.0f, 0.0f, 0.0f});
-        }
-        m_aGreylineSpans.clear();
-        m_bGreylineSpans = true;
+        // The lines' pixels are kept as runs, not as a frame-sized layer:
+        // made, laid over one another and blended without touching any
+        // pixel they leave alone.
+        m_greylineLines.Clear();
         for (int i = 0; i < 7; ++i)
-            DrawGreyline(*pLayer, i, kGreylineTable[i].nOffsetSeconds, kGreylineTable[i].bDraw,
+            DrawGreyline(pixels.nWidth, pixels.nHeight, bt.GetPixelsPerDip(), i, kGreylineTable[i].bDraw,
                          kGreylineTable[i].bBold);
-        gfx::MergeSpans(m_aGreylineSpans);
-        pLayer->EndDraw();
-        m_greylineLayer.MarkDirty();
+        gfx::ComposeSpanLayer(m_greylineLines, m_greylineLayer);
+        m_bGreylineLayer = true;
         m_greylineKey = key;
     }
-    if (!(m_rcGreylineLayer.Height() > 0.0f && m_rcGreylineLayer.Width() > 0.0f)) return;
-    // Only the pixels the lines cover are blended onto the frame when they
-    // are known; the same as drawing the whole layer, which holds nothing
-    // else.
-    const gfx::PixelBuffer framePixels = bt.GetPixels();
-    const gfx::PixelBuffer layerPixels = gfx::PixelsOf(m_greylineLayer);
-    if (m_bGreylineSpans && framePixels.pPixels && layerPixels.pPixels && framePixels.nWidth == layerPixels.nWidth &&
-        framePixels.nHeight == layerPixels.nHeight) {
-        gfx::BlendSpans(framePixels, layerPixels, m_aGreylineSpans);
+    gfx::BlendSpanLayer(pixels, m_greylineLayer);
+    if (!pLayer) {
         bt.MarkPixelsDirty();
         return;
     }
-    bt.DrawBitmap(m_greylineLayer, &m_rcGreylineLayer, 1.0f, gfx::Interpolation::NearestNeighbor, &m_rcGreylineLayer);
+    pLayer->MarkPixelsDirty();
+    pLayer->EndDraw();
+    const gfx::RectF rcMap = ToRect(m_rcMap);
+    bt.DrawBitmap(pLayer->GetBitmap(), &rcMap, 1.0f, gfx::Interpolation::NearestNeighbor, &rcMap);
 }
 
-void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int, bool bDraw, bool bBold)
+void CTerravaneWnd::DrawGreyline(int nWidth, int nHeight, float fPixelsPerDip, int nIndex, bool bDraw, bool bBold)
 {
     if (nIndex < 0 || nIndex >= 7) return;
     const std::vector<CGreylinePoint>& line = m_aaGreylineDraw[nIndex];
@@ -685,16 +672,13 @@ void CTerravaneWnd::DrawGreyline(gfx::CRenderTarget& bt, int nIndex, int, bool b
     const auto* p = reinterpret_cast<const gfx::PointF*>(line.data());
     // Our own thin-line raster: several times quicker than a path stroke,
     // the same picture.
-    const gfx::RectF rcClip = ToRect(m_rcMap);
-    // The pixels it draws are noted, so that the layer is blended and
-    // cleared only there.
+    const gfx::PixelRect rcClip = gfx::PixelRectOf(ToRect(m_rcMap), fPixelsPerDip);
+    gfx::ColorF colour = m_brGreyline.GetColor();
+    colour.a *= m_brGreyline.GetOpacity();
+    const uint32_t nColour = gfx::PremultipliedPixel(colour);
     auto draw = [&](float fWidth) {
-        if (gfx::DrawThinPolyline(bt, m_greylineRaster, p, line.size(), m_brGreyline, fWidth, rcClip)) {
-            const std::vector<gfx::PixelSpan>& a = m_greylineRaster.GetDrawnSpans();
-            m_aGreylineSpans.insert(m_aGreylineSpans.end(), a.begin(), a.end());
-        } else {
-            m_bGreylineSpans = false;
-        }
+        m_greylineRaster.DrawPolyline(m_greylineLines, nWidth, nHeight, p, line.size(), fWidth, nColour, rcClip,
+                                      fPixelsPerDip);
     };
     if (bDraw) draw(0.5f);
     if (bBold) draw(1.5f);

@@ -318,8 +318,9 @@ public:
     // the target changed.
     void DrawGreylines(gfx::CRenderTarget& rtTarget);
     int GetGreylineLayerBuilds() const { return m_nGreylineBuilds; }
-    // One line of the table, with the points its last calculation kept.
-    void DrawGreyline(gfx::CRenderTarget& rtTarget, int nIndex, int nOffsetSeconds, bool bDraw, bool bBold);
+    // One line of the table, with the points its last calculation kept,
+    // appended to the lines' runs for a frame of nWidth x nHeight pixels.
+    void DrawGreyline(int nWidth, int nHeight, float fPixelsPerDip, int nIndex, bool bDraw, bool bBold);
     void DrawHomeMarker(gfx::CRenderTarget& rtTarget, int nSize);
 
     // ---- Projection ----
@@ -524,11 +525,10 @@ protected:
     std::array<std::vector<CGreylinePoint>, 7> m_aaGreylineDraw; // simplified; empty: not drawn
     int64_t m_tGreylineTime = 0;                                 // the displayed time of the last recalculation
     CGreylineKey m_greylineKey;                                  // of the lines in the layer
-    gfx::CBitmap m_greylineLayer;                                // the lines on transparent pixels, the frame's size
-    gfx::CLineRaster m_greylineRaster;                           // strokes them into the layer's pixels
-    std::vector<gfx::PixelSpan> m_aGreylineSpans;                // the layer's pixels the lines cover
-    bool m_bGreylineSpans = false;                               // false: the spans are not known
-    gfx::RectF m_rcGreylineLayer;                                // the part of the layer the lines cover
+    gfx::CLineRaster m_greylineRaster;                           // strokes them into runs of pixels
+    gfx::SpanLayer m_greylineLines;                              // each stroke's runs, one after another
+    gfx::SpanLayer m_greylineLayer;                              // the strokes laid over transparent pixels
+    bool m_bGreylineLayer = false;                               // false: no layer made for the key
     int m_nGreylineBuilds = 0;
     std::vector<float> m_afPathLat, m_afPathLon;
 

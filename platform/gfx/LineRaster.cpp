@@ -64,6 +64,21 @@ inline uint32_t Over(uint32_t nDst, uint32_t s)
     return rb | (ag << 8);
 }
 
+// The colour at each of the 256 coverage steps.
+void SourceSteps(uint32_t nColour, uint32_t (&anSource)[256])
+{
+    for (uint32_t m = 0; m < 256; ++m)
+        anSource[m] = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
+                      (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
+}
+
+// The step of a pixel's covered area: 0 leaves it alone.
+inline uint32_t CoverageStep(float c)
+{
+    if (!(c >= 0.5f / 255.0f)) return 0;
+    return c >= 1.0f ? 255u : static_cast<uint32_t>(c * 255.0f + 0.5f);
+}
+
 PointF Add(PointF p, float k, PointF v)
 {
     return {p.x + k * v.x, p.y + k * v.y};
@@ -82,13 +97,45 @@ void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, siz
                                uint32_t nColour, const PixelRect& rcClip, float fScale)
 {
     m_aDrawn.clear();
-    fWidth *= fScale;
-    if (!target.pPixels || target.nWidth <= 0 || target.nHeight <= 0 || target.nStride < target.nWidth || !pts ||
-        nCount < 2 || !(fWidth > 0.0f) || !std::isfinite(fWidth) || !std::isfinite(fScale) || nColour == 0)
+    if (!target.pPixels || target.nStride < target.nWidth ||
+        !Rasterize(target.nWidth, target.nHeight, pts, nCount, fWidth, nColour, rcClip, fScale))
         return;
-    m_rcClip = {std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
-                std::min(rcClip.bottom, target.nHeight)};
-    if (m_rcClip.left >= m_rcClip.right || m_rcClip.top >= m_rcClip.bottom) return;
+    uint32_t anSource[256];
+    SourceSteps(nColour, anSource);
+    ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
+        uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
+        for (int x = x0; x < x1; ++x)
+            if (const uint32_t s = anSource[CoverageStep(pCoverage[x - x0])]; s != 0) pRow[x] = Over(pRow[x], s);
+    });
+}
+
+void CLineRaster::DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth,
+                               uint32_t nColour, const PixelRect& rcClip, float fScale)
+{
+    m_aDrawn.clear();
+    if (!Rasterize(nWidth, nHeight, pts, nCount, fWidth, nColour, rcClip, fScale)) return;
+    uint32_t anSource[256];
+    SourceSteps(nColour, anSource);
+    ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
+        const size_t nFirst = out.anPixels.size();
+        out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nFirst)});
+        out.anPixels.resize(nFirst + static_cast<size_t>(x1 - x0));
+        uint32_t* pOut = out.anPixels.data() + nFirst;
+        for (int x = x0; x < x1; ++x)
+            pOut[x - x0] = anSource[CoverageStep(pCoverage[x - x0])];
+    });
+}
+
+bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
+                            const PixelRect& rcClip, float fScale)
+{
+    fWidth *= fScale;
+    if (nWidth <= 0 || nHeight <= 0 || !pts || nCount < 2 || !(fWidth > 0.0f) || !std::isfinite(fWidth) ||
+        !std::isfinite(fScale) || nColour == 0)
+        return false;
+    m_rcClip = {std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, nWidth),
+                std::min(rcClip.bottom, nHeight)};
+    if (m_rcClip.left >= m_rcClip.right || m_rcClip.top >= m_rcClip.bottom) return false;
     m_aSpans.clear();
     m_afCoverage.clear();
     // Pieces of finite points; a point on top of the one before has no
@@ -106,7 +153,7 @@ void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, siz
         if (m_aPoints.size() >= 2) DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
         ++i; // past the point that ended the piece
     }
-    Composite(target, nColour);
+    return true;
 }
 
 void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
@@ -284,22 +331,9 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     }
 }
 
-void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
+template <class Put>
+void CLineRaster::ForEachRun(Put&& put)
 {
-    // The colour at each of the 256 coverage steps.
-    uint32_t anSource[256];
-    for (uint32_t m = 0; m < 256; ++m)
-        anSource[m] = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
-                      (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
-    auto blend = [&](int y, int x0, int x1, const float* pCoverage) {
-        uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
-        for (int x = x0; x < x1; ++x) {
-            const float c = pCoverage[x - x0];
-            if (!(c >= 0.5f / 255.0f)) continue;
-            const uint32_t m = c >= 1.0f ? 255u : static_cast<uint32_t>(c * 255.0f + 0.5f);
-            pRow[x] = Over(pRow[x], anSource[m]);
-        }
-    };
     // Spans in row order (counted out by row), and within a row by their
     // first pixel: the pieces come along the line, so an insertion sort has
     // little to do.
@@ -332,7 +366,7 @@ void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
             }
             m_aDrawn.push_back({first.y, first.x0, x1});
             if (j == i + 1) {
-                blend(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
+                put(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
             } else {
                 m_afRow.assign(static_cast<size_t>(x1 - first.x0), 0.0f);
                 for (size_t k = i; k < j; ++k) {
@@ -341,7 +375,7 @@ void CLineRaster::Composite(const PixelBuffer& target, uint32_t nColour)
                     for (int x = s.x0; x < s.x1; ++x)
                         m_afRow[static_cast<size_t>(x - first.x0)] += pSrc[x - s.x0];
                 }
-                blend(first.y, first.x0, x1, m_afRow.data());
+                put(first.y, first.x0, x1, m_afRow.data());
             }
             i = j;
         }
@@ -443,6 +477,79 @@ void ClearSpans(const PixelBuffer& target, const std::vector<PixelSpan>& aSpans)
         if (x1 > x0)
             std::fill_n(target.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(target.nStride) + x0, x1 - x0,
                         0u);
+    }
+}
+
+void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
+{
+    layer.Clear();
+    if (lines.aRuns.empty()) return;
+    // The runs laid out row by row through a count per row, keeping their
+    // order within each row (the order the lines are laid in).
+    const auto [itMin, itMax] = std::minmax_element(lines.aRuns.begin(), lines.aRuns.end(),
+                                                    [](const PixelRun& a, const PixelRun& b) { return a.y < b.y; });
+    const int yMin = itMin->y;
+    const size_t nRows = static_cast<size_t>(int64_t(itMax->y) - int64_t(yMin) + 1);
+    thread_local std::vector<uint32_t> anStart;
+    thread_local std::vector<const PixelRun*> apSorted;
+    thread_local std::vector<PixelSpan> aRow;
+    anStart.assign(nRows + 1, 0);
+    for (const PixelRun& r : lines.aRuns)
+        ++anStart[static_cast<size_t>(r.y - yMin) + 1];
+    for (size_t r = 1; r <= nRows; ++r)
+        anStart[r] += anStart[r - 1];
+    apSorted.resize(lines.aRuns.size());
+    for (const PixelRun& r : lines.aRuns)
+        apSorted[anStart[static_cast<size_t>(r.y - yMin)]++] = &r;
+    // anStart[r] is now where row r + 1 begins.
+    size_t nBegin = 0;
+    for (size_t r = 0; r < nRows; ++r) {
+        const size_t nEnd = anStart[r];
+        if (nBegin == nEnd) continue;
+        // The row's runs joined where they overlap or touch.
+        aRow.clear();
+        for (size_t i = nBegin; i < nEnd; ++i)
+            if (apSorted[i]->x1 > apSorted[i]->x0) aRow.push_back({apSorted[i]->y, apSorted[i]->x0, apSorted[i]->x1});
+        std::sort(aRow.begin(), aRow.end(), [](const PixelSpan& a, const PixelSpan& b) { return a.x0 < b.x0; });
+        const size_t nRowFirst = layer.aRuns.size();
+        for (const PixelSpan& sp : aRow) {
+            if (layer.aRuns.size() > nRowFirst && sp.x0 <= layer.aRuns.back().x1) {
+                PixelRun& last = layer.aRuns.back();
+                if (sp.x1 > last.x1) {
+                    layer.anPixels.resize(layer.anPixels.size() + static_cast<size_t>(sp.x1 - last.x1), 0u);
+                    last.x1 = sp.x1;
+                }
+            } else {
+                layer.aRuns.push_back({sp.y, sp.x0, sp.x1, static_cast<uint32_t>(layer.anPixels.size())});
+                layer.anPixels.resize(layer.anPixels.size() + static_cast<size_t>(sp.x1 - sp.x0), 0u);
+            }
+        }
+        // Each line's pixels laid over the layer's in turn.
+        for (size_t i = nBegin; i < nEnd; ++i) {
+            const PixelRun& src = *apSorted[i];
+            if (src.x1 <= src.x0) continue;
+            size_t k = nRowFirst;
+            while (k + 1 < layer.aRuns.size() && layer.aRuns[k].x1 <= src.x0)
+                ++k;
+            const PixelRun& dst = layer.aRuns[k];
+            const uint32_t* pSrc = lines.anPixels.data() + src.nFirst;
+            uint32_t* pDst = layer.anPixels.data() + dst.nFirst + (src.x0 - dst.x0);
+            for (int x = 0; x < src.x1 - src.x0; ++x)
+                if (pSrc[x] != 0) pDst[x] = Over(pDst[x], pSrc[x]);
+        }
+        nBegin = nEnd;
+    }
+}
+
+void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer)
+{
+    for (const PixelRun& r : layer.aRuns) {
+        if (r.y < 0 || r.y >= target.nHeight) continue;
+        const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, target.nWidth);
+        uint32_t* pDst = target.pPixels + static_cast<size_t>(r.y) * static_cast<size_t>(target.nStride);
+        const uint32_t* pSrc = layer.anPixels.data() + r.nFirst;
+        for (int x = x0; x < x1; ++x)
+            if (const uint32_t s = pSrc[x - r.x0]; s != 0) pDst[x] = Over(pDst[x], s);
     }
 }
 

@@ -54,6 +54,32 @@ void BlendSpans(const PixelBuffer& target, const PixelBuffer& source, const std:
 // Clears the runs' pixels to transparent.
 void ClearSpans(const PixelBuffer& target, const std::vector<PixelSpan>& aSpans);
 
+// A layer that is transparent outside its runs, kept without a buffer of
+// its own: the runs (right end exclusive) and, from each run's nFirst on,
+// one premultiplied pixel for each of its columns. Runs of one line come in
+// row order; a composed layer's runs are merged and in row order.
+struct PixelRun {
+    int y = 0;
+    int x0 = 0;
+    int x1 = 0;
+    uint32_t nFirst = 0;
+};
+struct SpanLayer {
+    std::vector<PixelRun> aRuns;
+    std::vector<uint32_t> anPixels;
+    void Clear()
+    {
+        aRuns.clear();
+        anPixels.clear();
+    }
+};
+// The layer that the lines' pixels give when laid source-over one after
+// another (in the order of their runs within each row) onto transparent
+// pixels: the same pixels as drawing the lines into a cleared buffer.
+void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer);
+// Source-over of the layer's pixels onto the target, within the target.
+void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer);
+
 class CLineRaster {
 public:
     // Strokes the polyline pts[0..nCount) of width fWidth in the
@@ -62,6 +88,11 @@ public:
     // fScale (pixels per unit) first.
     void DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
                       const PixelRect& rcClip, float fScale = 1.0f);
+    // The same line not drawn but appended to a span layer: its runs (the
+    // pixels DrawPolyline would write into a buffer of nWidth x nHeight
+    // pixels, in row order) with the colour each pixel gets laid over it.
+    void DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth,
+                      uint32_t nColour, const PixelRect& rcClip, float fScale = 1.0f);
     // The runs of pixels the last DrawPolyline wrote, in row order.
     const std::vector<PixelSpan>& GetDrawnSpans() const { return m_aDrawn; }
 
@@ -72,9 +103,13 @@ private:
         int x1;          // exclusive
         uint32_t nFirst; // index of x0's coverage in m_afCoverage
     };
+    bool Rasterize(int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
+                   const PixelRect& rcClip, float fScale);
+    // Calls put(y, x0, x1, coverage) for each merged run in row order.
+    template <class Put>
+    void ForEachRun(Put&& put);
     void DrawPiece(const PointF* pts, size_t nCount, float fHalf);
     void FillPolygon(const PointF* v, int nVertices); // 3 or 4 vertices
-    void Composite(const PixelBuffer& target, uint32_t nColour);
 
     PixelRect m_rcClip;
     std::vector<PointF> m_aPoints;

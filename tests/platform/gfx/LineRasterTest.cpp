@@ -234,6 +234,64 @@ TEST(LineRaster, DrawnSpansCarryTheWholeLayer)
     EXPECT_EQ(CompareBitmaps(layer, CBitmap::Create(W, H), 0).nPixelsOverTolerance, 0u);
 }
 
+// Lines kept as runs instead of drawn into a layer: composed one after
+// another (thin and bold, two colours, overlapping, clipped) and blended onto
+// a background, the very pixels that drawing them into a cleared layer and
+// drawing the layer over the background give; on a transparent background
+// the composed layer is that layer. The composed runs are merged, in row
+// order, and blending them twice over the same frame is the same as
+// blending the layer twice.
+TEST(LineRaster, SpanLayerIsTheLayerOfItsLines)
+{
+    const int W = 100, H = 60;
+    const PixelRect rcClip{4, 2, 93, 57};
+    const uint32_t kRedQuarter = PremultipliedPixel(ColorFromRGB(255, 0, 0, 64));
+    CLineRaster raster;
+    CBitmap layer = CBitmap::Create(W, H);
+    SpanLayer lines, composed;
+    for (const PolylineCase& c : Cases())
+        for (const auto& [fWidth, nColour] : {std::pair{0.5f, kYellowHalf}, std::pair{1.5f, kRedQuarter}}) {
+            raster.DrawPolyline(PixelsOf(layer), c.pts.data(), c.pts.size(), fWidth, nColour, rcClip);
+            raster.DrawPolyline(lines, W, H, c.pts.data(), c.pts.size(), fWidth, nColour, rcClip);
+        }
+    layer.MarkDirty();
+    ComposeSpanLayer(lines, composed);
+    ASSERT_FALSE(composed.aRuns.empty());
+    for (size_t i = 1; i < composed.aRuns.size(); ++i) {
+        const PixelRun& a = composed.aRuns[i - 1];
+        const PixelRun& b = composed.aRuns[i];
+        ASSERT_TRUE(a.y < b.y || (a.y == b.y && a.x1 < b.x0)) << i;
+    }
+    for (const bool bOpaque : {true, false}) {
+        CBitmap whole = Background(W, H, bOpaque);
+        CBitmap sparse = Background(W, H, bOpaque);
+        for (int nTimes = 0; nTimes < 2; ++nTimes) {
+            {
+                CRenderTarget rt(whole);
+                rt.BeginDraw();
+                rt.DrawBitmap(layer, nullptr, 1.0f, Interpolation::NearestNeighbor);
+                rt.EndDraw();
+            }
+            BlendSpanLayer(PixelsOf(sparse), composed);
+            sparse.MarkDirty();
+            EXPECT_EQ(CompareBitmaps(whole, sparse, 0).nPixelsOverTolerance, 0u) << bOpaque << " " << nTimes;
+        }
+    }
+    CBitmap alone = CBitmap::Create(W, H);
+    BlendSpanLayer(PixelsOf(alone), composed);
+    alone.MarkDirty();
+    EXPECT_EQ(CompareBitmaps(alone, layer, 0).nPixelsOverTolerance, 0u);
+    // Nothing in: nothing out; a layer larger than the target is cut to it.
+    ComposeSpanLayer(SpanLayer{}, composed);
+    EXPECT_TRUE(composed.aRuns.empty() && composed.anPixels.empty());
+    CBitmap small = CBitmap::Create(W / 2, H / 2);
+    ComposeSpanLayer(lines, composed);
+    BlendSpanLayer(PixelsOf(small), composed);
+    for (int y = 0; y < H / 2; ++y)
+        for (int x = 0; x < W / 2; ++x)
+            ASSERT_EQ(small.Pixels()[y * (W / 2) + x], layer.Pixels()[y * W + x]) << x << "," << y;
+}
+
 // Merging gives the runs that sorting by row and start and joining what
 // overlaps or touches gives: lines in row order one after another, rows with
 // many runs, empty runs, rows far apart and negative rows.
