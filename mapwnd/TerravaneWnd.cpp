@@ -618,7 +618,10 @@ void CTerravaneWnd::DrawGreylines(gfx::CRenderTarget& bt)
         if (!pLayer || !pLayer->IsValid()) return;
         pLayer->BeginDraw();
         pixels = pLayer->GetPixels();
-        if (!pixels.pPixels) return;
+        if (!pixels.pPixels) {
+            pLayer->EndDraw();
+            return;
+        }
     }
     if (!m_bGreylineLayer || !(key == m_greylineKey)) {
         m_greylineKey = {};

@@ -534,8 +534,9 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
             const PixelRun& dst = layer.aRuns[k];
             const uint32_t* pSrc = lines.anPixels.data() + src.nFirst;
             uint32_t* pDst = layer.anPixels.data() + dst.nFirst + (src.x0 - dst.x0);
+            // Over(d, 0) is d: no test (and no mispredicted branch) needed.
             for (int x = 0; x < src.x1 - src.x0; ++x)
-                if (pSrc[x] != 0) pDst[x] = Over(pDst[x], pSrc[x]);
+                pDst[x] = Over(pDst[x], pSrc[x]);
         }
         nBegin = nEnd;
     }
@@ -549,7 +550,7 @@ void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer)
         uint32_t* pDst = target.pPixels + static_cast<size_t>(r.y) * static_cast<size_t>(target.nStride);
         const uint32_t* pSrc = layer.anPixels.data() + r.nFirst;
         for (int x = x0; x < x1; ++x)
-            if (const uint32_t s = pSrc[x - r.x0]; s != 0) pDst[x] = Over(pDst[x], s);
+            pDst[x] = Over(pDst[x], pSrc[x - r.x0]);
     }
 }
 

@@ -4,6 +4,7 @@
 // the mouse.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <jpeglib.h>
 
 #include <cmath>
@@ -308,6 +309,41 @@ TEST_F(MapWnd, GreylinesAreKeptUntilTheTimeOrTheViewChanges)
     m_pWnd->m_bRecalc = true;
     Render(1444, 724);
     EXPECT_EQ(m_pWnd->GetGreylineLayerBuilds(), 3);
+}
+
+// A single frame drawn onto a target that gives no access to its pixels
+// (here a recording, played back onto a bitmap) has the lines of one drawn
+// onto a bitmap.
+TEST_F(MapWnd, GreylinesOnATargetWithoutPixels)
+{
+    m_options.m_standard.bGreylines = true;
+    m_host.m_tNow = Utc(2026, 6, 21, 9, 0);
+    const int W = 960, H = 540;
+    CTerravaneWnd direct(m_options, &m_host);
+    direct.SetImageFolder(m_dir);
+    direct.SetSingleFrame(true);
+    const gfx::CBitmap expected = RenderOnce(direct, W, H);
+    CTerravaneWnd recorded(m_options, &m_host);
+    recorded.SetImageFolder(m_dir);
+    recorded.SetSingleFrame(true);
+    cairo_surface_t* pRecording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    {
+        gfx::CRenderTarget rt(pRecording, {static_cast<float>(W), static_cast<float>(H)});
+        rt.BeginDraw();
+        EXPECT_FALSE(rt.GetPixels().pPixels);
+        recorded.OnDraw2D(rt);
+        rt.EndDraw();
+    }
+    gfx::CBitmap played = gfx::CBitmap::Create(W, H);
+    cairo_t* pCr = cairo_create(played.GetSurface());
+    cairo_set_source_surface(pCr, pRecording, 0, 0);
+    cairo_paint(pCr);
+    cairo_destroy(pCr);
+    cairo_surface_destroy(pRecording);
+    played.MarkDirty();
+    EXPECT_EQ(recorded.GetGreylineLayerBuilds(), 1);
+    const gfx::BitmapDifference d = gfx::CompareBitmaps(played, expected, 0);
+    EXPECT_TRUE(d.bSameSize && d.nPixelsOverTolerance == 0) << d.nPixelsOverTolerance;
 }
 
 // The live window keeps no night overlay while the shading is off, and no
