@@ -79,6 +79,16 @@ inline uint32_t CoverageStep(float c)
     return c >= 1.0f ? 255u : static_cast<uint32_t>(c * 255.0f + 0.5f);
 }
 
+// Source-over of n source pixels onto n destination pixels. Laying a
+// transparent pixel over another leaves it as it is, so no pixel is tested,
+// and the loop vectorises.
+__attribute__((optimize("tree-vectorize"))) void OverRow(uint32_t* __restrict pDst, const uint32_t* __restrict pSrc,
+                                                         int n)
+{
+    for (int x = 0; x < n; ++x)
+        pDst[x] = Over(pDst[x], pSrc[x]);
+}
+
 PointF Add(PointF p, float k, PointF v)
 {
     return {p.x + k * v.x, p.y + k * v.y};
@@ -534,9 +544,7 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
             const PixelRun& dst = layer.aRuns[k];
             const uint32_t* pSrc = lines.anPixels.data() + src.nFirst;
             uint32_t* pDst = layer.anPixels.data() + dst.nFirst + (src.x0 - dst.x0);
-            // Over(d, 0) is d: no test (and no mispredicted branch) needed.
-            for (int x = 0; x < src.x1 - src.x0; ++x)
-                pDst[x] = Over(pDst[x], pSrc[x]);
+            OverRow(pDst, pSrc, src.x1 - src.x0);
         }
         nBegin = nEnd;
     }
@@ -549,8 +557,7 @@ void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer)
         const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, target.nWidth);
         uint32_t* pDst = target.pPixels + static_cast<size_t>(r.y) * static_cast<size_t>(target.nStride);
         const uint32_t* pSrc = layer.anPixels.data() + r.nFirst;
-        for (int x = x0; x < x1; ++x)
-            pDst[x] = Over(pDst[x], pSrc[x - r.x0]);
+        if (x1 > x0) OverRow(pDst + x0, pSrc + (x0 - r.x0), x1 - x0);
     }
 }
 
