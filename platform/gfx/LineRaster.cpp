@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/gfx/Brush.h"
-#include "platform/gfx/RenderTarget.h"
-
 namespace gfx {
 
 namespace {
@@ -106,7 +103,6 @@ PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip)
 void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth,
                                uint32_t nColour, const PixelRect& rcClip, float fScale)
 {
-    m_aDrawn.clear();
     if (!target.pPixels || target.nStride < target.nWidth ||
         !Rasterize(target.nWidth, target.nHeight, pts, nCount, fWidth, nColour, rcClip, fScale))
         return;
@@ -122,7 +118,6 @@ void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, siz
 void CLineRaster::DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth,
                                uint32_t nColour, const PixelRect& rcClip, float fScale)
 {
-    m_aDrawn.clear();
     if (!Rasterize(nWidth, nHeight, pts, nCount, fWidth, nColour, rcClip, fScale)) return;
     uint32_t anSource[256];
     SourceSteps(nColour, anSource);
@@ -357,7 +352,6 @@ void CLineRaster::ForEachRun(Put&& put)
     m_anRowFill.assign(m_anRowStart.begin(), m_anRowStart.end() - 1);
     for (const Span& s : m_aSpans)
         m_aSorted[m_anRowFill[static_cast<size_t>(s.y - m_rcClip.top)]++] = s;
-    m_aDrawn.clear();
     for (int r = 0; r < nRows; ++r) {
         const size_t nBegin = m_anRowStart[static_cast<size_t>(r)], nEnd = m_anRowStart[static_cast<size_t>(r) + 1];
         for (size_t i = nBegin + 1; i < nEnd; ++i)
@@ -374,7 +368,6 @@ void CLineRaster::ForEachRun(Put&& put)
                 x1 = std::max(x1, m_aSorted[j].x1);
                 ++j;
             }
-            m_aDrawn.push_back({first.y, first.x0, x1});
             if (j == i + 1) {
                 put(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
             } else {
@@ -392,104 +385,6 @@ void CLineRaster::ForEachRun(Put&& put)
     }
 }
 
-bool DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
-                      const CSolidColorBrush& brush, float fWidth, const RectF& rcClip)
-{
-    if (const PixelBuffer buf = rt.GetPixels(); buf.pPixels) {
-        ColorF colour = brush.GetColor();
-        colour.a *= brush.GetOpacity();
-        const float k = rt.GetPixelsPerDip();
-        raster.DrawPolyline(buf, pts, nCount, fWidth, PremultipliedPixel(colour), PixelRectOf(rcClip, k), k);
-        rt.MarkPixelsDirty();
-        return true;
-    }
-    rt.PushAxisAlignedClip(rcClip, AntialiasMode::PerPrimitive);
-    rt.DrawPolyline(pts, nCount, brush, fWidth);
-    rt.PopAxisAlignedClip();
-    return false;
-}
-
-void MergeSpans(std::vector<PixelSpan>& aSpans)
-{
-    if (aSpans.empty()) return;
-    // Runs of many lines, each line's in row order: laid out row by row
-    // through a count per row (rows are few), then ordered within each row,
-    // which holds a few runs. Rows spread far apart take the plain sort.
-    auto byRowThenStart = [](const PixelSpan& a, const PixelSpan& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; };
-    const auto [itMin, itMax] = std::minmax_element(aSpans.begin(), aSpans.end(),
-                                                    [](const PixelSpan& a, const PixelSpan& b) { return a.y < b.y; });
-    const int64_t nRows = int64_t(itMax->y) - int64_t(itMin->y) + 1;
-    if (nRows > 4 * static_cast<int64_t>(aSpans.size()) + 1024) {
-        std::sort(aSpans.begin(), aSpans.end(), byRowThenStart);
-    } else {
-        const int yMin = itMin->y;
-        thread_local std::vector<int> anStart;
-        thread_local std::vector<PixelSpan> aSorted;
-        anStart.assign(static_cast<size_t>(nRows) + 1, 0);
-        for (const PixelSpan& s : aSpans)
-            ++anStart[static_cast<size_t>(s.y - yMin) + 1];
-        for (size_t r = 1; r < anStart.size(); ++r)
-            anStart[r] += anStart[r - 1];
-        aSorted.resize(aSpans.size());
-        for (const PixelSpan& s : aSpans)
-            aSorted[static_cast<size_t>(anStart[static_cast<size_t>(s.y - yMin)]++)] = s;
-        // anStart[r] is now where row r + 1 begins.
-        size_t nBegin = 0;
-        for (int64_t r = 0; r < nRows; ++r) {
-            const size_t nEnd = static_cast<size_t>(anStart[static_cast<size_t>(r)]);
-            // Insertion sort by start: the rows hold a few runs each.
-            if (nEnd - nBegin > 32) {
-                std::sort(aSorted.begin() + static_cast<std::ptrdiff_t>(nBegin),
-                          aSorted.begin() + static_cast<std::ptrdiff_t>(nEnd), byRowThenStart);
-                nBegin = nEnd;
-                continue;
-            }
-            for (size_t i = nBegin + 1; i < nEnd; ++i) {
-                const PixelSpan s = aSorted[i];
-                size_t j = i;
-                for (; j > nBegin && aSorted[j - 1].x0 > s.x0; --j)
-                    aSorted[j] = aSorted[j - 1];
-                aSorted[j] = s;
-            }
-            nBegin = nEnd;
-        }
-        aSpans.swap(aSorted);
-    }
-    size_t n = 0;
-    for (size_t i = 0; i < aSpans.size(); ++i) {
-        const PixelSpan s = aSpans[i];
-        if (s.x1 <= s.x0) continue;
-        if (n > 0 && aSpans[n - 1].y == s.y && s.x0 <= aSpans[n - 1].x1)
-            aSpans[n - 1].x1 = std::max(aSpans[n - 1].x1, s.x1);
-        else
-            aSpans[n++] = s;
-    }
-    aSpans.resize(n);
-}
-
-void BlendSpans(const PixelBuffer& target, const PixelBuffer& source, const std::vector<PixelSpan>& aSpans)
-{
-    for (const PixelSpan& s : aSpans) {
-        if (s.y < 0 || s.y >= target.nHeight || s.y >= source.nHeight) continue;
-        const int x0 = std::max(s.x0, 0), x1 = std::min({s.x1, target.nWidth, source.nWidth});
-        uint32_t* pDst = target.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(target.nStride);
-        const uint32_t* pSrc = source.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(source.nStride);
-        for (int x = x0; x < x1; ++x)
-            if (pSrc[x] != 0) pDst[x] = Over(pDst[x], pSrc[x]);
-    }
-}
-
-void ClearSpans(const PixelBuffer& target, const std::vector<PixelSpan>& aSpans)
-{
-    for (const PixelSpan& s : aSpans) {
-        if (s.y < 0 || s.y >= target.nHeight) continue;
-        const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, target.nWidth);
-        if (x1 > x0)
-            std::fill_n(target.pPixels + static_cast<size_t>(s.y) * static_cast<size_t>(target.nStride) + x0, x1 - x0,
-                        0u);
-    }
-}
-
 void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
 {
     layer.Clear();
@@ -502,7 +397,7 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
     const size_t nRows = static_cast<size_t>(int64_t(itMax->y) - int64_t(yMin) + 1);
     thread_local std::vector<uint32_t> anStart;
     thread_local std::vector<const PixelRun*> apSorted;
-    thread_local std::vector<PixelSpan> aRow;
+    thread_local std::vector<PixelRun> aRow;
     anStart.assign(nRows + 1, 0);
     for (const PixelRun& r : lines.aRuns)
         ++anStart[static_cast<size_t>(r.y - yMin) + 1];
@@ -519,10 +414,11 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
         // The row's runs joined where they overlap or touch.
         aRow.clear();
         for (size_t i = nBegin; i < nEnd; ++i)
-            if (apSorted[i]->x1 > apSorted[i]->x0) aRow.push_back({apSorted[i]->y, apSorted[i]->x0, apSorted[i]->x1});
-        std::sort(aRow.begin(), aRow.end(), [](const PixelSpan& a, const PixelSpan& b) { return a.x0 < b.x0; });
+            if (apSorted[i]->x1 > apSorted[i]->x0)
+                aRow.push_back({apSorted[i]->y, apSorted[i]->x0, apSorted[i]->x1, 0});
+        std::sort(aRow.begin(), aRow.end(), [](const PixelRun& a, const PixelRun& b) { return a.x0 < b.x0; });
         const size_t nRowFirst = layer.aRuns.size();
-        for (const PixelSpan& sp : aRow) {
+        for (const PixelRun& sp : aRow) {
             if (layer.aRuns.size() > nRowFirst && sp.x0 <= layer.aRuns.back().x1) {
                 PixelRun& last = layer.aRuns.back();
                 if (sp.x1 > last.x1) {

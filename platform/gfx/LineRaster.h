@@ -26,9 +26,6 @@
 
 namespace gfx {
 
-class CRenderTarget;
-class CSolidColorBrush;
-
 // Pixel rectangle, right and bottom exclusive.
 struct PixelRect {
     int left = 0;
@@ -38,21 +35,6 @@ struct PixelRect {
 };
 // The pixels a rectangle touches (DIPs times fPixelsPerDip, rounded outwards).
 PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip = 1.f);
-
-// A run of pixels in one row, right end exclusive.
-struct PixelSpan {
-    int y = 0;
-    int x0 = 0;
-    int x1 = 0;
-};
-// Sorts runs by row and joins those that overlap or touch, so that every
-// pixel lies in one run at most.
-void MergeSpans(std::vector<PixelSpan>& aSpans);
-// Source-over of the source's pixels onto the target's, over the runs only
-// (merged runs; both buffers at least as large as every run).
-void BlendSpans(const PixelBuffer& target, const PixelBuffer& source, const std::vector<PixelSpan>& aSpans);
-// Clears the runs' pixels to transparent.
-void ClearSpans(const PixelBuffer& target, const std::vector<PixelSpan>& aSpans);
 
 // A layer that is transparent outside its runs, kept without a buffer of
 // its own: the runs (right end exclusive) and, from each run's nFirst on,
@@ -93,8 +75,6 @@ public:
     // pixels, in row order) with the colour each pixel gets laid over it.
     void DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth,
                       uint32_t nColour, const PixelRect& rcClip, float fScale = 1.0f);
-    // The runs of pixels the last DrawPolyline wrote, in row order.
-    const std::vector<PixelSpan>& GetDrawnSpans() const { return m_aDrawn; }
 
 private:
     struct Span {
@@ -114,17 +94,9 @@ private:
     PixelRect m_rcClip;
     std::vector<PointF> m_aPoints;
     std::vector<Span> m_aSpans, m_aSorted;
-    std::vector<PixelSpan> m_aDrawn;
     std::vector<size_t> m_anRowStart, m_anRowFill;
     std::vector<float> m_afCoverage;
     std::vector<float> m_afRow;
 };
-
-// A polyline (DIPs) on a render target, clipped to rcClip (DIPs): drawn by
-// the raster straight into the target's pixels when it offers them (see
-// CRenderTarget::GetPixels; true, the raster's GetDrawnSpans() tell where),
-// else stroked by Cairo (false); the picture is the same.
-bool DrawThinPolyline(CRenderTarget& rt, CLineRaster& raster, const PointF* pts, size_t nCount,
-                      const CSolidColorBrush& brush, float fWidth, const RectF& rcClip);
 
 } // namespace gfx

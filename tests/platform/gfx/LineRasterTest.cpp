@@ -163,77 +163,6 @@ TEST(LineRaster, ClipsAndSkipsBadPoints)
     raster.DrawPolyline(PixelsOf(bmp), pts.data(), pts.size(), fNaN, kWhite, rcClip);
 }
 
-// On a render target the same call draws through the raster when the pixels
-// are at hand and through Cairo when a clip or a transform is in force: the
-// two pictures agree, at any pixels per DIP.
-TEST(LineRaster, RenderTargetPathsAgree)
-{
-    const std::vector<PointF> pts = {{2.0f, 20.0f}, {30.0f, 8.0f}, {55.0f, 25.0f}, {79.0f, 3.0f}};
-    CSolidColorBrush brush(ColorFromRGB(255, 255, 0, 128));
-    for (float fPixelsPerDip : {1.0f, 2.0f}) {
-        CBitmap direct = CBitmap::Create(160, 60, fPixelsPerDip);
-        CBitmap stroked = CBitmap::Create(160, 60, fPixelsPerDip);
-        CLineRaster raster;
-        const RectF rcClip{5.0f, 4.0f, 70.0f, 28.0f};
-        {
-            CRenderTarget rt(direct);
-            rt.BeginDraw();
-            EXPECT_TRUE(rt.GetPixels().pPixels);
-            DrawThinPolyline(rt, raster, pts.data(), pts.size(), brush, 1.5f, rcClip);
-            rt.EndDraw();
-        }
-        {
-            CRenderTarget rt(stroked);
-            rt.BeginDraw();
-            rt.PushAxisAlignedClip({0.0f, 0.0f, 80.0f, 30.0f});
-            EXPECT_FALSE(rt.GetPixels().pPixels);
-            DrawThinPolyline(rt, raster, pts.data(), pts.size(), brush, 1.5f, rcClip);
-            rt.PopAxisAlignedClip();
-            rt.EndDraw();
-        }
-        const BitmapDifference d = CompareBitmaps(direct, stroked, 16);
-        EXPECT_EQ(d.nPixelsOverTolerance, 0u) << fPixelsPerDip << ": max channel difference " << d.nMaxChannelDiff;
-        // (10, 16.57) lies on the first segment, inside the clip.
-        EXPECT_NE(direct.Pixels()[static_cast<int>(16.57f * fPixelsPerDip) * direct.GetPixelSize().width +
-                                  static_cast<int>(10 * fPixelsPerDip)] >>
-                      24,
-                  0u);
-    }
-}
-
-// Lines drawn on a transparent layer: blending only the runs the raster
-// reports gives the frame that drawing the whole layer gives, and clearing
-// them leaves the layer empty.
-TEST(LineRaster, DrawnSpansCarryTheWholeLayer)
-{
-    const int W = 100, H = 60;
-    CLineRaster raster;
-    CBitmap layer = CBitmap::Create(W, H);
-    std::vector<PixelSpan> aSpans;
-    for (const PolylineCase& c : Cases()) {
-        raster.DrawPolyline(PixelsOf(layer), c.pts.data(), c.pts.size(), 1.5f, kYellowHalf, {0, 0, W, H});
-        aSpans.insert(aSpans.end(), raster.GetDrawnSpans().begin(), raster.GetDrawnSpans().end());
-    }
-    layer.MarkDirty();
-    MergeSpans(aSpans);
-    for (size_t i = 1; i < aSpans.size(); ++i)
-        ASSERT_TRUE(aSpans[i - 1].y < aSpans[i].y || aSpans[i - 1].x1 < aSpans[i].x0) << i;
-    CBitmap whole = Background(W, H, true);
-    {
-        CRenderTarget rt(whole);
-        rt.BeginDraw();
-        rt.DrawBitmap(layer, nullptr, 1.0f, Interpolation::NearestNeighbor);
-        rt.EndDraw();
-    }
-    CBitmap sparse = Background(W, H, true);
-    BlendSpans(PixelsOf(sparse), PixelsOf(layer), aSpans);
-    sparse.MarkDirty();
-    EXPECT_EQ(CompareBitmaps(whole, sparse, 0).nPixelsOverTolerance, 0u);
-    ClearSpans(PixelsOf(layer), aSpans);
-    layer.MarkDirty();
-    EXPECT_EQ(CompareBitmaps(layer, CBitmap::Create(W, H), 0).nPixelsOverTolerance, 0u);
-}
-
 // Lines kept as runs instead of drawn into a layer: composed one after
 // another (thin and bold, two colours, overlapping, clipped) and blended onto
 // a background, the very pixels that drawing them into a cleared layer and
@@ -290,60 +219,6 @@ TEST(LineRaster, SpanLayerIsTheLayerOfItsLines)
     for (int y = 0; y < H / 2; ++y)
         for (int x = 0; x < W / 2; ++x)
             ASSERT_EQ(small.Pixels()[y * (W / 2) + x], layer.Pixels()[y * W + x]) << x << "," << y;
-}
-
-// Merging gives the runs that sorting by row and start and joining what
-// overlaps or touches gives: lines in row order one after another, rows with
-// many runs, empty runs, rows far apart and negative rows.
-TEST(LineRaster, MergedRunsMatchSortAndJoin)
-{
-    auto plain = [](std::vector<PixelSpan> a) {
-        std::sort(a.begin(), a.end(),
-                  [](const PixelSpan& p, const PixelSpan& q) { return p.y != q.y ? p.y < q.y : p.x0 < q.x0; });
-        std::vector<PixelSpan> out;
-        for (const PixelSpan& s : a) {
-            if (s.x1 <= s.x0) continue;
-            if (!out.empty() && out.back().y == s.y && s.x0 <= out.back().x1)
-                out.back().x1 = std::max(out.back().x1, s.x1);
-            else
-                out.push_back(s);
-        }
-        return out;
-    };
-    uint32_t nSeed = 12345;
-    auto next = [&](int n) {
-        nSeed = nSeed * 1664525u + 1013904223u;
-        return static_cast<int>((nSeed >> 8) % static_cast<uint32_t>(n));
-    };
-    struct Case {
-        const char* pszName;
-        int nLines, nRows, nPerRow, yFirst, nRowStep;
-    } cases[] = {
-        {"lines in row order", 10, 500, 2, 0, 1},
-        {"crowded rows", 3, 20, 60, -5, 1},
-        {"rows far apart", 4, 50, 1, -1000000, 40000},
-        {"one run", 1, 1, 1, 7, 1},
-    };
-    for (const Case& c : cases) {
-        std::vector<PixelSpan> a;
-        for (int l = 0; l < c.nLines; ++l)
-            for (int r = 0; r < c.nRows; ++r)
-                for (int k = 0; k < c.nPerRow; ++k) {
-                    const int x0 = next(300) - 20;
-                    a.push_back({c.yFirst + r * c.nRowStep, x0, x0 + next(12) - 1}); // some empty
-                }
-        const std::vector<PixelSpan> expected = plain(a);
-        MergeSpans(a);
-        ASSERT_EQ(a.size(), expected.size()) << c.pszName;
-        for (size_t i = 0; i < a.size(); ++i) {
-            EXPECT_EQ(a[i].y, expected[i].y) << c.pszName << " " << i;
-            EXPECT_EQ(a[i].x0, expected[i].x0) << c.pszName << " " << i;
-            EXPECT_EQ(a[i].x1, expected[i].x1) << c.pszName << " " << i;
-        }
-    }
-    std::vector<PixelSpan> none;
-    MergeSpans(none);
-    EXPECT_TRUE(none.empty());
 }
 
 } // namespace
