@@ -10,21 +10,33 @@
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
 
+namespace {
+
+// What a loader that has (or has not) read its bytes decodes to: a map at
+// nMapWidth, or a picture no larger than nMaxSide; the loader's error else.
+CDecodedImage DecodeRead(CLoadImageFile& loader, bool bLoaded, bool bTwoToOne, uint32_t nMaxSide, uint32_t nMapWidth)
+{
+    CDecodedImage result;
+    if (!bLoaded)
+        result.strError = loader.GetLastError();
+    else if (bTwoToOne)
+        result.map.Load(loader, nMapWidth, &result.strError);
+    else
+        result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
+    loader.ReleaseDecoder();
+    return result;
+}
+
+} // namespace
+
 CImageDecodeJob::CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
                                  uint32_t nMapWidth)
     : m_path(path)
 {
     Start([path, bTwoToOne, nMaxSide, nMapWidth] {
-        CDecodedImage result;
         CLoadImageFile loader;
-        if (!loader.LoadFromFile(path))
-            result.strError = loader.GetLastError();
-        else if (bTwoToOne)
-            result.map.Load(loader, nMapWidth, &result.strError);
-        else
-            result.bitmap = LoadImageBitmap(loader, bTwoToOne, nMaxSide, &result.strError);
-        loader.ReleaseDecoder();
-        return result;
+        const bool bLoaded = loader.LoadFromFile(path);
+        return DecodeRead(loader, bLoaded, bTwoToOne, nMaxSide, nMapWidth);
     });
 }
 
@@ -32,14 +44,9 @@ CImageDecodeJob::CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth)
     : m_path("resource " + std::to_string(nResourceId))
 {
     Start([nResourceId, nMapWidth] {
-        CDecodedImage result;
         CLoadImageFile loader;
-        if (!loader.LoadFromResource(nResourceId))
-            result.strError = loader.GetLastError();
-        else
-            result.map.Load(loader, nMapWidth, &result.strError);
-        loader.ReleaseDecoder();
-        return result;
+        const bool bLoaded = loader.LoadFromResource(nResourceId);
+        return DecodeRead(loader, bLoaded, true, 0, nMapWidth);
     });
 }
 

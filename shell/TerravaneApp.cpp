@@ -147,34 +147,26 @@ bool CTerravaneApp::OnInit()
     // own step. With TERRAVANE_STARTUP_TIMING set each step logs its time.
     const char* pszTiming = std::getenv("TERRAVANE_STARTUP_TIMING");
     m_bTiming = pszTiming && *pszTiming;
-    auto step = [this](const char* pszName, void (CTerravaneApp::*pfnStep)()) {
-        const auto tStart = std::chrono::steady_clock::now();
-        (this->*pfnStep)();
-        if (m_bTiming)
-            AppLog("Start-up step %s: %.1f ms (%.0f ms after start)", pszName,
-                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count(),
-                   MillisecondsSinceProcessStart());
-    };
-    step("InitLog", &CTerravaneApp::InitLog);
-    step("InitCrashReporter", &CTerravaneApp::InitCrashReporter);
-    step("InitDataFolder", &CTerravaneApp::InitDataFolder);
-    step("ReadCommandLine", &CTerravaneApp::ReadCommandLine);
-    step("LoadLayout", &CTerravaneApp::LoadLayout);
-    step("LoadFonts", &CTerravaneApp::LoadFonts);
-    step("LoadStations", &CTerravaneApp::LoadStations);
-    step("LoadMoonLibrary", &CTerravaneApp::LoadMoonLibrary);
-    step("LoadShapes", &CTerravaneApp::LoadShapes);
-    step("LoadRotatorPresets", &CTerravaneApp::LoadRotatorPresets);
-    step("InstallInputCounter", &CTerravaneApp::InstallInputCounter);
-    step("CreateMainFrame", &CTerravaneApp::CreateMainFrame);
-    step("PrefetchMaps", &CTerravaneApp::PrefetchMaps);
-    step("StartFrame", &CTerravaneApp::StartFrame);
-    step("SelectTrackedSatellite", &CTerravaneApp::SelectTrackedSatellite);
-    step("AddMonitorButtons", &CTerravaneApp::AddMonitorButtons);
-    step("WaitForShapes", &CTerravaneApp::WaitForShapes);
-    step("ShowMainFrame", &CTerravaneApp::ShowMainFrame);
-    step("StartTrackingServer", &CTerravaneApp::StartTrackingServer);
-    step("RequestFirstPaint", &CTerravaneApp::RequestFirstPaint);
+    TimedStep("InitLog", &CTerravaneApp::InitLog);
+    TimedStep("InitCrashReporter", &CTerravaneApp::InitCrashReporter);
+    TimedStep("InitDataFolder", &CTerravaneApp::InitDataFolder);
+    TimedStep("ReadCommandLine", &CTerravaneApp::ReadCommandLine);
+    TimedStep("LoadLayout", &CTerravaneApp::LoadLayout);
+    TimedStep("LoadFonts", &CTerravaneApp::LoadFonts);
+    TimedStep("LoadStations", &CTerravaneApp::LoadStations);
+    TimedStep("LoadMoonLibrary", &CTerravaneApp::LoadMoonLibrary);
+    TimedStep("LoadShapes", &CTerravaneApp::LoadShapes);
+    TimedStep("LoadRotatorPresets", &CTerravaneApp::LoadRotatorPresets);
+    TimedStep("InstallInputCounter", &CTerravaneApp::InstallInputCounter);
+    TimedStep("CreateMainFrame", &CTerravaneApp::CreateMainFrame);
+    TimedStep("PrefetchMaps", &CTerravaneApp::PrefetchMaps);
+    TimedStep("StartFrame", &CTerravaneApp::StartFrame);
+    TimedStep("SelectTrackedSatellite", &CTerravaneApp::SelectTrackedSatellite);
+    TimedStep("AddMonitorButtons", &CTerravaneApp::AddMonitorButtons);
+    TimedStep("WaitForShapes", &CTerravaneApp::WaitForShapes);
+    TimedStep("ShowMainFrame", &CTerravaneApp::ShowMainFrame);
+    TimedStep("StartTrackingServer", &CTerravaneApp::StartTrackingServer);
+    TimedStep("RequestFirstPaint", &CTerravaneApp::RequestFirstPaint);
     AppLog("Start-up complete, layout %d", m_options.m_nLayout);
     // What is left waits for the map's first paint (or this timer, when the
     // map does not paint).
@@ -198,11 +190,16 @@ void CTerravaneApp::FinishStart(const char* pszWhy)
     m_bStartFinished = true;
     m_timerFinishStart.Stop();
     if (m_bClosing) return;
-    const auto tStart = std::chrono::steady_clock::now();
-    BuildRibbonExtras();
+    TimedStep("BuildRibbonExtras", &CTerravaneApp::BuildRibbonExtras);
     AppLog("Start-up finished (%s)", pszWhy);
+}
+
+void CTerravaneApp::TimedStep(const char* pszName, void (CTerravaneApp::*pfnStep)())
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    (this->*pfnStep)();
     if (m_bTiming)
-        AppLog("Start-up step BuildRibbonExtras: %.1f ms (%.0f ms after start)",
+        AppLog("Start-up step %s: %.1f ms (%.0f ms after start)", pszName,
                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count(),
                MillisecondsSinceProcessStart());
 }

@@ -151,6 +151,8 @@ private:
     void RequestFirstPaint();      // the map's first full calculation
     // After the first painted map (FinishStart):
     void BuildRibbonExtras(); // the Stations ribbon and other built ribbon parts
+    // Runs one step, logging its time when TERRAVANE_STARTUP_TIMING is set.
+    void TimedStep(const char* pszName, void (CTerravaneApp::*pfnStep)());
 
     void OnIdle(wxIdleEvent& event);
     int ReadLayoutNumber();
