@@ -18,8 +18,8 @@ public:
     // The lines of the last Draw (tests, benchmarks).
     const CPolylineSet& GetLines() const { return m_lines; }
     // Builds the lines without drawing them (Draw builds them only when the
-    // view or the shapes changed).
-    void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
+    // view or the shapes changed); nThreads 0: as many as the work is worth.
+    void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates, int nThreads = 0);
 
 private:
     CPolylineSet m_lines;

@@ -82,6 +82,11 @@ CDecodedImage CImageDecodeJob::Wait(int nWaitMs)
     return m_future.get();
 }
 
+bool CImageDecodeJob::IsReady() const
+{
+    return !m_future.valid() || m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
                                        int nWaitMs, uint32_t nMapWidth)
 {

@@ -31,6 +31,9 @@ public:
     // A map from the program's built-in data (a resource id), likewise.
     CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth);
     CDecodedImage Wait(int nWaitMs);
+    // Whether Wait would return at once (the result is there, or the job
+    // never started).
+    bool IsReady() const;
 
 private:
     std::filesystem::path m_path;

@@ -31,20 +31,8 @@ double CLayerView::SegmentX(const CViewportSegment& s, double x) const
     return rcMap.left + (x - (s.dWest + 180.0)) * Width() / vp.dLonSpan + Width() * s.dOffset / vp.dLonSpan;
 }
 
-double CLayerView::ScreenY(double y) const
+bool CLayerView::ProjectZoomed(double x, double y, bool bCheckLat, float& sx, float& sy) const
 {
-    if (!IsZoomed()) return rcMap.top + Height() - y * Height() / 180.0;
-    return rcMap.top + Height() - (y - (vp.dSouth + 90.0)) * Height() / vp.dLatSpan;
-}
-
-bool CLayerView::Project(double x, double y, bool bCheckLat, float& sx, float& sy) const
-{
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    if (!IsZoomed()) {
-        sx = static_cast<float>(rcMap.left + x * Width() / 360.0);
-        sy = static_cast<float>(ScreenY(y));
-        return true;
-    }
     if (bCheckLat && (y < vp.dSouth + 90.0 || y > vp.dNorth + 90.0)) return false;
     for (int i = 0; i < vp.nSegments && i < 2; ++i) {
         const CViewportSegment& s = vp.seg[i];
@@ -57,20 +45,30 @@ bool CLayerView::Project(double x, double y, bool bCheckLat, float& sx, float& s
     return false;
 }
 
-void CRunCollector::Add(gfx::PointF pt)
-{
-    if (!m_run.empty()) {
-        const gfx::PointF& last = m_run.back();
-        if (std::fabs(pt.x - last.x) < 0.75f && std::fabs(pt.y - last.y) < 0.75f) return;
-        if (std::fabs(pt.x - last.x) > 100.0f) Flush();
-    }
-    m_run.push_back(pt);
-}
-
 void CRunCollector::Flush()
 {
     if (m_run.size() >= 2) m_sink(m_run.data(), m_run.size());
     m_run.clear();
+}
+
+void BuildPartLines(CPolylineSet& lines, int nParts, int nThreads,
+                    const std::function<void(int nPart, CRunCollector& collector)>& fnPart)
+{
+    lines.Clear();
+    const int nChunks = nThreads > 1 ? std::min(nParts, 8 * nThreads) : 1;
+    std::vector<CPolylineSet> aChunkLines(nChunks > 1 ? static_cast<size_t>(nChunks) : 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nThreads) if (nThreads > 1)
+    for (int chunk = 0; chunk < nChunks; ++chunk) {
+        CPolylineSet& out = nChunks > 1 ? aChunkLines[static_cast<size_t>(chunk)] : lines;
+        CRunCollector collector([&out](const gfx::PointF* p, size_t n) { out.Add(p, n); });
+        const int nEnd = static_cast<int>(int64_t(nParts) * (chunk + 1) / nChunks);
+        for (int part = static_cast<int>(int64_t(nParts) * chunk / nChunks); part < nEnd; ++part) {
+            fnPart(part, collector);
+            collector.Flush();
+        }
+    }
+    for (const CPolylineSet& chunk : aChunkLines)
+        lines.Append(chunk);
 }
 
 bool CLayerView::SameGeometry(const CLayerView& o) const
@@ -128,6 +126,13 @@ void CPolylineSet::Append(const CPolylineSet& other)
     m_aPoints.insert(m_aPoints.end(), other.m_aPoints.begin(), other.m_aPoints.end());
     m_anSizes.insert(m_anSizes.end(), other.m_anSizes.begin(), other.m_anSizes.end());
     DropMask();
+}
+
+bool CPolylineSet::SameLines(const CPolylineSet& other) const
+{
+    return m_anSizes == other.m_anSizes &&
+           std::equal(m_aPoints.begin(), m_aPoints.end(), other.m_aPoints.begin(), other.m_aPoints.end(),
+                      [](const gfx::PointF& a, const gfx::PointF& b) { return a.x == b.x && a.y == b.y; });
 }
 
 gfx::RectF CPolylineSet::GetBounds() const

@@ -105,14 +105,6 @@ void CShapeFile::ReadFromMemory(std::string&& strMain, std::string_view svIndex)
     }
 }
 
-ShapePoint CShapeFile::GetPoint(size_t nPart, size_t nPoint) const
-{
-    ShapePoint pt;
-    std::memcpy(&pt.x, m_aParts[nPart] + 16 * nPoint, 8);
-    std::memcpy(&pt.y, m_aParts[nPart] + 16 * nPoint + 8, 8);
-    return pt;
-}
-
 void CShapeFile::CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const
 {
     const uint32_t n = m_aPartSizes[nPart];

@@ -8,6 +8,7 @@
 // Points are two little-endian doubles (x = longitude, y = latitude) that may
 // lie at any even address: read them with GetPoint / CopyPart (memcpy).
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -37,7 +38,13 @@ public:
 
     size_t GetPartCount() const { return m_aParts.size(); }
     uint32_t GetPartSize(size_t nPart) const { return m_aPartSizes[nPart]; }
-    ShapePoint GetPoint(size_t nPart, size_t nPoint) const;
+    ShapePoint GetPoint(size_t nPart, size_t nPoint) const
+    {
+        ShapePoint pt;
+        std::memcpy(&pt.x, m_aParts[nPart] + 16 * nPoint, 8);
+        std::memcpy(&pt.y, m_aParts[nPart] + 16 * nPoint + 8, 8);
+        return pt;
+    }
     // All points of one part into a (reused) buffer.
     void CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const;
 

@@ -386,6 +386,12 @@ public:
     void PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip);
     // How many prefetched decodes the first paint took (tests).
     int GetPrefetchesTaken() const { return m_nPrefetchesTaken; }
+    // Whether every map started ahead has finished decoding (tests).
+    bool ArePrefetchesReady() const
+    {
+        return (!m_prefetchDay.job || m_prefetchDay.job->IsReady()) &&
+               (!m_prefetchNight.job || m_prefetchNight.job->IsReady());
+    }
 
     // Whether a day (night-lights) map is loaded.
     bool HasDayMap() const { return static_cast<bool>(m_daySource); }

@@ -153,7 +153,6 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
 
 void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
 {
-    m_pHost->ShowWaitCursor(true);
     AppLog("CTerravaneWnd: Preparing background");
     const gfx::SizeF size = rt.GetSize();
     const gfx::SizeU px = rt.GetPixelSize();
@@ -179,6 +178,10 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
     std::optional<CImageDecodeJob> dayJob = TakePrefetch(m_prefetchDay, MapOrigin(day), nWidth);
+    // The wait cursor while a map is still decoding: maps decoded ahead
+    // leave nothing to wait for (the cursor would only flicker, and its first
+    // showing costs the window's thread tens of milliseconds).
+    if (!dayJob || !dayJob->IsReady() || (nightJob && !nightJob->IsReady())) m_pHost->ShowWaitCursor(true);
     m_daySource = LoadMap(m_loaderDay, day, true, nWidth, dayJob ? &*dayJob : nullptr);
     if (!m_daySource && day.bCustom) {
         m_options.m_map.bCustom = false;
