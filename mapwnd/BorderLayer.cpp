@@ -6,6 +6,7 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
                          int nThreadsWanted)
 {
     m_bBuilt = true;
+    ++m_nBuilds;
     m_builtView = view;
     m_apBuilt[0] = pCountries;
     m_apBuilt[1] = pStates;

@@ -17,6 +17,8 @@ public:
     void Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
     // The lines of the last Draw (tests, benchmarks).
     const CPolylineSet& GetLines() const { return m_lines; }
+    // How many times the lines were built (tests).
+    int GetBuilds() const { return m_nBuilds; }
     // Builds the lines without drawing them (Draw builds them only when the
     // view or the shapes changed); nThreads 0: as many as the work is worth.
     void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates, int nThreads = 0);
@@ -25,6 +27,7 @@ private:
     CPolylineSet m_lines;
     // What the lines were built for: the borders do not move with time.
     bool m_bBuilt = false;
+    int m_nBuilds = 0;
     CLayerView m_builtView;
     const CShapeFile* m_apBuilt[2] = {nullptr, nullptr};
     size_t m_anBuiltParts[2] = {0, 0};

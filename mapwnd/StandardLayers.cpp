@@ -9,6 +9,22 @@ void CStandardLayers::SetDataFolder(const std::filesystem::path& folder)
     m_ituZones.SetFolder(folder);
 }
 
+bool CStandardLayers::BuildLinesAhead(const gfx::SizeF& size, const COptions& o, const CShapeFile* pCountries,
+                                      const CShapeFile* pStates, const CShapeFile* pTimeZones)
+{
+    // The view of the window's recalculation at that size, unzoomed.
+    const CMapArea area = CalcMapArea(size.width, size.height, o.m_bFullScreen, o.m_standard.nZoom);
+    if (area.nZoom > MAP_ZOOM_MIN) return false;
+    CLayerView view;
+    view.vp.m_nZoom = area.nZoom;
+    view.rcMap = area.rcMap;
+    view.rcDraw = area.rcView;
+    // One thread: the program's other work goes on meanwhile.
+    if (o.m_standard.bBorders) m_borders.Build(view, pCountries, pStates, 1);
+    if (o.m_standard.bTimezones) m_timeZoneLayer.BuildBoundaries(view, pTimeZones, 1);
+    return true;
+}
+
 std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, std::shared_ptr<CStandardLayers> pLayers)
 {
     if (!pLayers) pLayers = std::make_shared<CStandardLayers>();

@@ -385,6 +385,16 @@ public:
     // other is dropped and the map decoded as without this call.
     void PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip);
     // How many prefetched decodes the first paint took (tests).
+    // Takes over the decodes another (window-less) map window started ahead
+    // with PrefetchMaps, for the first paint; they serve it only when they
+    // are of the same maps at the same width.
+    void AdoptPrefetches(CTerravaneWnd& other)
+    {
+        m_prefetchDay = std::move(other.m_prefetchDay);
+        m_prefetchNight = std::move(other.m_prefetchNight);
+        other.m_prefetchDay.job.reset();
+        other.m_prefetchNight.job.reset();
+    }
     int GetPrefetchesTaken() const { return m_nPrefetchesTaken; }
     // Whether every map started ahead has finished decoding (tests).
     bool ArePrefetchesReady() const

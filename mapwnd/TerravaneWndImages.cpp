@@ -96,6 +96,8 @@ void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip)
     const float fDpiScale = fPixelsPerDip > 0.0f ? fPixelsPerDip : 1.0f;
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, fDpiScale);
     auto start = [nWidth](SMapPrefetch& prefetch, const SMapOrigin& origin) {
+        // A decode of the same map at the same width started ahead is kept.
+        if (prefetch.job && prefetch.origin == origin && prefetch.nWidth == nWidth) return;
         prefetch.origin = origin;
         prefetch.nWidth = nWidth;
         StartDecode(prefetch.job, origin, nWidth);

@@ -203,6 +203,54 @@ TEST_F(Layers, AllLayersWithTheShippedData)
 // ---------------------------------------------------------------------------
 // Azimuthal equidistant view
 
+// The lines built ahead for the window's size are the ones its first paint
+// draws, without building them again; built for another size (a remembered
+// size that no longer fits) or for a zoomed view, the first paint builds its
+// own, as it would have without them.
+TEST_F(Layers, LinesBuiltAheadServeTheFirstPaintOnlyWhenTheyFit)
+{
+    LoadShapes();
+    m_options.m_standard.bBorders = m_options.m_standard.bTimezones = true;
+    struct Case {
+        const char* pszName;
+        float fWidth, fHeight; // the size the lines are built ahead for
+        int nZoom;
+        bool bBuilt, bUsed;
+    } cases[] = {
+        {"the window's size", 1000.f, 560.f, 100, true, true},
+        {"another size", 1200.f, 700.f, 100, true, false},
+        {"zoomed", 1000.f, 560.f, 200, false, false},
+    };
+    for (const Case& c : cases) {
+        m_options.m_standard.nZoom = c.nZoom;
+        auto pAhead = std::make_shared<CStandardLayers>();
+        EXPECT_EQ(pAhead->BuildLinesAhead({c.fWidth, c.fHeight}, m_options, &m_countries, &m_states, &m_timeZones),
+                  c.bBuilt)
+            << c.pszName;
+        const int nReductions = pAhead->m_timeZoneLayer.GetReductions();
+        CTerravaneWnd wnd(m_options, &m_host);
+        wnd.SetImageFolder(m_dir);
+        wnd.SetShapes(&m_countries, &m_states, &m_timeZones);
+        CStandardLayers::Install(wnd, pAhead);
+        {
+            gfx::CBitmap bmp = gfx::CBitmap::Create(1000, 560);
+            gfx::CRenderTarget rt(bmp);
+            rt.BeginDraw();
+            wnd.OnDraw2D(rt);
+            rt.EndDraw();
+        }
+        EXPECT_EQ(pAhead->m_borders.GetBuilds(), c.bBuilt ? (c.bUsed ? 1 : 2) : 1) << c.pszName;
+        if (c.bUsed) EXPECT_EQ(pAhead->m_timeZoneLayer.GetReductions(), nReductions) << c.pszName;
+        // The lines drawn are those of the window's own view.
+        CBorderLayer borders;
+        CTimeZoneLayer zones;
+        borders.Build(MakeLayerView(wnd), &m_countries, &m_states);
+        zones.BuildBoundaries(MakeLayerView(wnd), &m_timeZones);
+        EXPECT_TRUE(pAhead->m_borders.GetLines().SameLines(borders.GetLines())) << c.pszName;
+        EXPECT_TRUE(pAhead->m_timeZoneLayer.GetLines().SameLines(zones.GetLines())) << c.pszName;
+    }
+}
+
 TEST(Azimuthal, GeometryOfTheDisc)
 {
     const CAzimuthalMap::CGeometry g = CAzimuthalMap::CalcGeometry(1000, 600, 600);
