@@ -382,8 +382,12 @@ public:
     // threads of their own at the width the first paint will need for a
     // window of size (DIPs) at fPixelsPerDip, so that it finds them ready.
     // The first paint takes a decode only for the same file and width; any
-    // other is dropped and the map decoded as without this call.
-    void PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip);
+    // other is dropped and the map decoded as without this call. bDeferred:
+    // the decodes wait to be run (TakeDeferredDecodes) instead of starting.
+    void PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip, bool bDeferred = false);
+    // The decodes PrefetchMaps deferred, day map first, to run in turn on a
+    // thread of the caller's (they may outlive this window).
+    std::vector<std::function<void()>> TakeDeferredDecodes();
     // How many prefetched decodes the first paint took (tests).
     // Takes over the decodes another (window-less) map window started ahead
     // with PrefetchMaps, for the first paint; they serve it only when they
@@ -477,7 +481,8 @@ protected:
         std::optional<CImageDecodeJob> job;
     };
     // Starts decoding origin at nWidth (0: whole) on a thread of its own.
-    static void StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth);
+    static void StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth,
+                            bool bDeferred = false);
     // The prefetched decode of origin at nWidth, if there is one; a decode of
     // another map or width is dropped (its thread ends by itself).
     std::optional<CImageDecodeJob> TakePrefetch(SMapPrefetch& prefetch, const SMapOrigin& origin, uint32_t nWidth);

@@ -305,7 +305,7 @@ void CTerravaneApp::StartMapAhead()
     m_sizeMapAhead = size;
     m_pLayersAhead = std::make_shared<CStandardLayers>();
     m_pMapsAhead = std::make_unique<CTerravaneWnd>(m_options);
-    m_pMapsAhead->PrefetchMaps(size, fPixelsPerDip);
+    m_pMapsAhead->PrefetchMaps(size, fPixelsPerDip, true);
 }
 
 void CTerravaneApp::HandMapAhead(CTerravaneWnd& wnd)
@@ -340,9 +340,24 @@ void CTerravaneApp::LoadShapes()
     // reads them only when it paints, after WaitForShapes. The lines of the
     // remembered map size are built there too (the layers' object is handed
     // to the map window, which uses it only after WaitForShapes).
-    auto read = [this, pLayers = m_pLayersAhead, size = m_sizeMapAhead, options = m_options] {
+    // The maps' decodes for that size follow on a thread of their own, so
+    // that the frame's making keeps one core to itself.
+    std::vector<std::function<void()>> afnDecodes;
+    if (m_pMapsAhead) afnDecodes = m_pMapsAhead->TakeDeferredDecodes();
+    auto read = [this, pLayers = m_pLayersAhead, size = m_sizeMapAhead, options = m_options,
+                 afnDecodes = std::move(afnDecodes)]() mutable {
         ReadShapes();
         if (pLayers) pLayers->BuildLinesAhead(size, options, &m_countryShapes, &m_stateShapes, &m_timeZoneShapes);
+        if (afnDecodes.empty()) return;
+        auto decode = [afn = std::move(afnDecodes)] {
+            for (const std::function<void()>& fn : afn)
+                fn();
+        };
+        try {
+            std::thread(decode).detach();
+        } catch (const std::system_error&) {
+            decode();
+        }
     };
     try {
         m_shapeReader = std::thread(read);

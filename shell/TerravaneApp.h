@@ -146,7 +146,7 @@ private:
     void LoadFonts();         // the program's own fonts
     void LoadStations();      // the user's station list
     void LoadMoonLibrary();   // the Moon ephemeris library
-    void StartMapAhead();     // from the remembered map size: the maps start decoding
+    void StartMapAhead();     // from the remembered map size: decodes and lines to prepare
     void LoadShapes();        // borders, states, time zones: started on a thread of their own
     void WaitForShapes();     // joins that thread (before the map can paint)
     void ReadShapes();

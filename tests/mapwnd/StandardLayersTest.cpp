@@ -240,7 +240,9 @@ TEST_F(Layers, LinesBuiltAheadServeTheFirstPaintOnlyWhenTheyFit)
             rt.EndDraw();
         }
         EXPECT_EQ(pAhead->m_borders.GetBuilds(), c.bBuilt ? (c.bUsed ? 1 : 2) : 1) << c.pszName;
-        if (c.bUsed) EXPECT_EQ(pAhead->m_timeZoneLayer.GetReductions(), nReductions) << c.pszName;
+        if (c.bUsed) {
+            EXPECT_EQ(pAhead->m_timeZoneLayer.GetReductions(), nReductions) << c.pszName;
+        }
         // The lines drawn are those of the window's own view.
         CBorderLayer borders;
         CTimeZoneLayer zones;

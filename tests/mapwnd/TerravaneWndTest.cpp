@@ -604,21 +604,30 @@ TEST_F(MapWnd, WaitCursorOnlyWhileAMapIsStillDecoding)
     EXPECT_EQ(hostAhead.m_nWaitCursors, 0);
 }
 
-// Decodes started ahead by a window-less map window serve the window that
-// takes them over when they fit its first paint, and are dropped otherwise.
+// Decodes started ahead by a window-less map window (or deferred and run on
+// a thread of the caller's) serve the window that takes them over when they
+// fit its first paint, and are dropped otherwise.
 TEST_F(MapWnd, PrefetchesTakenOverServeOnlyWhenTheyFit)
 {
-    for (const float fWidth : {800.f, 600.f}) {
-        CTerravaneWnd ahead(m_options);
-        ahead.SetImageFolder(m_dir);
-        ahead.PrefetchMaps({fWidth, fWidth / 2}, 1.0f);
-        CTerravaneWnd wnd(m_options, &m_host);
-        wnd.SetImageFolder(m_dir);
-        wnd.AdoptPrefetches(ahead);
-        RenderOnce(wnd, 800, 400);
-        EXPECT_EQ(wnd.GetPrefetchesTaken(), fWidth == 800.f ? 2 : 0) << fWidth;
-        EXPECT_TRUE(wnd.HasDayMap() && wnd.HasNightMap()) << fWidth;
-    }
+    for (const bool bDeferred : {false, true})
+        for (const float fWidth : {800.f, 600.f}) {
+            CTerravaneWnd ahead(m_options);
+            ahead.SetImageFolder(m_dir);
+            ahead.PrefetchMaps({fWidth, fWidth / 2}, 1.0f, bDeferred);
+            std::vector<std::function<void()>> afnDecodes = ahead.TakeDeferredDecodes();
+            EXPECT_EQ(afnDecodes.size(), bDeferred ? 2u : 0u);
+            CTerravaneWnd wnd(m_options, &m_host);
+            wnd.SetImageFolder(m_dir);
+            wnd.AdoptPrefetches(ahead);
+            std::thread decoder([&afnDecodes] {
+                for (const std::function<void()>& fn : afnDecodes)
+                    fn();
+            });
+            RenderOnce(wnd, 800, 400);
+            decoder.join();
+            EXPECT_EQ(wnd.GetPrefetchesTaken(), fWidth == 800.f ? 2 : 0) << fWidth;
+            EXPECT_TRUE(wnd.HasDayMap() && wnd.HasNightMap()) << fWidth;
+        }
 }
 
 // An opaque day map is copied into the composite and the background filled
