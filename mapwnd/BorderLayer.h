@@ -4,7 +4,9 @@
 // Earth shape sets (points already in the composite frame, x = lon + 180,
 // y = lat + 90). All rings of both sets go into one line set stroked as one,
 // so a border that two countries share is not drawn darker than a coast.
-// The parts are projected by an OpenMP loop inside Draw; otherwise UI thread only.
+// Runs of parts may be projected by an OpenMP loop inside Build. UI thread
+// only, but for a Build on another thread before the layer is first drawn
+// (the lines of a window's first view made ahead).
 #include <vector>
 
 #include "mapwnd/LayerView.h"

@@ -6,7 +6,7 @@
 // installs them into a map window's slots; the window calls each slot only
 // when its option is on. The shapes are the program's (handed to the window).
 //
-// UI thread only, like the map window.
+// UI thread only, like the map window (BuildLinesAhead aside).
 #include <filesystem>
 #include <cstdint>
 #include <memory>

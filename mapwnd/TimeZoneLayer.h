@@ -10,7 +10,9 @@
 // and the outlines thinned for the current horizontal scale. The boundary
 // points are projected by an OpenMP loop over the parts; the runs are then
 // added to one path in part order, so the picture does not depend on the
-// number of threads. The boundaries are stroked as one line set. UI thread only (the loop ends before Draw returns).
+// number of threads. The boundaries are stroked as one line set. UI thread
+// only (the loop ends before Draw returns), but for a BuildBoundaries on
+// another thread before the layer is first drawn.
 #include <cstdint>
 #include <memory>
 #include <vector>
