@@ -43,6 +43,13 @@ void CBorderLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CS
                        m_anBuiltParts[1] == (pStates ? pStates->GetPartCount() : 0);
     if (!bSame) Build(view, pCountries, pStates);
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
-    m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
+    m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), kLineWidth);
+    rt.PopAxisAlignedClip();
+}
+
+void CBorderLayer::PrepareDraw(gfx::CRenderTarget& rt, const CLayerView& view) const
+{
+    rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
+    m_lines.PrepareStroke(rt, kLineWidth);
     rt.PopAxisAlignedClip();
 }

@@ -19,6 +19,9 @@ public:
     void Draw(gfx::CRenderTarget& rt, const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates);
     // The lines of the last Draw (tests, benchmarks).
     const CPolylineSet& GetLines() const { return m_lines; }
+    // Makes the lines' mask that Draw on rt would paint (rt may have no
+    // pixels: a recording surface of the target's size), after Build.
+    void PrepareDraw(gfx::CRenderTarget& rt, const CLayerView& view) const;
     // How many times the lines were built (tests).
     int GetBuilds() const { return m_nBuilds; }
     // Builds the lines without drawing them (Draw builds them only when the
@@ -26,6 +29,7 @@ public:
     void Build(const CLayerView& view, const CShapeFile* pCountries, const CShapeFile* pStates, int nThreads = 0);
 
 private:
+    static constexpr float kLineWidth = 0.5f;
     CPolylineSet m_lines;
     // What the lines were built for: the borders do not move with time.
     bool m_bBuilt = false;

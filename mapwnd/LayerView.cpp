@@ -200,8 +200,20 @@ void Paint(cairo_t* cr, cairo_surface_t* pMask, gfx::ColorF colour, int X0, int 
 
 void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const
 {
+    int X0 = 0, Y0 = 0;
+    if (MakeMask(rt, fWidth, X0, Y0)) Paint(rt.GetCairo(), m_pMask, colour, X0, Y0);
+}
+
+void CPolylineSet::PrepareStroke(gfx::CRenderTarget& rt, float fWidth) const
+{
+    int X0 = 0, Y0 = 0;
+    MakeMask(rt, fWidth, X0, Y0);
+}
+
+bool CPolylineSet::MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const
+{
     cairo_t* cr = rt.GetCairo();
-    if (!cr || m_anSizes.empty()) return;
+    if (!cr || m_anSizes.empty()) return false;
     // Everything in device pixels: the lines' bounds within the clip.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -220,10 +232,10 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
     const double dMargin = w + 2.0;
     const double fx0 = std::max({cx0, bx0 - dMargin, -1.0e6}), fy0 = std::max({cy0, by0 - dMargin, -1.0e6});
     const double fx1 = std::min({cx1, bx1 + dMargin, 1.0e6}), fy1 = std::min({cy1, by1 + dMargin, 1.0e6});
-    if (!(fx1 > fx0 && fy1 > fy0)) return;
-    const int X0 = static_cast<int>(std::floor(fx0)), Y0 = static_cast<int>(std::floor(fy0));
+    if (!(fx1 > fx0 && fy1 > fy0)) return false;
+    X0 = static_cast<int>(std::floor(fx0)), Y0 = static_cast<int>(std::floor(fy0));
     const int W = static_cast<int>(std::ceil(fx1)) - X0, H = static_cast<int>(std::ceil(fy1)) - Y0;
-    if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27)) return;
+    if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27)) return false;
     const double adKey[10] = {m.xx,
                               m.yx,
                               m.xy,
@@ -234,15 +246,12 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
                               static_cast<double>(Y0),
                               static_cast<double>(W) * 65536.0 + H,
                               w};
-    if (m_pMask && std::equal(adKey, adKey + 10, m_adMaskKey)) {
-        Paint(cr, m_pMask, colour, X0, Y0);
-        return;
-    }
+    if (m_pMask && std::equal(adKey, adKey + 10, m_adMaskKey)) return true;
     DropMask();
     cairo_surface_t* pMask = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
     if (cairo_surface_status(pMask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(pMask);
-        return;
+        return false;
     }
     cairo_surface_flush(pMask);
     uint8_t* pData = cairo_image_surface_get_data(pMask);
@@ -261,5 +270,5 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
     ++m_nRasterisations;
     m_pMask = pMask;
     std::copy(adKey, adKey + 10, m_adMaskKey);
-    Paint(cr, pMask, colour, X0, Y0);
+    return true;
 }

@@ -133,11 +133,19 @@ public:
     // The mask of the last stroke is kept: stroking the same lines again on
     // the same device area and width only paints it.
     void Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const;
+    // Makes the mask a Stroke of fWidth on rt (its transform and clip) would
+    // paint, without painting it: rt may be a target without pixels (a
+    // recording surface of the size), on any thread while nothing else uses
+    // the set.
+    void PrepareStroke(gfx::CRenderTarget& rt, float fWidth) const;
     // Masks rasterised so far (tests).
     int GetRasterisations() const { return m_nRasterisations; }
 
 private:
     void DropMask() const;
+    // The kept mask made for rt and fWidth (kept when it fits); its device
+    // origin in X0, Y0. False: nothing to paint.
+    bool MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const;
     std::vector<gfx::PointF> m_aPoints;
     std::vector<uint32_t> m_anSizes;
     // The kept mask and what it was made for.

@@ -39,8 +39,9 @@ public:
     // first view follows its centre: nothing is built then, and false is
     // returned. Lines built for a view that turns out different are built
     // anew when the layer draws.
-    bool BuildLinesAhead(const gfx::SizeF& size, const COptions& options, const CShapeFile* pCountries,
-                         const CShapeFile* pStates, const CShapeFile* pTimeZones);
+    // Their masks are made too, for a target of that size at fPixelsPerDip.
+    bool BuildLinesAhead(const gfx::SizeF& size, float fPixelsPerDip, const COptions& options,
+                         const CShapeFile* pCountries, const CShapeFile* pStates, const CShapeFile* pTimeZones);
 
     CBorderLayer m_borders;
     CTimeZoneLayer m_timeZoneLayer;

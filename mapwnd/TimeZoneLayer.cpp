@@ -101,6 +101,13 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
         });
 }
 
+void CTimeZoneLayer::PrepareDraw(gfx::CRenderTarget& rt, const CLayerView& view) const
+{
+    rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
+    m_lines.PrepareStroke(rt, kLineWidth);
+    rt.PopAxisAlignedClip();
+}
+
 float CTimeZoneLayer::MarkerSize(float fMapWidth, int nSize, bool bZoom, int nZoom)
 {
     float K = fMapWidth / 64.0f;
@@ -211,7 +218,7 @@ float CTimeZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const
         (pZones && pZones->GetPartCount() != m_nConvertedParts))
         BuildBoundaries(view, pZones);
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
-    m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
+    m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), kLineWidth);
     const float K = MarkerSize(view.Width(), nSize, bZoom, view.vp.m_nZoom);
     if (K > 0.0f) DrawStrip(rt, view, K);
     rt.PopAxisAlignedClip();

@@ -31,6 +31,9 @@ public:
     // Builds the boundary lines without drawing them; nThreads 0: OpenMP's default.
     void BuildBoundaries(const CLayerView& view, const CShapeFile* pZones, int nThreads = 0);
     const CPolylineSet& GetLines() const { return m_lines; }
+    // Makes the boundaries' mask that Draw on rt would paint (rt may have no
+    // pixels), after BuildBoundaries.
+    void PrepareDraw(gfx::CRenderTarget& rt, const CLayerView& view) const;
 
     // Marker size K of the hour strip.
     static float MarkerSize(float fMapWidth, int nSize, bool bZoom, int nZoom);
@@ -50,6 +53,7 @@ public:
     int GetReductions() const { return m_nReductions; }
 
 private:
+    static constexpr float kLineWidth = 0.5f;
     struct CPart {
         float fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
         std::vector<gfx::PointF> aPoints;  // composite frame

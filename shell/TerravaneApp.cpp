@@ -303,6 +303,7 @@ void CTerravaneApp::StartMapAhead()
         !(fPixelsPerDip > 0.0f && fPixelsPerDip <= 8.0f))
         return;
     m_sizeMapAhead = size;
+    m_fPixelsPerDipAhead = fPixelsPerDip;
     m_pLayersAhead = std::make_shared<CStandardLayers>();
     m_pMapsAhead = std::make_unique<CTerravaneWnd>(m_options);
     m_pMapsAhead->PrefetchMaps(size, fPixelsPerDip, true);
@@ -344,10 +345,11 @@ void CTerravaneApp::LoadShapes()
     // that the frame's making keeps one core to itself.
     std::vector<std::function<void()>> afnDecodes;
     if (m_pMapsAhead) afnDecodes = m_pMapsAhead->TakeDeferredDecodes();
-    auto read = [this, pLayers = m_pLayersAhead, size = m_sizeMapAhead, options = m_options,
-                 afnDecodes = std::move(afnDecodes)]() mutable {
+    auto read = [this, pLayers = m_pLayersAhead, size = m_sizeMapAhead, fPixelsPerDip = m_fPixelsPerDipAhead,
+                 options = m_options, afnDecodes = std::move(afnDecodes)]() mutable {
         ReadShapes();
-        if (pLayers) pLayers->BuildLinesAhead(size, options, &m_countryShapes, &m_stateShapes, &m_timeZoneShapes);
+        if (pLayers)
+            pLayers->BuildLinesAhead(size, fPixelsPerDip, options, &m_countryShapes, &m_stateShapes, &m_timeZoneShapes);
         if (afnDecodes.empty()) return;
         auto decode = [afn = std::move(afnDecodes)] {
             for (const std::function<void()>& fn : afn)

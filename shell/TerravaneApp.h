@@ -172,6 +172,7 @@ private:
 
     CMainFrame* m_pMainFrame = nullptr;
     gfx::SizeF m_sizeMapAhead;                       // the remembered map size (0: none)
+    float m_fPixelsPerDipAhead = 1.0f;               // and its pixels per DIP
     std::shared_ptr<CStandardLayers> m_pLayersAhead; // lines built on the shapes' thread
     std::unique_ptr<CTerravaneWnd> m_pMapsAhead;     // window-less: its maps decode ahead
     bool m_bReadyReported = false;
