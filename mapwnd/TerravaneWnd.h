@@ -388,6 +388,9 @@ public:
     // The decodes PrefetchMaps deferred, day map first, to run in turn on a
     // thread of the caller's (they may outlive this window).
     std::vector<std::function<void()>> TakeDeferredDecodes();
+    // Called (once) when the first paint begins its preparation: waits for
+    // work made ahead for it on another thread (lines of its layers).
+    void SetAwaitAhead(std::function<void()> fn) { m_fnAwaitAhead = std::move(fn); }
     // How many prefetched decodes the first paint took (tests).
     // Takes over the decodes another (window-less) map window started ahead
     // with PrefetchMaps, for the first paint; they serve it only when they
@@ -510,6 +513,7 @@ protected:
     // Bitmaps.
     CMapSource m_daySource;
     CMapSource m_nightSource;
+    std::function<void()> m_fnAwaitAhead;
     SMapPrefetch m_prefetchDay;
     SMapPrefetch m_prefetchNight;
     int m_nPrefetchesTaken = 0;

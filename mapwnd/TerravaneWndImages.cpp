@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #include "core/AppLog.h"
@@ -166,6 +167,7 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
 void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
 {
     AppLog("CTerravaneWnd: Preparing background");
+    if (m_fnAwaitAhead) std::exchange(m_fnAwaitAhead, {})();
     const gfx::SizeF size = rt.GetSize();
     const gfx::SizeU px = rt.GetPixelSize();
     m_fDipsPerPixel = px.width > 0 ? size.width / static_cast<float>(px.width) : 1.0f;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <unistd.h>
 
@@ -131,7 +132,7 @@ CTerravaneApp::CTerravaneApp()
 
 CTerravaneApp::~CTerravaneApp()
 {
-    WaitForShapes();
+    JoinShapeReader();
     TheMoonDataLibrary().Unload();
 }
 
@@ -312,7 +313,11 @@ void CTerravaneApp::StartMapAhead()
 void CTerravaneApp::HandMapAhead(CTerravaneWnd& wnd)
 {
     // Once: a map window made later starts afresh.
-    if (m_pLayersAhead) CStandardLayers::Install(wnd, std::move(m_pLayersAhead));
+    if (m_pLayersAhead) {
+        CStandardLayers::Install(wnd, std::move(m_pLayersAhead));
+        // Its lines may still be in the making when the window is shown.
+        wnd.SetAwaitAhead([this] { JoinShapeReader(); });
+    }
     if (m_pMapsAhead) wnd.AdoptPrefetches(*m_pMapsAhead);
     m_pLayersAhead.reset();
     m_pMapsAhead.reset();
@@ -339,15 +344,18 @@ void CTerravaneApp::LoadShapes()
     // Read once, never while painting, on a thread of their own while the
     // frame is built; the map window is handed them when it is created and
     // reads them only when it paints, after WaitForShapes. The lines of the
-    // remembered map size are built there too (the layers' object is handed
-    // to the map window, which uses it only after WaitForShapes).
-    // The maps' decodes for that size follow on a thread of their own, so
-    // that the frame's making keeps one core to itself.
+    // remembered map size are built there next (the layers' object is
+    // handed to the map window, whose first paint waits for the thread's
+    // end). The maps' decodes for that size follow on a thread of their own,
+    // so that the frame's making keeps one core to itself.
     std::vector<std::function<void()>> afnDecodes;
     if (m_pMapsAhead) afnDecodes = m_pMapsAhead->TakeDeferredDecodes();
-    auto read = [this, pLayers = m_pLayersAhead, size = m_sizeMapAhead, fPixelsPerDip = m_fPixelsPerDipAhead,
+    auto pRead = std::make_shared<std::promise<void>>();
+    m_shapesRead = pRead->get_future();
+    auto read = [this, pRead, pLayers = m_pLayersAhead, size = m_sizeMapAhead, fPixelsPerDip = m_fPixelsPerDipAhead,
                  options = m_options, afnDecodes = std::move(afnDecodes)]() mutable {
         ReadShapes();
+        pRead->set_value();
         if (pLayers)
             pLayers->BuildLinesAhead(size, fPixelsPerDip, options, &m_countryShapes, &m_stateShapes, &m_timeZoneShapes);
         if (afnDecodes.empty()) return;
@@ -369,6 +377,11 @@ void CTerravaneApp::LoadShapes()
 }
 
 void CTerravaneApp::WaitForShapes()
+{
+    if (m_shapesRead.valid()) m_shapesRead.wait();
+}
+
+void CTerravaneApp::JoinShapeReader()
 {
     if (m_shapeReader.joinable()) m_shapeReader.join();
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -114,6 +115,7 @@ public:
     CNaturalEarthShapes m_stateShapes;               // state and province borders (type 1)
     CShapeFile m_timeZoneShapes;                     // time-zone areas
     std::thread m_shapeReader;                       // reads the three above while the frame is built
+    std::future<void> m_shapesRead;                  // ready once they are read
 
     // The map window, when it is made, takes what was started for it ahead
     // from the size its map area had at the last start's first paint: the
@@ -148,7 +150,8 @@ private:
     void LoadMoonLibrary();   // the Moon ephemeris library
     void StartMapAhead();     // from the remembered map size: decodes and lines to prepare
     void LoadShapes();        // borders, states, time zones: started on a thread of their own
-    void WaitForShapes();     // joins that thread (before the map can paint)
+    void WaitForShapes();     // until they are read (before the map can paint)
+    void JoinShapeReader();   // until that thread has also built the lines made ahead
     void ReadShapes();
     void LoadRotatorPresets();     // rotator presets
     void InstallInputCounter();    // image handlers, input counter, idle throttle

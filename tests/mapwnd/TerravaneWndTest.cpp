@@ -604,6 +604,25 @@ TEST_F(MapWnd, WaitCursorOnlyWhileAMapIsStillDecoding)
     EXPECT_EQ(hostAhead.m_nWaitCursors, 0);
 }
 
+// Work made ahead for the first paint is waited for once, when the first
+// paint begins (before any map or layer is drawn).
+TEST_F(MapWnd, TheFirstPaintWaitsOnceForWorkMadeAhead)
+{
+    int nCalls = 0;
+    bool bMapAtCall = true;
+    CTerravaneWnd wnd(m_options, &m_host);
+    wnd.SetImageFolder(m_dir);
+    wnd.SetAwaitAhead([&] {
+        ++nCalls;
+        bMapAtCall = wnd.HasDayMap();
+    });
+    RenderOnce(wnd, 800, 400);
+    RenderOnce(wnd, 800, 400);
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_FALSE(bMapAtCall);
+    EXPECT_TRUE(wnd.HasDayMap());
+}
+
 // Decodes started ahead by a window-less map window (or deferred and run on
 // a thread of the caller's) serve the window that takes them over when they
 // fit its first paint, and are dropped otherwise.
