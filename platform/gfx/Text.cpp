@@ -287,25 +287,23 @@ bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::
     bool bOk = true;
     FcConfig* pConfig = FcConfigGetCurrent();
     for (const std::filesystem::path& path : aPaths) {
+        // Each file is read once, by fontconfig itself: the families come
+        // from the patterns it appended to the application's font set.
         const auto* pszPath = reinterpret_cast<const FcChar8*>(path.c_str());
-        int nCount = 0;
-        FcPattern* pat = FcFreeTypeQuery(pszPath, 0, nullptr, &nCount);
-        if (!pat) {
+        const FcFontSet* pSet = FcConfigGetFonts(pConfig, FcSetApplication);
+        const int nBefore = pSet ? pSet->nfont : 0;
+        if (!FcConfigAppFontAddFile(pConfig, pszPath)) {
             if (pstrError) *pstrError = "'" + path.string() + "' is not a readable font file";
             bOk = false;
             break;
         }
-        FcChar8* s = nullptr;
-        if (pFamilies && FcPatternGetString(pat, FC_FAMILY, 0, &s) == FcResultMatch) {
+        pSet = FcConfigGetFonts(pConfig, FcSetApplication);
+        for (int i = nBefore; pFamilies && pSet && i < pSet->nfont; ++i) {
+            FcChar8* s = nullptr;
+            if (FcPatternGetString(pSet->fonts[i], FC_FAMILY, 0, &s) != FcResultMatch) continue;
             std::string strFamily(reinterpret_cast<const char*>(s));
             if (std::find(pFamilies->begin(), pFamilies->end(), strFamily) == pFamilies->end())
                 pFamilies->push_back(strFamily);
-        }
-        FcPatternDestroy(pat);
-        if (!FcConfigAppFontAddFile(pConfig, pszPath)) {
-            if (pstrError) *pstrError = "fontconfig refused '" + path.string() + "'";
-            bOk = false;
-            break;
         }
     }
     g_bFamiliesValid = false;
