@@ -1,12 +1,12 @@
 #pragma once
 // Polygon shapefile readers (ESRI Shapefile: a ".shp" main file and its
-// ".shx" index). Only the polygon geometry is read. The main file stays in
-// memory in one piece and every part points into it, so drawing reads the
-// points in place. Every offset, count and index is checked against the
-// sizes of the files: a damaged record is skipped, nothing reads outside.
-//
-// Points are two little-endian doubles (x = longitude, y = latitude) that may
-// lie at any even address: read them with GetPoint / CopyPart (memcpy).
+// ".shx" index). Only the polygon geometry is read. The files store each
+// point as two doubles; only the points are kept, as two floats (x =
+// longitude, y = latitude, after TransformPart), all parts in one array:
+// half the memory, and a float is finer than a hundred-thousandth of a
+// degree, far below a pixel of any map. Every offset, count and index is
+// checked against the sizes of the files: a damaged record is skipped,
+// nothing reads outside.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,6 +16,12 @@
 struct ShapePoint {
     double x = 0.0;
     double y = 0.0;
+};
+
+// A point as kept.
+struct ShapePointF {
+    float x = 0.0f;
+    float y = 0.0f;
 };
 
 class CShapeFile {
@@ -32,27 +38,29 @@ public:
               std::string* pstrError = nullptr);
     // The same from the files' bytes.
     void ReadFromMemory(std::string_view svMain, std::string_view svIndex);
-    // The same, keeping the main file's bytes (no copy of them).
-    void ReadFromMemory(std::string&& strMain, std::string_view svIndex);
 
-    size_t GetPartCount() const { return m_aParts.size(); }
+    size_t GetPartCount() const { return m_aPartStarts.size(); }
     uint32_t GetPartSize(size_t nPart) const { return m_aPartSizes[nPart]; }
-    ShapePoint GetPoint(size_t nPart, size_t nPoint) const;
+    ShapePoint GetPoint(size_t nPart, size_t nPoint) const
+    {
+        const ShapePointF& p = m_aPoints[m_aPartStarts[nPart] + nPoint];
+        return {p.x, p.y};
+    }
     // All points of one part into a (reused) buffer.
     void CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const;
 
-    // The main file's bytes followed by one zero byte.
-    std::string m_data;
+    // The points of all parts, part after part.
+    std::vector<ShapePointF> m_aPoints;
     // Largest point count of any part, to size a point buffer once.
     uint32_t m_nMaxPart = 0;
-    // Point count of each part and the address of its first point in m_data,
+    // Point count of each part and the index of its first point in m_aPoints,
     // record after record in index order, part after part.
     std::vector<uint32_t> m_aPartSizes;
-    std::vector<const unsigned char*> m_aParts;
+    std::vector<uint32_t> m_aPartStarts;
 
 protected:
-    // Called on each part's points after it is listed (in-place rewrite).
-    virtual void TransformPart(unsigned char* pFirst, uint32_t nPoints);
+    // Called on each part's points as read, before they are kept.
+    virtual void TransformPart(ShapePoint* pFirst, uint32_t nPoints);
 };
 
 // The Natural Earth border files with coordinates moved into the map frame:
@@ -68,7 +76,7 @@ public:
     bool Load(const std::filesystem::path& programFolder, std::string* pstrError = nullptr);
 
 protected:
-    void TransformPart(unsigned char* pFirst, uint32_t nPoints) override;
+    void TransformPart(ShapePoint* pFirst, uint32_t nPoints) override;
 };
 
 // The time-zone shapes of the program folder ("TZ/ne_10m_time_zones").

@@ -33,7 +33,7 @@ std::vector<Record> SampleRecords()
     };
 }
 
-TEST(ShapeFile, ReadsPolygonPartsInPlace)
+TEST(ShapeFile, ReadsPolygonParts)
 {
     auto [shp, shx] = MakeShapefile(SampleRecords());
     CShapeFile tz;
@@ -84,7 +84,7 @@ TEST(ShapeFile, ShortIndexAndMissingFilesGiveNoParts)
     std::string strError;
     EXPECT_FALSE(f.Read(dir / "none.shp", dir / "none.shx", &strError));
     EXPECT_EQ(f.GetPartCount(), 0u);
-    EXPECT_TRUE(f.m_data.empty());
+    EXPECT_TRUE(f.m_aPoints.empty());
     EXPECT_NE(strError.find("none.shp"), std::string::npos);
 
     std::filesystem::create_directories(dir / "NE");
@@ -103,16 +103,14 @@ TEST(ShapeFile, ShortIndexAndMissingFilesGiveNoParts)
 void ExpectInside(const CShapeFile& f, size_t nMaxParts)
 {
     ASSERT_LE(f.GetPartCount(), nMaxParts);
-    if (f.m_data.empty()) {
-        ASSERT_EQ(f.GetPartCount(), 0u);
+    if (f.m_aPoints.empty()) {
+        for (size_t i = 0; i < f.GetPartCount(); ++i)
+            ASSERT_EQ(f.GetPartSize(i), 0u);
         return;
     }
-    const auto* begin = reinterpret_cast<const unsigned char*>(f.m_data.data());
-    const unsigned char* end = begin + f.m_data.size() - 1; // without the added zero byte
-    for (size_t i = 0; i < f.GetPartCount(); ++i) {
-        ASSERT_GE(f.m_aParts[i], begin);
-        ASSERT_LE(f.m_aParts[i] + 16 * size_t(f.GetPartSize(i)), end);
-    }
+    ASSERT_EQ(f.m_aPartStarts.size(), f.m_aPartSizes.size());
+    for (size_t i = 0; i < f.GetPartCount(); ++i)
+        ASSERT_LE(size_t(f.m_aPartStarts[i]) + f.GetPartSize(i), f.m_aPoints.size());
 }
 
 TEST(ShapeFile, EveryTruncationAndRandomDamageStaysInside)
