@@ -4,6 +4,8 @@
 #include "core/AtomicFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -45,11 +47,11 @@ bool CShapeFile::Read(const std::filesystem::path& mainPath, const std::filesyst
 void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svIndex)
 {
     m_nMaxPart = 0;
-    m_aPoints.clear();
+    m_anCoded.clear();
     m_aPartSizes.clear();
     m_aPartStarts.clear();
     if (svMain.empty() || svIndex.empty()) {
-        m_aPoints.shrink_to_fit();
+        m_anCoded.shrink_to_fit();
         m_aPartSizes.shrink_to_fit();
         m_aPartStarts.shrink_to_fit();
         return;
@@ -69,7 +71,8 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
     // A sound file holds each point once: more points than the main file
     // has room for come from a damaged index (records listed again).
     const uint64_t nMaxPoints = nMain / 16;
-    m_aPoints.reserve(nMaxPoints);
+    uint64_t nKept = 0;
+    m_anCoded.reserve(nMaxPoints * 2);
     m_aPartSizes.reserve(10000);
     m_aPartStarts.reserve(10000);
 
@@ -96,30 +99,72 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
             // from its stored index.
             const uint64_t nFirst = i == 0 ? 0 : nStartIndex;
             const uint32_t nCount = nEnd - nStartIndex;
-            if (m_aPoints.size() + nCount > nMaxPoints) break;
+            if (nKept + nCount > nMaxPoints) break;
+            nKept += nCount;
             aPart.resize(nCount);
             static_assert(sizeof(ShapePoint) == 16);
             if (nCount) std::memcpy(aPart.data(), base + nPoints + 16 * nFirst, size_t(nCount) * 16);
             TransformPart(aPart.data(), nCount);
-            m_aPartSizes.push_back(nCount);
-            m_aPartStarts.push_back(uint32_t(m_aPoints.size()));
-            for (const ShapePoint& p : aPart)
-                m_aPoints.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+            AppendPart(aPart.data(), nCount);
             m_nMaxPart = std::max(m_nMaxPart, nCount);
         }
     }
-    m_aPoints.shrink_to_fit();
+    m_anCoded.shrink_to_fit();
     m_aPartSizes.shrink_to_fit();
     m_aPartStarts.shrink_to_fit();
 }
 
+void CShapeFile::AppendPart(const ShapePoint* pPoints, uint32_t nCount)
+{
+    auto unit = [](double v) {
+        if (!std::isfinite(v)) return kNotFinite;
+        constexpr double kMax = double(INT32_MAX);
+        return static_cast<int32_t>(std::clamp(std::nearbyint(v * kUnitsPerDegree), -kMax, kMax));
+    };
+    auto whole = [this](int32_t n) {
+        m_anCoded.push_back(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n) & 0xFFFF)));
+        m_anCoded.push_back(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n) >> 16)));
+    };
+    m_aPartSizes.push_back(nCount);
+    m_aPartStarts.push_back(static_cast<uint32_t>(m_anCoded.size()));
+    int32_t lx = 0, ly = 0;
+    for (uint32_t i = 0; i < nCount; ++i) {
+        const int32_t x = unit(pPoints[i].x), y = unit(pPoints[i].y);
+        const int64_t dx = int64_t(x) - lx, dy = int64_t(y) - ly;
+        const bool bStep = i > 0 && x != kNotFinite && y != kNotFinite && lx != kNotFinite && ly != kNotFinite &&
+                           dx > INT16_MIN && dx <= INT16_MAX && dy > INT16_MIN && dy <= INT16_MAX;
+        if (bStep) {
+            m_anCoded.push_back(static_cast<int16_t>(dx));
+            m_anCoded.push_back(static_cast<int16_t>(dy));
+        } else {
+            if (i > 0) m_anCoded.push_back(kWhole);
+            whole(x);
+            whole(y);
+        }
+        lx = x, ly = y;
+    }
+}
+
+double CShapeFile::Decoded(int32_t n)
+{
+    return n == kNotFinite ? std::numeric_limits<double>::quiet_NaN() : n * kDegreesPerUnit;
+}
+
+ShapePoint CShapeFile::GetPoint(size_t nPart, size_t nPoint) const
+{
+    ShapePoint pt;
+    size_t i = 0;
+    ForEachPoint(nPart, [&](double x, double y) {
+        if (i++ == nPoint) pt = {x, y};
+    });
+    return pt;
+}
+
 void CShapeFile::CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const
 {
-    const uint32_t n = m_aPartSizes[nPart];
-    aPoints.resize(n);
-    const ShapePointF* p = m_aPoints.data() + m_aPartStarts[nPart];
-    for (uint32_t i = 0; i < n; ++i)
-        aPoints[i] = {p[i].x, p[i].y};
+    aPoints.clear();
+    aPoints.reserve(m_aPartSizes[nPart]);
+    ForEachPoint(nPart, [&aPoints](double x, double y) { aPoints.push_back({x, y}); });
 }
 
 void CShapeFile::TransformPart(ShapePoint*, uint32_t)
