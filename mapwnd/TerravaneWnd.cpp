@@ -895,6 +895,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightOverlay = {};
     m_logoBitmap = {};
     m_moonFace = {};
+    m_bMoonFaceTried = false;
     m_iconHome = {};
     m_iconLocator = {};
     m_iconFullScreen = {};
