@@ -39,6 +39,9 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
         const gfx::EffectImage shadowed = gfx::Composite(shadow, input, gfx::CompositeMode::SourceOver);
         m_bMade = bool(lit.bitmap);
         m_kept = gfx::Trim(gfx::Composite(shadowed, lit, gfx::CompositeMode::SourceOver));
+        // Kept pictures are made seldom (a new second in the first minute,
+        // then a new minute): the blur planes are not held in between.
+        gfx::ReleaseBlurScratch();
     }
     DrawKept(target, fX, fY);
 }

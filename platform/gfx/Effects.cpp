@@ -154,6 +154,12 @@ struct BlurGrid {
 
 } // namespace
 
+void ReleaseBlurScratch()
+{
+    for (int n = 0; n < 2; ++n)
+        std::vector<float>().swap(Scratch(n));
+}
+
 EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
 {
     BlurGrid g;
