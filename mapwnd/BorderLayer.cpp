@@ -31,12 +31,10 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
             CPolylineSet& lines = aPartLines[static_cast<size_t>(part)];
             lines.Clear();
             CRunCollector runs([&lines](const gfx::PointF* p, size_t n) { lines.Add(p, n); });
-            const uint32_t n = pShapes->GetPartSize(static_cast<size_t>(part));
-            for (uint32_t i = 0; i < n; ++i) {
-                const ShapePoint pt = pShapes->GetPoint(static_cast<size_t>(part), i);
+            pShapes->ForEachPoint(static_cast<size_t>(part), [&](double x, double y) {
                 gfx::PointF s;
-                if (view.Project(pt.x, pt.y, true, s.x, s.y)) runs.Add(s);
-            }
+                if (view.Project(x, y, true, s.x, s.y)) runs.Add(s);
+            });
             runs.Flush();
         }
         for (int part = 0; part < nParts; ++part)
