@@ -25,6 +25,12 @@
 #include "shell/RibbonTable.h"
 
 class CTerravaneView;
+
+// The items (text, data) of a combo box and the one selected (-1: none).
+struct SComboFill {
+    std::vector<std::pair<wxString, int>> aItems;
+    int nSelection = -1;
+};
 struct SViewCommandRouting;
 class wxComboBox;
 class wxMenu;
@@ -71,9 +77,11 @@ public:
         wxToolBar* pToolBar = nullptr;           // quick-access / tab-row buttons
         bool bBuiltIn = false;                   // the ribbon bar's own buttons
     };
-    std::vector<SElement> FindElements(int nId) const;
-    // Ids of every built element and menu item, one entry per appearance.
-    std::vector<int> GetBuiltIds() const;
+    // The tabs holding the command's elements are made first (a tab other
+    // than the first is made when first shown or looked up).
+    std::vector<SElement> FindElements(int nId);
+    // Ids of every element (every tab made), one entry per appearance.
+    std::vector<int> GetBuiltIds();
 
     // The menu of a drop-down element as the user would get it.
     std::unique_ptr<wxMenu> BuildDropDownMenu(int nId);
@@ -91,9 +99,9 @@ public:
     // elements are disabled and show this as their tooltip.
     std::string GetUnavailableText(int nId) const;
 
-    int GetSliderPos(int nId) const;
+    int GetSliderPos(int nId);
     void SetSliderPos(int nId, int nPos);
-    wxComboBox* GetCombo(int nId) const;
+    wxComboBox* GetCombo(int nId);
 
     // With two or more monitors: a separator and one button per monitor
     // (22100 + i) at the right of the tab row; each moves the frame there,
@@ -191,9 +199,15 @@ public:
 
 private:
     void BuildRibbon();
+    // The panels of a tab, from its rows [nFirst, nEnd) of the ribbon table.
+    void BuildPage(wxRibbonPage* pPage, size_t nFirst, size_t nEnd);
+    void BuildPagesOf(int nId);
     void BuildPanel(wxRibbonPanel* pPanel, size_t& nRow, std::span<const SRibbonRow> rows);
     void AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonRow> rows);
-    void SetUpSlidersAndCombos();
+    // The rotator's boxes: their items and selections, and the stored
+    // connection taken up again.
+    void SetUpCombos();
+    void FillCombo(wxComboBox* pCombo, int nId) const;
     void AddElement(int nId, SElement element);
     wxString GetElementTooltip(const SRibbonRow& row) const;
     wxBitmap LoadIcon(const char* pszIcon, int nSize) const;
@@ -239,6 +253,9 @@ private:
     CCommandTable m_commands;
     std::unique_ptr<SViewCommandRouting> m_pViewCommands; // the view's command table
     std::multimap<int, SElement> m_mapElements;
+    // The tabs holding each command's elements.
+    std::multimap<int, CMyRibbonPage*> m_mapIdPages;
+    std::map<int, SComboFill> m_mapComboFills;
     // The icons read so far, by name and size (buttons share them).
     mutable std::map<std::pair<std::string, int>, wxBitmap> m_mapIcons;
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;

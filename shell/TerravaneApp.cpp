@@ -374,7 +374,9 @@ void CTerravaneApp::AddMonitorButtons()
 
 void CTerravaneApp::ShowMainFrame()
 {
+    // Shown and raised once laid out (raising shows it).
     m_pMainFrame->Show();
+    m_pMainFrame->Raise();
     // Files set aside while loading (a layout, appearance, station or
     // settings file that could not be read) are told in one notice.
     const std::vector<std::string> astrNotices = TakeFileNotices();
