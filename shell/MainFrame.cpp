@@ -156,7 +156,9 @@ wxString CMainFrame::GetBaseTitle()
     return wxString::Format("%s, v%s", "Terravane", GetProgramVersion());
 }
 
-CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800))
+CMainFrame::CMainFrame(std::future<CIconImages> iconsAhead)
+    : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800)),
+      m_iconsAhead(std::move(iconsAhead))
 {
     const COptions& rotator = wxGetApp().m_rotatorOptions;
     m_n3dB = rotator.m_rotator.n3dB;
@@ -699,16 +701,51 @@ wxBitmap CMainFrame::LoadIcon(const char* pszIcon, int nSize) const
     return it->second;
 }
 
+std::future<CIconImages> CMainFrame::ReadFirstIconsAhead()
+{
+    std::vector<std::pair<std::string, int>> aIcons;
+    int nTabs = 0;
+    for (const SRibbonRow& row : GetRibbonTable()) {
+        if (row.eKind == ERibbonKind::Category && ++nTabs > 1) break;
+        if (!*row.pszIcon) continue;
+        if (row.nDepth == 0 && row.eKind != ERibbonKind::Category) aIcons.emplace_back(row.pszIcon, 16);
+        if (row.nDepth == 2 && IsButtonKind(row.eKind)) {
+            aIcons.emplace_back(row.pszIcon, 16);
+            if (!IsSmallKind(row.eKind)) aIcons.emplace_back(row.pszIcon, 32);
+        }
+    }
+    try {
+        return std::async(std::launch::async, [aIcons] {
+            CIconImages mapImages;
+            for (const auto& key : aIcons)
+                if (!mapImages.count(key)) mapImages[key] = ReadIconImage(key.first, key.second);
+            return mapImages;
+        });
+    } catch (const std::system_error&) {
+        return {}; // read as they are needed
+    }
+}
+
+wxImage CMainFrame::ReadIconImage(const std::string& strIcon, int nSize)
+{
+    wxImage image;
+    if (strIcon.empty()) return image;
+    const std::filesystem::path path = CAppFolders::GetProgramFolder() / "Icons" /
+                                       (std::to_string(nSize) + "x" + std::to_string(nSize)) / (strIcon + ".png");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && image.LoadFile(path.string(), wxBITMAP_TYPE_PNG)) return image;
+    return wxImage();
+}
+
 wxBitmap CMainFrame::ReadIcon(const std::string& strIcon, int nSize) const
 {
-    if (!strIcon.empty()) {
-        const std::filesystem::path path = CAppFolders::GetProgramFolder() / "Icons" /
-                                           (std::to_string(nSize) + "x" + std::to_string(nSize)) / (strIcon + ".png");
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) {
-            wxImage image;
-            if (image.LoadFile(path.string(), wxBITMAP_TYPE_PNG)) return wxBitmap(image);
-        }
+    if (m_iconsAhead.valid()) m_mapIconsAhead = m_iconsAhead.get();
+    if (auto it = m_mapIconsAhead.find({strIcon, nSize}); it != m_mapIconsAhead.end()) {
+        wxImage image = std::move(it->second);
+        m_mapIconsAhead.erase(it);
+        if (image.IsOk()) return wxBitmap(image);
+    } else if (wxImage image = ReadIconImage(strIcon, nSize); image.IsOk()) {
+        return wxBitmap(image);
     }
     // No icon: a transparent square of the size.
     wxImage blank(nSize, nSize);
@@ -1148,8 +1185,14 @@ void CMainFrame::FillCombo(wxComboBox* pCombo, int nId) const
 {
     auto it = m_mapComboFills.find(nId);
     if (it == m_mapComboFills.end() || pCombo->GetCount() > 0) return;
-    for (const auto& [str, nData] : it->second.aItems)
-        pCombo->Append(str, reinterpret_cast<void*>(static_cast<intptr_t>(nData)));
+    // In one insertion.
+    wxArrayString astr;
+    std::vector<void*> apData;
+    for (const auto& [str, nData] : it->second.aItems) {
+        astr.Add(str);
+        apData.push_back(reinterpret_cast<void*>(static_cast<intptr_t>(nData)));
+    }
+    if (!astr.empty()) pCombo->Append(astr, apData.data());
     if (it->second.nSelection >= 0) pCombo->SetSelection(it->second.nSelection);
 }
 

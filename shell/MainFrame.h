@@ -7,8 +7,11 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
+#include <wx/image.h>
+
 #include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +38,9 @@ struct SViewCommandRouting;
 class wxComboBox;
 class wxMenu;
 
+// Icons of the ribbon decoded ahead, by name and size.
+using CIconImages = std::map<std::pair<std::string, int>, wxImage>;
+
 class CMainFrame : public wxFrame, public IMessageTarget {
 public:
     enum : int {
@@ -49,8 +55,12 @@ public:
     // How soon a failed save of the layout is tried again.
     static constexpr int kSaveRetryMs = 5000;
 
-    CMainFrame();
+    // iconsAhead: icons being decoded on a thread (ReadFirstIconsAhead).
+    explicit CMainFrame(std::future<CIconImages> iconsAhead = {});
     ~CMainFrame() override;
+    // Starts decoding, on a thread, the icons the frame shows first (the
+    // quick-access buttons and the first tab's), while the frame is made.
+    static std::future<CIconImages> ReadFirstIconsAhead();
 
     // IMessageTarget: any thread.
     bool PostMessage(CPostedMessage msg) override;
@@ -212,6 +222,8 @@ private:
     wxString GetElementTooltip(const SRibbonRow& row) const;
     wxBitmap LoadIcon(const char* pszIcon, int nSize) const;
     wxBitmap ReadIcon(const std::string& strIcon, int nSize) const;
+    // The icon file's picture; not Ok when there is none.
+    static wxImage ReadIconImage(const std::string& strIcon, int nSize);
 
     void OnCreateSteps();
     void OnClose(wxCloseEvent& event);
@@ -258,6 +270,8 @@ private:
     std::map<int, SComboFill> m_mapComboFills;
     // The icons read so far, by name and size (buttons share them).
     mutable std::map<std::pair<std::string, int>, wxBitmap> m_mapIcons;
+    mutable std::future<CIconImages> m_iconsAhead;
+    mutable CIconImages m_mapIconsAhead;
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
     std::map<int, std::string> m_mapUnavailable;
     std::map<int, wxString> m_mapButtonLabels;

@@ -328,7 +328,7 @@ void CTerravaneApp::InstallInputCounter()
 void CTerravaneApp::CreateMainFrame()
 {
     // The frame, its ribbon and the view.
-    m_pMainFrame = new CMainFrame;
+    m_pMainFrame = new CMainFrame(CMainFrame::ReadFirstIconsAhead());
     SetTopWindow(m_pMainFrame);
     COptions::SetFrameTarget(m_pMainFrame);
 }
