@@ -836,8 +836,9 @@ void CTerravaneWnd::BuildTimeZoneIndex()
     }
 }
 
-const tz::WindowsZone* CTerravaneWnd::FindTimeZone(const std::string& strKey) const
+const tz::WindowsZone* CTerravaneWnd::FindTimeZone(const std::string& strKey)
 {
+    if (m_aTimeZones.empty()) BuildTimeZoneIndex();
     const auto it = m_mapTimeZoneKeys.find(strKey);
     return it == m_mapTimeZoneKeys.end() ? nullptr : &m_aTimeZones[static_cast<size_t>(it->second)];
 }

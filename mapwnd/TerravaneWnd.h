@@ -280,7 +280,7 @@ public:
     ETickRepaint TickRepaint(int64_t tPrevious, int64_t tNow) const;
     void LoadLogo();
 
-    // ---- Time-zone index (filled when the window is created) ----
+    // ---- Time-zone index (filled when first looked up) ----
     // One entry per Windows time zone, in key-name order, and the lookups
     // from a key name and from a display text to the entry's index.
     void BuildTimeZoneIndex();
@@ -288,7 +288,7 @@ public:
     std::unordered_map<std::string, int> m_mapTimeZoneKeys;
     std::unordered_map<std::string, int> m_mapTimeZoneDisplays;
     // The zone of a key name; null when the key is not in the index.
-    const tz::WindowsZone* FindTimeZone(const std::string& strKey) const;
+    const tz::WindowsZone* FindTimeZone(const std::string& strKey);
 
     // ---- Shapes (loaded once at start-up by the program, which keeps them) ----
     // Country borders and state borders (map frame: x = longitude + 180,

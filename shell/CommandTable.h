@@ -4,9 +4,9 @@
 // reach the frame as a command id; the frame runs the attached action only
 // while its enable rule allows it. A command with nothing attached is
 // disabled.
-#include <deque>
 #include <functional>
 #include <map>
+#include <vector>
 
 struct SCommand {
     std::function<void()> fnAction;
@@ -21,65 +21,45 @@ public:
     {
         m_map[nId] = SCommand{std::move(fnAction), std::move(fnEnable), std::move(fnCheck)};
     }
-    // Attaches one behaviour to every id of nFirst..nLast; its parts get the
-    // id. Kept once for the whole range (a station list's ten thousand ids
-    // would otherwise cost a command each). An id attached on its own comes
-    // first.
-    void AttachRange(int nFirst, int nLast, std::function<void(int)> fnAction, std::function<bool(int)> fnEnable = {},
-                     std::function<int(int)> fnCheck = {})
+    // Attaches one action to every id of nFirst..nLast; it gets the id.
+    void AttachRange(int nFirst, int nLast, const std::function<void(int)>& fnAction)
     {
-        m_aRanges.push_back({nFirst, nLast, std::move(fnAction), std::move(fnEnable), std::move(fnCheck)});
+        AttachEach(nFirst, nLast, [fnAction](int nId) { return SCommand{[fnAction, nId] { fnAction(nId); }, {}, {}}; });
     }
-    // The command behind an id; for an id of a range, valid until the next
-    // Find.
+    // Attaches to every id of nFirst..nLast the command fnMake makes for it,
+    // made when the id is first looked up: a range of thousands of ids costs
+    // nothing until one is used. Later attachments win, as with Attach.
+    void AttachEach(int nFirst, int nLast, std::function<SCommand(int)> fnMake)
+    {
+        m_map.erase(m_map.lower_bound(nFirst), m_map.upper_bound(nLast));
+        m_aRanges.push_back({nFirst, nLast, std::move(fnMake)});
+    }
     const SCommand* Find(int nId) const
     {
-        if (const SCommand* p = Own(nId)) return p;
-        const SRange* r = RangeOf(nId);
-        if (!r) return nullptr;
-        m_found = {};
-        if (r->fnAction) m_found.fnAction = [r, nId] { r->fnAction(nId); };
-        if (r->fnEnable) m_found.fnEnable = [r, nId] { return r->fnEnable(nId); };
-        if (r->fnCheck) m_found.fnCheck = [r, nId] { return r->fnCheck(nId); };
-        return &m_found;
+        if (auto it = m_map.find(nId); it != m_map.end()) return &it->second;
+        for (auto it = m_aRanges.rbegin(); it != m_aRanges.rend(); ++it)
+            if (nId >= it->nFirst && nId <= it->nLast) return &m_map.emplace(nId, it->fnMake(nId)).first->second;
+        return nullptr;
     }
     bool IsEnabled(int nId) const
     {
-        if (const SCommand* p = Own(nId)) return p->fnAction && (!p->fnEnable || p->fnEnable());
-        const SRange* r = RangeOf(nId);
-        return r && r->fnAction && (!r->fnEnable || r->fnEnable(nId));
+        const SCommand* p = Find(nId);
+        return p && p->fnAction && (!p->fnEnable || p->fnEnable());
     }
     // Runs the command when it is enabled; false when it did not run.
     bool Execute(int nId) const
     {
         if (!IsEnabled(nId)) return false;
-        if (const SCommand* p = Own(nId))
-            p->fnAction();
-        else
-            RangeOf(nId)->fnAction(nId);
+        Find(nId)->fnAction();
         return true;
     }
 
 private:
     struct SRange {
         int nFirst, nLast;
-        std::function<void(int)> fnAction;
-        std::function<bool(int)> fnEnable;
-        std::function<int(int)> fnCheck;
+        std::function<SCommand(int)> fnMake;
     };
-    const SCommand* Own(int nId) const
-    {
-        auto it = m_map.find(nId);
-        return it == m_map.end() ? nullptr : &it->second;
-    }
-    const SRange* RangeOf(int nId) const
-    {
-        for (const SRange& r : m_aRanges)
-            if (nId >= r.nFirst && nId <= r.nLast) return &r;
-        return nullptr;
-    }
-
-    std::map<int, SCommand> m_map;
-    std::deque<SRange> m_aRanges; // stays in place as ranges are added
-    mutable SCommand m_found;
+    // The commands attached or looked up so far (a lookup makes a range's).
+    mutable std::map<int, SCommand> m_map;
+    std::vector<SRange> m_aRanges;
 };

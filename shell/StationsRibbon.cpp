@@ -112,12 +112,14 @@ void BuildStationsRibbonPanels(CMainFrame& frame, const CStationList& sorted)
 void AttachStationsRibbonCommands(CMainFrame& frame)
 {
     CCommandTable& commands = frame.GetCommands();
-    commands.AttachRange(
-        kStationCommandFirst, kStationCommandLast, [&frame](int nId) { OnCentreStation(frame, nId); },
-        [&frame](int nId) {
-            CTerravaneView* pView = frame.GetView();
-            return pView && static_cast<size_t>(nId - kStationCommandFirst) < pView->m_stations.GetSize();
-        },
-        [&frame](int nId) { return IsCentreStation(frame, nId); });
-    commands.AttachRange(kStationLetterFirst, kStationLetterLast, [](int) {});
+    commands.AttachEach(kStationCommandFirst, kStationCommandLast, [&frame](int nId) {
+        return SCommand{[&frame, nId] { OnCentreStation(frame, nId); },
+                        [&frame, nId] {
+                            CTerravaneView* pView = frame.GetView();
+                            return pView &&
+                                   static_cast<size_t>(nId - kStationCommandFirst) < pView->m_stations.GetSize();
+                        },
+                        [&frame, nId] { return IsCentreStation(frame, nId); }};
+    });
+    commands.AttachEach(kStationLetterFirst, kStationLetterLast, [](int) { return SCommand{[] {}, {}, {}}; });
 }

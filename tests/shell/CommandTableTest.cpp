@@ -1,41 +1,33 @@
-// The command table: ids attached on their own and by range.
+// A range of commands is made id by id when first looked up, and later
+// attachments win over earlier ones whichever kind they are.
 #include <gtest/gtest.h>
 
 #include "shell/CommandTable.h"
 
-namespace {
-
-TEST(CommandTable, RangesGiveEachIdItsOwnActionEnableAndTick)
+TEST(CommandTable, ARangeIsMadeWhenLookedUpAndTheLaterAttachmentWins)
 {
-    CCommandTable table;
-    std::vector<int> aRun;
-    table.AttachRange(
-        100, 199, [&aRun](int nId) { aRun.push_back(nId); }, [](int nId) { return nId < 150; },
-        [](int nId) { return nId == 120 ? 1 : 0; });
-    table.Attach(120, [&aRun] { aRun.push_back(-120); }); // on its own: comes first
-    table.AttachRange(300, 301, [](int) {});
+    CCommandTable commands;
+    int nMade = 0;
+    int nRun = 0;
+    commands.AttachEach(100, 199, [&](int nId) {
+        ++nMade;
+        return SCommand{[&nRun, nId] { nRun = nId; }, {}, [nId] { return nId % 2; }};
+    });
+    EXPECT_EQ(nMade, 0);
+    EXPECT_EQ(commands.Find(99), nullptr);
+    EXPECT_EQ(commands.Find(200), nullptr);
+    ASSERT_TRUE(commands.Execute(150));
+    EXPECT_EQ(nRun, 150);
+    EXPECT_EQ(commands.Find(151)->fnCheck(), 1);
+    EXPECT_EQ(commands.Find(151), commands.Find(151)); // made once
+    EXPECT_EQ(nMade, 2);
 
-    EXPECT_EQ(table.Find(99), nullptr);
-    EXPECT_EQ(table.Find(200), nullptr);
-    EXPECT_FALSE(table.Execute(200));
-    EXPECT_TRUE(table.IsEnabled(100));
-    EXPECT_TRUE(table.IsEnabled(149));
-    EXPECT_FALSE(table.IsEnabled(150));
-    EXPECT_TRUE(table.IsEnabled(300)); // no enable rule: always enabled
-    EXPECT_TRUE(table.Execute(101));
-    EXPECT_FALSE(table.Execute(199)); // disabled: not run
-    EXPECT_TRUE(table.Execute(120));
-    EXPECT_EQ(aRun, (std::vector<int>{101, -120}));
-
-    const SCommand* p = table.Find(121);
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->fnCheck && p->fnEnable && p->fnAction);
-    EXPECT_EQ(p->fnCheck(), 0);
-    EXPECT_TRUE(p->fnEnable());
-    p->fnAction();
-    EXPECT_EQ(aRun.back(), 121);
-    EXPECT_FALSE(table.Find(120)->fnCheck); // the id's own command, without the range's tick
-    EXPECT_FALSE(table.Find(301)->fnCheck);
+    // An id attached on its own after the range, then a range over it.
+    commands.Attach(120, {});
+    EXPECT_FALSE(commands.IsEnabled(120));
+    commands.AttachRange(110, 130, [&](int nId) { nRun = -nId; });
+    ASSERT_TRUE(commands.Execute(120));
+    EXPECT_EQ(nRun, -120);
+    ASSERT_TRUE(commands.Execute(150)); // outside the later range
+    EXPECT_EQ(nRun, 150);
 }
-
-} // namespace
