@@ -27,3 +27,19 @@ target_include_directories(tv_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(tv_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(tv_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(tv_wx INTERFACE ${wxWidgets_LIBRARIES})
+
+# The name the dynamic loader knows a pkg-config module's library by (its
+# SONAME, "libcurl.so.4"), for libraries that the program opens on the first
+# use of the feature that needs them instead of linking them (see
+# platform/dynlib).
+function(tv_library_soname var prefix)
+  list(FILTER ${prefix}_LINK_LIBRARIES INCLUDE REGEX "\\.so$")
+  list(GET ${prefix}_LINK_LIBRARIES 0 library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "No SONAME found in ${library}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+tv_library_soname(TV_CURL_SONAME CURL)
+tv_library_soname(TV_XLSXWRITER_SONAME XLSXWRITER)

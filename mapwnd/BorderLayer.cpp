@@ -24,12 +24,10 @@ void CBorderLayer::Build(const CLayerView& view, const CShapeFile* pCountries, c
         CPolylineSet& lines = m_lines.IsEmpty() ? m_lines : second;
         BuildPartLines(lines, nParts, nThreadsWanted > 0 ? nThreadsWanted : gfx::ParallelThreads(nPoints),
                        [&](int part, CRunCollector& runs) {
-                           const uint32_t n = pShapes->GetPartSize(static_cast<size_t>(part));
-                           for (uint32_t i = 0; i < n; ++i) {
-                               const ShapePoint pt = pShapes->GetPoint(static_cast<size_t>(part), i);
+                           pShapes->ForEachPoint(static_cast<size_t>(part), [&](double x, double y) {
                                gfx::PointF s;
-                               if (view.Project(pt.x, pt.y, true, s.x, s.y)) runs.Add(s);
-                           }
+                               if (view.Project(x, y, true, s.x, s.y)) runs.Add(s);
+                           });
                        });
         if (&lines != &m_lines) m_lines.Append(lines);
     }

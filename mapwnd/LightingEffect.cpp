@@ -38,8 +38,10 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
         shadow = gfx::AffineTransform(shadow, gfx::Matrix3x2F::Translation(fDx, fDy));
         const gfx::EffectImage shadowed = gfx::Composite(shadow, input, gfx::CompositeMode::SourceOver);
         m_bMade = bool(lit.bitmap);
-        m_lit = gfx::Trim(lit);
-        m_shadowed = gfx::Trim(shadowed);
+        m_kept = gfx::Trim(gfx::Composite(shadowed, lit, gfx::CompositeMode::SourceOver));
+        // Kept pictures are made seldom (a new second in the first minute,
+        // then a new minute): the blur planes are not held in between.
+        gfx::ReleaseBlurScratch();
     }
     DrawKept(target, fX, fY);
 }
@@ -47,7 +49,7 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
 bool CLightingEffect::DrawKept(gfx::CRenderTarget& target, float fX, float fY) const
 {
     if (!m_bMade) return false;
-    for (const gfx::TrimmedImage* p : {&m_shadowed, &m_lit})
-        target.DrawImagePart(p->bitmap, {fX + p->offset.x, fY + p->offset.y}, p->size, p->nLeft, p->nTop);
+    target.DrawImagePart(m_kept.bitmap, {fX + m_kept.offset.x, fY + m_kept.offset.y}, m_kept.size, m_kept.nLeft,
+                         m_kept.nTop);
     return true;
 }

@@ -6,7 +6,7 @@
 //
 // The result is kept and drawn again as long as the off-screen picture, the
 // size and the offsets stay the same, so a clock that did not change costs
-// two bitmap draws.
+// one bitmap draw.
 #include "platform/gfx/Effects.h"
 #include "platform/gfx/RenderTarget.h"
 
@@ -33,11 +33,11 @@ private:
     uint64_t m_nHash = 0;
     gfx::SizeU m_size;
     float m_fSize = 0.f, m_fDx = 0.f, m_fDy = 0.f;
-    // Kept without their transparent borders (the blur's margins), which
-    // would otherwise be most of a clock's kept pictures.
+    // Kept as one picture (the text plus its highlight over the text over
+    // its shifted shadow), without its transparent borders (the blur's
+    // margins), which would otherwise be most of a clock's kept pictures.
     bool m_bMade = false;
-    gfx::TrimmedImage m_shadowed; // the text over its shifted shadow
-    gfx::TrimmedImage m_lit;      // the text plus its highlight
+    gfx::TrimmedImage m_kept;
 };
 
 // FNV-1a of a bitmap's pixels (to notice that an off-screen picture changed).

@@ -32,6 +32,13 @@ bool CFontCollection::HasFamily(std::string_view svFamily) const
 bool CFontContext::CreateFontCollection(const std::vector<std::filesystem::path>& aPaths,
                                         std::shared_ptr<CFontCollection>& pCollection, std::string* pstrError)
 {
+    return CreateFolderCollection({}, aPaths, pCollection, pstrError);
+}
+
+bool CFontContext::CreateFolderCollection(const std::filesystem::path& folder,
+                                          const std::vector<std::filesystem::path>& aPaths,
+                                          std::shared_ptr<CFontCollection>& pCollection, std::string* pstrError)
+{
     pCollection.reset();
     auto p = std::make_shared<CFontCollection>();
     {
@@ -41,7 +48,7 @@ bool CFontContext::CreateFontCollection(const std::vector<std::filesystem::path>
         g_anKeys.push_back(p->m_nKey);
     }
     p->m_aPaths = aPaths;
-    if (!gfx::AddPrivateFontFiles(aPaths, &p->m_astrFamilies, pstrError)) return false;
+    if (!gfx::AddPrivateFontFiles(aPaths, &p->m_astrFamilies, pstrError, folder)) return false;
     pCollection = std::move(p);
     return true;
 }
@@ -70,7 +77,7 @@ bool LoadPrivateFonts(const std::filesystem::path& fontsFolder, std::string* pst
     std::sort(aPaths.begin(), aPaths.end());
     std::shared_ptr<CFontCollection> p;
     CFontContext context;
-    if (!context.CreateFontCollection(aPaths, p, pstrError)) return false;
+    if (!context.CreateFolderCollection(fontsFolder, aPaths, p, pstrError)) return false;
     SetPrivateFontCollection(std::move(p));
     return true;
 }

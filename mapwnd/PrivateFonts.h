@@ -29,6 +29,10 @@ public:
     // readable font; the message says which.
     bool CreateFontCollection(const std::vector<std::filesystem::path>& aPaths,
                               std::shared_ptr<CFontCollection>& pCollection, std::string* pstrError = nullptr);
+    // The same for every font file of one folder (aPaths): fontconfig adds
+    // them from its cache of the folder, reading no file after the first start.
+    bool CreateFolderCollection(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& aPaths,
+                                std::shared_ptr<CFontCollection>& pCollection, std::string* pstrError = nullptr);
 };
 
 // The application's private collection (null until set).

@@ -4,6 +4,8 @@
 #include "core/AtomicFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -38,28 +40,24 @@ bool CShapeFile::Read(const std::filesystem::path& mainPath, const std::filesyst
     std::string strMain, strIndex;
     const bool bOk = ReadWholeFile(mainPath, strMain, pstrError) && ReadWholeFile(indexPath, strIndex, pstrError);
     if (!bOk) strMain.clear(), strIndex.clear();
-    ReadFromMemory(std::move(strMain), strIndex);
+    ReadFromMemory(strMain, strIndex);
     return bOk;
 }
 
 void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svIndex)
 {
-    ReadFromMemory(std::string(svMain), svIndex);
-}
-
-void CShapeFile::ReadFromMemory(std::string&& strMain, std::string_view svIndex)
-{
     m_nMaxPart = 0;
+    m_anCoded.clear();
     m_aPartSizes.clear();
-    m_aParts.clear();
-    if (strMain.empty() || svIndex.empty()) {
-        m_data.clear();
-        m_data.shrink_to_fit();
+    m_aPartStarts.clear();
+    if (svMain.empty() || svIndex.empty()) {
+        m_anCoded.shrink_to_fit();
+        m_aPartSizes.shrink_to_fit();
+        m_aPartStarts.shrink_to_fit();
         return;
     }
-    const uint64_t nMain = strMain.size();
-    m_data = std::move(strMain);
-    m_data.push_back(0);
+    const uint64_t nMain = svMain.size();
+    const auto* base = reinterpret_cast<const unsigned char*>(svMain.data());
     const auto* idx = reinterpret_cast<const unsigned char*>(svIndex.data());
 
     // Record offsets from the index: entries from byte 100, 8 bytes each,
@@ -70,10 +68,15 @@ void CShapeFile::ReadFromMemory(std::string&& strMain, std::string_view svIndex)
         for (uint64_t pos = 100; pos + 8 <= nTotal; pos += 8)
             aOffsets.push_back(uint64_t(ReadBE32(idx + pos)) * 2);
     }
+    // A sound file holds each point once: more points than the main file
+    // has room for come from a damaged index (records listed again).
+    const uint64_t nMaxPoints = nMain / 16;
+    uint64_t nKept = 0;
+    m_anCoded.reserve(nMaxPoints * 2);
     m_aPartSizes.reserve(10000);
-    m_aParts.reserve(10000);
+    m_aPartStarts.reserve(10000);
 
-    auto* base = reinterpret_cast<unsigned char*>(m_data.data());
+    std::vector<ShapePoint> aPart;
     for (uint64_t R : aOffsets) {
         const uint64_t C = R + 8;
         if (C + 44 > nMain || ReadLE32(base + C) != kPolygon) continue;
@@ -96,38 +99,84 @@ void CShapeFile::ReadFromMemory(std::string&& strMain, std::string_view svIndex)
             // from its stored index.
             const uint64_t nFirst = i == 0 ? 0 : nStartIndex;
             const uint32_t nCount = nEnd - nStartIndex;
-            unsigned char* pFirst = base + nPoints + 16 * nFirst;
-            TransformPart(pFirst, nCount);
-            m_aPartSizes.push_back(nCount);
-            m_aParts.push_back(pFirst);
+            if (nKept + nCount > nMaxPoints) break;
+            nKept += nCount;
+            aPart.resize(nCount);
+            static_assert(sizeof(ShapePoint) == 16);
+            if (nCount) std::memcpy(aPart.data(), base + nPoints + 16 * nFirst, size_t(nCount) * 16);
+            TransformPart(aPart.data(), nCount);
+            AppendPart(aPart.data(), nCount);
             m_nMaxPart = std::max(m_nMaxPart, nCount);
         }
     }
+    m_anCoded.shrink_to_fit();
+    m_aPartSizes.shrink_to_fit();
+    m_aPartStarts.shrink_to_fit();
+}
+
+void CShapeFile::AppendPart(const ShapePoint* pPoints, uint32_t nCount)
+{
+    auto unit = [](double v) {
+        if (!std::isfinite(v)) return kNotFinite;
+        constexpr double kMax = double(INT32_MAX);
+        return static_cast<int32_t>(std::clamp(std::nearbyint(v * kUnitsPerDegree), -kMax, kMax));
+    };
+    auto whole = [this](int32_t n) {
+        m_anCoded.push_back(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n) & 0xFFFF)));
+        m_anCoded.push_back(static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(n) >> 16)));
+    };
+    m_aPartSizes.push_back(nCount);
+    m_aPartStarts.push_back(static_cast<uint32_t>(m_anCoded.size()));
+    int32_t lx = 0, ly = 0;
+    for (uint32_t i = 0; i < nCount; ++i) {
+        const int32_t x = unit(pPoints[i].x), y = unit(pPoints[i].y);
+        const int64_t dx = int64_t(x) - lx, dy = int64_t(y) - ly;
+        const bool bStep = i > 0 && x != kNotFinite && y != kNotFinite && lx != kNotFinite && ly != kNotFinite &&
+                           dx > INT16_MIN && dx <= INT16_MAX && dy > INT16_MIN && dy <= INT16_MAX;
+        if (bStep) {
+            m_anCoded.push_back(static_cast<int16_t>(dx));
+            m_anCoded.push_back(static_cast<int16_t>(dy));
+        } else {
+            if (i > 0) m_anCoded.push_back(kWhole);
+            whole(x);
+            whole(y);
+        }
+        lx = x, ly = y;
+    }
+}
+
+double CShapeFile::Decoded(int32_t n)
+{
+    return n == kNotFinite ? std::numeric_limits<double>::quiet_NaN() : n * kDegreesPerUnit;
+}
+
+ShapePoint CShapeFile::GetPoint(size_t nPart, size_t nPoint) const
+{
+    ShapePoint pt;
+    size_t i = 0;
+    ForEachPoint(nPart, [&](double x, double y) {
+        if (i++ == nPoint) pt = {x, y};
+    });
+    return pt;
 }
 
 void CShapeFile::CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const
 {
-    const uint32_t n = m_aPartSizes[nPart];
-    aPoints.resize(n);
-    static_assert(sizeof(ShapePoint) == 16);
-    if (n) std::memcpy(aPoints.data(), m_aParts[nPart], size_t(n) * 16);
+    aPoints.clear();
+    aPoints.reserve(m_aPartSizes[nPart]);
+    ForEachPoint(nPart, [&aPoints](double x, double y) { aPoints.push_back({x, y}); });
 }
 
-void CShapeFile::TransformPart(unsigned char*, uint32_t)
+void CShapeFile::TransformPart(ShapePoint*, uint32_t)
 {
 }
 
-void CNaturalEarthShapes::TransformPart(unsigned char* pFirst, uint32_t nPoints)
+void CNaturalEarthShapes::TransformPart(ShapePoint* pFirst, uint32_t nPoints)
 {
     for (uint32_t i = 0; i < nPoints; ++i) {
-        double x, y;
-        unsigned char* p = pFirst + 16 * size_t(i);
-        std::memcpy(&x, p, 8);
-        std::memcpy(&y, p + 8, 8);
-        x += 180.0;
-        y = std::min(std::max(y, -90.0), 90.0) + 90.0;
-        std::memcpy(p, &x, 8);
-        std::memcpy(p + 8, &y, 8);
+        ShapePoint& p = pFirst[i];
+        p.x += 180.0;
+        p.y = std::min(std::max(p.y, -90.0), 90.0) + 90.0;
     }
 }
 
@@ -142,7 +191,7 @@ bool CNaturalEarthShapes::Load(const std::filesystem::path& programFolder, std::
                           : m_nType == 1 ? "ne_50m_admin_1_states_provinces"
                                          : nullptr;
     if (!pszBase) {
-        ReadFromMemory(std::string(), {});
+        ReadFromMemory({}, {});
         if (pstrError) *pstrError = "no shape files for type " + std::to_string(m_nType);
         return false;
     }

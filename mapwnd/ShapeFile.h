@@ -1,14 +1,15 @@
 #pragma once
 // Polygon shapefile readers (ESRI Shapefile: a ".shp" main file and its
-// ".shx" index). Only the polygon geometry is read. The main file stays in
-// memory in one piece and every part points into it, so drawing reads the
-// points in place. Every offset, count and index is checked against the
-// sizes of the files: a damaged record is skipped, nothing reads outside.
-//
-// Points are two little-endian doubles (x = longitude, y = latitude) that may
-// lie at any even address: read them with GetPoint / CopyPart (memcpy).
+// ".shx" index). Only the polygon geometry is read. The files store each
+// point as two doubles; only the points are kept, packed: coordinates (x =
+// longitude, y = latitude, after TransformPart) on a grid of 1/65536 degree
+// (finer than a ten-thousandth of a pixel of any map), each part's first
+// point whole and every further one as its step from the one before in two
+// 16-bit numbers (a longer step is kept whole), all parts in one array:
+// about a quarter of the files' bytes. Every offset, count and index is
+// checked against the sizes of the files: a damaged record is skipped,
+// nothing reads outside.
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,33 +34,63 @@ public:
               std::string* pstrError = nullptr);
     // The same from the files' bytes.
     void ReadFromMemory(std::string_view svMain, std::string_view svIndex);
-    // The same, keeping the main file's bytes (no copy of them).
-    void ReadFromMemory(std::string&& strMain, std::string_view svIndex);
 
-    size_t GetPartCount() const { return m_aParts.size(); }
+    size_t GetPartCount() const { return m_aPartStarts.size(); }
     uint32_t GetPartSize(size_t nPart) const { return m_aPartSizes[nPart]; }
-    ShapePoint GetPoint(size_t nPart, size_t nPoint) const
-    {
-        ShapePoint pt;
-        std::memcpy(&pt.x, m_aParts[nPart] + 16 * nPoint, 8);
-        std::memcpy(&pt.y, m_aParts[nPart] + 16 * nPoint + 8, 8);
-        return pt;
-    }
+    ShapePoint GetPoint(size_t nPart, size_t nPoint) const;
     // All points of one part into a (reused) buffer.
     void CopyPart(size_t nPart, std::vector<ShapePoint>& aPoints) const;
+    // fn(x, y) for each point of one part, in order.
+    template <class Fn>
+    void ForEachPoint(size_t nPart, Fn&& fn) const
+    {
+        const int16_t* p = m_anCoded.data() + m_aPartStarts[nPart];
+        int32_t x = 0, y = 0;
+        for (uint32_t i = 0, n = m_aPartSizes[nPart]; i < n; ++i) {
+            if (i > 0 && *p != kWhole) {
+                x += p[0], y += p[1];
+                p += 2;
+                fn(x * kDegreesPerUnit, y * kDegreesPerUnit);
+                continue;
+            }
+            p += i > 0; // the mark of a whole point
+            x = Whole(p), y = Whole(p + 2);
+            p += 4;
+            if (x == kNotFinite || y == kNotFinite)
+                fn(Decoded(x), Decoded(y));
+            else
+                fn(x * kDegreesPerUnit, y * kDegreesPerUnit);
+        }
+    }
 
-    // The main file's bytes followed by one zero byte.
-    std::string m_data;
+    // The packed points of all parts, part after part.
+    std::vector<int16_t> m_anCoded;
     // Largest point count of any part, to size a point buffer once.
     uint32_t m_nMaxPart = 0;
-    // Point count of each part and the address of its first point in m_data,
-    // record after record in index order, part after part.
+    // Point count of each part and the index of its first number in
+    // m_anCoded, record after record in index order, part after part.
     std::vector<uint32_t> m_aPartSizes;
-    std::vector<const unsigned char*> m_aParts;
+    std::vector<uint32_t> m_aPartStarts;
+
+    static constexpr double kUnitsPerDegree = 65536.0;
+    static constexpr double kDegreesPerUnit = 1.0 / kUnitsPerDegree;
 
 protected:
-    // Called on each part's points after it is listed (in-place rewrite).
-    virtual void TransformPart(unsigned char* pFirst, uint32_t nPoints);
+    // Called on each part's points as read, before they are kept.
+    virtual void TransformPart(ShapePoint* pFirst, uint32_t nPoints);
+
+private:
+    // Marks a whole point where a step would be; a coordinate that is not a
+    // finite number is kept as kNotFinite.
+    static constexpr int16_t kWhole = INT16_MIN;
+    static constexpr int32_t kNotFinite = INT32_MIN;
+    static int32_t Whole(const int16_t* p)
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(p[0])) |
+                                    static_cast<uint32_t>(static_cast<uint16_t>(p[1])) << 16);
+    }
+    static double Decoded(int32_t n);
+    void AppendPart(const ShapePoint* pPoints, uint32_t nCount);
 };
 
 // The Natural Earth border files with coordinates moved into the map frame:
@@ -75,7 +106,7 @@ public:
     bool Load(const std::filesystem::path& programFolder, std::string* pstrError = nullptr);
 
 protected:
-    void TransformPart(unsigned char* pFirst, uint32_t nPoints) override;
+    void TransformPart(ShapePoint* pFirst, uint32_t nPoints) override;
 };
 
 // The time-zone shapes of the program folder ("TZ/ne_10m_time_zones").

@@ -209,6 +209,14 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     if (m_bRedraw && !IsAzimuthal()) RedrawPass(rt);
     if ((m_bRecalc || m_bRedraw) && IsAzimuthal()) AzimuthalPass(rt);
     m_bRecalc = false;
+    // The night overlay (the size of the night map) serves further
+    // recalculations only while the shading's keys hold (a drag, a resize,
+    // a centre that moves with every paint); once the displayed time has
+    // moved on, the next recalculation makes it anew, so it is not kept
+    // meanwhile (most of the 20 s between periodic recalculations).
+    if (m_nightOverlay &&
+        m_nightShading.NeedsRecompute(m_tOffsetTime, m_options.m_standard.bNightLights, m_options.m_nShadowAlpha))
+        m_nightOverlay = {};
 }
 
 std::unique_ptr<gfx::CRenderTarget> CTerravaneWnd::PassTarget(gfx::CRenderTarget& rt, gfx::CBitmap& bitmap)
@@ -828,8 +836,9 @@ void CTerravaneWnd::BuildTimeZoneIndex()
     }
 }
 
-const tz::WindowsZone* CTerravaneWnd::FindTimeZone(const std::string& strKey) const
+const tz::WindowsZone* CTerravaneWnd::FindTimeZone(const std::string& strKey)
 {
+    if (m_aTimeZones.empty()) BuildTimeZoneIndex();
     const auto it = m_mapTimeZoneKeys.find(strKey);
     return it == m_mapTimeZoneKeys.end() ? nullptr : &m_aTimeZones[static_cast<size_t>(it->second)];
 }
@@ -895,6 +904,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightOverlay = {};
     m_logoBitmap = {};
     m_moonFace = {};
+    m_bMoonFaceTried = false;
     m_iconHome = {};
     m_iconLocator = {};
     m_iconFullScreen = {};

@@ -280,7 +280,7 @@ public:
     ETickRepaint TickRepaint(int64_t tPrevious, int64_t tNow) const;
     void LoadLogo();
 
-    // ---- Time-zone index (filled when the window is created) ----
+    // ---- Time-zone index (filled when first looked up) ----
     // One entry per Windows time zone, in key-name order, and the lookups
     // from a key name and from a display text to the entry's index.
     void BuildTimeZoneIndex();
@@ -288,7 +288,7 @@ public:
     std::unordered_map<std::string, int> m_mapTimeZoneKeys;
     std::unordered_map<std::string, int> m_mapTimeZoneDisplays;
     // The zone of a key name; null when the key is not in the index.
-    const tz::WindowsZone* FindTimeZone(const std::string& strKey) const;
+    const tz::WindowsZone* FindTimeZone(const std::string& strKey);
 
     // ---- Shapes (loaded once at start-up by the program, which keeps them) ----
     // Country borders and state borders (map frame: x = longitude + 180,
@@ -371,7 +371,11 @@ public:
 
     // ---- Images ----
     // The folder the map image files are read from (the program folder).
-    void SetImageFolder(const std::filesystem::path& path) { m_pathImages = path; }
+    void SetImageFolder(const std::filesystem::path& path)
+    {
+        m_pathImages = path;
+        m_bMoonFaceTried = false;
+    }
     const std::filesystem::path& GetImageFolder() const { return m_pathImages; }
     // The day map for the options: the custom file, the table entry, or for
     // the map reload the family default.
@@ -421,7 +425,8 @@ public:
     // Only while the aurora layer is on.
     const gfx::CBitmap& GetAuroraCanvas() const { return m_auroraCanvas; }
     gfx::CBitmap& GetAuroraCanvasForDrawing() { return m_auroraCanvas; }
-    const gfx::CBitmap& GetMoonFace() const { return m_moonFace; }
+    // The Moon panel's picture, decoded on first use.
+    const gfx::CBitmap& GetMoonFace();
     const gfx::CBitmap& GetNightOverlay() const { return m_nightOverlay; }
     // The map image decoded for a world width (physical pixels); the copy is
     // made again only when that width changes.
@@ -522,6 +527,7 @@ protected:
     gfx::CBitmap m_frame;
     gfx::CBitmap m_nightOverlay;
     gfx::CBitmap m_moonFace;
+    bool m_bMoonFaceTried = false; // GetMoonFace looked for the file
     gfx::CBitmap m_iconHome;
     gfx::CBitmap m_iconLocator;
     gfx::CBitmap m_iconFullScreen;

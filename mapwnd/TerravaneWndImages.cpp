@@ -214,13 +214,20 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
         m_options.m_map.bCustom = false;
         m_options.SetModified();
     }
-    // The Moon panel's face is optional: a missing file leaves it empty
+    m_pHost->ShowWaitCursor(false);
+}
+
+const gfx::CBitmap& CTerravaneWnd::GetMoonFace()
+{
+    // Decoded when the Moon panel first shows (1 MB, and the panel is off
+    // by default). The face is optional: a missing file leaves it empty
     // without a word; only a file that is there and fails is reported.
-    if (!m_moonFace && IsRegularFile(m_pathImages / "MoonFace.jpg") &&
-        m_loaderMoon.LoadFromFile(m_pathImages / "MoonFace.jpg"))
+    if (m_moonFace || m_bMoonFaceTried) return m_moonFace;
+    m_bMoonFaceTried = true;
+    if (IsRegularFile(m_pathImages / "MoonFace.jpg") && m_loaderMoon.LoadFromFile(m_pathImages / "MoonFace.jpg"))
         m_moonFace = LoadImageBitmap(m_loaderMoon, false, kMaxLogoSide, nullptr);
     m_loaderMoon.ReleaseDecoder();
-    m_pHost->ShowWaitCursor(false);
+    return m_moonFace;
 }
 
 void CTerravaneWnd::PrepareAuroraCanvas()

@@ -16,6 +16,7 @@ void CTimeZoneLayer::Convert(const CShapeFile& zones)
 {
     m_pConverted = &zones;
     m_nConvertedParts = zones.GetPartCount();
+    m_bThinnedOnly = false;
     m_aParts.assign(zones.GetPartCount(), {});
     m_fScale = -1.0f;
     std::vector<ShapePoint> pts;
@@ -76,7 +77,15 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
     const CViewport& vp = view.vp;
     const bool bZoomed = view.IsZoomed();
     const float s = static_cast<float>(bZoomed ? view.Width() / vp.dLonSpan : view.Width() / 360.0);
-    if (s != m_fScale) Reduce(s);
+    if (s != m_fScale) {
+        // The converted outlines serve only to thin: made again from the
+        // shapes for another scale, dropped once thinned.
+        if (m_bThinnedOnly) Convert(*pZones);
+        Reduce(s);
+        for (CPart& part : m_aParts)
+            std::vector<gfx::PointF>().swap(part.aPoints);
+        m_bThinnedOnly = true;
+    }
     const int nParts = static_cast<int>(m_aParts.size());
     const float fMinX = view.rcMap.left + 0.5f, fMaxX = view.rcMap.right - 0.5f;
     size_t nPoints = 0;

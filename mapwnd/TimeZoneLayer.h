@@ -4,10 +4,11 @@
 // whole-hour meridian from -180 to +180 degrees, showing UTC-12 .. UTC+12
 // with an AM or PM mark.
 //
-// The layer keeps its own copy of the zone outlines in the composite frame
-// (x = lon + 180 in 0..360, y = lat + 90 in 0..180, single precision) with
-// each part's bounding box, made once from the shapes (which stay as read),
-// and the outlines thinned for the current horizontal scale. The boundary
+// The layer converts the zone outlines into the composite frame (x = lon +
+// 180 in 0..360, y = lat + 90 in 0..180, single precision) with each part's
+// bounding box, from the shapes (which stay as read), and keeps only the
+// boxes and the outlines thinned for the current horizontal scale: a new
+// scale converts them again. The boundary
 // points are projected by an OpenMP loop over the parts; the runs are then
 // added to one path in part order, so the picture does not depend on the
 // number of threads. The boundaries are stroked as one line set. UI thread
@@ -69,6 +70,7 @@ private:
     std::vector<CPart> m_aParts;
     float m_fScale = -1.0f;
     int m_nReductions = 0;
+    bool m_bThinnedOnly = false; // the parts' aPoints are dropped
     CPolylineSet m_lines;
     // What the lines were built for: the boundaries do not move with time.
     bool m_bBuilt = false;

@@ -6,6 +6,7 @@
 // disabled.
 #include <functional>
 #include <map>
+#include <vector>
 
 struct SCommand {
     std::function<void()> fnAction;
@@ -23,13 +24,22 @@ public:
     // Attaches one action to every id of nFirst..nLast; it gets the id.
     void AttachRange(int nFirst, int nLast, const std::function<void(int)>& fnAction)
     {
-        for (int nId = nFirst; nId <= nLast; ++nId)
-            Attach(nId, [fnAction, nId] { fnAction(nId); });
+        AttachEach(nFirst, nLast, [fnAction](int nId) { return SCommand{[fnAction, nId] { fnAction(nId); }, {}, {}}; });
+    }
+    // Attaches to every id of nFirst..nLast the command fnMake makes for it,
+    // made when the id is first looked up: a range of thousands of ids costs
+    // nothing until one is used. Later attachments win, as with Attach.
+    void AttachEach(int nFirst, int nLast, std::function<SCommand(int)> fnMake)
+    {
+        m_map.erase(m_map.lower_bound(nFirst), m_map.upper_bound(nLast));
+        m_aRanges.push_back({nFirst, nLast, std::move(fnMake)});
     }
     const SCommand* Find(int nId) const
     {
-        auto it = m_map.find(nId);
-        return it == m_map.end() ? nullptr : &it->second;
+        if (auto it = m_map.find(nId); it != m_map.end()) return &it->second;
+        for (auto it = m_aRanges.rbegin(); it != m_aRanges.rend(); ++it)
+            if (nId >= it->nFirst && nId <= it->nLast) return &m_map.emplace(nId, it->fnMake(nId)).first->second;
+        return nullptr;
     }
     bool IsEnabled(int nId) const
     {
@@ -45,5 +55,11 @@ public:
     }
 
 private:
-    std::map<int, SCommand> m_map;
+    struct SRange {
+        int nFirst, nLast;
+        std::function<SCommand(int)> fnMake;
+    };
+    // The commands attached or looked up so far (a lookup makes a range's).
+    mutable std::map<int, SCommand> m_map;
+    std::vector<SRange> m_aRanges;
 };

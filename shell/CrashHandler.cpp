@@ -45,6 +45,9 @@ void OnFatalSignal(int nSignal)
         WriteAll(fd, szNum);
         void* apFrames[64];
         const int nFrames = backtrace(apFrames, 64);
+        // The program exports no symbols: its own frames read
+        // "terravane(+0x1234)", which "addr2line -f -C -e terravane 0x1234"
+        // turns into the function and line.
         backtrace_symbols_fd(apFrames, nFrames, fd);
         fsync(fd);
         close(fd);

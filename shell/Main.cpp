@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include <malloc.h>
+
 #include "platform/gfx/PassiveWait.h"
 #include "shell/TerravaneApp.h"
 
@@ -15,6 +17,12 @@ int main(int argc, char** argv)
     // of the resident memory) only to find the visuals. A value the user set
     // is kept.
     setenv("GDK_GL", "disable", 0);
+    // Blocks of 256 KiB or more (pictures, file bytes read at start-up) get
+    // memory of their own that goes back to the system when freed. A fixed
+    // limit also keeps malloc from raising it once such a block is freed,
+    // which would put later pictures into the heap, where freed ones stay
+    // resident.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     wxApp::SetInitializerFunction(wxCreateApp);
     return wxEntry(argc, argv);
 }

@@ -11,9 +11,12 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <initializer_list>
+#include <optional>
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
@@ -57,19 +60,93 @@ bool IsSmallKind(ERibbonKind e)
     return e == ERibbonKind::SmallButton || e == ERibbonKind::SmallDropDown || e == ERibbonKind::Link;
 }
 
-void SelectByClientData(wxComboBox* pCombo, int nData)
+// The item holding nData, then the first item reading one of the texts (in
+// their order), is selected, when there is one.
+void SelectItem(SComboFill& fill, std::optional<int> nData, std::initializer_list<std::string> astrTexts)
 {
-    for (unsigned i = 0; i < pCombo->GetCount(); ++i)
-        if (static_cast<int>(reinterpret_cast<intptr_t>(pCombo->GetClientData(i))) == nData) {
-            pCombo->SetSelection(static_cast<int>(i));
-            return;
+    for (size_t i = 0; nData && i < fill.aItems.size(); ++i)
+        if (fill.aItems[i].second == *nData) {
+            fill.nSelection = static_cast<int>(i);
+            break;
         }
+    for (const std::string& str : astrTexts)
+        for (size_t i = 0; i < fill.aItems.size(); ++i)
+            if (fill.aItems[i].first == wxString::FromUTF8(str)) {
+                fill.nSelection = static_cast<int>(i);
+                break;
+            }
 }
 
-void SelectByText(wxComboBox* pCombo, const std::string& str)
+// The heights of the controls a ribbon panel stacks in columns.
+struct SControlHeights {
+    int nText = 0;
+    int nCheck = 0;
+    int nSlider = 0;
+    int nCombo = 0;
+};
+
+SControlHeights MeasureControls(wxWindow* pParent)
 {
-    const int n = pCombo->FindString(wxString::FromUTF8(str), true);
-    if (n != wxNOT_FOUND) pCombo->SetSelection(n);
+    // One control of each kind, never shown.
+    auto height = [](wxWindow* pWnd) {
+        const int n = pWnd->GetBestSize().y;
+        pWnd->Destroy();
+        return n;
+    };
+    SControlHeights h;
+    h.nText = height(new wxStaticText(pParent, wxID_ANY, "Ag"));
+    h.nCheck = height(new wxCheckBox(pParent, wxID_ANY, "Ag"));
+    h.nSlider = height(new wxSlider(pParent, wxID_ANY, 0, 0, 1, wxDefaultPosition, wxSize(120, -1), wxSL_HORIZONTAL));
+    h.nCombo = height(new wxComboBox(pParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(140, -1), 0, nullptr,
+                                     wxCB_READONLY));
+    return h;
+}
+
+// The height of the tallest column of controls in the rows [nFirst, nEnd) of
+// a tab, stacked as CMainFrame::BuildPanel stacks them.
+int TallestColumn(std::span<const SRibbonRow> rows, size_t nFirst, size_t nEnd, const SControlHeights& h)
+{
+    int nTallest = 0;
+    int nColumn = 0;
+    int nInColumn = 0;
+    bool bColumn = false;
+    for (size_t i = nFirst; i < nEnd; ++i) {
+        const SRibbonRow& row = rows[i];
+        if (row.nDepth == 1 || (row.nDepth == 2 && IsButtonKind(row.eKind))) bColumn = false;
+        if (row.nDepth != 2 || IsButtonKind(row.eKind)) continue;
+        if (!bColumn || nInColumn == 3) {
+            bColumn = true;
+            nColumn = 0;
+            nInColumn = 0;
+        }
+        ++nInColumn;
+        const int nLabel = *row.pszLabel ? h.nText : 0;
+        switch (row.eKind) {
+        case ERibbonKind::Label:
+            nColumn += h.nText + 4;
+            break;
+        case ERibbonKind::CheckBox:
+            nColumn += h.nCheck + 4;
+            break;
+        case ERibbonKind::Slider:
+            nColumn += std::max(nLabel, h.nSlider) + 4;
+            break;
+        case ERibbonKind::Combo:
+            nColumn += std::max(nLabel, h.nCombo) + 4;
+            break;
+        default:
+            break;
+        }
+        nTallest = std::max(nTallest, nColumn);
+    }
+    return nTallest;
+}
+
+std::array<std::string, 5> LayoutTitles()
+{
+    const COptions& options = wxGetApp().m_options;
+    return {options.m_layout.strTitle1, options.m_layout.strTitle2, options.m_layout.strTitle3,
+            options.m_layout.strTitle4, options.m_layout.strTitle5};
 }
 
 } // namespace
@@ -79,7 +156,9 @@ wxString CMainFrame::GetBaseTitle()
     return wxString::Format("%s, v%s", "Terravane", GetProgramVersion());
 }
 
-CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800))
+CMainFrame::CMainFrame(std::future<CIconImages> iconsAhead)
+    : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800)),
+      m_iconsAhead(std::move(iconsAhead))
 {
     const COptions& rotator = wxGetApp().m_rotatorOptions;
     m_n3dB = rotator.m_rotator.n3dB;
@@ -110,6 +189,10 @@ CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultP
     AttachOwnCommands();
     m_pViewCommands = AttachViewCommands(*this);
 
+    // Maximised; without a window manager to do it, at the size of the
+    // screen (set first: the frame is laid out once, at that size).
+    SetSize(wxGetClientDisplayRect());
+
     // Ribbon, then the view below it.
     BeginRibbonBatch();
     m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
@@ -123,8 +206,6 @@ CMainFrame::CMainFrame() : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultP
 
     OnCreateSteps();
     EndRibbonBatch();
-    // Maximised; without a window manager to do it, at the size of the screen.
-    SetSize(wxGetClientDisplayRect());
     Maximize();
 }
 
@@ -620,16 +701,51 @@ wxBitmap CMainFrame::LoadIcon(const char* pszIcon, int nSize) const
     return it->second;
 }
 
+std::future<CIconImages> CMainFrame::ReadFirstIconsAhead()
+{
+    std::vector<std::pair<std::string, int>> aIcons;
+    int nTabs = 0;
+    for (const SRibbonRow& row : GetRibbonTable()) {
+        if (row.eKind == ERibbonKind::Category && ++nTabs > 1) break;
+        if (!*row.pszIcon) continue;
+        if (row.nDepth == 0 && row.eKind != ERibbonKind::Category) aIcons.emplace_back(row.pszIcon, 16);
+        if (row.nDepth == 2 && IsButtonKind(row.eKind)) {
+            aIcons.emplace_back(row.pszIcon, 16);
+            if (!IsSmallKind(row.eKind)) aIcons.emplace_back(row.pszIcon, 32);
+        }
+    }
+    try {
+        return std::async(std::launch::async, [aIcons] {
+            CIconImages mapImages;
+            for (const auto& key : aIcons)
+                if (!mapImages.count(key)) mapImages[key] = ReadIconImage(key.first, key.second);
+            return mapImages;
+        });
+    } catch (const std::system_error&) {
+        return {}; // read as they are needed
+    }
+}
+
+wxImage CMainFrame::ReadIconImage(const std::string& strIcon, int nSize)
+{
+    wxImage image;
+    if (strIcon.empty()) return image;
+    const std::filesystem::path path = CAppFolders::GetProgramFolder() / "Icons" /
+                                       (std::to_string(nSize) + "x" + std::to_string(nSize)) / (strIcon + ".png");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec) && image.LoadFile(path.string(), wxBITMAP_TYPE_PNG)) return image;
+    return wxImage();
+}
+
 wxBitmap CMainFrame::ReadIcon(const std::string& strIcon, int nSize) const
 {
-    if (!strIcon.empty()) {
-        const std::filesystem::path path = CAppFolders::GetProgramFolder() / "Icons" /
-                                           (std::to_string(nSize) + "x" + std::to_string(nSize)) / (strIcon + ".png");
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) {
-            wxImage image;
-            if (image.LoadFile(path.string(), wxBITMAP_TYPE_PNG)) return wxBitmap(image);
-        }
+    if (m_iconsAhead.valid()) m_mapIconsAhead = m_iconsAhead.get();
+    if (auto it = m_mapIconsAhead.find({strIcon, nSize}); it != m_mapIconsAhead.end()) {
+        wxImage image = std::move(it->second);
+        m_mapIconsAhead.erase(it);
+        if (image.IsOk()) return wxBitmap(image);
+    } else if (wxImage image = ReadIconImage(strIcon, nSize); image.IsOk()) {
+        return wxBitmap(image);
     }
     // No icon: a transparent square of the size.
     wxImage blank(nSize, nSize);
@@ -643,8 +759,9 @@ void CMainFrame::AddElement(int nId, SElement element)
     m_mapElements.emplace(nId, element);
 }
 
-std::vector<CMainFrame::SElement> CMainFrame::FindElements(int nId) const
+std::vector<CMainFrame::SElement> CMainFrame::FindElements(int nId)
 {
+    BuildPagesOf(nId);
     std::vector<SElement> a;
     auto [it, end] = m_mapElements.equal_range(nId);
     for (; it != end; ++it)
@@ -652,8 +769,10 @@ std::vector<CMainFrame::SElement> CMainFrame::FindElements(int nId) const
     return a;
 }
 
-std::vector<int> CMainFrame::GetBuiltIds() const
+std::vector<int> CMainFrame::GetBuiltIds()
 {
+    for (size_t n = 0; n < m_pRibbon->GetPageCount(); ++n)
+        if (auto* pPage = dynamic_cast<CMyRibbonPage*>(m_pRibbon->GetPage(n))) pPage->Build();
     std::vector<int> an;
     for (const auto& [nId, element] : m_mapElements)
         an.push_back(nId);
@@ -668,7 +787,11 @@ void CMainFrame::BuildRibbon()
                                         wxRIBBON_BAR_SHOW_TOGGLE_BUTTON | wxRIBBON_BAR_SHOW_HELP_BUTTON);
     m_pRibbon->SetFullScreenQuery([this] { return m_fullscreen.bEnabled; });
 
-    wxRibbonPage* pPage = nullptr;
+    struct SPage {
+        CMyRibbonPage* pPage;
+        size_t nFirst, nEnd;
+    };
+    std::vector<SPage> aPages;
     bool bRightPart = false;
     for (size_t i = 0; i < rows.size();) {
         const SRibbonRow& row = rows[i];
@@ -689,15 +812,21 @@ void CMainFrame::BuildRibbon()
             }
             ++i;
             break;
-        case ERibbonKind::Category:
-            pPage = new CMyRibbonPage(m_pRibbon, wxID_ANY, wxString::FromUTF8(row.pszLabel));
-            ++i;
-            break;
-        case ERibbonKind::Panel: {
-            auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, wxString::FromUTF8(row.pszLabel), wxNullBitmap,
-                                             wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
-            ++i;
-            BuildPanel(pPanel, i, rows);
+        case ERibbonKind::Category: {
+            // The tab now; its panels now for the first tab (the one shown),
+            // for the others when first shown or looked up.
+            auto* pPage = new CMyRibbonPage(m_pRibbon, wxID_ANY, wxString::FromUTF8(row.pszLabel));
+            const size_t nFirst = ++i;
+            while (i < rows.size() && rows[i].nDepth > 0)
+                ++i;
+            const size_t nEnd = i;
+            for (size_t j = nFirst; j < nEnd; ++j)
+                if (rows[j].nDepth == 2 && rows[j].nId != 0) m_mapIdPages.emplace(rows[j].nId, pPage);
+            if (aPages.empty())
+                BuildPage(pPage, nFirst, nEnd);
+            else
+                pPage->SetBuilder([this, pPage, nFirst, nEnd] { BuildPage(pPage, nFirst, nEnd); });
+            aPages.push_back({pPage, nFirst, nEnd});
             break;
         }
         default:
@@ -705,8 +834,55 @@ void CMainFrame::BuildRibbon()
             break;
         }
     }
+    // The ribbon is as tall as its tallest tab, also before the others are
+    // made: that tab is made now too. Tabs differ in height only by their
+    // columns of controls (every tab with large buttons is as tall as the
+    // first).
+    if (aPages.size() > 1) {
+        const SControlHeights heights = MeasureControls(this);
+        size_t nTallest = 0;
+        int nTallestColumn = 0;
+        for (size_t n = 0; n < aPages.size(); ++n)
+            if (const int nColumn = TallestColumn(rows, aPages[n].nFirst, aPages[n].nEnd, heights);
+                nColumn > nTallestColumn) {
+                nTallest = n;
+                nTallestColumn = nColumn;
+            }
+        aPages[nTallest].pPage->Build();
+    }
     m_pQuickAccess->Realize();
     RealizeRibbon();
+}
+
+void CMainFrame::BuildPage(wxRibbonPage* pPage, size_t nFirst, size_t nEnd)
+{
+    const auto rows = GetRibbonTable().first(nEnd);
+    for (size_t i = nFirst; i < nEnd;) {
+        if (rows[i].eKind != ERibbonKind::Panel) {
+            ++i; // stray row
+            continue;
+        }
+        auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, wxString::FromUTF8(rows[i].pszLabel), wxNullBitmap,
+                                         wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+        ++i;
+        BuildPanel(pPanel, i, rows);
+    }
+    // The update button stays hidden until an update is announced.
+    if (!m_bUpdateButtonShown)
+        for (auto [it, end] = m_mapElements.equal_range(ID_UPDATE_NOW); it != end; ++it)
+            if (it->second.pButtonBar && it->second.pWnd->GetParent() &&
+                it->second.pWnd->GetParent()->GetParent() == pPage) {
+                it->second.pButtonBar->DeleteButton(ID_UPDATE_NOW);
+                it->second.pButtonBar->Realize();
+            }
+    // A tab made after the start shows its commands' states from the first.
+    if (m_pView) pPage->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CMainFrame::BuildPagesOf(int nId)
+{
+    for (auto [it, end] = m_mapIdPages.equal_range(nId); it != end; ++it)
+        it->second->Build();
 }
 
 void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SRibbonRow> rows)
@@ -718,11 +894,14 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
     for (; i < rows.size() && rows[i].nDepth >= 2; ++i) {
         const SRibbonRow& row = rows[i];
         if (row.nDepth > 2) continue; // menu rows: read when the menu opens
-        const wxString strLabel = wxString::FromUTF8(row.pszLabel);
+        wxString strLabel = wxString::FromUTF8(row.pszLabel);
         // A command that is not available says so instead.
         const wxString strTip = GetElementTooltip(row);
         if (IsButtonKind(row.eKind)) {
             pColumn = nullptr;
+            // The layout buttons show the layouts' titles.
+            if (row.nId >= ID_LAYOUT_1 && row.nId <= ID_LAYOUT_5)
+                strLabel = CMyMFCRibbonBar::LayoutButtonText(LayoutTitles()[row.nId - ID_LAYOUT_1], row.nId - 347);
             if (!pBar) {
                 pBar = new wxRibbonButtonBar(pPanel);
                 pBar->SetShowToolTipsForDisabled(true);
@@ -777,12 +956,16 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             if (row.eKind == ERibbonKind::Slider) {
                 // The range is the one on the option's key row.
                 const SOptionRange* pRange = GetSliderRange(row.nId);
-                pWnd = new CMyMFCRibbonSlider(pPanel, row.nId, pRange ? pRange->SliderMin() : 0,
-                                              pRange ? pRange->SliderMax() : 0, 120);
+                auto* pSlider = new CMyMFCRibbonSlider(pPanel, row.nId, pRange ? pRange->SliderMin() : 0,
+                                                       pRange ? pRange->SliderMax() : 0, 120);
+                // At the option's position.
+                if (const auto nPos = GetSliderPosFromOptions(row.nId, wxGetApp().m_options)) pSlider->SetValue(*nPos);
+                pWnd = pSlider;
             } else {
                 auto* pCombo = new wxComboBox(pPanel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(140, -1), 0,
                                               nullptr, wxCB_READONLY);
                 pCombo->Bind(wxEVT_COMBOBOX, [this, nId = row.nId](wxCommandEvent&) { SendCommand(nId); });
+                FillCombo(pCombo, row.nId);
                 pWnd = pCombo;
             }
             pLine->Add(pWnd, 1, wxALIGN_CENTER_VERTICAL);
@@ -865,7 +1048,7 @@ std::unique_ptr<wxMenu> CMainFrame::BuildDropDownMenu(int nId)
     return nullptr;
 }
 
-int CMainFrame::GetSliderPos(int nId) const
+int CMainFrame::GetSliderPos(int nId)
 {
     for (const SElement& e : FindElements(nId))
         if (auto* pSlider = dynamic_cast<wxSlider*>(e.pWnd)) return pSlider->GetValue();
@@ -881,7 +1064,7 @@ void CMainFrame::SetSliderPos(int nId, int nPos)
         }
 }
 
-wxComboBox* CMainFrame::GetCombo(int nId) const
+wxComboBox* CMainFrame::GetCombo(int nId)
 {
     for (const SElement& e : FindElements(nId))
         if (auto* pCombo = dynamic_cast<wxComboBox*>(e.pWnd)) return pCombo;
@@ -998,15 +1181,27 @@ void CMainFrame::RefreshRibbonSliders()
     }
 }
 
-void CMainFrame::SetUpSlidersAndCombos()
+void CMainFrame::FillCombo(wxComboBox* pCombo, int nId) const
 {
-    COptions& options = wxGetApp().m_options;
+    auto it = m_mapComboFills.find(nId);
+    if (it == m_mapComboFills.end() || pCombo->GetCount() > 0) return;
+    // In one insertion.
+    wxArrayString astr;
+    std::vector<void*> apData;
+    for (const auto& [str, nData] : it->second.aItems) {
+        astr.Add(str);
+        apData.push_back(reinterpret_cast<void*>(static_cast<intptr_t>(nData)));
+    }
+    if (!astr.empty()) pCombo->Append(astr, apData.data());
+    if (it->second.nSelection >= 0) pCombo->SetSelection(it->second.nSelection);
+}
+
+void CMainFrame::SetUpCombos()
+{
     COptions& rotator = wxGetApp().m_rotatorOptions;
 
-    for (const SViewCommand& cmd : GetViewCommandTable())
-        if (cmd.eAction == EViewAction::Slider) SetSliderPos(cmd.nId, *GetSliderPosFromOptions(cmd.nId, options));
-
-    // The rotator's boxes, selected from layout 99.
+    // The rotator's boxes, selected from layout 99; a box is filled when it
+    // is made (its tab may be made later).
     std::vector<std::string> astrPorts;
     EnumerateSerialPorts(astrPorts);
     // A stored port that the scan does not find but that is still a terminal
@@ -1016,39 +1211,34 @@ void CMainFrame::SetUpSlidersAndCombos()
         IsCharacterDevice(strStoredPort))
         astrPorts.push_back(strStoredPort);
     m_nSerialPorts = static_cast<int>(astrPorts.size());
-    if (wxComboBox* pPort = GetCombo(ID_COMBO_PORT)) {
-        for (size_t i = 0; i < astrPorts.size(); ++i)
-            pPort->Append(wxString::FromUTF8(astrPorts[i]), reinterpret_cast<void*>(static_cast<intptr_t>(i)));
-        SelectByClientData(pPort, 0);
-        SelectByText(pPort, rotator.m_rotator.strPort);
-    }
-    if (wxComboBox* pSpeed = GetCombo(ID_COMBO_SPEED)) {
-        for (int n : {4800, 9600})
-            pSpeed->Append(wxString::Format("%d", n), reinterpret_cast<void*>(static_cast<intptr_t>(n)));
-        SelectByClientData(pSpeed, 9600);
-        SelectByText(pSpeed, rotator.m_rotator.strSpeed);
-    }
-    if (wxComboBox* pProtocol = GetCombo(ID_COMBO_PROTOCOL)) {
-        const std::pair<const char*, int> aProtocols[] = {
-            {"ERC Mini", 3}, {"ERC V4", 4}, {"GS-232A", 0}, {"GS-232B", 1}, {"DCU-1", 2}};
-        for (const auto& [psz, n] : aProtocols)
-            pProtocol->Append(psz, reinterpret_cast<void*>(static_cast<intptr_t>(n)));
-        SelectByClientData(pProtocol, 3);
-        SelectByText(pProtocol, rotator.m_rotator.strProtocol);
-    }
-    if (wxComboBox* pBeam = GetCombo(ID_COMBO_BEAMWIDTH)) {
-        for (int n = 4; n <= 90; ++n)
-            pBeam->Append(wxString::Format("%d", n), reinterpret_cast<void*>(static_cast<intptr_t>(n)));
-        SelectByText(pBeam, "30");
-        SelectByText(pBeam, std::to_string(rotator.m_rotator.n3dB));
-    }
+    SComboFill& port = m_mapComboFills[ID_COMBO_PORT];
+    for (size_t i = 0; i < astrPorts.size(); ++i)
+        port.aItems.emplace_back(wxString::FromUTF8(astrPorts[i]), static_cast<int>(i));
+    SelectItem(port, 0, {rotator.m_rotator.strPort});
+    SComboFill& speed = m_mapComboFills[ID_COMBO_SPEED];
+    for (int n : {4800, 9600})
+        speed.aItems.emplace_back(wxString::Format("%d", n), n);
+    SelectItem(speed, 9600, {rotator.m_rotator.strSpeed});
+    SComboFill& protocol = m_mapComboFills[ID_COMBO_PROTOCOL];
+    for (const auto& [psz, n] :
+         {std::pair<const char*, int>{"ERC Mini", 3}, {"ERC V4", 4}, {"GS-232A", 0}, {"GS-232B", 1}, {"DCU-1", 2}})
+        protocol.aItems.emplace_back(psz, n);
+    SelectItem(protocol, 3, {rotator.m_rotator.strProtocol});
+    SComboFill& beam = m_mapComboFills[ID_COMBO_BEAMWIDTH];
+    for (int n = 4; n <= 90; ++n)
+        beam.aItems.emplace_back(wxString::Format("%d", n), n);
+    SelectItem(beam, std::nullopt, {"30", std::to_string(rotator.m_rotator.n3dB)});
+    for (const auto& [nId, fill] : m_mapComboFills)
+        for (auto [it, end] = m_mapElements.equal_range(nId); it != end; ++it)
+            if (auto* pCombo = dynamic_cast<wxComboBox*>(it->second.pWnd)) FillCombo(pCombo, nId);
 
     // A stored connection is taken up again only while its port, speed and
     // protocol are all still offered.
     if (rotator.m_rotator.bConnect) {
         auto selected = [this](int nId) {
-            wxComboBox* p = GetCombo(nId);
-            return p ? p->GetStringSelection().utf8_string() : std::string();
+            const SComboFill& fill = m_mapComboFills[nId];
+            return fill.nSelection >= 0 ? fill.aItems[static_cast<size_t>(fill.nSelection)].first.utf8_string()
+                                        : std::string();
         };
         if (selected(ID_COMBO_PORT) == rotator.m_rotator.strPort &&
             selected(ID_COMBO_SPEED) == rotator.m_rotator.strSpeed &&
@@ -1076,26 +1266,16 @@ void CMainFrame::OnCreateSteps()
             menu.AppendCheckItem(CentreLongitudeId(n), wxString::FromUTF8(std::to_string(n) + "\xC2\xB0"));
     };
 
-    SetUpSlidersAndCombos();
-    m_pRibbon->SetLayoutButtonTexts({options.m_layout.strTitle1, options.m_layout.strTitle2, options.m_layout.strTitle3,
-                                     options.m_layout.strTitle4, options.m_layout.strTitle5},
-                                    m_nRibbonBatch == 0);
+    // (The sliders, the layout buttons' titles and the update button are
+    // set up as their tab is made.)
+    SetUpCombos();
     if (options.m_startup.bFullscreen) wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
     SetTitle(GetBaseTitle());
-
-    // The update button stays hidden until an update is announced.
-    for (const SElement& e : FindElements(ID_UPDATE_NOW))
-        if (e.pButtonBar) {
-            e.pButtonBar->DeleteButton(ID_UPDATE_NOW);
-            e.pButtonBar->Realize();
-        }
 
     if (!options.m_scrollText.strStatus.empty()) m_pView->GetScroller()->SetText(options.m_scrollText.strStatus);
 
     RebuildProjectionPanel();
-    RealizeRibbon();
-    Layout();
-    Raise();
+    RealizeRibbon(); // and the frame laid out, as the batch ends
     if (options.m_bAlwaysOnTop) SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
     m_pView->SetFocus();
 }

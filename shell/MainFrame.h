@@ -7,8 +7,11 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
+#include <wx/image.h>
+
 #include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,9 +28,18 @@
 #include "shell/RibbonTable.h"
 
 class CTerravaneView;
+
+// The items (text, data) of a combo box and the one selected (-1: none).
+struct SComboFill {
+    std::vector<std::pair<wxString, int>> aItems;
+    int nSelection = -1;
+};
 struct SViewCommandRouting;
 class wxComboBox;
 class wxMenu;
+
+// Icons of the ribbon decoded ahead, by name and size.
+using CIconImages = std::map<std::pair<std::string, int>, wxImage>;
 
 class CMainFrame : public wxFrame, public IMessageTarget {
 public:
@@ -43,8 +55,12 @@ public:
     // How soon a failed save of the layout is tried again.
     static constexpr int kSaveRetryMs = 5000;
 
-    CMainFrame();
+    // iconsAhead: icons being decoded on a thread (ReadFirstIconsAhead).
+    explicit CMainFrame(std::future<CIconImages> iconsAhead = {});
     ~CMainFrame() override;
+    // Starts decoding, on a thread, the icons the frame shows first (the
+    // quick-access buttons and the first tab's), while the frame is made.
+    static std::future<CIconImages> ReadFirstIconsAhead();
 
     // IMessageTarget: any thread.
     bool PostMessage(CPostedMessage msg) override;
@@ -71,9 +87,11 @@ public:
         wxToolBar* pToolBar = nullptr;           // quick-access / tab-row buttons
         bool bBuiltIn = false;                   // the ribbon bar's own buttons
     };
-    std::vector<SElement> FindElements(int nId) const;
-    // Ids of every built element and menu item, one entry per appearance.
-    std::vector<int> GetBuiltIds() const;
+    // The tabs holding the command's elements are made first (a tab other
+    // than the first is made when first shown or looked up).
+    std::vector<SElement> FindElements(int nId);
+    // Ids of every element (every tab made), one entry per appearance.
+    std::vector<int> GetBuiltIds();
 
     // The menu of a drop-down element as the user would get it.
     std::unique_ptr<wxMenu> BuildDropDownMenu(int nId);
@@ -91,9 +109,9 @@ public:
     // elements are disabled and show this as their tooltip.
     std::string GetUnavailableText(int nId) const;
 
-    int GetSliderPos(int nId) const;
+    int GetSliderPos(int nId);
     void SetSliderPos(int nId, int nPos);
-    wxComboBox* GetCombo(int nId) const;
+    wxComboBox* GetCombo(int nId);
 
     // With two or more monitors: a separator and one button per monitor
     // (22100 + i) at the right of the tab row; each moves the frame there,
@@ -191,13 +209,21 @@ public:
 
 private:
     void BuildRibbon();
+    // The panels of a tab, from its rows [nFirst, nEnd) of the ribbon table.
+    void BuildPage(wxRibbonPage* pPage, size_t nFirst, size_t nEnd);
+    void BuildPagesOf(int nId);
     void BuildPanel(wxRibbonPanel* pPanel, size_t& nRow, std::span<const SRibbonRow> rows);
     void AddMenuRows(wxMenu& menu, size_t nRow, std::span<const SRibbonRow> rows);
-    void SetUpSlidersAndCombos();
+    // The rotator's boxes: their items and selections, and the stored
+    // connection taken up again.
+    void SetUpCombos();
+    void FillCombo(wxComboBox* pCombo, int nId) const;
     void AddElement(int nId, SElement element);
     wxString GetElementTooltip(const SRibbonRow& row) const;
     wxBitmap LoadIcon(const char* pszIcon, int nSize) const;
     wxBitmap ReadIcon(const std::string& strIcon, int nSize) const;
+    // The icon file's picture; not Ok when there is none.
+    static wxImage ReadIconImage(const std::string& strIcon, int nSize);
 
     void OnCreateSteps();
     void OnClose(wxCloseEvent& event);
@@ -239,8 +265,13 @@ private:
     CCommandTable m_commands;
     std::unique_ptr<SViewCommandRouting> m_pViewCommands; // the view's command table
     std::multimap<int, SElement> m_mapElements;
+    // The tabs holding each command's elements.
+    std::multimap<int, CMyRibbonPage*> m_mapIdPages;
+    std::map<int, SComboFill> m_mapComboFills;
     // The icons read so far, by name and size (buttons share them).
     mutable std::map<std::pair<std::string, int>, wxBitmap> m_mapIcons;
+    mutable std::future<CIconImages> m_iconsAhead;
+    mutable CIconImages m_mapIconsAhead;
     std::map<int, std::function<void(wxMenu&)>> m_mapMenuExtras;
     std::map<int, std::string> m_mapUnavailable;
     std::map<int, wxString> m_mapButtonLabels;

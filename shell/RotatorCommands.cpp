@@ -226,6 +226,7 @@ void CMainFrame::RebuildPresetPanels()
     for (size_t i = 0; i < m_pRibbon->GetPageCount(); ++i)
         if (m_pRibbon->GetPage(i)->GetLabel().IsSameAs("Rotator", false)) pPage = m_pRibbon->GetPage(i);
     if (!pPage) return;
+    if (auto* pMine = dynamic_cast<CMyRibbonPage*>(pPage)) pMine->Build(); // the table's panels first
 
     // Every panel after the last "Other" panel goes, with its commands.
     std::vector<wxRibbonPanel*> apPanels;

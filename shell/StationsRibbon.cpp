@@ -112,14 +112,14 @@ void BuildStationsRibbonPanels(CMainFrame& frame, const CStationList& sorted)
 void AttachStationsRibbonCommands(CMainFrame& frame)
 {
     CCommandTable& commands = frame.GetCommands();
-    for (int nId = kStationCommandFirst; nId <= kStationCommandLast; ++nId)
-        commands.Attach(
-            nId, [&frame, nId] { OnCentreStation(frame, nId); },
-            [&frame, nId] {
-                CTerravaneView* pView = frame.GetView();
-                return pView && static_cast<size_t>(nId - kStationCommandFirst) < pView->m_stations.GetSize();
-            },
-            [&frame, nId] { return IsCentreStation(frame, nId); });
-    for (int nId = kStationLetterFirst; nId <= kStationLetterLast; ++nId)
-        commands.Attach(nId, [] {});
+    commands.AttachEach(kStationCommandFirst, kStationCommandLast, [&frame](int nId) {
+        return SCommand{[&frame, nId] { OnCentreStation(frame, nId); },
+                        [&frame, nId] {
+                            CTerravaneView* pView = frame.GetView();
+                            return pView &&
+                                   static_cast<size_t>(nId - kStationCommandFirst) < pView->m_stations.GetSize();
+                        },
+                        [&frame, nId] { return IsCentreStation(frame, nId); }};
+    });
+    commands.AttachEach(kStationLetterFirst, kStationLetterLast, [](int) { return SCommand{[] {}, {}, {}}; });
 }

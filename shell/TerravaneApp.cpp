@@ -415,7 +415,7 @@ void CTerravaneApp::InstallInputCounter()
 void CTerravaneApp::CreateMainFrame()
 {
     // The frame, its ribbon and the view.
-    m_pMainFrame = new CMainFrame;
+    m_pMainFrame = new CMainFrame(CMainFrame::ReadFirstIconsAhead());
     SetTopWindow(m_pMainFrame);
     COptions::SetFrameTarget(m_pMainFrame);
 }
@@ -461,7 +461,9 @@ void CTerravaneApp::AddMonitorButtons()
 
 void CTerravaneApp::ShowMainFrame()
 {
+    // Shown and raised once laid out (raising shows it).
     m_pMainFrame->Show();
+    m_pMainFrame->Raise();
     // Files set aside while loading (a layout, appearance, station or
     // settings file that could not be read) are told in one notice.
     const std::vector<std::string> astrNotices = TakeFileNotices();

@@ -12,7 +12,7 @@ runs=${FUZZ_RUNS:-4000}
 CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTERRAVANE_FUZZ=ON -DTERRAVANE_BENCH=OFF >/dev/null
 headless=(test_core test_astro test_mapwnd test_feeds test_ephemeris test_platform_novas test_platform_settings
-          test_platform_net test_platform_orbit test_platform_serial test_platform_tz test_platform_gfx)
+          test_platform_net test_platform_dynlib test_platform_orbit test_platform_serial test_platform_tz test_platform_gfx)
 cmake --build build-san -j "$jobs" --target "${headless[@]}" tv_data quorand fuzz_all
 
 # Leaks are reported for our own code only: the desktop libraries keep
@@ -20,7 +20,7 @@ cmake --build build-san -j "$jobs" --target "${headless[@]}" tv_data quorand fuz
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-labels='^(core|astro|mapwnd|feeds|ephemeris|platform/(novas|settings|net|orbit|serial|tz|gfx))$'
+labels='^(core|astro|mapwnd|feeds|ephemeris|platform/(novas|settings|net|dynlib|orbit|serial|tz|gfx))$'
 echo "sanitize: headless tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd build-san && ctest --output-on-failure -j "$jobs" -L "$labels")
 

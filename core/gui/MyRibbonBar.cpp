@@ -78,6 +78,7 @@ wxRibbonPanel* CMyMFCRibbonBar::FindPanel(const wxString& strCategory, const wxS
     for (size_t nPage = 0; nPage < pThis->GetPageCount(); ++nPage) {
         wxRibbonPage* pPage = pThis->GetPage(static_cast<int>(nPage));
         if (!pPage || pPage->GetLabel().CmpNoCase(strCategory) != 0) continue;
+        if (auto* pMine = dynamic_cast<CMyRibbonPage*>(pPage)) pMine->Build();
         for (wxWindow* pChild : pPage->GetChildren()) {
             auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild);
             if (pPanel && pPanel->GetLabel().CmpNoCase(strPanel) == 0) return pPanel;
@@ -118,17 +119,48 @@ bool CMyRibbonPage::IsSeen()
     return !pBar || pBar->GetActivePage() == pBar->GetPageNumber(this);
 }
 
-bool CMyRibbonPage::Realize()
+void CMyRibbonPage::SetBuilder(std::function<void()> fnBuild)
 {
-    if (IsSeen()) {
-        m_bLayoutPending = false;
-        return wxRibbonPage::Realize();
-    }
+    m_fnBuild = std::move(fnBuild);
+    if (m_fnBuild) m_bLayoutPending = true;
+}
+
+void CMyRibbonPage::MakePanels()
+{
+    if (!m_fnBuild) return;
+    const std::function<void()> fnBuild = std::move(m_fnBuild);
+    m_fnBuild = nullptr;
+    fnBuild();
+    m_bLayoutPending = true;
+}
+
+void CMyRibbonPage::Build()
+{
+    if (IsBuilt()) return;
+    MakePanels();
+    if (IsSeen())
+        Realize();
+    else
+        RealizeHidden();
+}
+
+bool CMyRibbonPage::RealizeHidden()
+{
     bool bOk = true;
     for (wxWindow* pChild : GetChildren())
         if (auto* pControl = dynamic_cast<wxRibbonControl*>(pChild)) bOk = pControl->Realize() && bOk;
     m_bLayoutPending = true;
     return bOk;
+}
+
+bool CMyRibbonPage::Realize()
+{
+    if (IsSeen()) {
+        MakePanels();
+        m_bLayoutPending = false;
+        return wxRibbonPage::Realize();
+    }
+    return RealizeHidden();
 }
 
 bool CMyRibbonPage::Layout()
@@ -137,6 +169,7 @@ bool CMyRibbonPage::Layout()
         m_bLayoutPending = true;
         return true;
     }
+    MakePanels();
     if (!m_bLayoutPending) return wxRibbonPage::Layout();
     m_bLayoutPending = false;
     return wxRibbonPage::Realize();
@@ -144,6 +177,7 @@ bool CMyRibbonPage::Layout()
 
 bool CMyRibbonPage::Show(bool bShow)
 {
+    if (bShow) MakePanels();
     if (bShow && m_bLayoutPending) {
         m_bLayoutPending = false;
         wxRibbonPage::Realize();
@@ -187,13 +221,17 @@ void CMyMFCRibbonSlider::OnUserChange(wxCommandEvent&)
 wxRibbonPage* CMyMFCRibbonBar::FindPage(const wxString& strLabel)
 {
     for (size_t n = 0; n < GetPageCount(); ++n)
-        if (wxRibbonPage* pPage = GetPage(static_cast<int>(n)); pPage && pPage->GetLabel() == strLabel) return pPage;
+        if (wxRibbonPage* pPage = GetPage(static_cast<int>(n)); pPage && pPage->GetLabel() == strLabel) {
+            if (auto* pMine = dynamic_cast<CMyRibbonPage*>(pPage)) pMine->Build();
+            return pPage;
+        }
     return nullptr;
 }
 
 std::vector<wxRibbonPanel*> CMyMFCRibbonBar::GetPanels(wxRibbonPage* pPage)
 {
     std::vector<wxRibbonPanel*> apPanels;
+    if (auto* pMine = dynamic_cast<CMyRibbonPage*>(pPage)) pMine->Build();
     if (pPage)
         for (wxWindow* pChild : pPage->GetChildren())
             if (auto* pPanel = dynamic_cast<wxRibbonPanel*>(pChild)) apPanels.push_back(pPanel);

@@ -38,6 +38,11 @@ private:
 // lays every page out on each Realize and each change of its size, and only
 // one page is shown. A hidden page measures its controls (the bar's height
 // needs them) and is laid out, as a Realize does, when it is shown.
+//
+// A page may also make its panels only when they are first needed: given a
+// builder, it runs it once, just before the page is first seen (laid out or
+// shown as the bar's current page) or when Build is called (a lookup of its
+// panels or elements).
 class CMyRibbonPage : public wxRibbonPage {
 public:
     using wxRibbonPage::wxRibbonPage;
@@ -47,10 +52,21 @@ public:
     // Whether the page waits to be laid out until it is shown.
     bool IsLayoutPending() const { return m_bLayoutPending; }
 
+    // The panels are made by fnBuild when first needed (the page is then
+    // laid out when shown).
+    void SetBuilder(std::function<void()> fnBuild);
+    bool IsBuilt() const { return !m_fnBuild; }
+    // Makes the panels now if they wait; a hidden page then measures them.
+    void Build();
+
 private:
     // The bar's current page, or shown.
     bool IsSeen();
+    // Runs the builder once.
+    void MakePanels();
+    bool RealizeHidden();
     bool m_bLayoutPending = false;
+    std::function<void()> m_fnBuild;
 };
 
 class CMyMFCRibbonBar : public wxRibbonBar {
@@ -71,7 +87,8 @@ public:
     // double-click does not minimise or restore the ribbon.
     void SetFullScreenQuery(std::function<bool()> fnIsFullScreen) { m_fnIsFullScreen = std::move(fnIsFullScreen); }
 
-    // The first tab labelled exactly strLabel, or null.
+    // The first tab labelled exactly strLabel, or null. The tabs looked up
+    // here and in FindPanel and GetPanels have their panels made.
     wxRibbonPage* FindPage(const wxString& strLabel);
     // The panels of a tab, in order.
     static std::vector<wxRibbonPanel*> GetPanels(wxRibbonPage* pPage);

@@ -117,9 +117,9 @@ CTerravaneWndGui::CTerravaneWndGui(wxWindow* pParent, COptions& options, IMapWnd
     Bind(wxEVT_CONTEXT_MENU, &CTerravaneWndGui::OnContextMenu, this);
     // "+" and "-" zoom also while the map has the keyboard.
     Bind(wxEVT_CHAR, &CTerravaneWndGui::OnChar, this);
-    // The creation handler's work: the time-zone index of the stations and
-    // the layers of the other parts of the program.
-    m_core.BuildTimeZoneIndex();
+    // The creation handler's work: the layers of the other parts of the
+    // program (the time-zone index of the stations waits for its first
+    // lookup).
     InstallMapLayers(m_core);
     InstallLocatorTool(m_core, this);
     m_popupWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {

@@ -74,13 +74,21 @@ void BoxCols(const float* src, float* dst, int w, int h, int r)
     }
 }
 
+// Float planes kept per thread: large allocations would cost page faults
+// on every call. Two serve every blur (a channel and the box passes'
+// intermediate): the channels are blurred and stored one after another.
+std::vector<float>& Scratch(int n)
+{
+    thread_local std::vector<float> planes[2];
+    return planes[n];
+}
+
 void BlurPlane(std::vector<float>& plane, int w, int h, float fSigmaPx)
 {
     if (fSigmaPx <= 0.f) return;
     int anR[3];
     BoxRadii(fSigmaPx, anR);
-    // Scratch kept per thread: large allocations would cost page faults on every call.
-    thread_local std::vector<float> tmp;
+    std::vector<float>& tmp = Scratch(1);
     if (tmp.size() < plane.size()) tmp.resize(plane.size());
     for (int i = 0; i < 3; ++i) {
         if (anR[i] <= 0) continue;
@@ -146,6 +154,12 @@ struct BlurGrid {
 
 } // namespace
 
+void ReleaseBlurScratch()
+{
+    for (int n = 0; n < 2; ++n)
+        std::vector<float>().swap(Scratch(n));
+}
+
 EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
 {
     BlurGrid g;
@@ -153,16 +167,20 @@ EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
     const int W = g.W, H = g.H, pad = g.pad;
     const float fSigma = g.fSigma;
     CBitmap& out = g.out;
-    thread_local std::vector<float> planes[4];
-    for (int c = 0; c < 4; ++c) {
-        ToPlane(in.bitmap, 8 * c, pad, W, H, planes[c]);
-        BlurPlane(planes[c], W, H, fSigma);
-    }
+    // Alpha first: each colour is kept within it (premultiplied).
+    std::vector<float>& plane = Scratch(0);
     uint32_t* d = out.Pixels();
-    for (size_t i = 0; i < size_t(W) * H; ++i) {
-        const uint32_t a = ClampByte(planes[3][i]);
-        d[i] = (a << 24) | (std::min(ClampByte(planes[2][i]), a) << 16) | (std::min(ClampByte(planes[1][i]), a) << 8) |
-               std::min(ClampByte(planes[0][i]), a);
+    const size_t n = size_t(W) * H;
+    for (int c = 3; c >= 0; --c) {
+        ToPlane(in.bitmap, 8 * c, pad, W, H, plane);
+        BlurPlane(plane, W, H, fSigma);
+        if (c == 3) {
+            for (size_t i = 0; i < n; ++i)
+                d[i] = ClampByte(plane[i]) << 24;
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                d[i] |= std::min(ClampByte(plane[i]), d[i] >> 24) << (8 * c);
+        }
     }
     out.MarkDirty();
     return g.Result(in);
@@ -175,7 +193,7 @@ EffectImage Shadow(const EffectImage& in, float fStdDevDips, ColorF colour)
     const int W = g.W, H = g.H, pad = g.pad;
     const float fSigma = g.fSigma;
     CBitmap& out = g.out;
-    thread_local std::vector<float> alpha;
+    std::vector<float>& alpha = Scratch(0);
     ToPlane(in.bitmap, 24, pad, W, H, alpha);
     BlurPlane(alpha, W, H, fSigma);
     const float fa = std::clamp(colour.a, 0.f, 1.f);

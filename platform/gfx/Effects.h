@@ -29,6 +29,10 @@ inline EffectImage AsEffectImage(const CBitmap& bmp)
 EffectImage GaussianBlur(const EffectImage& input, float fStdDevDips);
 // The input's alpha, blurred, in the shadow colour (its alpha scales the shadow).
 EffectImage Shadow(const EffectImage& input, float fStdDevDips, ColorF colour);
+// The blurs keep their float planes per thread from call to call (no page
+// faults for each picture); this frees the calling thread's, for a caller
+// that blurs rarely (a picture it keeps).
+void ReleaseBlurScratch();
 
 struct PointSpecularParams {
     float lightX = 0.f, lightY = 0.f, lightZ = 0.f; // DIPs, relative to the input's origin

@@ -280,32 +280,72 @@ std::vector<std::string> GetFontFamilies()
     return ListFamiliesLocked();
 }
 
+namespace {
+
+int ApplicationFontCount(FcConfig* pConfig)
+{
+    const FcFontSet* pSet = FcConfigGetFonts(pConfig, FcSetApplication);
+    return pSet ? pSet->nfont : 0;
+}
+
+// Adds the families of the application fonts from nFrom on whose file has
+// the name strFileName (any file when empty); false when there is none.
+bool CollectFamilies(FcConfig* pConfig, int nFrom, const std::string& strFileName, std::vector<std::string>* pFamilies)
+{
+    const FcFontSet* pSet = FcConfigGetFonts(pConfig, FcSetApplication);
+    bool bFound = false;
+    for (int i = nFrom; pSet && i < pSet->nfont; ++i) {
+        FcChar8* s = nullptr;
+        if (!strFileName.empty()) {
+            if (FcPatternGetString(pSet->fonts[i], FC_FILE, 0, &s) != FcResultMatch ||
+                std::filesystem::path(reinterpret_cast<const char*>(s)).filename() != strFileName)
+                continue;
+        }
+        bFound = true;
+        if (!pFamilies || FcPatternGetString(pSet->fonts[i], FC_FAMILY, 0, &s) != FcResultMatch) continue;
+        std::string strFamily(reinterpret_cast<const char*>(s));
+        if (std::find(pFamilies->begin(), pFamilies->end(), strFamily) == pFamilies->end())
+            pFamilies->push_back(strFamily);
+    }
+    return bFound;
+}
+
+std::string NotAFont(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "' is not a readable font file";
+}
+
+} // namespace
+
 bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
-                         std::string* pstrError)
+                         std::string* pstrError, const std::filesystem::path& folder)
 {
     std::lock_guard<std::mutex> lock(g_fontMutex);
     bool bOk = true;
     FcConfig* pConfig = FcConfigGetCurrent();
-    for (const std::filesystem::path& path : aPaths) {
-        const auto* pszPath = reinterpret_cast<const FcChar8*>(path.c_str());
-        int nCount = 0;
-        FcPattern* pat = FcFreeTypeQuery(pszPath, 0, nullptr, &nCount);
-        if (!pat) {
-            if (pstrError) *pstrError = "'" + path.string() + "' is not a readable font file";
+    if (!folder.empty() && !aPaths.empty()) {
+        const int nBefore = ApplicationFontCount(pConfig);
+        if (!FcConfigAppFontAddDir(pConfig, reinterpret_cast<const FcChar8*>(folder.c_str()))) {
+            if (pstrError) *pstrError = "fontconfig cannot read the font folder '" + folder.string() + "'";
             bOk = false;
-            break;
         }
-        FcChar8* s = nullptr;
-        if (pFamilies && FcPatternGetString(pat, FC_FAMILY, 0, &s) == FcResultMatch) {
-            std::string strFamily(reinterpret_cast<const char*>(s));
-            if (std::find(pFamilies->begin(), pFamilies->end(), strFamily) == pFamilies->end())
-                pFamilies->push_back(strFamily);
+        for (size_t i = 0; bOk && i < aPaths.size(); ++i) {
+            if (!CollectFamilies(pConfig, nBefore, aPaths[i].filename().string(), pFamilies)) {
+                if (pstrError) *pstrError = NotAFont(aPaths[i]);
+                bOk = false;
+            }
         }
-        FcPatternDestroy(pat);
-        if (!FcConfigAppFontAddFile(pConfig, pszPath)) {
-            if (pstrError) *pstrError = "fontconfig refused '" + path.string() + "'";
-            bOk = false;
-            break;
+    } else {
+        // Each file is read once, by fontconfig itself: the families come
+        // from the patterns it appended to the application's font set.
+        for (const std::filesystem::path& path : aPaths) {
+            const int nBefore = ApplicationFontCount(pConfig);
+            if (!FcConfigAppFontAddFile(pConfig, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+                if (pstrError) *pstrError = NotAFont(path);
+                bOk = false;
+                break;
+            }
+            CollectFamilies(pConfig, nBefore, {}, pFamilies);
         }
     }
     g_bFamiliesValid = false;

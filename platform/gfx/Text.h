@@ -134,7 +134,13 @@ std::vector<std::string> GetFontFamilies();
 // Adds font files to fontconfig for this process only and makes Pango see
 // them. Answers the family names found in the files; false (with a message)
 // when a file is not a readable font; the files before it stay added.
+//
+// With a folder (the paths being its font files), fontconfig adds the whole
+// folder from its cache of it: the first start reads every file and writes
+// the cache into the first writable cache folder of fontconfig's setup (the
+// user's ~/.cache/fontconfig), later starts read no font file. A listed file
+// that is not among the fonts found is not a readable font.
 bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
-                         std::string* pstrError);
+                         std::string* pstrError, const std::filesystem::path& folder = {});
 
 } // namespace gfx

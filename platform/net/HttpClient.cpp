@@ -8,12 +8,55 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/dynlib/SharedLibrary.h"
+
 namespace {
 
-void GlobalInit()
+// libcurl and the TLS, Kerberos, LDAP, ... libraries it needs are loaded by
+// the first download, not at start.
+struct SCurl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_strerror) multi_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// Null, with the reason, when libcurl cannot be loaded.
+const SCurl* Curl(std::string* pstrError)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static SCurl curl;
+    static dynlib::CLibraryOnce library(TV_CURL_SONAME);
+    using dynlib::Symbol;
+    std::string strError;
+    if (!library.Load(
+            {Symbol("curl_global_init", curl.global_init), Symbol("curl_easy_init", curl.easy_init),
+             Symbol("curl_easy_cleanup", curl.easy_cleanup), Symbol("curl_easy_setopt", curl.easy_setopt),
+             Symbol("curl_easy_getinfo", curl.easy_getinfo), Symbol("curl_easy_strerror", curl.easy_strerror),
+             Symbol("curl_multi_init", curl.multi_init), Symbol("curl_multi_cleanup", curl.multi_cleanup),
+             Symbol("curl_multi_add_handle", curl.multi_add_handle),
+             Symbol("curl_multi_remove_handle", curl.multi_remove_handle),
+             Symbol("curl_multi_perform", curl.multi_perform), Symbol("curl_multi_poll", curl.multi_poll),
+             Symbol("curl_multi_info_read", curl.multi_info_read), Symbol("curl_multi_strerror", curl.multi_strerror),
+             Symbol("curl_slist_append", curl.slist_append), Symbol("curl_slist_free_all", curl.slist_free_all)},
+            &strError)) {
+        if (pstrError) *pstrError = "Cannot start a download: " + strError;
+        return nullptr;
+    }
+    static const bool bInitialised = curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)bInitialised;
+    return &curl;
 }
 
 struct SWriteState {
@@ -51,13 +94,13 @@ size_t HeaderCallback(char*, size_t nSize, size_t nCount, void* pUser)
 }
 
 struct SCurlEasyDeleter {
-    void operator()(CURL* p) const { curl_easy_cleanup(p); }
+    void operator()(CURL* p) const { Curl(nullptr)->easy_cleanup(p); }
 };
 struct SCurlMultiDeleter {
-    void operator()(CURLM* p) const { curl_multi_cleanup(p); }
+    void operator()(CURLM* p) const { Curl(nullptr)->multi_cleanup(p); }
 };
 struct SSlistDeleter {
-    void operator()(curl_slist* p) const { curl_slist_free_all(p); }
+    void operator()(curl_slist* p) const { Curl(nullptr)->slist_free_all(p); }
 };
 
 } // namespace
@@ -70,10 +113,12 @@ const char* AllowedRedirectProtocols(std::string_view strUrl)
 
 SHttpResponse HttpGet(const SHttpRequest& req)
 {
-    GlobalInit();
     SHttpResponse resp;
-    std::unique_ptr<CURL, SCurlEasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, SCurlMultiDeleter> multi(curl_multi_init());
+    const SCurl* pCurl = Curl(&resp.strError);
+    if (!pCurl) return resp;
+    const SCurl& curl = *pCurl;
+    std::unique_ptr<CURL, SCurlEasyDeleter> easy(curl.easy_init());
+    std::unique_ptr<CURLM, SCurlMultiDeleter> multi(curl.multi_init());
     if (!easy || !multi) {
         resp.strError = "Cannot start a download (out of memory).";
         return resp;
@@ -85,7 +130,7 @@ SHttpResponse HttpGet(const SHttpRequest& req)
 
     std::unique_ptr<curl_slist, SSlistDeleter> headers;
     for (const auto& h : req.aHeaders) {
-        curl_slist* p = curl_slist_append(headers.get(), h.c_str());
+        curl_slist* p = curl.slist_append(headers.get(), h.c_str());
         if (p) {
             (void)headers.release();
             headers.reset(p);
@@ -93,44 +138,44 @@ SHttpResponse HttpGet(const SHttpRequest& req)
     }
     char szError[CURL_ERROR_SIZE] = {};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, req.strUrl.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, AllowedRedirectProtocols(req.strUrl));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.nMaxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(req.nMaxRedirects));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, req.nConnectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, req.nTotalTimeoutMs);
+    curl.easy_setopt(e, CURLOPT_URL, req.strUrl.c_str());
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, AllowedRedirectProtocols(req.strUrl));
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.nMaxRedirects > 0 ? 1L : 0L);
+    curl.easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(req.nMaxRedirects));
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(e, CURLOPT_PROXY, "");
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, req.nConnectTimeoutMs);
+    curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, req.nTotalTimeoutMs);
     if (req.nStopAfterBytes == 0) // a long resource is fine when only its start is read
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.nMaxBodyBytes));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-    if (!req.strUserAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, req.strUserAgent.c_str());
-    if (headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteCallback);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, szError);
+        curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.nMaxBodyBytes));
+    curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl.easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    if (!req.strUserAgent.empty()) curl.easy_setopt(e, CURLOPT_USERAGENT, req.strUserAgent.c_str());
+    if (headers) curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, &state);
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl.easy_setopt(e, CURLOPT_HEADERDATA, &state);
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, szError);
 
-    curl_multi_add_handle(multi.get(), e);
+    curl.multi_add_handle(multi.get(), e);
     CURLcode nResult = CURLE_OK;
     bool bDone = false;
     bool bStalled = false;
     while (!bDone) {
         int nRunning = 0;
-        const CURLMcode mc = curl_multi_perform(multi.get(), &nRunning);
+        const CURLMcode mc = curl.multi_perform(multi.get(), &nRunning);
         if (mc != CURLM_OK) {
-            resp.strError = curl_multi_strerror(mc);
-            curl_multi_remove_handle(multi.get(), e);
+            resp.strError = curl.multi_strerror(mc);
+            curl.multi_remove_handle(multi.get(), e);
             return resp;
         }
         int nMsgs = 0;
-        while (CURLMsg* pMsg = curl_multi_info_read(multi.get(), &nMsgs)) {
+        while (CURLMsg* pMsg = curl.multi_info_read(multi.get(), &nMsgs)) {
             if (pMsg->msg == CURLMSG_DONE) {
                 nResult = pMsg->data.result;
                 bDone = true;
@@ -146,7 +191,7 @@ SHttpResponse HttpGet(const SHttpRequest& req)
             bStalled = true;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+        curl.multi_poll(multi.get(), nullptr, 0, 50, nullptr);
         if (req.pAbort && req.pAbort->load()) {
             resp.bAborted = true;
             break;
@@ -154,13 +199,13 @@ SHttpResponse HttpGet(const SHttpRequest& req)
     }
 
     long nStatus = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &nStatus);
+    curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &nStatus);
     resp.nStatus = nStatus;
     const char* pszUrl = nullptr;
-    if (curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &pszUrl) == CURLE_OK && pszUrl) resp.strEffectiveUrl = pszUrl;
+    if (curl.easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &pszUrl) == CURLE_OK && pszUrl) resp.strEffectiveUrl = pszUrl;
     const char* pszType = nullptr;
-    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &pszType) == CURLE_OK && pszType) resp.strContentType = pszType;
-    curl_multi_remove_handle(multi.get(), e);
+    if (curl.easy_getinfo(e, CURLINFO_CONTENT_TYPE, &pszType) == CURLE_OK && pszType) resp.strContentType = pszType;
+    curl.multi_remove_handle(multi.get(), e);
 
     if (resp.bAborted) {
         resp.strError = "The download was stopped because the program is closing.";
@@ -178,7 +223,7 @@ SHttpResponse HttpGet(const SHttpRequest& req)
         return resp;
     }
     if (nResult != CURLE_OK && !(nResult == CURLE_WRITE_ERROR && resp.bTruncated)) {
-        resp.strError = szError[0] ? szError : curl_easy_strerror(nResult);
+        resp.strError = szError[0] ? szError : curl.easy_strerror(nResult);
         return resp;
     }
     if (nStatus >= 400) {

@@ -4,10 +4,12 @@
 // when a command needs it first; either way the ribbon is then the whole one.
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,5 +104,57 @@ TEST(DeferredStart, AHiddenRibbonPageIsLaidOutWhenChosenAsAFullLayoutWould)
         pBar->SetActivePage(static_cast<size_t>(0));
         guitest::RunFor(20);
     }
+    guitest::StopProgram();
+}
+
+// A tab other than the first is made only when first shown: the ribbon and
+// the map keep their size, and its check boxes show their commands' states
+// from the first, before any idle update.
+TEST(DeferredStart, AHiddenTabIsMadeWhenFirstShownWithItsCommandsStates)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    CMainFrame* pFrame = guitest::StartProgram(false);
+    ASSERT_NE(pFrame, nullptr);
+    CMyMFCRibbonBar* pBar = pFrame->GetRibbonBar();
+    const wxSize sizeBar = pBar->GetSize();
+    const wxSize sizeMap = pFrame->GetView()->GetMap()->GetWindow()->GetSize();
+    size_t nMade = 0;
+    int nStates = 0; // check boxes ticked or disabled when their tab was made
+    for (size_t n = 1; n < pBar->GetPageCount(); ++n) {
+        auto* pPage = dynamic_cast<CMyRibbonPage*>(pBar->GetPage(n));
+        ASSERT_NE(pPage, nullptr) << n;
+        if (pPage->IsBuilt()) continue;
+        EXPECT_TRUE(pPage->GetChildren().empty()) << pPage->GetLabel();
+        ++nMade;
+        pBar->SetActivePage(n);
+        EXPECT_TRUE(pPage->IsBuilt()) << pPage->GetLabel();
+        // The tab's check boxes by their rows (no lookup that makes tabs).
+        std::map<wxString, int> mapIds;
+        wxString strTab;
+        for (const SRibbonRow& row : GetRibbonTable()) {
+            if (row.eKind == ERibbonKind::Category) strTab = wxString::FromUTF8(row.pszLabel);
+            if (row.eKind == ERibbonKind::CheckBox && strTab == pPage->GetLabel())
+                mapIds[wxString::FromUTF8(row.pszLabel)] = row.nId;
+        }
+        ForEachDescendant(pPage, [&](wxWindow* pWnd) {
+            auto* pCheck = dynamic_cast<wxCheckBox*>(pWnd);
+            if (!pCheck) return;
+            ASSERT_EQ(mapIds.count(pCheck->GetLabel()), 1u) << pCheck->GetLabel();
+            const int nId = mapIds[pCheck->GetLabel()];
+            const SCommand* pCommand = pFrame->GetCommands().Find(nId);
+            const bool bEnabled = pFrame->GetCommands().IsEnabled(nId);
+            const bool bChecked = pCommand && pCommand->fnCheck && pCommand->fnCheck() != 0;
+            EXPECT_EQ(pCheck->IsEnabled(), bEnabled) << pCheck->GetLabel();
+            EXPECT_EQ(pCheck->IsChecked(), bChecked) << pCheck->GetLabel();
+            nStates += !bEnabled || bChecked;
+        });
+        guitest::RunFor(20);
+    }
+    EXPECT_GT(nMade, 0u);
+    EXPECT_GT(nStates, 0);
+    pBar->SetActivePage(static_cast<size_t>(0));
+    guitest::RunFor(100);
+    EXPECT_EQ(pBar->GetSize(), sizeBar);
+    EXPECT_EQ(pFrame->GetView()->GetMap()->GetWindow()->GetSize(), sizeMap);
     guitest::StopProgram();
 }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <random>
 
 namespace {
@@ -33,7 +35,7 @@ std::vector<Record> SampleRecords()
     };
 }
 
-TEST(ShapeFile, ReadsPolygonPartsInPlace)
+TEST(ShapeFile, ReadsPolygonParts)
 {
     auto [shp, shx] = MakeShapefile(SampleRecords());
     CShapeFile tz;
@@ -60,6 +62,47 @@ TEST(ShapeFile, ReadsPolygonPartsInPlace)
     EXPECT_DOUBLE_EQ(c.y, 180.0);
 }
 
+// Points are kept on a grid of 1/65536 degree, as steps from the point
+// before where they fit: long steps, tiny ones, steps at the edge of what
+// fits, and coordinates that are not numbers all come back.
+TEST(ShapeFile, PackedPointsComeBackOnTheirGrid)
+{
+    const double q = 1.0 / 65536.0, nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<ShapePoint> aIn = {{-179.123456789, 12.3},
+                                         {-179.1234, 12.30001},
+                                         {170.5, -80.25},                         // tiny, then a long step
+                                         {170.5 + 32767 * q, -80.25 - 32767 * q}, // the longest step kept as one
+                                         {170.5 + 65535 * q, -80.25},             // one step too long
+                                         {nan, 3.0},
+                                         {1.0, 2.0},
+                                         {1.0, 2.0}, // not a number, and back
+                                         {180.0, -90.0},
+                                         {1e12, -1e12},
+                                         {180.0, 90.0}}; // far outside: clamped
+    auto [shp, shx] = MakeShapefile({{5, {0}, aIn}});
+    CShapeFile f;
+    f.ReadFromMemory(shp, shx);
+    ASSERT_EQ(f.GetPartCount(), 1u);
+    std::vector<ShapePoint> aOut;
+    f.CopyPart(0, aOut);
+    ASSERT_EQ(aOut.size(), aIn.size());
+    for (size_t i = 0; i < aIn.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (std::isnan(aIn[i].x)) {
+            EXPECT_TRUE(std::isnan(aOut[i].x));
+        } else if (std::fabs(aIn[i].x) < 1e6) {
+            EXPECT_DOUBLE_EQ(aOut[i].x, std::nearbyint(aIn[i].x / q) * q);
+            EXPECT_DOUBLE_EQ(aOut[i].y, std::nearbyint(aIn[i].y / q) * q);
+            EXPECT_DOUBLE_EQ(f.GetPoint(0, i).x, aOut[i].x);
+        } else {
+            EXPECT_GT(aOut[i].x, 32000.0);
+            EXPECT_LT(aOut[i].y, -32000.0);
+        }
+    }
+    // Two numbers a step, four a first point, five a whole point elsewhere.
+    EXPECT_EQ(f.m_anCoded.size(), 4u + 2 + 5 + 2 + 5 + 5 + 5 + 2 + 5 + 5 + 5);
+}
+
 TEST(ShapeFile, FirstPartStartsAtPointZeroWhateverItsIndexSays)
 {
     auto [shp, shx] = MakeShapefile({{5, {4, 10}, Points(12, 0.0, 0.0)}});
@@ -84,7 +127,7 @@ TEST(ShapeFile, ShortIndexAndMissingFilesGiveNoParts)
     std::string strError;
     EXPECT_FALSE(f.Read(dir / "none.shp", dir / "none.shx", &strError));
     EXPECT_EQ(f.GetPartCount(), 0u);
-    EXPECT_TRUE(f.m_data.empty());
+    EXPECT_TRUE(f.m_anCoded.empty());
     EXPECT_NE(strError.find("none.shp"), std::string::npos);
 
     std::filesystem::create_directories(dir / "NE");
@@ -103,15 +146,15 @@ TEST(ShapeFile, ShortIndexAndMissingFilesGiveNoParts)
 void ExpectInside(const CShapeFile& f, size_t nMaxParts)
 {
     ASSERT_LE(f.GetPartCount(), nMaxParts);
-    if (f.m_data.empty()) {
-        ASSERT_EQ(f.GetPartCount(), 0u);
-        return;
-    }
-    const auto* begin = reinterpret_cast<const unsigned char*>(f.m_data.data());
-    const unsigned char* end = begin + f.m_data.size() - 1; // without the added zero byte
+    ASSERT_EQ(f.m_aPartStarts.size(), f.m_aPartSizes.size());
+    std::vector<ShapePoint> aPoints;
     for (size_t i = 0; i < f.GetPartCount(); ++i) {
-        ASSERT_GE(f.m_aParts[i], begin);
-        ASSERT_LE(f.m_aParts[i] + 16 * size_t(f.GetPartSize(i)), end);
+        // A part takes at least two numbers a point, the first four.
+        const size_t nAfter = i + 1 < f.GetPartCount() ? f.m_aPartStarts[i + 1] : f.m_anCoded.size();
+        ASSERT_LE(f.m_aPartStarts[i], nAfter);
+        ASSERT_LE(f.GetPartSize(i) ? 2 * size_t(f.GetPartSize(i)) + 2 : 0, nAfter - f.m_aPartStarts[i]);
+        f.CopyPart(i, aPoints);
+        ASSERT_EQ(aPoints.size(), f.GetPartSize(i));
     }
 }
 

@@ -90,4 +90,30 @@ TEST_F(TextFormatTest, CollectionsGetConsecutiveKeysAndCheckTheirFiles)
     EXPECT_NE(strError.find("bad.ttf"), std::string::npos);
 }
 
+TEST_F(TextFormatTest, AFolderCollectionNamesItsFamiliesAndItsUnreadableFiles)
+{
+    const auto font = ProgramFonts() / "DSEG7Classic-Regular.ttf";
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << "the program folder has no DSEG fonts";
+    // A fixed folder: fontconfig keeps one cache file per folder it added.
+    const std::filesystem::path dir = std::filesystem::absolute("font-folder-test");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(font, dir / "a.ttf");
+    std::ofstream(dir / "b.ttf") << "not a font";
+
+    CFontContext context;
+    std::shared_ptr<CFontCollection> p;
+    std::string strError;
+    EXPECT_FALSE(context.CreateFolderCollection(dir, {dir / "a.ttf", dir / "b.ttf"}, p, &strError));
+    EXPECT_FALSE(p);
+    EXPECT_NE(strError.find("b.ttf"), std::string::npos) << strError;
+
+    std::filesystem::remove(dir / "b.ttf");
+    for (int nLoad = 0; nLoad < 2; ++nLoad) { // the second one from fontconfig's cache
+        ASSERT_TRUE(context.CreateFolderCollection(dir, {dir / "a.ttf"}, p, &strError)) << strError;
+        EXPECT_EQ(p->m_astrFamilies, std::vector<std::string>{"DSEG7 Classic"}) << nLoad;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
