@@ -346,20 +346,11 @@ void CTerravaneApp::LoadShapes()
     // reads them only when it paints, after WaitForShapes. The lines of the
     // remembered map size are built there next (the layers' object is
     // handed to the map window, whose first paint waits for the thread's
-    // end). The maps' decodes for that size follow on a thread of their own,
-    // so that the frame's making keeps one core to itself.
-    std::vector<std::function<void()>> afnDecodes;
-    if (m_pMapsAhead) afnDecodes = m_pMapsAhead->TakeDeferredDecodes();
-    auto pRead = std::make_shared<std::promise<void>>();
-    m_shapesRead = pRead->get_future();
-    auto read = [this, pRead, pLayers = m_pLayersAhead, size = m_sizeMapAhead, fPixelsPerDip = m_fPixelsPerDipAhead,
-                 options = m_options, afnDecodes = std::move(afnDecodes)]() mutable {
-        ReadShapes();
-        pRead->set_value();
-        if (pLayers)
-            pLayers->BuildLinesAhead(size, fPixelsPerDip, options, &m_countryShapes, &m_stateShapes, &m_timeZoneShapes);
-        if (afnDecodes.empty()) return;
-        auto decode = [afn = std::move(afnDecodes)] {
+    // end). The maps' decodes for that size run one after the other on a
+    // thread of their own meanwhile (both at once would leave the frame's
+    // making less than a core).
+    if (m_pMapsAhead) {
+        auto decode = [afn = m_pMapsAhead->TakeDeferredDecodes()] {
             for (const std::function<void()>& fn : afn)
                 fn();
         };
@@ -368,6 +359,15 @@ void CTerravaneApp::LoadShapes()
         } catch (const std::system_error&) {
             decode();
         }
+    }
+    auto pRead = std::make_shared<std::promise<void>>();
+    m_shapesRead = pRead->get_future();
+    auto read = [this, pRead, pLayers = m_pLayersAhead, size = m_sizeMapAhead, fPixelsPerDip = m_fPixelsPerDipAhead,
+                 options = m_options] {
+        ReadShapes();
+        pRead->set_value();
+        if (pLayers)
+            pLayers->BuildLinesAhead(size, fPixelsPerDip, options, &m_countryShapes, &m_stateShapes, &m_timeZoneShapes);
     };
     try {
         m_shapeReader = std::thread(read);
