@@ -26,13 +26,22 @@ CLayerView WorldView()
     return MakeWorldView(2, 61, 1916, 958, kTime);
 }
 
+// The shipped country and state borders.
+struct CBorderShapes {
+    CNaturalEarthShapes countries, states;
+    CBorderShapes()
+    {
+        countries.m_nType = 0;
+        states.m_nType = 1;
+        countries.Load(kData);
+        states.Load(kData);
+    }
+};
+
 void BM_BordersRecalculation(benchmark::State& state)
 {
-    CNaturalEarthShapes countries, states;
-    countries.m_nType = 0;
-    states.m_nType = 1;
-    countries.Load(kData);
-    states.Load(kData);
+    CBorderShapes shapes;
+    CNaturalEarthShapes &countries = shapes.countries, &states = shapes.states;
     gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
     CBorderLayer layer;
     for (auto _ : state) {
@@ -45,6 +54,19 @@ void BM_BordersRecalculation(benchmark::State& state)
     state.counters["points"] = static_cast<double>(layer.GetLines().GetPointCount());
 }
 BENCHMARK(BM_BordersRecalculation)->Unit(benchmark::kMillisecond);
+
+// The lines for a new view (the first paint, a resize, a move of the centre).
+void BM_BordersBuild(benchmark::State& state)
+{
+    const CBorderShapes shapes;
+    CBorderLayer layer;
+    for (auto _ : state) {
+        layer.Build(WorldView(), &shapes.countries, &shapes.states);
+        benchmark::DoNotOptimize(layer.GetLines().GetPointCount());
+    }
+    state.counters["points"] = static_cast<double>(layer.GetLines().GetPointCount());
+}
+BENCHMARK(BM_BordersBuild)->Unit(benchmark::kMillisecond);
 
 void BM_TimeZonesRecalculation(benchmark::State& state)
 {
@@ -60,6 +82,21 @@ void BM_TimeZonesRecalculation(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TimeZonesRecalculation)->Unit(benchmark::kMillisecond);
+
+// The time-zone boundaries for a new view, from outlines already converted.
+void BM_TimeZonesBuild(benchmark::State& state)
+{
+    CShapeFile zones;
+    zones.Read(TimeZoneShapePath(kData, ".shp"), TimeZoneShapePath(kData, ".shx"));
+    CTimeZoneLayer layer;
+    layer.BuildBoundaries(WorldView(), &zones);
+    for (auto _ : state) {
+        layer.BuildBoundaries(WorldView(), &zones);
+        benchmark::DoNotOptimize(layer.GetLines().GetPointCount());
+    }
+    state.counters["points"] = static_cast<double>(layer.GetLines().GetPointCount());
+}
+BENCHMARK(BM_TimeZonesBuild)->Unit(benchmark::kMillisecond);
 
 void BM_ZonesRecalculation(benchmark::State& state)
 {

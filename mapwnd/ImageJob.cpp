@@ -30,32 +30,40 @@ CDecodedImage DecodeRead(CLoadImageFile& loader, bool bLoaded, bool bTwoToOne, u
 } // namespace
 
 CImageDecodeJob::CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,
-                                 uint32_t nMapWidth)
+                                 uint32_t nMapWidth, bool bDeferred)
     : m_path(path)
 {
-    Start([path, bTwoToOne, nMaxSide, nMapWidth] {
-        CLoadImageFile loader;
-        const bool bLoaded = loader.LoadFromFile(path);
-        return DecodeRead(loader, bLoaded, bTwoToOne, nMaxSide, nMapWidth);
-    });
+    Start(
+        [path, bTwoToOne, nMaxSide, nMapWidth] {
+            CLoadImageFile loader;
+            const bool bLoaded = loader.LoadFromFile(path);
+            return DecodeRead(loader, bLoaded, bTwoToOne, nMaxSide, nMapWidth);
+        },
+        bDeferred);
 }
 
-CImageDecodeJob::CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth)
+CImageDecodeJob::CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth, bool bDeferred)
     : m_path("resource " + std::to_string(nResourceId))
 {
-    Start([nResourceId, nMapWidth] {
-        CLoadImageFile loader;
-        const bool bLoaded = loader.LoadFromResource(nResourceId);
-        return DecodeRead(loader, bLoaded, true, 0, nMapWidth);
-    });
+    Start(
+        [nResourceId, nMapWidth] {
+            CLoadImageFile loader;
+            const bool bLoaded = loader.LoadFromResource(nResourceId);
+            return DecodeRead(loader, bLoaded, true, 0, nMapWidth);
+        },
+        bDeferred);
 }
 
-void CImageDecodeJob::Start(std::function<CDecodedImage()> fnDecode)
+void CImageDecodeJob::Start(std::function<CDecodedImage()> fnDecode, bool bDeferred)
 {
     // The promise is shared with the thread, so a late result has somewhere
     // to go after Wait returned.
     auto pPromise = std::make_shared<std::promise<CDecodedImage>>();
     m_future = pPromise->get_future();
+    if (bDeferred) {
+        m_fnDeferred = [pPromise, fnDecode = std::move(fnDecode)] { pPromise->set_value(fnDecode()); };
+        return;
+    }
     try {
         std::thread([pPromise, fnDecode = std::move(fnDecode)] { pPromise->set_value(fnDecode()); }).detach();
     } catch (const std::system_error& e) {
@@ -80,6 +88,11 @@ CDecodedImage CImageDecodeJob::Wait(int nWaitMs)
         return result;
     }
     return m_future.get();
+}
+
+bool CImageDecodeJob::IsReady() const
+{
+    return !m_future.valid() || m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,

@@ -27,18 +27,28 @@ struct CDecodedImage {
 // result, waiting at most nWaitMs for it.
 class CImageDecodeJob {
 public:
-    CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide, uint32_t nMapWidth = 0);
+    // bDeferred: the decode waits to be run by TakeDeferred's task on a
+    // thread of the caller's choosing.
+    CImageDecodeJob(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide, uint32_t nMapWidth = 0,
+                    bool bDeferred = false);
     // A map from the program's built-in data (a resource id), likewise.
-    CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth);
+    CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth, bool bDeferred = false);
     CDecodedImage Wait(int nWaitMs);
+    // Whether Wait would return at once (the result is there, or the job
+    // never started).
+    bool IsReady() const;
+    // A deferred job's decode, to run once on any thread (it may outlive
+    // the job); empty for a job that started on its own or was taken.
+    std::function<void()> TakeDeferred() { return std::move(m_fnDeferred); }
 
 private:
     std::filesystem::path m_path;
     std::future<CDecodedImage> m_future;
     std::string m_strStartError;
+    std::function<void()> m_fnDeferred;
 
-    // Starts fnDecode on a thread of its own.
-    void Start(std::function<CDecodedImage()> fnDecode);
+    // Starts fnDecode on a thread of its own, or keeps it (bDeferred).
+    void Start(std::function<CDecodedImage()> fnDecode, bool bDeferred);
 };
 
 // Reads path through CLoadImageFile (signature first, capped reader) and

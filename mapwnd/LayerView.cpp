@@ -31,20 +31,8 @@ double CLayerView::SegmentX(const CViewportSegment& s, double x) const
     return rcMap.left + (x - (s.dWest + 180.0)) * Width() / vp.dLonSpan + Width() * s.dOffset / vp.dLonSpan;
 }
 
-double CLayerView::ScreenY(double y) const
+bool CLayerView::ProjectZoomed(double x, double y, bool bCheckLat, float& sx, float& sy) const
 {
-    if (!IsZoomed()) return rcMap.top + Height() - y * Height() / 180.0;
-    return rcMap.top + Height() - (y - (vp.dSouth + 90.0)) * Height() / vp.dLatSpan;
-}
-
-bool CLayerView::Project(double x, double y, bool bCheckLat, float& sx, float& sy) const
-{
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    if (!IsZoomed()) {
-        sx = static_cast<float>(rcMap.left + x * Width() / 360.0);
-        sy = static_cast<float>(ScreenY(y));
-        return true;
-    }
     if (bCheckLat && (y < vp.dSouth + 90.0 || y > vp.dNorth + 90.0)) return false;
     for (int i = 0; i < vp.nSegments && i < 2; ++i) {
         const CViewportSegment& s = vp.seg[i];
@@ -57,20 +45,30 @@ bool CLayerView::Project(double x, double y, bool bCheckLat, float& sx, float& s
     return false;
 }
 
-void CRunCollector::Add(gfx::PointF pt)
-{
-    if (!m_run.empty()) {
-        const gfx::PointF& last = m_run.back();
-        if (std::fabs(pt.x - last.x) < 0.75f && std::fabs(pt.y - last.y) < 0.75f) return;
-        if (std::fabs(pt.x - last.x) > 100.0f) Flush();
-    }
-    m_run.push_back(pt);
-}
-
 void CRunCollector::Flush()
 {
     if (m_run.size() >= 2) m_sink(m_run.data(), m_run.size());
     m_run.clear();
+}
+
+void BuildPartLines(CPolylineSet& lines, int nParts, int nThreads,
+                    const std::function<void(int nPart, CRunCollector& collector)>& fnPart)
+{
+    lines.Clear();
+    const int nChunks = nThreads > 1 ? std::min(nParts, 8 * nThreads) : 1;
+    std::vector<CPolylineSet> aChunkLines(nChunks > 1 ? static_cast<size_t>(nChunks) : 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nThreads) if (nThreads > 1)
+    for (int chunk = 0; chunk < nChunks; ++chunk) {
+        CPolylineSet& out = nChunks > 1 ? aChunkLines[static_cast<size_t>(chunk)] : lines;
+        CRunCollector collector([&out](const gfx::PointF* p, size_t n) { out.Add(p, n); });
+        const int nEnd = static_cast<int>(int64_t(nParts) * (chunk + 1) / nChunks);
+        for (int part = static_cast<int>(int64_t(nParts) * chunk / nChunks); part < nEnd; ++part) {
+            fnPart(part, collector);
+            collector.Flush();
+        }
+    }
+    for (const CPolylineSet& chunk : aChunkLines)
+        lines.Append(chunk);
 }
 
 bool CLayerView::SameGeometry(const CLayerView& o) const
@@ -128,6 +126,13 @@ void CPolylineSet::Append(const CPolylineSet& other)
     m_aPoints.insert(m_aPoints.end(), other.m_aPoints.begin(), other.m_aPoints.end());
     m_anSizes.insert(m_anSizes.end(), other.m_anSizes.begin(), other.m_anSizes.end());
     DropMask();
+}
+
+bool CPolylineSet::SameLines(const CPolylineSet& other) const
+{
+    return m_anSizes == other.m_anSizes &&
+           std::equal(m_aPoints.begin(), m_aPoints.end(), other.m_aPoints.begin(), other.m_aPoints.end(),
+                      [](const gfx::PointF& a, const gfx::PointF& b) { return a.x == b.x && a.y == b.y; });
 }
 
 gfx::RectF CPolylineSet::GetBounds() const
@@ -195,8 +200,20 @@ void Paint(cairo_t* cr, cairo_surface_t* pMask, gfx::ColorF colour, int X0, int 
 
 void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const
 {
+    int X0 = 0, Y0 = 0;
+    if (MakeMask(rt, fWidth, X0, Y0)) Paint(rt.GetCairo(), m_pMask, colour, X0, Y0);
+}
+
+void CPolylineSet::PrepareStroke(gfx::CRenderTarget& rt, float fWidth) const
+{
+    int X0 = 0, Y0 = 0;
+    MakeMask(rt, fWidth, X0, Y0);
+}
+
+bool CPolylineSet::MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const
+{
     cairo_t* cr = rt.GetCairo();
-    if (!cr || m_anSizes.empty()) return;
+    if (!cr || m_anSizes.empty()) return false;
     // Everything in device pixels: the lines' bounds within the clip.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
@@ -215,10 +232,10 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
     const double dMargin = w + 2.0;
     const double fx0 = std::max({cx0, bx0 - dMargin, -1.0e6}), fy0 = std::max({cy0, by0 - dMargin, -1.0e6});
     const double fx1 = std::min({cx1, bx1 + dMargin, 1.0e6}), fy1 = std::min({cy1, by1 + dMargin, 1.0e6});
-    if (!(fx1 > fx0 && fy1 > fy0)) return;
-    const int X0 = static_cast<int>(std::floor(fx0)), Y0 = static_cast<int>(std::floor(fy0));
+    if (!(fx1 > fx0 && fy1 > fy0)) return false;
+    X0 = static_cast<int>(std::floor(fx0)), Y0 = static_cast<int>(std::floor(fy0));
     const int W = static_cast<int>(std::ceil(fx1)) - X0, H = static_cast<int>(std::ceil(fy1)) - Y0;
-    if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27)) return;
+    if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27)) return false;
     const double adKey[10] = {m.xx,
                               m.yx,
                               m.xy,
@@ -229,15 +246,12 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
                               static_cast<double>(Y0),
                               static_cast<double>(W) * 65536.0 + H,
                               w};
-    if (m_pMask && std::equal(adKey, adKey + 10, m_adMaskKey)) {
-        Paint(cr, m_pMask, colour, X0, Y0);
-        return;
-    }
+    if (m_pMask && std::equal(adKey, adKey + 10, m_adMaskKey)) return true;
     DropMask();
     cairo_surface_t* pMask = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
     if (cairo_surface_status(pMask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(pMask);
-        return;
+        return false;
     }
     cairo_surface_flush(pMask);
     uint8_t* pData = cairo_image_surface_get_data(pMask);
@@ -256,5 +270,5 @@ void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWid
     ++m_nRasterisations;
     m_pMask = pMask;
     std::copy(adKey, adKey + 10, m_adMaskKey);
-    Paint(cr, pMask, colour, X0, Y0);
+    return true;
 }

@@ -11,6 +11,7 @@
 //
 // Points of the composite frame are x = longitude + 180 (0..360) and
 // y = latitude + 90 (0..180).
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -41,14 +42,28 @@ struct CLayerView {
     // the unshifted composite. Unzoomed every point maps; zoomed, the first
     // segment whose range holds x decides (a point in none: false), and with
     // bCheckLat a point outside the viewport's latitude band is refused too.
-    bool Project(double x, double y, bool bCheckLat, float& sx, float& sy) const;
+    bool Project(double x, double y, bool bCheckLat, float& sx, float& sy) const
+    {
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        if (IsZoomed()) return ProjectZoomed(x, y, bCheckLat, sx, sy);
+        sx = static_cast<float>(rcMap.left + x * Width() / 360.0);
+        sy = static_cast<float>(ScreenY(y));
+        return true;
+    }
     // Screen x of a composite x in one segment (zoomed).
     double SegmentX(const CViewportSegment& s, double x) const;
     // Screen y of a composite y (zoomed or not).
-    double ScreenY(double y) const;
+    double ScreenY(double y) const
+    {
+        if (!IsZoomed()) return rcMap.top + Height() - y * Height() / 180.0;
+        return rcMap.top + Height() - (y - (vp.dSouth + 90.0)) * Height() / vp.dLatSpan;
+    }
     // Same map rectangle, drawing area and viewport (the time aside): what a
     // layer projected for one view holds for the other.
     bool SameGeometry(const CLayerView& other) const;
+
+private:
+    bool ProjectZoomed(double x, double y, bool bCheckLat, float& sx, float& sy) const;
 };
 
 // The snapshot of the window's current pass.
@@ -65,7 +80,15 @@ class CRunCollector {
 public:
     using Sink = std::function<void(const gfx::PointF* pPoints, size_t nCount)>;
     explicit CRunCollector(Sink sink) : m_sink(std::move(sink)) {}
-    void Add(gfx::PointF pt);
+    void Add(gfx::PointF pt)
+    {
+        if (!m_run.empty()) {
+            const gfx::PointF& last = m_run.back();
+            if (std::fabs(pt.x - last.x) < 0.75f && std::fabs(pt.y - last.y) < 0.75f) return;
+            if (std::fabs(pt.x - last.x) > 100.0f) Flush();
+        }
+        m_run.push_back(pt);
+    }
     // Ends the part: hands on the run when it holds two points or more.
     void Flush();
 
@@ -73,6 +96,15 @@ private:
     Sink m_sink;
     std::vector<gfx::PointF> m_run;
 };
+
+class CPolylineSet;
+
+// The lines of parts 0 .. nParts - 1 into lines (emptied first): fnPart adds
+// one part's screen points to the collector, which is flushed after every
+// part. Runs of parts go to threads (nThreads > 1), each into its own set,
+// merged in part order: the lines do not depend on the number of threads.
+void BuildPartLines(CPolylineSet& lines, int nParts, int nThreads,
+                    const std::function<void(int nPart, CRunCollector& collector)>& fnPart);
 
 // Open polylines drawn as one line set: every segment goes into one coverage
 // mask (box-filtered lines, each pixel keeping its largest coverage), which
@@ -94,16 +126,26 @@ public:
     size_t GetCount() const { return m_anSizes.size(); }
     size_t GetPointCount() const { return m_aPoints.size(); }
     bool IsEmpty() const { return m_anSizes.empty(); }
+    // The same runs of the same points.
+    bool SameLines(const CPolylineSet& other) const;
     // Bounds of all points (empty rectangle when there are none).
     gfx::RectF GetBounds() const;
     // The mask of the last stroke is kept: stroking the same lines again on
     // the same device area and width only paints it.
     void Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const;
+    // Makes the mask a Stroke of fWidth on rt (its transform and clip) would
+    // paint, without painting it: rt may be a target without pixels (a
+    // recording surface of the size), on any thread while nothing else uses
+    // the set.
+    void PrepareStroke(gfx::CRenderTarget& rt, float fWidth) const;
     // Masks rasterised so far (tests).
     int GetRasterisations() const { return m_nRasterisations; }
 
 private:
     void DropMask() const;
+    // The kept mask made for rt and fWidth (kept when it fits); its device
+    // origin in X0, Y0. False: nothing to paint.
+    bool MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const;
     std::vector<gfx::PointF> m_aPoints;
     std::vector<uint32_t> m_anSizes;
     // The kept mask and what it was made for.

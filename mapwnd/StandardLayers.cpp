@@ -1,5 +1,9 @@
 #include "mapwnd/StandardLayers.h"
 
+#include <cairo.h>
+
+#include <cmath>
+
 #include "core/Options.h"
 #include "mapwnd/TerravaneWnd.h"
 
@@ -7,6 +11,37 @@ void CStandardLayers::SetDataFolder(const std::filesystem::path& folder)
 {
     m_cqZones.SetFolder(folder);
     m_ituZones.SetFolder(folder);
+}
+
+bool CStandardLayers::BuildLinesAhead(const gfx::SizeF& size, float fPixelsPerDip, const COptions& o,
+                                      const CShapeFile* pCountries, const CShapeFile* pStates,
+                                      const CShapeFile* pTimeZones)
+{
+    // The view of the window's recalculation at that size, unzoomed.
+    const CMapArea area = CalcMapArea(size.width, size.height, o.m_bFullScreen, o.m_standard.nZoom);
+    if (area.nZoom > MAP_ZOOM_MIN) return false;
+    CLayerView view;
+    view.vp.m_nZoom = area.nZoom;
+    view.rcMap = area.rcMap;
+    view.rcDraw = area.rcView;
+    // One thread: the program's other work goes on meanwhile.
+    if (o.m_standard.bBorders) m_borders.Build(view, pCountries, pStates, 1);
+    if (o.m_standard.bTimezones) m_timeZoneLayer.BuildBoundaries(view, pTimeZones, 1);
+    // The masks, for a target without pixels of the composite's size (as
+    // the window's pass makes it).
+    const float k = fPixelsPerDip > 0.0f ? fPixelsPerDip : 1.0f;
+    const cairo_rectangle_t extents{0.0, 0.0, std::ceil(double(size.width) * k - 1e-4),
+                                    std::ceil(double(size.height) * k - 1e-4)};
+    cairo_surface_t* pSurface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    {
+        gfx::CRenderTarget rt(pSurface, size, k);
+        rt.BeginDraw();
+        if (o.m_standard.bBorders) m_borders.PrepareDraw(rt, view);
+        if (o.m_standard.bTimezones) m_timeZoneLayer.PrepareDraw(rt, view);
+        rt.EndDraw();
+    }
+    cairo_surface_destroy(pSurface);
+    return true;
 }
 
 std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, std::shared_ptr<CStandardLayers> pLayers)

@@ -6,7 +6,7 @@
 // installs them into a map window's slots; the window calls each slot only
 // when its option is on. The shapes are the program's (handed to the window).
 //
-// UI thread only, like the map window.
+// UI thread only, like the map window (BuildLinesAhead aside).
 #include <filesystem>
 #include <cstdint>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "mapwnd/TimeZoneLayer.h"
 #include "mapwnd/ZoneLayer.h"
 
+class COptions;
 class CTerravaneWnd;
 
 class CStandardLayers {
@@ -31,6 +32,16 @@ public:
     // they do. The layers read the shapes the window was given (SetShapes).
     static std::shared_ptr<CStandardLayers> Install(CTerravaneWnd& wnd,
                                                     std::shared_ptr<CStandardLayers> pLayers = nullptr);
+
+    // Builds the border and time-zone lines of the flat map's first view in
+    // a window of that size (DIPs) with those options, before the window
+    // exists (on any thread, while nothing else uses this object). A zoomed
+    // first view follows its centre: nothing is built then, and false is
+    // returned. Lines built for a view that turns out different are built
+    // anew when the layer draws.
+    // Their masks are made too, for a target of that size at fPixelsPerDip.
+    bool BuildLinesAhead(const gfx::SizeF& size, float fPixelsPerDip, const COptions& options,
+                         const CShapeFile* pCountries, const CShapeFile* pStates, const CShapeFile* pTimeZones);
 
     CBorderLayer m_borders;
     CTimeZoneLayer m_timeZoneLayer;

@@ -386,10 +386,33 @@ public:
     // threads of their own at the width the first paint will need for a
     // window of size (DIPs) at fPixelsPerDip, so that it finds them ready.
     // The first paint takes a decode only for the same file and width; any
-    // other is dropped and the map decoded as without this call.
-    void PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip);
+    // other is dropped and the map decoded as without this call. bDeferred:
+    // the decodes wait to be run (TakeDeferredDecodes) instead of starting.
+    void PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip, bool bDeferred = false);
+    // The decodes PrefetchMaps deferred, day map first, to run in turn on a
+    // thread of the caller's (they may outlive this window).
+    std::vector<std::function<void()>> TakeDeferredDecodes();
+    // Called (once) when the first paint begins its preparation: waits for
+    // work made ahead for it on another thread (lines of its layers).
+    void SetAwaitAhead(std::function<void()> fn) { m_fnAwaitAhead = std::move(fn); }
     // How many prefetched decodes the first paint took (tests).
+    // Takes over the decodes another (window-less) map window started ahead
+    // with PrefetchMaps, for the first paint; they serve it only when they
+    // are of the same maps at the same width.
+    void AdoptPrefetches(CTerravaneWnd& other)
+    {
+        m_prefetchDay = std::move(other.m_prefetchDay);
+        m_prefetchNight = std::move(other.m_prefetchNight);
+        other.m_prefetchDay.job.reset();
+        other.m_prefetchNight.job.reset();
+    }
     int GetPrefetchesTaken() const { return m_nPrefetchesTaken; }
+    // Whether every map started ahead has finished decoding (tests).
+    bool ArePrefetchesReady() const
+    {
+        return (!m_prefetchDay.job || m_prefetchDay.job->IsReady()) &&
+               (!m_prefetchNight.job || m_prefetchNight.job->IsReady());
+    }
 
     // Whether a day (night-lights) map is loaded.
     bool HasDayMap() const { return static_cast<bool>(m_daySource); }
@@ -466,7 +489,8 @@ protected:
         std::optional<CImageDecodeJob> job;
     };
     // Starts decoding origin at nWidth (0: whole) on a thread of its own.
-    static void StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth);
+    static void StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth,
+                            bool bDeferred = false);
     // The prefetched decode of origin at nWidth, if there is one; a decode of
     // another map or width is dropped (its thread ends by itself).
     std::optional<CImageDecodeJob> TakePrefetch(SMapPrefetch& prefetch, const SMapOrigin& origin, uint32_t nWidth);
@@ -494,6 +518,7 @@ protected:
     // Bitmaps.
     CMapSource m_daySource;
     CMapSource m_nightSource;
+    std::function<void()> m_fnAwaitAhead;
     SMapPrefetch m_prefetchDay;
     SMapPrefetch m_prefetchNight;
     int m_nPrefetchesTaken = 0;

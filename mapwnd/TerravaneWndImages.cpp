@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #include "core/AppLog.h"
@@ -82,26 +83,38 @@ CTerravaneWnd::SMapOrigin CTerravaneWnd::MapOrigin(const CMapImageChoice& choice
     return {std::move(path), 0};
 }
 
-void CTerravaneWnd::StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth)
+void CTerravaneWnd::StartDecode(std::optional<CImageDecodeJob>& job, const SMapOrigin& origin, uint32_t nWidth,
+                                bool bDeferred)
 {
     if (origin.nResourceId)
-        job.emplace(origin.nResourceId, nWidth);
+        job.emplace(origin.nResourceId, nWidth, bDeferred);
     else
-        job.emplace(origin.path, true, kMaxMapSide, nWidth);
+        job.emplace(origin.path, true, kMaxMapSide, nWidth, bDeferred);
 }
 
-void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip)
+void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip, bool bDeferred)
 {
     if (m_bPrepared || !(size.width > 0.0f) || !(size.height > 0.0f)) return;
     const float fDpiScale = fPixelsPerDip > 0.0f ? fPixelsPerDip : 1.0f;
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, fDpiScale);
-    auto start = [nWidth](SMapPrefetch& prefetch, const SMapOrigin& origin) {
+    auto start = [nWidth, bDeferred](SMapPrefetch& prefetch, const SMapOrigin& origin) {
+        // A decode of the same map at the same width started ahead is kept.
+        if (prefetch.job && prefetch.origin == origin && prefetch.nWidth == nWidth) return;
         prefetch.origin = origin;
         prefetch.nWidth = nWidth;
-        StartDecode(prefetch.job, origin, nWidth);
+        StartDecode(prefetch.job, origin, nWidth, bDeferred);
     };
     if (!m_nightSource) start(m_prefetchNight, MapOrigin(NightMapChoice()));
     if (!m_daySource) start(m_prefetchDay, MapOrigin(ChooseDayMap(false)));
+}
+
+std::vector<std::function<void()>> CTerravaneWnd::TakeDeferredDecodes()
+{
+    std::vector<std::function<void()>> afn;
+    for (SMapPrefetch* p : {&m_prefetchDay, &m_prefetchNight})
+        if (p->job)
+            if (std::function<void()> fn = p->job->TakeDeferred()) afn.push_back(std::move(fn));
+    return afn;
 }
 
 std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetch, const SMapOrigin& origin,
@@ -153,8 +166,8 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
 
 void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
 {
-    m_pHost->ShowWaitCursor(true);
     AppLog("CTerravaneWnd: Preparing background");
+    if (m_fnAwaitAhead) std::exchange(m_fnAwaitAhead, {})();
     const gfx::SizeF size = rt.GetSize();
     const gfx::SizeU px = rt.GetPixelSize();
     m_fDipsPerPixel = px.width > 0 ? size.width / static_cast<float>(px.width) : 1.0f;
@@ -179,6 +192,10 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
     std::optional<CImageDecodeJob> dayJob = TakePrefetch(m_prefetchDay, MapOrigin(day), nWidth);
+    // The wait cursor while a map is still decoding: maps decoded ahead
+    // leave nothing to wait for (the cursor would only flicker, and its first
+    // showing costs the window's thread tens of milliseconds).
+    if (!dayJob || !dayJob->IsReady() || (nightJob && !nightJob->IsReady())) m_pHost->ShowWaitCursor(true);
     m_daySource = LoadMap(m_loaderDay, day, true, nWidth, dayJob ? &*dayJob : nullptr);
     if (!m_daySource && day.bCustom) {
         m_options.m_map.bCustom = false;

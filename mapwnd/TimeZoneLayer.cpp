@@ -1,7 +1,5 @@
 #include "mapwnd/TimeZoneLayer.h"
 
-#include <omp.h>
-
 #include "platform/gfx/Parallel.h"
 
 #include <algorithm>
@@ -40,8 +38,11 @@ void CTimeZoneLayer::Convert(const CShapeFile& zones)
             part.fMaxX = std::max(part.fMaxX, static_cast<float>(p.x + 180.0));
             part.fMinY = std::min(part.fMinY, static_cast<float>(p.y + 90.0));
             part.fMaxY = std::max(part.fMaxY, static_cast<float>(p.y + 90.0));
-            double x = std::fmod(p.x + 180.0, 360.0);
-            if (x < 0.0) x += 360.0;
+            double x = p.x + 180.0;
+            if (!(x >= 0.0 && x < 360.0)) {
+                x = std::fmod(x, 360.0);
+                if (x < 0.0) x += 360.0;
+            }
             part.aPoints.push_back({static_cast<float>(x), static_cast<float>(std::clamp(p.y + 90.0, 0.0, 180.0))});
         }
     }
@@ -86,36 +87,34 @@ void CTimeZoneLayer::BuildBoundaries(const CLayerView& view, const CShapeFile* p
         m_bThinnedOnly = true;
     }
     const int nParts = static_cast<int>(m_aParts.size());
-    // Per part, merged in part order, then dropped.
-    std::vector<CPolylineSet> aPartLines(m_aParts.size());
     const float fMinX = view.rcMap.left + 0.5f, fMaxX = view.rcMap.right - 0.5f;
     size_t nPoints = 0;
     for (const CPart& part : m_aParts)
         nPoints += part.aReduced.size();
-    const int n = nThreads > 0 ? nThreads : gfx::ParallelThreads(nPoints);
-#pragma omp parallel for schedule(static, 1) num_threads(n) if (n > 1)
-    for (int i = 0; i < nParts; ++i) {
-        const CPart& part = m_aParts[static_cast<size_t>(i)];
-        CPolylineSet& lines = aPartLines[static_cast<size_t>(i)];
-        lines.Clear();
-        if (bZoomed) {
-            if (part.fMinY > vp.dNorth + 90.0 || part.fMaxY < vp.dSouth + 90.0) continue;
-            bool bOverlap = false;
-            for (int k = 0; k < vp.nSegments && k < 2; ++k)
-                bOverlap |= part.fMaxX >= vp.seg[k].dWest + 180.0 && part.fMinX <= vp.seg[k].dEast + 180.0;
-            if (!bOverlap) continue;
-        }
-        CRunCollector collector([&lines](const gfx::PointF* p, size_t m) { lines.Add(p, m); });
-        for (const gfx::PointF& p : part.aReduced) {
-            gfx::PointF q;
-            if (!view.Project(p.x, p.y, false, q.x, q.y)) continue;
-            q.x = std::clamp(q.x, fMinX, std::max(fMinX, fMaxX));
-            collector.Add(q);
-        }
-        collector.Flush();
-    }
-    for (const CPolylineSet& lines : aPartLines)
-        m_lines.Append(lines);
+    BuildPartLines(
+        m_lines, nParts, nThreads > 0 ? nThreads : gfx::ParallelThreads(nPoints), [&](int i, CRunCollector& collector) {
+            const CPart& part = m_aParts[static_cast<size_t>(i)];
+            if (bZoomed) {
+                if (part.fMinY > vp.dNorth + 90.0 || part.fMaxY < vp.dSouth + 90.0) return;
+                bool bOverlap = false;
+                for (int k = 0; k < vp.nSegments && k < 2; ++k)
+                    bOverlap |= part.fMaxX >= vp.seg[k].dWest + 180.0 && part.fMinX <= vp.seg[k].dEast + 180.0;
+                if (!bOverlap) return;
+            }
+            for (const gfx::PointF& p : part.aReduced) {
+                gfx::PointF q;
+                if (!view.Project(p.x, p.y, false, q.x, q.y)) continue;
+                q.x = std::clamp(q.x, fMinX, std::max(fMinX, fMaxX));
+                collector.Add(q);
+            }
+        });
+}
+
+void CTimeZoneLayer::PrepareDraw(gfx::CRenderTarget& rt, const CLayerView& view) const
+{
+    rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
+    m_lines.PrepareStroke(rt, kLineWidth);
+    rt.PopAxisAlignedClip();
 }
 
 float CTimeZoneLayer::MarkerSize(float fMapWidth, int nSize, bool bZoom, int nZoom)
@@ -228,7 +227,7 @@ float CTimeZoneLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, const
         (pZones && pZones->GetPartCount() != m_nConvertedParts))
         BuildBoundaries(view, pZones);
     rt.PushAxisAlignedClip(view.MapRect(), gfx::AntialiasMode::PerPrimitive);
-    m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
+    m_lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), kLineWidth);
     const float K = MarkerSize(view.Width(), nSize, bZoom, view.vp.m_nZoom);
     if (K > 0.0f) DrawStrip(rt, view, K);
     rt.PopAxisAlignedClip();

@@ -11,7 +11,9 @@
 // scale converts them again. The boundary
 // points are projected by an OpenMP loop over the parts; the runs are then
 // added to one path in part order, so the picture does not depend on the
-// number of threads. The boundaries are stroked as one line set. UI thread only (the loop ends before Draw returns).
+// number of threads. The boundaries are stroked as one line set. UI thread
+// only (the loop ends before Draw returns), but for a BuildBoundaries on
+// another thread before the layer is first drawn.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +32,9 @@ public:
     // Builds the boundary lines without drawing them; nThreads 0: OpenMP's default.
     void BuildBoundaries(const CLayerView& view, const CShapeFile* pZones, int nThreads = 0);
     const CPolylineSet& GetLines() const { return m_lines; }
+    // Makes the boundaries' mask that Draw on rt would paint (rt may have no
+    // pixels), after BuildBoundaries.
+    void PrepareDraw(gfx::CRenderTarget& rt, const CLayerView& view) const;
 
     // Marker size K of the hour strip.
     static float MarkerSize(float fMapWidth, int nSize, bool bZoom, int nZoom);
@@ -49,6 +54,7 @@ public:
     int GetReductions() const { return m_nReductions; }
 
 private:
+    static constexpr float kLineWidth = 0.5f;
     struct CPart {
         float fMinX = 0, fMaxX = 0, fMinY = 0, fMaxY = 0;
         std::vector<gfx::PointF> aPoints;  // composite frame

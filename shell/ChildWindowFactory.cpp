@@ -91,6 +91,7 @@ IMapWindow* CreateMapWindow(wxWindow* pParent)
     auto* pWnd = new CTerravaneWndGui(pParent, app.m_options, &g_mapFrameHost);
     // The shapes the application loaded at start-up.
     pWnd->GetCore().SetShapes(&app.m_countryShapes, &app.m_stateShapes, &app.m_timeZoneShapes);
+    app.HandMapAhead(pWnd->GetCore());
     pWnd->GetCore().m_pAppearance = &app.m_appearance;
     pWnd->GetCore().m_pStations = &app.m_stations;
     return pWnd;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "core/TrackingText.h"
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/SatelliteLayer.h"
+#include "mapwnd/StandardLayers.h"
 #include "mapwnd/ShapeFile.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "platform/dde/gui/TrackingServer.h"
@@ -130,7 +132,7 @@ CTerravaneApp::CTerravaneApp()
 
 CTerravaneApp::~CTerravaneApp()
 {
-    WaitForShapes();
+    JoinShapeReader();
     TheMoonDataLibrary().Unload();
 }
 
@@ -155,6 +157,7 @@ bool CTerravaneApp::OnInit()
     TimedStep("LoadFonts", &CTerravaneApp::LoadFonts);
     TimedStep("LoadStations", &CTerravaneApp::LoadStations);
     TimedStep("LoadMoonLibrary", &CTerravaneApp::LoadMoonLibrary);
+    TimedStep("StartMapAhead", &CTerravaneApp::StartMapAhead);
     TimedStep("LoadShapes", &CTerravaneApp::LoadShapes);
     TimedStep("LoadRotatorPresets", &CTerravaneApp::LoadRotatorPresets);
     TimedStep("InstallInputCounter", &CTerravaneApp::InstallInputCounter);
@@ -179,6 +182,7 @@ bool CTerravaneApp::OnInit()
 
 void CTerravaneApp::OnFirstMapPaint()
 {
+    RememberMapArea();
     // After the paint that called this has ended.
     if (!m_bStartFinished) CallAfter([this] { FinishStart("first paint"); });
 }
@@ -282,19 +286,102 @@ void CTerravaneApp::LoadMoonLibrary()
     TheMoonDataLibrary().Load();
 }
 
+namespace {
+
+constexpr const char* kMapAreaSize = "MapAreaSize";
+constexpr const char* kMapPixelsPerDip = "MapPixelsPerDip";
+
+} // namespace
+
+void CTerravaneApp::StartMapAhead()
+{
+    CSettingsRect rc;
+    float fPixelsPerDip = 0.0f;
+    if (!m_settings.Read(kMapAreaSize, rc) || !m_settings.Read(kMapPixelsPerDip, fPixelsPerDip)) return;
+    const gfx::SizeF size{static_cast<float>(rc.right - rc.left), static_cast<float>(rc.bottom - rc.top)};
+    // Only a size the map is drawn at (a smaller one shows the background).
+    if (!(size.width >= 300.0f && size.height >= 150.0f && size.width <= 32768.0f && size.height <= 32768.0f) ||
+        !(fPixelsPerDip > 0.0f && fPixelsPerDip <= 8.0f))
+        return;
+    m_sizeMapAhead = size;
+    m_fPixelsPerDipAhead = fPixelsPerDip;
+    m_pLayersAhead = std::make_shared<CStandardLayers>();
+    m_pMapsAhead = std::make_unique<CTerravaneWnd>(m_options);
+    m_pMapsAhead->PrefetchMaps(size, fPixelsPerDip, true);
+}
+
+void CTerravaneApp::HandMapAhead(CTerravaneWnd& wnd)
+{
+    // Once: a map window made later starts afresh.
+    if (m_pLayersAhead) {
+        CStandardLayers::Install(wnd, std::move(m_pLayersAhead));
+        // Its lines may still be in the making when the window is shown.
+        wnd.SetAwaitAhead([this] { JoinShapeReader(); });
+    }
+    if (m_pMapsAhead) wnd.AdoptPrefetches(*m_pMapsAhead);
+    m_pLayersAhead.reset();
+    m_pMapsAhead.reset();
+}
+
+void CTerravaneApp::RememberMapArea()
+{
+    auto* pMap = m_pMainFrame ? dynamic_cast<CTerravaneWndGui*>(m_pMainFrame->GetView()->GetMap()) : nullptr;
+    if (!pMap) return;
+    const wxSize size = pMap->GetClientSize();
+    const CSettingsRect rc{0, 0, size.x, size.y};
+    const float fPixelsPerDip = pMap->GetPixelsPerDip();
+    CSettingsRect rcOld;
+    float fOld = 0.0f;
+    if (m_settings.Read(kMapAreaSize, rcOld) && rcOld == rc && m_settings.Read(kMapPixelsPerDip, fOld) &&
+        fOld == fPixelsPerDip)
+        return;
+    m_settings.Write(kMapAreaSize, rc);
+    m_settings.Write(kMapPixelsPerDip, fPixelsPerDip);
+}
+
 void CTerravaneApp::LoadShapes()
 {
     // Read once, never while painting, on a thread of their own while the
     // frame is built; the map window is handed them when it is created and
-    // reads them only when it paints, after WaitForShapes.
-    try {
-        m_shapeReader = std::thread([this] { ReadShapes(); });
-    } catch (const std::system_error&) {
+    // reads them only when it paints, after WaitForShapes. The lines of the
+    // remembered map size are built there next (the layers' object is
+    // handed to the map window, whose first paint waits for the thread's
+    // end). The maps' decodes for that size run one after the other on a
+    // thread of their own meanwhile (both at once would leave the frame's
+    // making less than a core).
+    if (m_pMapsAhead) {
+        auto decode = [afn = m_pMapsAhead->TakeDeferredDecodes()] {
+            for (const std::function<void()>& fn : afn)
+                fn();
+        };
+        try {
+            std::thread(decode).detach();
+        } catch (const std::system_error&) {
+            decode();
+        }
+    }
+    auto pRead = std::make_shared<std::promise<void>>();
+    m_shapesRead = pRead->get_future();
+    auto read = [this, pRead, pLayers = m_pLayersAhead, size = m_sizeMapAhead, fPixelsPerDip = m_fPixelsPerDipAhead,
+                 options = m_options] {
         ReadShapes();
+        pRead->set_value();
+        if (pLayers)
+            pLayers->BuildLinesAhead(size, fPixelsPerDip, options, &m_countryShapes, &m_stateShapes, &m_timeZoneShapes);
+    };
+    try {
+        m_shapeReader = std::thread(read);
+    } catch (const std::system_error&) {
+        read();
     }
 }
 
 void CTerravaneApp::WaitForShapes()
+{
+    if (m_shapesRead.valid()) m_shapesRead.wait();
+}
+
+void CTerravaneApp::JoinShapeReader()
 {
     if (m_shapeReader.joinable()) m_shapeReader.join();
 }

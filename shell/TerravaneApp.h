@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "feeds/RotatorPresets.h"
 #include "platform/dde/gui/DDE.h"
 #include "mapwnd/ShapeFile.h"
+#include "platform/gfx/GfxTypes.h"
 
 class CMainFrame;
 
@@ -60,6 +62,9 @@ void SortMonitors(std::vector<wxRect>& arRects, std::vector<std::string>& astrNa
 // The start-up switch: "/reset" or "--reset" as a whole argument (any case)
 // among the arguments after the program name.
 bool HasResetSwitch(const std::vector<std::string>& astrArgs);
+
+class CStandardLayers;
+class CTerravaneWnd;
 
 class CTerravaneApp : public wxApp {
 public:
@@ -110,6 +115,13 @@ public:
     CNaturalEarthShapes m_stateShapes;               // state and province borders (type 1)
     CShapeFile m_timeZoneShapes;                     // time-zone areas
     std::thread m_shapeReader;                       // reads the three above while the frame is built
+    std::future<void> m_shapesRead;                  // ready once they are read
+
+    // The map window, when it is made, takes what was started for it ahead
+    // from the size its map area had at the last start's first paint: the
+    // border and time-zone lines and the maps' decodes (each serves only
+    // when the first paint's size and maps are the same).
+    void HandMapAhead(CTerravaneWnd& wnd);
 
     // A monospace font ("Courier New" where it exists) at nPointSize, with the
     // weight and style of the GUI font; dialogs keep one per size.
@@ -136,8 +148,10 @@ private:
     void LoadFonts();         // the program's own fonts
     void LoadStations();      // the user's station list
     void LoadMoonLibrary();   // the Moon ephemeris library
+    void StartMapAhead();     // from the remembered map size: decodes and lines to prepare
     void LoadShapes();        // borders, states, time zones: started on a thread of their own
-    void WaitForShapes();     // joins that thread (before the map can paint)
+    void WaitForShapes();     // until they are read (before the map can paint)
+    void JoinShapeReader();   // until that thread has also built the lines made ahead
     void ReadShapes();
     void LoadRotatorPresets();     // rotator presets
     void InstallInputCounter();    // image handlers, input counter, idle throttle
@@ -153,11 +167,17 @@ private:
     void BuildRibbonExtras(); // the Stations ribbon and other built ribbon parts
     // Runs one step, logging its time when TERRAVANE_STARTUP_TIMING is set.
     void TimedStep(const char* pszName, void (CTerravaneApp::*pfnStep)());
+    // Keeps the map area's size (DIPs) and pixels per DIP for the next start.
+    void RememberMapArea();
 
     void OnIdle(wxIdleEvent& event);
     int ReadLayoutNumber();
 
     CMainFrame* m_pMainFrame = nullptr;
+    gfx::SizeF m_sizeMapAhead;                       // the remembered map size (0: none)
+    float m_fPixelsPerDipAhead = 1.0f;               // and its pixels per DIP
+    std::shared_ptr<CStandardLayers> m_pLayersAhead; // lines built on the shapes' thread
+    std::unique_ptr<CTerravaneWnd> m_pMapsAhead;     // window-less: its maps decode ahead
     bool m_bReadyReported = false;
     bool m_bStartFinished = false;
     bool m_bTiming = false; // TERRAVANE_STARTUP_TIMING: each step logs its time

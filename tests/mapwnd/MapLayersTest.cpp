@@ -421,6 +421,23 @@ TEST(Borders, SharedBordersAreNotDarkerAndRingsSplitAtTheDateLine)
     EXPECT_NEAR(rcB.right, x1, 1.0f);
 }
 
+// The shipped borders give the same lines on one thread as on several.
+TEST(Borders, ParallelLinesEqualOneThreads)
+{
+    CNaturalEarthShapes countries, states;
+    countries.m_nType = 0;
+    states.m_nType = 1;
+    ASSERT_TRUE(countries.Load(ShippedData()));
+    ASSERT_TRUE(states.Load(ShippedData()));
+    CBorderLayer one, many;
+    for (const CLayerView& v : {MakeWorldView(2, 61, 1916, 958, 0), DatelineView(1444, 724)}) {
+        one.Build(v, &countries, &states, 1);
+        many.Build(v, &countries, &states, 4);
+        ASSERT_GT(one.GetLines().GetCount(), 1000u);
+        EXPECT_TRUE(one.GetLines().SameLines(many.GetLines()));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Time zones
 

@@ -203,6 +203,69 @@ TEST_F(Layers, AllLayersWithTheShippedData)
 // ---------------------------------------------------------------------------
 // Azimuthal equidistant view
 
+// The lines built ahead for the window's size, and their masks, are the
+// ones its first paint draws, without making them again; built for another
+// size (a remembered size that no longer fits) or for a zoomed view, the
+// first paint makes its own, as it would have without them. The picture is
+// the same either way.
+TEST_F(Layers, LinesBuiltAheadServeTheFirstPaintOnlyWhenTheyFit)
+{
+    LoadShapes();
+    m_options.m_standard.bBorders = m_options.m_standard.bTimezones = true;
+    auto render = [this](std::shared_ptr<CStandardLayers> pLayers) {
+        CTerravaneWnd wnd(m_options, &m_host);
+        wnd.SetImageFolder(m_dir);
+        wnd.SetShapes(&m_countries, &m_states, &m_timeZones);
+        CStandardLayers::Install(wnd, std::move(pLayers));
+        gfx::CBitmap bmp = gfx::CBitmap::Create(1000, 560);
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        wnd.OnDraw2D(rt);
+        rt.EndDraw();
+        return std::make_pair(bmp, MakeLayerView(wnd));
+    };
+    struct Case {
+        const char* pszName;
+        float fWidth, fHeight; // the size the lines are built ahead for
+        int nZoom;
+        bool bBuilt, bUsed;
+    } cases[] = {
+        {"the window's size", 1000.f, 560.f, 100, true, true},
+        {"another size", 1200.f, 700.f, 100, true, false},
+        {"zoomed", 1000.f, 560.f, 200, false, false},
+    };
+    for (const Case& c : cases) {
+        m_options.m_standard.nZoom = c.nZoom;
+        auto pAhead = std::make_shared<CStandardLayers>();
+        EXPECT_EQ(
+            pAhead->BuildLinesAhead({c.fWidth, c.fHeight}, 1.0f, m_options, &m_countries, &m_states, &m_timeZones),
+            c.bBuilt)
+            << c.pszName;
+        const CPolylineSet &borders = pAhead->m_borders.GetLines(), &zones = pAhead->m_timeZoneLayer.GetLines();
+        const int nMasks = borders.GetRasterisations() + zones.GetRasterisations();
+        const int nReductions = pAhead->m_timeZoneLayer.GetReductions();
+        const auto [bmp, view] = render(pAhead);
+        const auto [expected, viewPlain] = render(nullptr);
+        EXPECT_EQ(gfx::CompareBitmaps(bmp, expected, 0).nPixelsOverTolerance, 0u) << c.pszName;
+        EXPECT_EQ(pAhead->m_borders.GetBuilds(), c.bBuilt ? (c.bUsed ? 1 : 2) : 1) << c.pszName;
+        if (c.bUsed) {
+            EXPECT_EQ(nMasks, 2) << c.pszName;
+            EXPECT_EQ(borders.GetRasterisations() + zones.GetRasterisations(), nMasks) << c.pszName;
+            EXPECT_EQ(pAhead->m_timeZoneLayer.GetReductions(), nReductions) << c.pszName;
+        }
+        // The lines drawn are those of the window's own view.
+        CBorderLayer inPlace;
+        CTimeZoneLayer zonesInPlace;
+        inPlace.Build(view, &m_countries, &m_states);
+        zonesInPlace.BuildBoundaries(view, &m_timeZones);
+        EXPECT_TRUE(borders.SameLines(inPlace.GetLines())) << c.pszName;
+        EXPECT_TRUE(zones.SameLines(zonesInPlace.GetLines())) << c.pszName;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Azimuthal equidistant view
+
 TEST(Azimuthal, GeometryOfTheDisc)
 {
     const CAzimuthalMap::CGeometry g = CAzimuthalMap::CalcGeometry(1000, 600, 600);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "astro/Sunlight.h"
@@ -107,6 +109,8 @@ public:
     bool IsRotatorConnected() const override { return m_bRotator; }
     void RotateToBearing(double d) override { m_adBearings.push_back(d); }
     bool IsPopupOpen() const override { return m_bPopup; }
+    int m_nWaitCursors = 0; // times the wait cursor was shown
+    void ShowWaitCursor(bool bShow) override { m_nWaitCursors += bShow ? 1 : 0; }
 };
 
 // A map window over synthetic 2:1 images: a plain day map and a night map.
@@ -575,6 +579,74 @@ TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
         EXPECT_EQ(wnd.GetDayMapScalings(), 1) << c.pszName;
         EXPECT_TRUE(pixels(bmp) == pixels(expected)) << c.pszName;
     }
+}
+
+// The first paint shows the wait cursor while it waits for a map to decode;
+// maps decoded ahead that are ready leave nothing to wait for.
+TEST_F(MapWnd, WaitCursorOnlyWhileAMapIsStillDecoding)
+{
+    CTestHost hostPlain, hostAhead;
+    CTerravaneWnd plain(m_options, &hostPlain);
+    plain.SetImageFolder(m_dir);
+    RenderOnce(plain, 800, 400);
+    EXPECT_EQ(hostPlain.m_nWaitCursors, 1);
+
+    CTerravaneWnd ahead(m_options, &hostAhead);
+    ahead.SetImageFolder(m_dir);
+    ahead.PrefetchMaps({800.f, 400.f}, 1.0f);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ahead.ArePrefetchesReady() && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(ahead.ArePrefetchesReady());
+    RenderOnce(ahead, 800, 400);
+    EXPECT_EQ(ahead.GetPrefetchesTaken(), 2);
+    EXPECT_TRUE(ahead.HasDayMap() && ahead.HasNightMap());
+    EXPECT_EQ(hostAhead.m_nWaitCursors, 0);
+}
+
+// Work made ahead for the first paint is waited for once, when the first
+// paint begins (before any map or layer is drawn).
+TEST_F(MapWnd, TheFirstPaintWaitsOnceForWorkMadeAhead)
+{
+    int nCalls = 0;
+    bool bMapAtCall = true;
+    CTerravaneWnd wnd(m_options, &m_host);
+    wnd.SetImageFolder(m_dir);
+    wnd.SetAwaitAhead([&] {
+        ++nCalls;
+        bMapAtCall = wnd.HasDayMap();
+    });
+    RenderOnce(wnd, 800, 400);
+    RenderOnce(wnd, 800, 400);
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_FALSE(bMapAtCall);
+    EXPECT_TRUE(wnd.HasDayMap());
+}
+
+// Decodes started ahead by a window-less map window (or deferred and run on
+// a thread of the caller's) serve the window that takes them over when they
+// fit its first paint, and are dropped otherwise.
+TEST_F(MapWnd, PrefetchesTakenOverServeOnlyWhenTheyFit)
+{
+    for (const bool bDeferred : {false, true})
+        for (const float fWidth : {800.f, 600.f}) {
+            CTerravaneWnd ahead(m_options);
+            ahead.SetImageFolder(m_dir);
+            ahead.PrefetchMaps({fWidth, fWidth / 2}, 1.0f, bDeferred);
+            std::vector<std::function<void()>> afnDecodes = ahead.TakeDeferredDecodes();
+            EXPECT_EQ(afnDecodes.size(), bDeferred ? 2u : 0u);
+            CTerravaneWnd wnd(m_options, &m_host);
+            wnd.SetImageFolder(m_dir);
+            wnd.AdoptPrefetches(ahead);
+            std::thread decoder([&afnDecodes] {
+                for (const std::function<void()>& fn : afnDecodes)
+                    fn();
+            });
+            RenderOnce(wnd, 800, 400);
+            decoder.join();
+            EXPECT_EQ(wnd.GetPrefetchesTaken(), fWidth == 800.f ? 2 : 0) << fWidth;
+            EXPECT_TRUE(wnd.HasDayMap() && wnd.HasNightMap()) << fWidth;
+        }
 }
 
 // An opaque day map is copied into the composite and the background filled
