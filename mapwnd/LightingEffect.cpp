@@ -31,7 +31,10 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
         gfx::PointSpecularParams light;
         light.lightX = 300.f, light.lightY = -1000.f, light.lightZ = 3000.f;
         light.specularExponent = 20.f, light.surfaceScale = 5.f, light.specularConstant = 0.75f;
-        const gfx::EffectImage highlight = gfx::PointSpecular(gfx::GaussianBlur(input, BlurForSize(fSize)), light);
+        // The light is kept only where the text is (below), so it is worked
+        // out only there, from the blurred alpha alone (its height map).
+        const gfx::EffectImage highlight =
+            gfx::PointSpecular(gfx::GaussianBlurAlpha(input, BlurForSize(fSize)), light, &input);
         const gfx::EffectImage clipped = gfx::Composite(input, highlight, gfx::CompositeMode::SourceIn);
         const gfx::EffectImage lit = gfx::ArithmeticComposite(input, clipped, 0.f, 1.f, 1.f, 0.f);
         gfx::EffectImage shadow = gfx::Shadow(input, 3.f, {0.f, 0.f, 0.f, 0.625f});

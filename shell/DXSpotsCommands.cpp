@@ -247,8 +247,8 @@ void BuildDXSpotRibbon(CMainFrame& frame)
     wxRibbonButtonBar* pBar = nullptr;
     for (std::size_t k = 0; k < aBands.size(); ++k) {
         if (k % 5 == 0) {
-            auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, "Definitions");
-            pBar = new wxRibbonButtonBar(pPanel);
+            auto* pPanel = new CMyRibbonPanel(pPage, wxID_ANY, "Definitions");
+            pBar = new CMyRibbonButtonBar(pPanel);
             if (k == 0) {
                 pBar->AddButton(ID_DXSPOTS_MANAGER, "Manager", bmpManager, "Open the spot definitions manager");
                 if (g_nDXSpotsTotal >= 10000000)

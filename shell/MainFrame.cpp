@@ -862,7 +862,7 @@ void CMainFrame::BuildPage(wxRibbonPage* pPage, size_t nFirst, size_t nEnd)
             ++i; // stray row
             continue;
         }
-        auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, wxString::FromUTF8(rows[i].pszLabel), wxNullBitmap,
+        auto* pPanel = new CMyRibbonPanel(pPage, wxID_ANY, wxString::FromUTF8(rows[i].pszLabel), wxNullBitmap,
                                          wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
         ++i;
         BuildPanel(pPanel, i, rows);
@@ -903,7 +903,7 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             if (row.nId >= ID_LAYOUT_1 && row.nId <= ID_LAYOUT_5)
                 strLabel = CMyMFCRibbonBar::LayoutButtonText(LayoutTitles()[row.nId - ID_LAYOUT_1], row.nId - 347);
             if (!pBar) {
-                pBar = new wxRibbonButtonBar(pPanel);
+                pBar = new CMyRibbonButtonBar(pPanel);
                 pBar->SetShowToolTipsForDisabled(true);
                 pSizer->Add(pBar, 0, wxEXPAND);
             }

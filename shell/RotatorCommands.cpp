@@ -250,9 +250,9 @@ void CMainFrame::RebuildPresetPanels()
         const CRotatorPreset& preset = presets[i];
         if (!preset.m_bShow) continue;
         if (nShown++ % 5 == 0) {
-            auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, "Preset", wxNullBitmap, wxDefaultPosition, wxDefaultSize,
+            auto* pPanel = new CMyRibbonPanel(pPage, wxID_ANY, "Preset", wxNullBitmap, wxDefaultPosition, wxDefaultSize,
                                              wxRIBBON_PANEL_NO_AUTO_MINIMISE);
-            pBar = new wxRibbonButtonBar(pPanel);
+            pBar = new CMyRibbonButtonBar(pPanel);
             auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
             pSizer->Add(pBar, 0, wxEXPAND);
             pPanel->SetSizer(pSizer);

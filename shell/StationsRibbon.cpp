@@ -88,8 +88,8 @@ void BuildStationsRibbonPanels(CMainFrame& frame, const CStationList& sorted)
     const wxBitmap bmpStation = wxArtProvider::GetBitmap(wxART_GO_HOME, wxART_TOOLBAR, wxSize(32, 32));
     const wxBitmap bmpLetter = wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_TOOLBAR, wxSize(32, 32));
     for (const SStationsRibbonPanel& panel : plan.aPanels) {
-        auto* pPanel = new wxRibbonPanel(pPage, wxID_ANY, wxString::FromUTF8(panel.strLabel));
-        auto* pBar = new wxRibbonButtonBar(pPanel);
+        auto* pPanel = new CMyRibbonPanel(pPage, wxID_ANY, wxString::FromUTF8(panel.strLabel));
+        auto* pBar = new CMyRibbonButtonBar(pPanel);
         for (const SStationsRibbonItem& item : panel.aItems) {
             if (item.aMenu.empty() && item.nId < kStationLetterFirst) {
                 pBar->AddButton(item.nId, wxString::FromUTF8(item.strText), bmpStation,

@@ -52,8 +52,12 @@ void CMyRibbonArtProvider::DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const w
 }
 
 CMyMFCRibbonBar::CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle)
-    : wxRibbonBar(pParent, nId, wxDefaultPosition, wxDefaultSize, nStyle)
+    : CSharedAttributes(pParent, nId, wxDefaultPosition, wxDefaultSize, nStyle)
 {
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [](wxSysColourChangedEvent& event) {
+        ForgetRibbonAttributes();
+        event.Skip();
+    });
     SetArtProvider(new CMyRibbonArtProvider);
     // Bound handlers run before the bar's own double-click handling.
     Bind(wxEVT_LEFT_DCLICK, &CMyMFCRibbonBar::OnDoubleClick, this);

@@ -16,6 +16,61 @@
 #include <string>
 #include <vector>
 
+// A ribbon window whose default colours and font are the first such
+// window's. wx asks GTK for them (a style lookup of the widget, about half a
+// millisecond) each time a drawing context is made on a window that has none
+// of its own: three times per context, and the ribbon makes a context for
+// every button it adds, every measurement and every paint. All ribbon windows
+// of a kind share one widget type and place in the style tree, so the answer
+// is the same for all; it is asked again after a change of the system's
+// colours or theme.
+namespace ribbon_detail {
+// Moves on with each change of the system's colours or theme.
+inline unsigned g_nThemeEpoch = 0;
+} // namespace ribbon_detail
+
+template <class TBase>
+class CSharedAttributes : public TBase {
+public:
+    using TBase::TBase;
+    wxVisualAttributes GetDefaultAttributes() const override
+    {
+        SCache& cache = Cache();
+        if (cache.nEpoch != ribbon_detail::g_nThemeEpoch) {
+            cache.attr = TBase::GetDefaultAttributes();
+            cache.nEpoch = ribbon_detail::g_nThemeEpoch;
+        }
+        return cache.attr;
+    }
+
+private:
+    struct SCache {
+        wxVisualAttributes attr;
+        unsigned nEpoch = ~0u;
+    };
+    static SCache& Cache()
+    {
+        static SCache cache;
+        return cache;
+    }
+};
+
+// Every ribbon window kind asks GTK again on its next use.
+inline void ForgetRibbonAttributes()
+{
+    ++ribbon_detail::g_nThemeEpoch;
+}
+
+class CMyRibbonPanel : public CSharedAttributes<wxRibbonPanel> {
+public:
+    using CSharedAttributes::CSharedAttributes;
+};
+
+class CMyRibbonButtonBar : public CSharedAttributes<wxRibbonButtonBar> {
+public:
+    using CSharedAttributes::CSharedAttributes;
+};
+
 // The ribbon's look with two additions: a button whose command is ticked
 // shows pressed (whatever its kind: plain, drop-down or hybrid), and a
 // disabled button greys its label as well as its icon.
@@ -43,9 +98,9 @@ private:
 // builder, it runs it once, just before the page is first seen (laid out or
 // shown as the bar's current page) or when Build is called (a lookup of its
 // panels or elements).
-class CMyRibbonPage : public wxRibbonPage {
+class CMyRibbonPage : public CSharedAttributes<wxRibbonPage> {
 public:
-    using wxRibbonPage::wxRibbonPage;
+    using CSharedAttributes::CSharedAttributes;
     bool Realize() override;
     bool Layout() override;
     bool Show(bool bShow = true) override;
@@ -69,7 +124,7 @@ private:
     std::function<void()> m_fnBuild;
 };
 
-class CMyMFCRibbonBar : public wxRibbonBar {
+class CMyMFCRibbonBar : public CSharedAttributes<wxRibbonBar> {
 public:
     CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle);
 

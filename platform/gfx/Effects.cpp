@@ -160,7 +160,9 @@ void ReleaseBlurScratch()
         std::vector<float>().swap(Scratch(n));
 }
 
-EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
+namespace {
+// Blurs channels 3 (alpha) down to nLast (0 = all four).
+EffectImage BlurChannels(const EffectImage& in, float fStdDevDips, int nLast)
 {
     BlurGrid g;
     if (!g.Prepare(in, fStdDevDips)) return {};
@@ -171,7 +173,7 @@ EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
     std::vector<float>& plane = Scratch(0);
     uint32_t* d = out.Pixels();
     const size_t n = size_t(W) * H;
-    for (int c = 3; c >= 0; --c) {
+    for (int c = 3; c >= nLast; --c) {
         ToPlane(in.bitmap, 8 * c, pad, W, H, plane);
         BlurPlane(plane, W, H, fSigma);
         if (c == 3) {
@@ -184,6 +186,17 @@ EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
     }
     out.MarkDirty();
     return g.Result(in);
+}
+} // namespace
+
+EffectImage GaussianBlur(const EffectImage& in, float fStdDevDips)
+{
+    return BlurChannels(in, fStdDevDips, 0);
+}
+
+EffectImage GaussianBlurAlpha(const EffectImage& in, float fStdDevDips)
+{
+    return BlurChannels(in, fStdDevDips, 3);
 }
 
 EffectImage Shadow(const EffectImage& in, float fStdDevDips, ColorF colour)
@@ -208,7 +221,7 @@ EffectImage Shadow(const EffectImage& in, float fStdDevDips, ColorF colour)
     return g.Result(in);
 }
 
-EffectImage PointSpecular(const EffectImage& in, const PointSpecularParams& prm)
+EffectImage PointSpecular(const EffectImage& in, const PointSpecularParams& prm, const EffectImage* pWhere)
 {
     if (!in.bitmap) return {};
     const float k = in.bitmap.GetPixelsPerDip();
@@ -225,12 +238,27 @@ EffectImage PointSpecular(const EffectImage& in, const PointSpecularParams& prm)
     const float lx = prm.lightX * k, ly = prm.lightY * k, lz = prm.lightZ * k;
     const float ss = prm.surfaceScale;
     uint32_t* d = out.Pixels();
+    // pWhere on this image's pixel grid, placed as a composition places it.
+    const bool bWhere = pWhere && pWhere->bitmap;
+    const SizeU sWhere = bWhere ? pWhere->bitmap.GetPixelSize() : SizeU{};
+    auto at = [k](float f) { return int(std::floor(f * k + 1e-3f)); };
+    const int nWhereDx = bWhere ? at(in.offset.x) - at(pWhere->offset.x) : 0;
+    const int nWhereDy = bWhere ? at(in.offset.y) - at(pWhere->offset.y) : 0;
     // A Sobel normal, two square roots and a power per pixel: dearer than a
     // pixel copy by far, so a smaller image already pays for the team.
     const int nThreads = ParallelThreads(size_t(W) * size_t(H), kParallelMinPixels / 16);
 #pragma omp parallel for num_threads(nThreads) if (nThreads > 1)
     for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
+        const uint32_t* where = nullptr; // pWhere's row y, at this image's x = 0
+        int x0 = 0, x1 = W;
+        if (bWhere) {
+            const int wy = y + nWhereDy;
+            if (wy < 0 || wy >= int(sWhere.height)) continue;
+            where = pWhere->bitmap.Pixels() + size_t(wy) * sWhere.width;
+            x0 = std::max(0, -nWhereDx), x1 = std::min(W, int(sWhere.width) - nWhereDx);
+        }
+        for (int x = x0; x < x1; ++x) {
+            if (where && (where[x + nWhereDx] >> 24) == 0) continue;
             // Sobel normal of the height map (surface scale x alpha).
             const float nx = -ss / 4.f *
                              ((A(x + 1, y - 1) + 2.f * A(x + 1, y) + A(x + 1, y + 1)) -

@@ -27,6 +27,9 @@ inline EffectImage AsEffectImage(const CBitmap& bmp)
 // output grows by 3 standard deviations on each side. Three box passes per
 // direction approximate the Gaussian closely.
 EffectImage GaussianBlur(const EffectImage& input, float fStdDevDips);
+// The same blur of the alpha channel alone (the colours are left 0): for a
+// height map, where only the alpha is read.
+EffectImage GaussianBlurAlpha(const EffectImage& input, float fStdDevDips);
 // The input's alpha, blurred, in the shadow colour (its alpha scales the shadow).
 EffectImage Shadow(const EffectImage& input, float fStdDevDips, ColorF colour);
 // The blurs keep their float planes per thread from call to call (no page
@@ -42,8 +45,11 @@ struct PointSpecularParams {
     ColorF colour{1.f, 1.f, 1.f, 1.f};
 };
 // Lights the input's alpha as a height map with a point light (the SVG
-// feSpecularLighting model); same size and position as the input.
-EffectImage PointSpecular(const EffectImage& input, const PointSpecularParams& params);
+// feSpecularLighting model); same size and position as the input. Given
+// pWhere, only the pixels where that image is not transparent are lit (the
+// rest are left transparent): for a caller that keeps the light only there.
+EffectImage PointSpecular(const EffectImage& input, const PointSpecularParams& params,
+                          const EffectImage* pWhere = nullptr);
 
 // Porter-Duff composition of source onto destination over the union of their
 // extents.

@@ -158,3 +158,42 @@ TEST(DeferredStart, AHiddenTabIsMadeWhenFirstShownWithItsCommandsStates)
     EXPECT_EQ(pFrame->GetView()->GetMap()->GetWindow()->GetSize(), sizeMap);
     guitest::StopProgram();
 }
+
+// The ribbon's windows share their kind's default colours and font instead of
+// asking GTK for each drawing context: what they share is what GTK gives each
+// of them, on every tab.
+TEST(DeferredStart, RibbonWindowsShareTheDefaultAttributesGtkGivesEach)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    CMainFrame* pFrame = guitest::StartProgram();
+    ASSERT_NE(pFrame, nullptr);
+    CMyMFCRibbonBar* pBar = pFrame->GetRibbonBar();
+    for (size_t n = 0; n < pBar->GetPageCount(); ++n)
+        if (auto* pPage = dynamic_cast<CMyRibbonPage*>(pBar->GetPage(n))) pPage->Build();
+    auto same = [](const wxVisualAttributes& a, const wxVisualAttributes& b) {
+        return a.colFg == b.colFg && a.colBg == b.colBg && a.font == b.font;
+    };
+    int nChecked = 0;
+    auto check = [&](wxWindow* pWnd) {
+        std::string strKind;
+        bool bSame = true;
+        if (auto* p = dynamic_cast<CMyRibbonPanel*>(pWnd))
+            strKind = "panel", bSame = same(p->GetDefaultAttributes(), p->wxRibbonPanel::GetDefaultAttributes());
+        else if (auto* p = dynamic_cast<CMyRibbonButtonBar*>(pWnd))
+            strKind = "button bar",
+            bSame = same(p->GetDefaultAttributes(), p->wxRibbonButtonBar::GetDefaultAttributes());
+        else if (auto* p = dynamic_cast<CMyRibbonPage*>(pWnd))
+            strKind = "page", bSame = same(p->GetDefaultAttributes(), p->wxRibbonPage::GetDefaultAttributes());
+        else
+            return;
+        ++nChecked;
+        EXPECT_TRUE(bSame) << strKind << " " << pWnd->GetLabel().utf8_string();
+    };
+    EXPECT_TRUE(same(pBar->GetDefaultAttributes(), pBar->wxRibbonBar::GetDefaultAttributes()));
+    ForEachDescendant(pBar, check);
+    EXPECT_GT(nChecked, 0);
+    // After a change of theme each kind asks again.
+    ForgetRibbonAttributes();
+    ForEachDescendant(pBar, check);
+    guitest::StopProgram();
+}

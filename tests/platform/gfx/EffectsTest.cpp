@@ -2,6 +2,7 @@
 // compositions.
 #include "platform/gfx/Gfx.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +169,53 @@ TEST(Effects, TrimmedImagesDrawTheSamePixelsAsTheWhole)
             }
             EXPECT_EQ(std::memcmp(a.Pixels(), b.Pixels(), 200u * 120u * 4u), 0) << o.x << "," << o.y;
         }
+    }
+}
+
+// The lit text's path: the light worked out only where the text is, from the
+// blurred alpha alone, gives the same text as the light everywhere from the
+// four-channel blur, on whole and fractional pixel grids.
+TEST(Effects, LightOnlyWhereTheTextIsGivesTheSameLitText)
+{
+    for (float k : {1.f, 1.5f}) {
+        CBitmap text = CBitmap::Create(53, 31, k);
+        cairo_t* cr = cairo_create(text.GetSurface());
+        cairo_set_source_rgba(cr, 0.9, 0.6, 0.2, 0.8);
+        cairo_arc(cr, 20.3, 15.7, 11.2, 0, 6.3);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 36.5, 4.25, 9, 22);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        text.MarkDirty();
+        const EffectImage input = AsEffectImage(text);
+
+        const EffectImage all = GaussianBlur(input, 1.7f), alpha = GaussianBlurAlpha(input, 1.7f);
+        ASSERT_TRUE(all.bitmap && alpha.bitmap) << k;
+        EXPECT_EQ(all.offset.x, alpha.offset.x);
+        EXPECT_EQ(all.offset.y, alpha.offset.y);
+        const SizeU s = all.bitmap.GetPixelSize();
+        ASSERT_EQ(s.width, alpha.bitmap.GetPixelSize().width);
+        ASSERT_EQ(s.height, alpha.bitmap.GetPixelSize().height);
+        size_t nDiffer = 0;
+        for (size_t i = 0; i < size_t(s.width) * s.height; ++i)
+            nDiffer += (all.bitmap.Pixels()[i] >> 24) != (alpha.bitmap.Pixels()[i] >> 24);
+        EXPECT_EQ(nDiffer, 0u) << k;
+
+        PointSpecularParams p;
+        p.lightX = 300.f, p.lightY = -1000.f, p.lightZ = 3000.f;
+        p.specularExponent = 20.f, p.surfaceScale = 5.f, p.specularConstant = 0.75f;
+        const EffectImage everywhere = Composite(input, PointSpecular(all, p), CompositeMode::SourceIn);
+        const EffectImage onText = Composite(input, PointSpecular(alpha, p, &input), CompositeMode::SourceIn);
+        const SizeU so = everywhere.bitmap.GetPixelSize();
+        ASSERT_EQ(so.width, onText.bitmap.GetPixelSize().width);
+        ASSERT_EQ(so.height, onText.bitmap.GetPixelSize().height);
+        EXPECT_EQ(std::memcmp(everywhere.bitmap.Pixels(), onText.bitmap.Pixels(), size_t(so.width) * so.height * 4), 0)
+            << k;
+        // Some light falls on the text at all.
+        bool bLit = false;
+        for (size_t i = 0; i < size_t(so.width) * so.height; ++i)
+            bLit = bLit || (onText.bitmap.Pixels()[i] >> 24) != 0;
+        EXPECT_TRUE(bLit) << k;
     }
 }
 
