@@ -483,6 +483,10 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
                 {xBox - fMargin, yBox - fMargin, xBox + fBoxW + fMargin, yBox + fBoxH + fMargin});
             const std::string strKey = LitKey({row.strSeconds}, afShape, {fBoxW, fBoxH});
             if (m_mapLitSeconds.size() >= kMaxLitSeconds && !m_mapLitSeconds.count(strKey)) m_mapLitSeconds.clear();
+            if (strKey != m_strLastSecondsKey) {
+                if (auto it = m_mapLitSeconds.find(m_strLastSecondsKey); it != m_mapLitSeconds.end()) it->second.Pack();
+                m_strLastSecondsKey = strKey;
+            }
             CLightingEffect& lit = m_mapLitSeconds[strKey];
             if (!lit.DrawKept(rt, xBox, yBox)) {
                 auto pSeconds = rt.CreateCompatibleRenderTarget(gfx::SizeF{fBoxW, fBoxH});

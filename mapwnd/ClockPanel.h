@@ -105,7 +105,10 @@ private:
     // the sixty seconds seen before, are drawn again without being drawn off
     // screen and lit anew.
     std::string m_astrLitKey[2];
-    std::map<std::string, CLightingEffect> m_mapLitSeconds; // the default panel's seconds
+    // The default panel's seconds: all but the one drawn last are kept
+    // packed (60 x ~70 KB whole at 1920x1080).
+    std::map<std::string, CLightingEffect> m_mapLitSeconds;
+    std::string m_strLastSecondsKey;
     CPanelShadow m_shadow[2];
 };
 

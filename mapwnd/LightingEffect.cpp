@@ -41,6 +41,7 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
         shadow = gfx::AffineTransform(shadow, gfx::Matrix3x2F::Translation(fDx, fDy));
         const gfx::EffectImage shadowed = gfx::Composite(shadow, input, gfx::CompositeMode::SourceOver);
         m_bMade = bool(lit.bitmap);
+        m_packed = {};
         m_kept = gfx::Trim(gfx::Composite(shadowed, lit, gfx::CompositeMode::SourceOver));
         // Kept pictures are made seldom (a new second in the first minute,
         // then a new minute): the blur planes are not held in between.
@@ -49,9 +50,24 @@ void CLightingEffect::Draw(gfx::CRenderTarget& target, gfx::CBitmapRenderTarget&
     DrawKept(target, fX, fY);
 }
 
-bool CLightingEffect::DrawKept(gfx::CRenderTarget& target, float fX, float fY) const
+void CLightingEffect::Pack()
+{
+    if (!m_kept.bitmap) return;
+    // A result is packed once; packing it again only drops the pixels.
+    if (m_packed.IsEmpty()) m_packed = gfx::Pack(m_kept.bitmap);
+    if (!m_packed.IsEmpty()) m_kept.bitmap = {};
+}
+
+bool CLightingEffect::DrawKept(gfx::CRenderTarget& target, float fX, float fY)
 {
     if (!m_bMade) return false;
+    if (!m_kept.bitmap && !m_packed.IsEmpty()) {
+        m_kept.bitmap = gfx::Unpack(m_packed);
+        if (!m_kept.bitmap) { // made again by the next Draw
+            m_bMade = false, m_pTarget = nullptr, m_packed = {};
+            return false;
+        }
+    }
     target.DrawImagePart(m_kept.bitmap, {fX + m_kept.offset.x, fY + m_kept.offset.y}, m_kept.size, m_kept.nLeft,
                          m_kept.nTop);
     return true;

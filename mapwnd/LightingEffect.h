@@ -8,6 +8,7 @@
 // size and the offsets stay the same, so a clock that did not change costs
 // one bitmap draw.
 #include "platform/gfx/Effects.h"
+#include "platform/gfx/PackedBitmap.h"
 #include "platform/gfx/RenderTarget.h"
 
 #include <cstdint>
@@ -19,8 +20,14 @@ public:
 
     // Draws the kept result again at (fX, fY) without looking at any
     // picture: for a caller that knows by its own key that the picture is the
-    // one the result was made from. False when nothing was made yet.
-    bool DrawKept(gfx::CRenderTarget& target, float fX, float fY) const;
+    // one the result was made from. False when nothing was made yet. A packed
+    // result is unpacked first (and stays unpacked until packed again).
+    bool DrawKept(gfx::CRenderTarget& target, float fX, float fY);
+
+    // Keeps the result deflated until it is drawn again: for one of many kept
+    // results that is drawn seldom (the clock's sixty seconds).
+    void Pack();
+    bool IsPacked() const { return m_bMade && !m_kept.bitmap && !m_packed.IsEmpty(); }
 
     // Blur standard deviation of the light's height map for a font size.
     static float BlurForSize(float fSize) { return fSize * 8.f / 230.f; }
@@ -38,6 +45,7 @@ private:
     // margins), which would otherwise be most of a clock's kept pictures.
     bool m_bMade = false;
     gfx::TrimmedImage m_kept;
+    gfx::PackedBitmap m_packed; // the kept bitmap's pixels, once packed
 };
 
 // FNV-1a of a bitmap's pixels (to notice that an off-screen picture changed).

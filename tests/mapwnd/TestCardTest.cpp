@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -220,15 +221,22 @@ TEST(OutlinedText, LabelAndStylesDrawCentred)
     EXPECT_LT(r - l, 90);
 }
 
+// The picture the lighting tests light: a filled square in a 50 x 30 target.
+std::unique_ptr<CBitmapRenderTarget> LitSquarePicture(const CRenderTarget& like, ColorF colour)
+{
+    auto off = like.CreateCompatibleRenderTarget({50, 30});
+    off->FillRectangle({5, 5, 45, 25}, CSolidColorBrush(colour));
+    off->EndDraw();
+    return off;
+}
+
 TEST(LightingEffect, BlurFollowsTheFontSizeAndTheTargetSwitchRebuilds)
 {
     EXPECT_NEAR(CLightingEffect::BlurForSize(23.f), 0.8f, 1e-6f);
     EXPECT_NEAR(CLightingEffect::BlurForSize(46.f), 1.6f, 1e-6f);
     CBitmap a = CBitmap::Create(100, 60), b = CBitmap::Create(100, 60);
     CRenderTarget ra(a), rb(b);
-    auto off = ra.CreateCompatibleRenderTarget({50, 30});
-    off->FillRectangle({5, 5, 45, 25}, CSolidColorBrush(ColorFromRGB(255, 255, 255)));
-    off->EndDraw();
+    auto off = LitSquarePicture(ra, ColorFromRGB(255, 255, 255));
     CLightingEffect effect;
     effect.Draw(ra, *off, 23.f, 2.f, 2.f, 10.f, 10.f);
     effect.Draw(ra, *off, 23.f, 2.f, 2.f, 10.f, 10.f);
@@ -241,6 +249,29 @@ TEST(LightingEffect, BlurFollowsTheFontSizeAndTheTargetSwitchRebuilds)
     EXPECT_EQ(a.Pixels()[20 * 100 + 30] >> 24, 255u);
     EXPECT_GT(a.Pixels()[(10 + 26) * 100 + 10 + 46] >> 24, 60u);
     EXPECT_EQ(a.Pixels()[(10 - 4) * 100 + 10] >> 24, 0u);
+}
+
+TEST(TestCard, PackedLitPictureDrawsTheSamePixels)
+{
+    CBitmap a = CBitmap::Create(100, 60), b = CBitmap::Create(100, 60);
+    CRenderTarget ra(a), rb(b);
+    CLightingEffect effect;
+    effect.Draw(ra, *LitSquarePicture(ra, ColorFromRGB(200, 120, 255)), 23.f, 2.f, 2.f, 10.f, 10.f);
+    ra.EndDraw();
+    effect.Pack();
+    EXPECT_TRUE(effect.IsPacked());
+    EXPECT_TRUE(effect.DrawKept(rb, 10.f, 10.f));
+    rb.EndDraw();
+    EXPECT_FALSE(effect.IsPacked());
+    EXPECT_EQ(effect.GetBuildCount(), 1u);
+    EXPECT_TRUE(std::equal(a.Pixels(), a.Pixels() + 100 * 60, b.Pixels()));
+
+    // A damaged packing unpacks to nothing rather than to wrong pixels.
+    gfx::PackedBitmap packed = gfx::Pack(a);
+    ASSERT_FALSE(packed.IsEmpty());
+    EXPECT_TRUE(std::equal(a.Pixels(), a.Pixels() + 100 * 60, gfx::Unpack(packed).Pixels()));
+    packed.bytes.resize(packed.bytes.size() / 2);
+    EXPECT_FALSE(gfx::Unpack(packed));
 }
 
 } // namespace
