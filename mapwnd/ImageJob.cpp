@@ -1,5 +1,6 @@
 #include "mapwnd/ImageJob.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -90,9 +91,10 @@ CDecodedImage CImageDecodeJob::Wait(int nWaitMs)
     return m_future.get();
 }
 
-bool CImageDecodeJob::IsReady() const
+bool CImageDecodeJob::IsReady(int nWaitMs) const
 {
-    return !m_future.valid() || m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !m_future.valid() ||
+           m_future.wait_for(std::chrono::milliseconds(std::max(nWaitMs, 0))) == std::future_status::ready;
 }
 
 CDecodedImage DecodeImageFileOffThread(const std::filesystem::path& path, bool bTwoToOne, uint32_t nMaxSide,

@@ -35,8 +35,8 @@ public:
     CImageDecodeJob(unsigned nResourceId, uint32_t nMapWidth, bool bDeferred = false);
     CDecodedImage Wait(int nWaitMs);
     // Whether Wait would return at once (the result is there, or the job
-    // never started).
-    bool IsReady() const;
+    // never started), waiting at most nWaitMs for the result to come.
+    bool IsReady(int nWaitMs = 0) const;
     // A deferred job's decode, to run once on any thread (it may outlive
     // the job); empty for a job that started on its own or was taken.
     std::function<void()> TakeDeferred() { return std::move(m_fnDeferred); }

@@ -407,11 +407,12 @@ public:
         other.m_prefetchNight.job.reset();
     }
     int GetPrefetchesTaken() const { return m_nPrefetchesTaken; }
-    // Whether every map started ahead has finished decoding (tests).
-    bool ArePrefetchesReady() const
+    // Whether every map started ahead has finished decoding, waiting at most
+    // nWaitMs for each (tests).
+    bool ArePrefetchesReady(int nWaitMs = 0) const
     {
-        return (!m_prefetchDay.job || m_prefetchDay.job->IsReady()) &&
-               (!m_prefetchNight.job || m_prefetchNight.job->IsReady());
+        return (!m_prefetchDay.job || m_prefetchDay.job->IsReady(nWaitMs)) &&
+               (!m_prefetchNight.job || m_prefetchNight.job->IsReady(nWaitMs));
     }
 
     // Whether a day (night-lights) map is loaded.

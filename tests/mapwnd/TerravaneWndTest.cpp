@@ -594,10 +594,7 @@ TEST_F(MapWnd, WaitCursorOnlyWhileAMapIsStillDecoding)
     CTerravaneWnd ahead(m_options, &hostAhead);
     ahead.SetImageFolder(m_dir);
     ahead.PrefetchMaps({800.f, 400.f}, 1.0f);
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ahead.ArePrefetchesReady() && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(ahead.ArePrefetchesReady());
+    ASSERT_TRUE(ahead.ArePrefetchesReady(20000));
     RenderOnce(ahead, 800, 400);
     EXPECT_EQ(ahead.GetPrefetchesTaken(), 2);
     EXPECT_TRUE(ahead.HasDayMap() && ahead.HasNightMap());
