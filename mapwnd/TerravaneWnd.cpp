@@ -195,8 +195,8 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     const gfx::SizeF size = rt.GetSize();
     const bool bPicturesFit =
         m_frame && m_frame.GetSize().width == size.width && m_frame.GetSize().height == size.height &&
-        (IsAzimuthal() ||
-         (m_composite && size.width == m_sizeLastRecalc.width && size.height == m_sizeLastRecalc.height));
+        (IsAzimuthal() || ((m_composite || m_bCompositeReleased) && size.width == m_sizeLastRecalc.width &&
+                           size.height == m_sizeLastRecalc.height));
     if ((m_bRecalc || m_bRedraw) && bPicturesFit && m_pHost->IsPopupOpen()) {
         if (!m_bPassesHeld) m_tHeldSince = Now();
         if (Now() < m_tHeldSince + kMaxHeldSeconds) {
@@ -205,6 +205,7 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
         }
     }
     m_bPassesHeld = false;
+    if (m_bRedraw && !m_composite && m_bCompositeReleased) m_bRecalc = true;
     if (m_bRecalc && !IsAzimuthal()) RecalculationPass(rt);
     if (m_bRedraw && !IsAzimuthal()) RedrawPass(rt);
     if ((m_bRecalc || m_bRedraw) && IsAzimuthal()) AzimuthalPass(rt);
@@ -217,6 +218,10 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     if (m_nightOverlay &&
         m_nightShading.NeedsRecompute(m_tOffsetTime, m_options.m_standard.bNightLights, m_options.m_nShadowAlpha))
         m_nightOverlay = {};
+    if (m_composite && !m_bSingleFrame && !IsAzimuthal() && Now() >= m_tCompositeUsed + kCompositeHeldSeconds) {
+        m_composite = {};
+        m_bCompositeReleased = true;
+    }
 }
 
 std::unique_ptr<gfx::CRenderTarget> CTerravaneWnd::PassTarget(gfx::CRenderTarget& rt, gfx::CBitmap& bitmap)
@@ -240,6 +245,8 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     const gfx::SizeF size = rt.GetSize();
     std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_composite);
     if (!pTarget || !pTarget->IsValid()) return; // keep the old composite
+    m_bCompositeReleased = false;
+    m_tCompositeUsed = Now();
     gfx::CRenderTarget& bt = *pTarget;
     bt.BeginDraw();
     m_fTimeZoneStripHeight = 0.0f;
@@ -318,6 +325,7 @@ void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
     {
         CLayerTrace trace("ShiftComposite");
         ShiftComposite(bt);
+        m_tCompositeUsed = Now();
     }
     if (m_bSingleFrame) {
         // The next paint recalculates: it has no composite to shift.
@@ -899,6 +907,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightSource.Reset();
     m_auroraCanvas = {};
     m_composite = {};
+    m_bCompositeReleased = false;
     ReleaseGreylineLayer();
     m_frame = {};
     m_nightOverlay = {};

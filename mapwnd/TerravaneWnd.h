@@ -525,6 +525,14 @@ protected:
     int m_nPrefetchesTaken = 0;
     gfx::CBitmap m_auroraCanvas;
     gfx::CBitmap m_composite;
+    // The composite serves redraw passes without a recalculation (a shift of
+    // the centre, a layer of the redraw pass toggled); it is released once no
+    // pass has used it for kCompositeHeldSeconds of displayed time, and the
+    // next such pass recalculates first (most of the 20 s between periodic
+    // recalculations it would only wait).
+    static constexpr int64_t kCompositeHeldSeconds = 2;
+    int64_t m_tCompositeUsed = 0;
+    bool m_bCompositeReleased = false;
     gfx::CBitmap m_frame;
     gfx::CBitmap m_nightOverlay;
     gfx::CBitmap m_moonFace;

@@ -831,6 +831,55 @@ TEST_F(MapWnd, PassesWaitWhileAPopupIsOpen)
     EXPECT_EQ(m_pWnd->GetFrameBitmap().GetSize().width, 900.f);
 }
 
+// The composite is released once no pass has used it for two displayed
+// seconds (the frame stays on show); a later redraw pass, a shift of the
+// centre, recalculates first and shows what a kept composite would give.
+TEST_F(MapWnd, AnUnusedCompositeIsReleasedAndMadeAgainForARedraw)
+{
+    m_options.m_standard.bGreylines = true;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(30);
+    m_pWnd->m_bUseOffsetTime = true; // the picture keeps its time while the clock runs
+    m_pWnd->m_tOffsetTime = m_host.m_tNow;
+    Render(800, 400);
+    const int64_t t0 = m_pWnd->m_tLastRecalc;
+    ASSERT_TRUE(m_pWnd->GetCompositeBitmap());
+    m_host.m_tNow += 1;
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetCompositeBitmap()) << "used a second ago";
+    m_host.m_tNow += 1;
+    const gfx::CBitmap shown = Render(800, 400);
+    EXPECT_FALSE(m_pWnd->GetCompositeBitmap());
+    EXPECT_TRUE(m_pWnd->GetFrameBitmap());
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, t0) << "a paint without passes does not recalculate";
+
+    // A paint while a pop-up is open still shows the last frame.
+    m_host.m_bPopup = true;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(-60);
+    m_pWnd->m_bRedraw = true;
+    const gfx::BitmapDifference dHeld = gfx::CompareBitmaps(Render(800, 400), shown, 0);
+    EXPECT_TRUE(dHeld.bSameSize && dHeld.nPixelsOverTolerance == 0);
+    EXPECT_TRUE(m_pWnd->m_bPassesHeld);
+    m_host.m_bPopup = false;
+    const gfx::CBitmap shifted = Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetCompositeBitmap());
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+
+    // The same window that kept its composite shows the same shift.
+    CTerravaneWnd kept(m_options, &m_host);
+    kept.SetImageFolder(m_dir);
+    kept.m_bUseOffsetTime = true;
+    kept.m_tOffsetTime = m_pWnd->m_tOffsetTime;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(30);
+    RenderOnce(kept, 800, 400);
+    m_options.m_standard.centreLong = CMapCentre::Longitude(-60);
+    kept.m_bRedraw = true;
+    const int64_t tKept = kept.m_tLastRecalc;
+    const gfx::CBitmap reference = RenderOnce(kept, 800, 400);
+    EXPECT_EQ(kept.m_tLastRecalc, tKept) << "a shift alone only redraws";
+    const gfx::BitmapDifference d = gfx::CompareBitmaps(shifted, reference, 0);
+    EXPECT_TRUE(d.bSameSize && d.nPixelsOverTolerance == 0) << d.nPixelsOverTolerance;
+}
+
 // Zoomed across the date line the day map's two segments and the night
 // overlay line up: a day map whose red channel encodes the longitude shows
 // the longitudes where the point mapping puts them.
