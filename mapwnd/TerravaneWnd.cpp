@@ -571,9 +571,20 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     const COptions& o = m_options;
     const bool bNightMap = o.m_standard.bNightLights;
     const int nAlpha = o.m_nShadowAlpha;
-    const gfx::CBitmap& night = GetScaledNightMap(WorldWidthPixels());
-    if (!night) return;
-    const gfx::SizeU sz = night.GetPixelSize();
+    // The shadow look takes only the night map's size: a decoded copy is
+    // not kept for it.
+    const uint32_t* pNight = nullptr;
+    gfx::SizeU sz;
+    if (bNightMap) {
+        const gfx::CBitmap& night = GetScaledNightMap(WorldWidthPixels());
+        if (!night) return;
+        pNight = night.Pixels();
+        sz = night.GetPixelSize();
+    } else {
+        m_nightSource.ReleaseScaled();
+        sz = m_nightSource.GetScaledSize(WorldWidthPixels());
+        if (sz.width == 0 || sz.height == 0) return;
+    }
     const int W = static_cast<int>(sz.width), H = static_cast<int>(sz.height);
     const bool bResized = !m_nightOverlay || m_nightOverlay.GetPixelSize().width != sz.width ||
                           m_nightOverlay.GetPixelSize().height != sz.height;
@@ -596,7 +607,7 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
             sun.Classify(x, -90.0f, 90.0f, &v, &nFlag);
             return v;
         };
-        m_nightShading.Recompute(fn, bNorthLit, bNightMap, nAlpha, night.Pixels(), W, H, m_nightOverlay.Pixels());
+        m_nightShading.Recompute(fn, bNorthLit, bNightMap, nAlpha, pNight, W, H, m_nightOverlay.Pixels());
         m_nightOverlay.MarkDirty();
     }
     if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100) return;
