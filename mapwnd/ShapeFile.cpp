@@ -68,12 +68,12 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
     // A sound file holds each point once: more points than the main file
     // has room for come from a damaged index (records listed again).
     const uint64_t nMaxPoints = nMain / 16;
-    uint64_t nKept = 0;
-    m_anCoded.reserve(nMaxPoints * 2);
-    m_aPartSizes.reserve(10000);
-    m_aPartStarts.reserve(10000);
-
-    std::vector<ShapePoint> aPart;
+    struct SRecord {
+        uint64_t nParts, nPoints, P, N;
+    };
+    std::vector<SRecord> aRecords;
+    aRecords.reserve(aOffsets.size());
+    uint64_t nCodedBound = 0;
     for (uint64_t R : aOffsets) {
         const uint64_t C = R + 8;
         if (C + 44 > nMain || ReadLE32(base + C) != kPolygon) continue;
@@ -89,9 +89,22 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
             bSound = a <= b && b <= N;
         }
         if (!bSound) continue;
-        for (uint64_t i = 0; i < P; ++i) {
-            const uint32_t nStartIndex = ReadLE32(base + nParts + 4 * i);
-            const uint32_t nEnd = i + 1 < P ? ReadLE32(base + nParts + 4 * (i + 1)) : uint32_t(N);
+        aRecords.push_back({nParts, nPoints, P, N});
+        // Two steps a point, a part's first point whole (two more).
+        nCodedBound += 2 * N + 2 * P;
+    }
+    // Room for all (points that need a whole value within a part, rare,
+    // grow it), so the codes are written once and never moved.
+    m_anCoded.reserve(std::min(nCodedBound, nMaxPoints * 4) + 64);
+    m_aPartSizes.reserve(10000);
+    m_aPartStarts.reserve(10000);
+
+    uint64_t nKept = 0;
+    std::vector<ShapePoint> aPart;
+    for (const SRecord& r : aRecords) {
+        for (uint64_t i = 0; i < r.P; ++i) {
+            const uint32_t nStartIndex = ReadLE32(base + r.nParts + 4 * i);
+            const uint32_t nEnd = i + 1 < r.P ? ReadLE32(base + r.nParts + 4 * (i + 1)) : uint32_t(r.N);
             // The first part always starts at point 0; its size still comes
             // from its stored index.
             const uint64_t nFirst = i == 0 ? 0 : nStartIndex;
@@ -100,13 +113,15 @@ void CShapeFile::ReadFromMemory(std::string_view svMain, std::string_view svInde
             nKept += nCount;
             aPart.resize(nCount);
             static_assert(sizeof(ShapePoint) == 16);
-            if (nCount) std::memcpy(aPart.data(), base + nPoints + 16 * nFirst, size_t(nCount) * 16);
+            if (nCount) std::memcpy(aPart.data(), base + r.nPoints + 16 * nFirst, size_t(nCount) * 16);
             TransformPart(aPart.data(), nCount);
             AppendPart(aPart.data(), nCount);
             m_nMaxPart = std::max(m_nMaxPart, nCount);
         }
     }
-    m_anCoded.shrink_to_fit();
+    // Room left unwritten in a large block is never made resident: a copy to
+    // trim it would cost more than it gives back, unless much is left.
+    if (m_anCoded.capacity() - m_anCoded.size() > m_anCoded.size() / 4) m_anCoded.shrink_to_fit();
     m_aPartSizes.shrink_to_fit();
     m_aPartStarts.shrink_to_fit();
 }
