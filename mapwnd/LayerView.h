@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -119,25 +120,30 @@ public:
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
     // Bytes held.
-    size_t GetBytes() const { return m_abRuns.capacity() + m_anRowStart.capacity() * sizeof(uint32_t); }
+    size_t GetBytes() const
+    {
+        return m_abHeads.capacity() + m_abBytes.capacity() + m_anRowStart.capacity() * sizeof(m_anRowStart[0]);
+    }
     // Columns x0 .. x1 - 1 of rows y0 .. y1 - 1, zeros included, into pOut
-    // (nStride bytes a row).
-    void Expand(uint8_t* pOut, int nStride, int x0, int x1, int y0, int y1) const;
+    // (nStride bytes a row); returns the columns the runs written there
+    // reach, first and one past the last (first >= past: none).
+    std::pair<int, int> Expand(uint8_t* pOut, int nStride, int x0, int x1, int y0, int y1) const;
     // Paints the colour through the mask, its top left at device pixel
     // (X0, Y0), under the clip and operator of cr: the pixels of
     // cairo_mask_surface with the whole mask.
     void Paint(cairo_t* cr, gfx::ColorF colour, int X0, int Y0) const;
 
 private:
-    // The columns from the first to past the last non-zero byte of rows
-    // y0 .. y1 - 1 (x0 >= x1: none).
-    void GetColumns(int y0, int y1, int& x0, int& x1) const;
     int m_nWidth = 0, m_nHeight = 0;
-    // Where each row's runs begin in m_abRuns, and one past the last row's.
-    std::vector<uint32_t> m_anRowStart;
-    // Per run: the zero bytes before it (0 .. 255), its length (0 .. 255),
-    // then its bytes. Gaps of up to two zero bytes stay inside a run.
-    std::vector<uint8_t> m_abRuns;
+    // Per run: the zero bytes before it (0 .. 255) and its length (0 .. 255);
+    // gaps of up to two zero bytes stay inside a run.
+    std::vector<uint8_t> m_abHeads;
+    // The runs' bytes, one after the other (and 16 more, so that a run's
+    // bytes can be read 16 at a time).
+    std::vector<uint8_t> m_abBytes;
+    // Per row, where its runs begin: the first head and the first byte (one
+    // more row: where the last row's end).
+    std::vector<std::pair<uint32_t, uint32_t>> m_anRowStart;
 };
 
 // Open polylines drawn as one line set: every segment goes into one coverage
@@ -181,8 +187,9 @@ public:
 
 private:
     // The device area (X0, Y0, W, H) and the key of a stroke of fWidth on
-    // rt; false when there is nothing to paint.
-    bool GetMaskArea(gfx::CRenderTarget& rt, float fWidth, int anArea[4], double adKey[10]) const;
+    // rt, and the lines' device bounds (x0, y0, x1, y1); false when there
+    // is nothing to paint.
+    bool GetMaskArea(gfx::CRenderTarget& rt, float fWidth, int anArea[4], double adKey[10], double adBounds[4]) const;
     // The lines' coverage over the area, into pData (nStride bytes a row, zeros).
     void Rasterise(gfx::CRenderTarget& rt, const int anArea[4], double w, uint8_t* pData, int nStride) const;
     void DropMask() const;
@@ -191,8 +198,10 @@ private:
     bool MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const;
     std::vector<gfx::PointF> m_aPoints;
     std::vector<uint32_t> m_anSizes;
-    // The kept mask and what it was made for.
+    // The kept mask, what it was made for and the lines' device bounds then
+    // (the same again while the transform is).
     mutable CRunMask m_mask;
     mutable double m_adMaskKey[10] = {};
+    mutable double m_adMaskBounds[4] = {};
     mutable int m_nRasterisations = 0;
 };

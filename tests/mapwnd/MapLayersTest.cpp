@@ -624,12 +624,19 @@ TEST(RunMask, KeepsEveryByte)
              {std::pair{0, c.W}, std::pair{1, c.W - 1}, std::pair{c.W / 3, std::min(c.W, c.W / 3 + 257)}}) {
             const int y0 = c.H / 4, y1 = c.H - 1;
             std::vector<uint8_t> abOut(static_cast<size_t>(x1 - x0) * (y1 - y0), 0x5A);
-            mask.Expand(abOut.data(), x1 - x0, x0, x1, y0, y1);
-            for (int y = y0; y < y1; ++y)
+            const auto [xFirst, xEnd] = mask.Expand(abOut.data(), x1 - x0, x0, x1, y0, y1);
+            for (int y = y0; y < y1; ++y) {
                 ASSERT_TRUE(std::equal(abOut.begin() + static_cast<ptrdiff_t>(y - y0) * (x1 - x0),
                                        abOut.begin() + static_cast<ptrdiff_t>(y - y0 + 1) * (x1 - x0),
                                        abWhole.begin() + static_cast<ptrdiff_t>(y) * c.W + x0))
                     << c.pszName << " row " << y << " columns " << x0 << ".." << x1;
+                // The columns said to hold the coverage do.
+                for (int x = x0; x < x1; ++x)
+                    ASSERT_TRUE(!abWhole[static_cast<size_t>(y) * c.W + x] || (x >= xFirst && x < xEnd))
+                        << c.pszName << " row " << y << " column " << x;
+            }
+            EXPECT_GE(xFirst, x0) << c.pszName;
+            EXPECT_LE(xEnd, x1) << c.pszName;
         }
     }
 }
