@@ -1,7 +1,8 @@
 // The map window rendered headless at 1920 x 1080 with the shipped maps: the
 // first paint of a new window (maps read, decoded and scaled, then both
 // passes), the recalculation pass (day map, night shading, composite, then
-// the redraw pass with the greylines), the redraw pass alone, and a clock
+// the redraw pass with the greylines; its composite made anew, as the
+// program's periodic one does), the redraw pass alone, and a clock
 // tick (one paint that only copies the finished background). "lights" is
 // the look: 0 the day map darkened by a shadow, 1 the night-lights map on
 // the night side. Each runs on 1, 2 and all threads (threads:0; the counter
@@ -92,7 +93,13 @@ void BM_Recalculation(benchmark::State& state)
     CMapFixture f(state.range(0) != 0);
     if (!f.Ready(state)) return;
     for (auto _ : state) {
-        f.host.m_tNow += 10; // far enough for the night overlay to be rebuilt
+        // As in the program between periodic recalculations: a paint that
+        // only shows the frame lets the composite and night overlay go.
+        state.PauseTiming();
+        f.host.m_tNow += 2;
+        f.Paint();
+        state.ResumeTiming();
+        f.host.m_tNow += 8; // far enough for the night overlay to be rebuilt
         f.pWnd->m_bRecalc = true;
         f.Paint();
     }

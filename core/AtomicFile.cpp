@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <utility>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,6 +299,64 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::st
         return false;
     }
     data.resize(nUsed);
+    ::close(fd);
+    return true;
+}
+
+CMappedFile& CMappedFile::operator=(CMappedFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_pData = std::exchange(other.m_pData, nullptr);
+        m_nSize = std::exchange(other.m_nSize, 0);
+    }
+    return *this;
+}
+
+void CMappedFile::Close()
+{
+    if (m_pData) ::munmap(m_pData, m_nSize);
+    m_pData = nullptr;
+    m_nSize = 0;
+}
+
+bool CMappedFile::Open(const std::filesystem::path& path, std::string* pstrError, std::size_t nMaxBytes)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(pstrError, path, "open", errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int nErr = errno;
+        ::close(fd);
+        SetError(pstrError, path, "read", nErr);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<std::size_t>(st.st_size) > nMaxBytes) {
+        ::close(fd);
+        if (pstrError)
+            *pstrError = S_ISREG(st.st_mode)
+                             ? Format("The file \"%s\" is larger than %zu bytes", path.c_str(), nMaxBytes)
+                             : Format("\"%s\" is not a file", path.c_str());
+        return false;
+    }
+    const auto nSize = static_cast<std::size_t>(st.st_size);
+    if (nSize > 0) {
+        // Mapped at once (the pages are in the file cache after the first
+        // start): no fault for each page as the reader walks through.
+        void* p = ::mmap(nullptr, nSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p == MAP_FAILED) {
+            const int nErr = errno;
+            ::close(fd);
+            SetError(pstrError, path, "read", nErr);
+            return false;
+        }
+        m_pData = p;
+        m_nSize = nSize;
+    }
     ::close(fd);
     return true;
 }

@@ -47,3 +47,27 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
 // cannot be opened or read, or when it is larger than nMaxBytes.
 bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::string* pstrError = nullptr,
                    std::size_t nMaxBytes = std::size_t(1) << 30);
+
+// A whole file's bytes mapped read-only: read where they lie in the system's
+// file cache, without a copy (for large files read once, such as the shipped
+// outlines). The file must not shrink while it is mapped. Move-only.
+class CMappedFile {
+public:
+    CMappedFile() = default;
+    CMappedFile(CMappedFile&& other) noexcept { *this = std::move(other); }
+    CMappedFile& operator=(CMappedFile&& other) noexcept;
+    CMappedFile(const CMappedFile&) = delete;
+    CMappedFile& operator=(const CMappedFile&) = delete;
+    ~CMappedFile() { Close(); }
+    // Maps path (an empty file gives an empty view). False (and an error
+    // text) when it cannot be opened or mapped, is not a regular file, or is
+    // larger than nMaxBytes.
+    bool Open(const std::filesystem::path& path, std::string* pstrError = nullptr,
+              std::size_t nMaxBytes = std::size_t(1) << 30);
+    void Close();
+    std::string_view View() const { return {static_cast<const char*>(m_pData), m_nSize}; }
+
+private:
+    void* m_pData = nullptr;
+    std::size_t m_nSize = 0;
+};

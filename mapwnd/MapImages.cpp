@@ -161,26 +161,40 @@ gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nM
     return DecodeLoaded(loader, bTwoToOne, nMaxSide, 0, pstrError);
 }
 
-bool CMapSource::Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstrError)
+bool CMapSource::Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstrError, bool bDecode)
 {
     Reset();
-    gfx::CBitmap bitmap = DecodeLoaded(loader, true, kMaxMapSide, nWidth, pstrError);
-    if (!bitmap) return false;
+    gfx::CBitmap bitmap;
+    if (bDecode) {
+        bitmap = DecodeLoaded(loader, true, kMaxMapSide, nWidth, pstrError);
+        if (!bitmap) return false;
+    }
     const ImageBitmapSize full = CalcImageBitmapSize(loader.m_nWidth, loader.m_nHeight, kMaxMapSide, true);
+    if (full.nWidth == 0 || full.nHeight == 0) {
+        if (pstrError) *pstrError = "The map image has no size";
+        return false;
+    }
     CLoadImageFile::CEncoded encoded = loader.TakeEncoded();
     m_pOwner = std::move(encoded.pOwner);
     m_svImage = encoded.svImage;
     m_sizeFull = {full.nWidth, full.nHeight};
-    m_scaled = std::move(bitmap);
-    m_scaled.SetPixelsPerDip(1.0f);
-    m_bOpaque = AllOpaque(m_scaled);
-    m_nBuilds = 1;
+    if (bitmap) {
+        m_scaled = std::move(bitmap);
+        m_scaled.SetPixelsPerDip(1.0f);
+        m_bOpaque = AllOpaque(m_scaled);
+        m_nBuilds = 1;
+    }
     return !m_svImage.empty();
+}
+
+gfx::SizeU CMapSource::GetScaledSize(uint32_t nWidth) const
+{
+    return NarrowedSize(m_sizeFull, std::max<uint32_t>(1, nWidth));
 }
 
 const gfx::CBitmap& CMapSource::GetScaled(uint32_t nWidth)
 {
-    const gfx::SizeU size = NarrowedSize(m_sizeFull, std::max<uint32_t>(1, nWidth));
+    const gfx::SizeU size = GetScaledSize(nWidth);
     if (m_svImage.empty() ||
         (m_scaled && m_scaled.GetPixelSize().width == size.width && m_scaled.GetPixelSize().height == size.height))
         return m_scaled;

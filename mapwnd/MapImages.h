@@ -52,6 +52,8 @@ public:
     // pixel per DIP; decoded again only when another width is asked for.
     // Empty (with a log line) if the image can no longer be decoded.
     const gfx::CBitmap& GetScaled(uint32_t nWidth);
+    // The size GetScaled(nWidth) has, without decoding.
+    gfx::SizeU GetScaledSize(uint32_t nWidth) const;
     // Whether every pixel of the last scaled copy is opaque: the map then
     // covers whatever lies under it.
     bool IsOpaque() const { return m_bOpaque; }
@@ -60,8 +62,10 @@ public:
 
     // Decodes the loader's image at no more than nWidth (0: whole) and, on
     // success, takes its encoded bytes from the loader. False with the
-    // loader's message otherwise (the source is then empty).
-    bool Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstrError);
+    // loader's message otherwise (the source is then empty). Without
+    // bDecode only the encoded bytes and the size are taken: the first
+    // GetScaled decodes.
+    bool Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstrError, bool bDecode = true);
 
 private:
     std::shared_ptr<const std::string> m_pOwner; // the bytes of a file; null for read-only data

@@ -25,11 +25,6 @@ uint32_t ReadLE32(const unsigned char* p)
 // Far more than any outline file the map uses (the largest ships at 9 MB).
 constexpr std::size_t kMaxShapeFileBytes = std::size_t(256) << 20;
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string* pstrError)
-{
-    return ReadFileBytes(path, out, pstrError, kMaxShapeFileBytes);
-}
-
 constexpr uint32_t kPolygon = 5;
 
 } // namespace
@@ -37,10 +32,12 @@ constexpr uint32_t kPolygon = 5;
 bool CShapeFile::Read(const std::filesystem::path& mainPath, const std::filesystem::path& indexPath,
                       std::string* pstrError)
 {
-    std::string strMain, strIndex;
-    const bool bOk = ReadWholeFile(mainPath, strMain, pstrError) && ReadWholeFile(indexPath, strIndex, pstrError);
-    if (!bOk) strMain.clear(), strIndex.clear();
-    ReadFromMemory(strMain, strIndex);
+    // The files are mapped, not copied: they are read once, front to back.
+    CMappedFile main, index;
+    const bool bOk =
+        main.Open(mainPath, pstrError, kMaxShapeFileBytes) && index.Open(indexPath, pstrError, kMaxShapeFileBytes);
+    if (!bOk) main.Close(), index.Close();
+    ReadFromMemory(main.View(), index.View());
     return bOk;
 }
 

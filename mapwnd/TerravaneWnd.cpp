@@ -195,8 +195,8 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     const gfx::SizeF size = rt.GetSize();
     const bool bPicturesFit =
         m_frame && m_frame.GetSize().width == size.width && m_frame.GetSize().height == size.height &&
-        (IsAzimuthal() ||
-         (m_composite && size.width == m_sizeLastRecalc.width && size.height == m_sizeLastRecalc.height));
+        (IsAzimuthal() || ((m_composite || m_bCompositeReleased) && size.width == m_sizeLastRecalc.width &&
+                           size.height == m_sizeLastRecalc.height));
     if ((m_bRecalc || m_bRedraw) && bPicturesFit && m_pHost->IsPopupOpen()) {
         if (!m_bPassesHeld) m_tHeldSince = Now();
         if (Now() < m_tHeldSince + kMaxHeldSeconds) {
@@ -205,6 +205,7 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
         }
     }
     m_bPassesHeld = false;
+    if (m_bRedraw && !m_composite && m_bCompositeReleased) m_bRecalc = true;
     if (m_bRecalc && !IsAzimuthal()) RecalculationPass(rt);
     if (m_bRedraw && !IsAzimuthal()) RedrawPass(rt);
     if ((m_bRecalc || m_bRedraw) && IsAzimuthal()) AzimuthalPass(rt);
@@ -217,6 +218,10 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     if (m_nightOverlay &&
         m_nightShading.NeedsRecompute(m_tOffsetTime, m_options.m_standard.bNightLights, m_options.m_nShadowAlpha))
         m_nightOverlay = {};
+    if (m_composite && !m_bSingleFrame && !IsAzimuthal() && Now() >= m_tCompositeUsed + kCompositeHeldSeconds) {
+        m_composite = {};
+        m_bCompositeReleased = true;
+    }
 }
 
 std::unique_ptr<gfx::CRenderTarget> CTerravaneWnd::PassTarget(gfx::CRenderTarget& rt, gfx::CBitmap& bitmap)
@@ -240,6 +245,8 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     const gfx::SizeF size = rt.GetSize();
     std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_composite);
     if (!pTarget || !pTarget->IsValid()) return; // keep the old composite
+    m_bCompositeReleased = false;
+    m_tCompositeUsed = Now();
     gfx::CRenderTarget& bt = *pTarget;
     bt.BeginDraw();
     m_fTimeZoneStripHeight = 0.0f;
@@ -318,6 +325,7 @@ void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
     {
         CLayerTrace trace("ShiftComposite");
         ShiftComposite(bt);
+        m_tCompositeUsed = Now();
     }
     if (m_bSingleFrame) {
         // The next paint recalculates: it has no composite to shift.
@@ -563,9 +571,20 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     const COptions& o = m_options;
     const bool bNightMap = o.m_standard.bNightLights;
     const int nAlpha = o.m_nShadowAlpha;
-    const gfx::CBitmap& night = GetScaledNightMap(WorldWidthPixels());
-    if (!night) return;
-    const gfx::SizeU sz = night.GetPixelSize();
+    // The shadow look takes only the night map's size: a decoded copy is
+    // not kept for it.
+    const uint32_t* pNight = nullptr;
+    gfx::SizeU sz;
+    if (bNightMap) {
+        const gfx::CBitmap& night = GetScaledNightMap(WorldWidthPixels());
+        if (!night) return;
+        pNight = night.Pixels();
+        sz = night.GetPixelSize();
+    } else {
+        m_nightSource.ReleaseScaled();
+        sz = m_nightSource.GetScaledSize(WorldWidthPixels());
+        if (sz.width == 0 || sz.height == 0) return;
+    }
     const int W = static_cast<int>(sz.width), H = static_cast<int>(sz.height);
     const bool bResized = !m_nightOverlay || m_nightOverlay.GetPixelSize().width != sz.width ||
                           m_nightOverlay.GetPixelSize().height != sz.height;
@@ -588,7 +607,7 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
             sun.Classify(x, -90.0f, 90.0f, &v, &nFlag);
             return v;
         };
-        m_nightShading.Recompute(fn, bNorthLit, bNightMap, nAlpha, night.Pixels(), W, H, m_nightOverlay.Pixels());
+        m_nightShading.Recompute(fn, bNorthLit, bNightMap, nAlpha, pNight, W, H, m_nightOverlay.Pixels());
         m_nightOverlay.MarkDirty();
     }
     if (!m_nightOverlay || static_cast<int>(m_rcMap.Width()) < 100) return;
@@ -899,6 +918,7 @@ void CTerravaneWnd::OnRecreated2DResources()
     m_nightSource.Reset();
     m_auroraCanvas = {};
     m_composite = {};
+    m_bCompositeReleased = false;
     ReleaseGreylineLayer();
     m_frame = {};
     m_nightOverlay = {};

@@ -434,6 +434,7 @@ public:
     const gfx::CBitmap& GetScaledDayMap(uint32_t nWorldWidth);
     const gfx::CBitmap& GetScaledNightMap(uint32_t nWorldWidth);
     int GetDayMapScalings() const { return m_daySource.GetBuilds(); }
+    int GetNightMapDecodes() const { return m_nightSource.GetBuilds(); }
     const CNightShading& GetNightShading() const { return m_nightShading; }
 
     COptions& GetOptions() { return m_options; }
@@ -466,11 +467,15 @@ protected:
     // Draws a world-sized bitmap (day map, night overlay) into the viewport:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);
-    // A map image decoded at no more than nWidth (0: whole).
+    // A map image decoded at no more than nWidth (0: whole); without bDecode
+    // only read (its first use decodes it).
     // pJob: its decode, when it was started ahead (the night map decodes
     // while the day map does).
     CMapSource LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
-                       CImageDecodeJob* pJob = nullptr);
+                       CImageDecodeJob* pJob = nullptr, bool bDecode = true);
+    // Whether the shading shows the night map's pixels (the night-lights
+    // look); otherwise only its size counts.
+    bool NeedsNightPixels() const;
     // A map file's place: a relative name is in the image folder.
     std::filesystem::path ImagePath(const std::string& strFile) const;
     // Where a map is decoded from: a file, or the program's data (a resource).
@@ -525,6 +530,14 @@ protected:
     int m_nPrefetchesTaken = 0;
     gfx::CBitmap m_auroraCanvas;
     gfx::CBitmap m_composite;
+    // The composite serves redraw passes without a recalculation (a shift of
+    // the centre, a layer of the redraw pass toggled); it is released once no
+    // pass has used it for kCompositeHeldSeconds of displayed time, and the
+    // next such pass recalculates first (most of the 20 s between periodic
+    // recalculations it would only wait).
+    static constexpr int64_t kCompositeHeldSeconds = 2;
+    int64_t m_tCompositeUsed = 0;
+    bool m_bCompositeReleased = false;
     gfx::CBitmap m_frame;
     gfx::CBitmap m_nightOverlay;
     gfx::CBitmap m_moonFace;

@@ -104,8 +104,13 @@ void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip, bo
         prefetch.nWidth = nWidth;
         StartDecode(prefetch.job, origin, nWidth, bDeferred);
     };
-    if (!m_nightSource) start(m_prefetchNight, MapOrigin(NightMapChoice()));
+    if (!m_nightSource && NeedsNightPixels()) start(m_prefetchNight, MapOrigin(NightMapChoice()));
     if (!m_daySource) start(m_prefetchDay, MapOrigin(ChooseDayMap(false)));
+}
+
+bool CTerravaneWnd::NeedsNightPixels() const
+{
+    return m_options.m_standard.bGreyline && m_options.m_standard.bNightLights;
 }
 
 std::vector<std::function<void()>> CTerravaneWnd::TakeDeferredDecodes()
@@ -128,14 +133,14 @@ std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetc
 }
 
 CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
-                                  CImageDecodeJob* pJob)
+                                  CImageDecodeJob* pJob, bool bDecode)
 {
     CMapSource map;
     std::string strError;
     auto fromResource = [&](unsigned nId) {
         strError.clear();
         if (loader.LoadFromResource(nId))
-            map.Load(loader, nWidth, &strError);
+            map.Load(loader, nWidth, &strError, bDecode);
         else
             strError = loader.GetLastError();
     };
@@ -154,7 +159,12 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
         take(pJob->Wait(kImageWaitMs));
     else if (origin.nResourceId)
         fromResource(origin.nResourceId);
-    else
+    else if (!bDecode) {
+        if (loader.LoadFromFile(origin.path))
+            map.Load(loader, nWidth, &strError, false);
+        else
+            strError = loader.GetLastError();
+    } else
         take(DecodeImageFileOffThread(origin.path, true, kMaxMapSide, kImageWaitMs, nWidth));
     // A family default's file that fails gives way to the built-in map.
     if (!map && !choice.bResource && origin.nResourceId == 0 && IsBuiltinDefault(choice.strFile))
@@ -181,12 +191,13 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // at (the whole map for the azimuthal view).
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, m_fDpiScale);
     // The night-lights map (for the shading) decodes while the day map does;
-    // both may have been started ahead (PrefetchMaps).
+    // both may have been started ahead (PrefetchMaps). The shadow look needs
+    // only its size: it is read now and decoded when the lights come on.
     const CMapImageChoice night = NightMapChoice();
     std::optional<CImageDecodeJob> nightJob = TakePrefetch(m_prefetchNight, MapOrigin(night), nWidth);
     if (m_nightSource)
         nightJob.reset();
-    else if (!nightJob)
+    else if (!nightJob && NeedsNightPixels())
         StartDecode(nightJob, MapOrigin(night), nWidth);
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.
@@ -204,8 +215,8 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     }
     ++m_nDayMapGeneration;
     // Night-lights map.
-    if (nightJob) {
-        m_nightSource = LoadMap(m_loaderNight, night, true, nWidth, &*nightJob);
+    if (nightJob || !m_nightSource) {
+        m_nightSource = LoadMap(m_loaderNight, night, true, nWidth, nightJob ? &*nightJob : nullptr, false);
         m_nightShading.Reset();
         m_nightOverlay = {};
     }

@@ -145,3 +145,40 @@ TEST(AtomicFile, ReadFileBytesLimits)
     EXPECT_FALSE(ReadFileBytes(dir / "none.bin", data, &strError));
     EXPECT_FALSE(strError.empty());
 }
+
+// A mapped file shows the file's bytes (an empty file nothing), keeps them
+// when moved, and refuses a missing file, a folder and a file over the limit
+// with a text that names it.
+TEST(AtomicFile, MappedFileViewsTheBytesOrSaysWhyNot)
+{
+    const fs::path dir = tvtest::MakeTempDir("mapped");
+    const std::string strBytes = std::string("a\0b", 3) + std::string(70000, '\x5A');
+    ASSERT_TRUE(WriteFileAtomic(dir / "a.bin", strBytes));
+    ASSERT_TRUE(WriteFileAtomic(dir / "empty.bin", ""));
+    std::string strError;
+    CMappedFile file;
+    ASSERT_TRUE(file.Open(dir / "a.bin", &strError)) << strError;
+    EXPECT_EQ(file.View(), strBytes);
+    CMappedFile moved = std::move(file);
+    EXPECT_TRUE(file.View().empty());
+    EXPECT_EQ(moved.View(), strBytes);
+    ASSERT_TRUE(moved.Open(dir / "empty.bin", &strError)) << strError;
+    EXPECT_TRUE(moved.View().empty());
+
+    struct Case {
+        fs::path path;
+        std::size_t nMax;
+        const char* pszSays;
+    } cases[] = {
+        {dir / "none.bin", 1 << 20, "none.bin"},
+        {dir, 1 << 20, "is not a file"},
+        {dir / "a.bin", 1000, "larger than 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        strError.clear();
+        CMappedFile refused;
+        EXPECT_FALSE(refused.Open(c.path, &strError, c.nMax)) << c.path;
+        EXPECT_NE(strError.find(c.pszSays), std::string::npos) << strError;
+        EXPECT_TRUE(refused.View().empty());
+    }
+}

@@ -544,6 +544,7 @@ TEST_F(MapWnd, ScaledCopiesAreMadeOnce)
 // dropped and the map decoded again. The picture is the same either way.
 TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
 {
+    m_options.m_standard.bNightLights = true; // the night map's pixels are shown
     WriteJpeg(m_dir / "other.jpg", 720, 360, [](int x, int) { return x < 360 ? 0x2040C0u : 0xC04020u; });
     auto pixels = [](const gfx::CBitmap& bmp) {
         const gfx::SizeU sz = bmp.GetPixelSize();
@@ -581,10 +582,52 @@ TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
     }
 }
 
+// The shadow look shows only the night map's size: the map is read but not
+// decoded (not even ahead), and the frames equal those of a window that
+// decoded it. The lights decode it when they come on; it goes again when
+// they go off.
+TEST_F(MapWnd, TheNightMapIsDecodedOnlyForTheLights)
+{
+    auto pixels = [](const gfx::CBitmap& bmp) {
+        const gfx::SizeU sz = bmp.GetPixelSize();
+        return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + static_cast<size_t>(sz.width) * sz.height);
+    };
+    CTerravaneWnd wnd(m_options, &m_host);
+    wnd.SetImageFolder(m_dir);
+    wnd.PrefetchMaps({800.f, 400.f}, 1.0f);
+    const gfx::CBitmap shadow = RenderOnce(wnd, 800, 400);
+    EXPECT_EQ(wnd.GetPrefetchesTaken(), 1) << "the day map only";
+    EXPECT_TRUE(wnd.HasNightMap());
+    EXPECT_EQ(wnd.GetNightMapDecodes(), 0);
+
+    // A window that decoded the night map (it started in the lights look)
+    // shows the same shadow.
+    COptions lights = m_options;
+    lights.m_standard.bNightLights = true;
+    CTerravaneWnd decoded(lights, &m_host);
+    decoded.SetImageFolder(m_dir);
+    RenderOnce(decoded, 800, 400);
+    EXPECT_EQ(decoded.GetNightMapDecodes(), 1);
+    lights.m_standard.bNightLights = false;
+    decoded.m_bRecalc = true;
+    EXPECT_TRUE(pixels(RenderOnce(decoded, 800, 400)) == pixels(shadow));
+
+    m_options.m_standard.bNightLights = true;
+    wnd.m_bRecalc = true;
+    const gfx::CBitmap lit = RenderOnce(wnd, 800, 400);
+    EXPECT_EQ(wnd.GetNightMapDecodes(), 1);
+    EXPECT_FALSE(pixels(lit) == pixels(shadow));
+    lights.m_standard.bNightLights = true;
+    decoded.m_bRecalc = true;
+    EXPECT_TRUE(pixels(RenderOnce(decoded, 800, 400)) == pixels(lit));
+    EXPECT_EQ(decoded.GetNightMapDecodes(), 2) << "its copy went with the lights";
+}
+
 // The first paint shows the wait cursor while it waits for a map to decode;
 // maps decoded ahead that are ready leave nothing to wait for.
 TEST_F(MapWnd, WaitCursorOnlyWhileAMapIsStillDecoding)
 {
+    m_options.m_standard.bNightLights = true;
     CTestHost hostPlain, hostAhead;
     CTerravaneWnd plain(m_options, &hostPlain);
     plain.SetImageFolder(m_dir);
@@ -625,6 +668,7 @@ TEST_F(MapWnd, TheFirstPaintWaitsOnceForWorkMadeAhead)
 // fit its first paint, and are dropped otherwise.
 TEST_F(MapWnd, PrefetchesTakenOverServeOnlyWhenTheyFit)
 {
+    m_options.m_standard.bNightLights = true;
     for (const bool bDeferred : {false, true})
         for (const float fWidth : {800.f, 600.f}) {
             CTerravaneWnd ahead(m_options);
@@ -829,6 +873,55 @@ TEST_F(MapWnd, PassesWaitWhileAPopupIsOpen)
     Render(900, 400); // a new size: nothing fitting to show
     EXPECT_FALSE(m_pWnd->m_bPassesHeld);
     EXPECT_EQ(m_pWnd->GetFrameBitmap().GetSize().width, 900.f);
+}
+
+// The composite is released once no pass has used it for two displayed
+// seconds (the frame stays on show); a later redraw pass, a shift of the
+// centre, recalculates first and shows what a kept composite would give.
+TEST_F(MapWnd, AnUnusedCompositeIsReleasedAndMadeAgainForARedraw)
+{
+    m_options.m_standard.bGreylines = true;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(30);
+    m_pWnd->m_bUseOffsetTime = true; // the picture keeps its time while the clock runs
+    m_pWnd->m_tOffsetTime = m_host.m_tNow;
+    Render(800, 400);
+    const int64_t t0 = m_pWnd->m_tLastRecalc;
+    ASSERT_TRUE(m_pWnd->GetCompositeBitmap());
+    m_host.m_tNow += 1;
+    Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetCompositeBitmap()) << "used a second ago";
+    m_host.m_tNow += 1;
+    const gfx::CBitmap shown = Render(800, 400);
+    EXPECT_FALSE(m_pWnd->GetCompositeBitmap());
+    EXPECT_TRUE(m_pWnd->GetFrameBitmap());
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, t0) << "a paint without passes does not recalculate";
+
+    // A paint while a pop-up is open still shows the last frame.
+    m_host.m_bPopup = true;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(-60);
+    m_pWnd->m_bRedraw = true;
+    const gfx::BitmapDifference dHeld = gfx::CompareBitmaps(Render(800, 400), shown, 0);
+    EXPECT_TRUE(dHeld.bSameSize && dHeld.nPixelsOverTolerance == 0);
+    EXPECT_TRUE(m_pWnd->m_bPassesHeld);
+    m_host.m_bPopup = false;
+    const gfx::CBitmap shifted = Render(800, 400);
+    EXPECT_TRUE(m_pWnd->GetCompositeBitmap());
+    EXPECT_EQ(m_pWnd->m_tLastRecalc, m_host.m_tNow);
+
+    // The same window that kept its composite shows the same shift.
+    CTerravaneWnd kept(m_options, &m_host);
+    kept.SetImageFolder(m_dir);
+    kept.m_bUseOffsetTime = true;
+    kept.m_tOffsetTime = m_pWnd->m_tOffsetTime;
+    m_options.m_standard.centreLong = CMapCentre::Longitude(30);
+    RenderOnce(kept, 800, 400);
+    m_options.m_standard.centreLong = CMapCentre::Longitude(-60);
+    kept.m_bRedraw = true;
+    const int64_t tKept = kept.m_tLastRecalc;
+    const gfx::CBitmap reference = RenderOnce(kept, 800, 400);
+    EXPECT_EQ(kept.m_tLastRecalc, tKept) << "a shift alone only redraws";
+    const gfx::BitmapDifference d = gfx::CompareBitmaps(shifted, reference, 0);
+    EXPECT_TRUE(d.bSameSize && d.nPixelsOverTolerance == 0) << d.nPixelsOverTolerance;
 }
 
 // Zoomed across the date line the day map's two segments and the night
