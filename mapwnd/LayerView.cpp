@@ -312,7 +312,7 @@ void CRunMask::Paint(cairo_t* cr, gfx::ColorF colour, int X0, int Y0) const
     thread_local std::vector<uint8_t> s_abBand;
     std::vector<uint8_t> abWhole;
     std::vector<uint8_t>& abScratch = bBands ? s_abBand : abWhole;
-    abScratch.resize(static_cast<size_t>(nStride) * nBandRows);
+    abScratch.resize(static_cast<size_t>(nStride) * std::min(nBandRows, m_nHeight));
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
@@ -331,6 +331,8 @@ void CRunMask::Paint(cairo_t* cr, gfx::ColorF colour, int X0, int Y0) const
         cairo_surface_destroy(pBand);
     }
     cairo_restore(cr);
+    // A thread keeps a scratch band of a map's width, not of anything larger.
+    if (s_abBand.capacity() > (size_t(1) << 18)) s_abBand = {};
 }
 
 void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const
