@@ -52,6 +52,7 @@ void BM_BordersRecalculation(benchmark::State& state)
     }
     state.counters["runs"] = static_cast<double>(layer.GetLines().GetCount());
     state.counters["points"] = static_cast<double>(layer.GetLines().GetPointCount());
+    state.counters["mask_bytes"] = static_cast<double>(layer.GetLines().GetMaskBytes());
 }
 BENCHMARK(BM_BordersRecalculation)->Unit(benchmark::kMillisecond);
 
@@ -80,6 +81,7 @@ void BM_TimeZonesRecalculation(benchmark::State& state)
         layer.Draw(rt, WorldView(), &zones, 1, false);
         rt.EndDraw();
     }
+    state.counters["mask_bytes"] = static_cast<double>(layer.GetLines().GetMaskBytes());
 }
 BENCHMARK(BM_TimeZonesRecalculation)->Unit(benchmark::kMillisecond);
 

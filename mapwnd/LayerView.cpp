@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "mapwnd/TerravaneWnd.h"
 
@@ -95,15 +98,9 @@ CPolylineSet& CPolylineSet::operator=(const CPolylineSet& other)
     return *this;
 }
 
-CPolylineSet::~CPolylineSet()
-{
-    DropMask();
-}
-
 void CPolylineSet::DropMask() const
 {
-    if (m_pMask) cairo_surface_destroy(m_pMask);
-    m_pMask = nullptr;
+    m_mask.Clear();
 }
 
 void CPolylineSet::Clear()
@@ -187,21 +184,161 @@ void RasterSegment(uint8_t* pMask, int nStride, int W, int H, double x0, double 
     }
 }
 
-void Paint(cairo_t* cr, cairo_surface_t* pMask, gfx::ColorF colour, int X0, int Y0)
+// Where a run of non-zero bytes begins at or after x (W: none); words of
+// zeros are skipped eight bytes at a time.
+int NextNonZero(const uint8_t* pRow, int x, int W)
 {
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
-    cairo_mask_surface(cr, pMask, X0, Y0);
-    cairo_restore(cr);
+    for (; x + 8 <= W; x += 8) {
+        uint64_t q;
+        std::memcpy(&q, pRow + x, 8);
+        if (q) break;
+    }
+    while (x < W && !pRow[x])
+        ++x;
+    return x;
 }
 
 } // namespace
 
+void CRunMask::Clear()
+{
+    m_nWidth = m_nHeight = 0;
+    m_abHeads = {};
+    m_abBytes = {};
+    m_anRowStart = {};
+}
+
+void CRunMask::Assign(const uint8_t* pData, int nStride, int W, int H)
+{
+    Clear();
+    if (W <= 0 || H <= 0) return;
+    // A head costs two bytes: a gap of up to two zeros stays in the run.
+    constexpr int kMaxGap = 2;
+    std::vector<uint8_t> abHeads, abBytes;
+    std::vector<std::pair<uint32_t, uint32_t>> anRowStart(static_cast<size_t>(H) + 1);
+    for (int y = 0; y < H; ++y) {
+        anRowStart[static_cast<size_t>(y)] = {static_cast<uint32_t>(abHeads.size() / 2),
+                                              static_cast<uint32_t>(abBytes.size())};
+        const uint8_t* pRow = pData + static_cast<size_t>(y) * nStride;
+        int xEnd = 0; // past the last run
+        for (int x = NextNonZero(pRow, 0, W); x < W; x = NextNonZero(pRow, xEnd, W)) {
+            int e = x + 1;
+            for (;;) {
+                while (e < W && pRow[e])
+                    ++e;
+                int g = e;
+                while (g < W && g - e <= kMaxGap && !pRow[g])
+                    ++g;
+                if (g < W && g - e <= kMaxGap && pRow[g])
+                    e = g;
+                else
+                    break;
+            }
+            int nSkip = x - xEnd;
+            for (; nSkip > 255; nSkip -= 255)
+                abHeads.insert(abHeads.end(), {255, 0});
+            for (int at = x; at < e;) {
+                const int n = std::min(e - at, 255);
+                abHeads.insert(abHeads.end(), {static_cast<uint8_t>(at == x ? nSkip : 0), static_cast<uint8_t>(n)});
+                at += n;
+            }
+            abBytes.insert(abBytes.end(), pRow + x, pRow + e);
+            xEnd = e;
+        }
+    }
+    anRowStart[static_cast<size_t>(H)] = {static_cast<uint32_t>(abHeads.size() / 2),
+                                          static_cast<uint32_t>(abBytes.size())};
+    abBytes.resize(abBytes.size() + 16);
+    abHeads.shrink_to_fit();
+    abBytes.shrink_to_fit();
+    m_abHeads = std::move(abHeads);
+    m_abBytes = std::move(abBytes);
+    m_anRowStart = std::move(anRowStart);
+    m_nWidth = W;
+    m_nHeight = H;
+}
+
+std::pair<int, int> CRunMask::Expand(uint8_t* pOut, int nStride, int x0, int x1, int y0, int y1) const
+{
+    // The first n bytes of 16 at kKeep + 16 - n are kept.
+    static constexpr uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    int xFirst = x1, xEnd = x0;
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* pRow = pOut + static_cast<size_t>(y - y0) * nStride;
+        std::memset(pRow, 0, static_cast<size_t>(x1 - x0));
+        const auto [nHead, nByte] = m_anRowStart[static_cast<size_t>(y)];
+        const uint8_t* pHead = m_abHeads.data() + 2 * size_t(nHead);
+        const uint8_t* pHeadEnd = m_abHeads.data() + 2 * size_t(m_anRowStart[static_cast<size_t>(y) + 1].first);
+        const uint8_t* pBytes = m_abBytes.data() + nByte;
+        for (int x = 0; pHead < pHeadEnd && x < x1; pHead += 2) {
+            x += pHead[0];
+            const int n = pHead[1];
+            const int a = std::max(x, x0), b = std::min(x + n, x1);
+            if (a < b) {
+                xFirst = std::min(xFirst, a), xEnd = std::max(xEnd, b);
+                const uint8_t* pFrom = pBytes + (a - x);
+                uint8_t* pTo = pRow + (a - x0);
+                if (b - a <= 16 && x1 - a >= 16) {
+                    // Most runs are a few bytes: 16 are written, those past
+                    // the run zero (a gap, or a later run's place).
+                    uint64_t q[2], k[2];
+                    std::memcpy(q, pFrom, 16);
+                    std::memcpy(k, kKeep + 16 - (b - a), 16);
+                    q[0] &= k[0], q[1] &= k[1];
+                    std::memcpy(pTo, q, 16);
+                } else {
+                    std::memcpy(pTo, pFrom, static_cast<size_t>(b - a));
+                }
+            }
+            x += n;
+            pBytes += n;
+        }
+    }
+    return {xFirst, xEnd};
+}
+
+void CRunMask::Paint(cairo_t* cr, gfx::ColorF colour, int X0, int Y0) const
+{
+    if (m_nHeight <= 0) return;
+    // Painting a solid colour OVER through a mask leaves the pixels where
+    // it is zero as they are, so bands of rows are painted one after the
+    // other, each over its columns with coverage; any other operator gets
+    // the whole mask at once.
+    constexpr int kBandRows = 32;
+    const bool bBands = cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
+    const int nBandRows = bBands ? kBandRows : m_nHeight;
+    const int nStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, m_nWidth);
+    thread_local std::vector<uint8_t> s_abBand;
+    std::vector<uint8_t> abWhole;
+    std::vector<uint8_t>& abScratch = bBands ? s_abBand : abWhole;
+    abScratch.resize(static_cast<size_t>(nStride) * std::min(nBandRows, m_nHeight));
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    for (int y0 = 0; y0 < m_nHeight; y0 += nBandRows) {
+        const int y1 = std::min(m_nHeight, y0 + nBandRows);
+        auto [x0, x1] = Expand(abScratch.data(), nStride, 0, m_nWidth, y0, y1);
+        if (!bBands) x0 = 0, x1 = m_nWidth;
+        if (x0 >= x1) continue;
+        x0 &= ~3; // rows of the image stay four-byte aligned
+        cairo_surface_t* pBand =
+            cairo_image_surface_create_for_data(abScratch.data() + x0, CAIRO_FORMAT_A8, x1 - x0, y1 - y0, nStride);
+        cairo_mask_surface(cr, pBand, X0 + x0, Y0 + y0);
+        // Whatever the target kept of the band is copied now, before the
+        // scratch is written again.
+        cairo_surface_finish(pBand);
+        cairo_surface_destroy(pBand);
+    }
+    cairo_restore(cr);
+    // A thread keeps a scratch band of a map's width, not of anything larger.
+    if (s_abBand.capacity() > (size_t(1) << 18)) s_abBand = {};
+}
+
 void CPolylineSet::Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const
 {
     int X0 = 0, Y0 = 0;
-    if (MakeMask(rt, fWidth, X0, Y0)) Paint(rt.GetCairo(), m_pMask, colour, X0, Y0);
+    if (MakeMask(rt, fWidth, X0, Y0)) m_mask.Paint(rt.GetCairo(), colour, X0, Y0);
 }
 
 void CPolylineSet::PrepareStroke(gfx::CRenderTarget& rt, float fWidth) const
@@ -210,7 +347,8 @@ void CPolylineSet::PrepareStroke(gfx::CRenderTarget& rt, float fWidth) const
     MakeMask(rt, fWidth, X0, Y0);
 }
 
-bool CPolylineSet::MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const
+bool CPolylineSet::GetMaskArea(gfx::CRenderTarget& rt, float fWidth, int anArea[4], double adKey[10],
+                               double adBounds[4]) const
 {
     cairo_t* cr = rt.GetCairo();
     if (!cr || m_anSizes.empty()) return false;
@@ -224,38 +362,45 @@ bool CPolylineSet::MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& 
     cairo_identity_matrix(cr);
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     cairo_restore(cr);
-    double bx0 = 1e30, by0 = 1e30, bx1 = -1e30, by1 = -1e30;
-    for (const gfx::PointF& p : m_aPoints) {
-        const double x = m.xx * p.x + m.xy * p.y + m.x0, y = m.yx * p.x + m.yy * p.y + m.y0;
-        bx0 = std::min(bx0, x), bx1 = std::max(bx1, x), by0 = std::min(by0, y), by1 = std::max(by1, y);
+    const double adMatrix[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    if (m_mask.GetHeight() > 0 && std::equal(adMatrix, adMatrix + 6, m_adMaskKey)) {
+        std::copy(m_adMaskBounds, m_adMaskBounds + 4, adBounds);
+    } else {
+        adBounds[0] = adBounds[1] = 1e30, adBounds[2] = adBounds[3] = -1e30;
+        for (const gfx::PointF& p : m_aPoints) {
+            const double x = m.xx * p.x + m.xy * p.y + m.x0, y = m.yx * p.x + m.yy * p.y + m.y0;
+            adBounds[0] = std::min(adBounds[0], x), adBounds[2] = std::max(adBounds[2], x);
+            adBounds[1] = std::min(adBounds[1], y), adBounds[3] = std::max(adBounds[3], y);
+        }
     }
+    const double bx0 = adBounds[0], by0 = adBounds[1], bx1 = adBounds[2], by1 = adBounds[3];
     const double dMargin = w + 2.0;
     const double fx0 = std::max({cx0, bx0 - dMargin, -1.0e6}), fy0 = std::max({cy0, by0 - dMargin, -1.0e6});
     const double fx1 = std::min({cx1, bx1 + dMargin, 1.0e6}), fy1 = std::min({cy1, by1 + dMargin, 1.0e6});
     if (!(fx1 > fx0 && fy1 > fy0)) return false;
-    X0 = static_cast<int>(std::floor(fx0)), Y0 = static_cast<int>(std::floor(fy0));
+    const int X0 = static_cast<int>(std::floor(fx0)), Y0 = static_cast<int>(std::floor(fy0));
     const int W = static_cast<int>(std::ceil(fx1)) - X0, H = static_cast<int>(std::ceil(fy1)) - Y0;
     if (W <= 0 || H <= 0 || static_cast<int64_t>(W) * H > (int64_t(1) << 27)) return false;
-    const double adKey[10] = {m.xx,
-                              m.yx,
-                              m.xy,
-                              m.yy,
-                              m.x0,
-                              m.y0,
+    anArea[0] = X0, anArea[1] = Y0, anArea[2] = W, anArea[3] = H;
+    const double adNew[10] = {adMatrix[0],
+                              adMatrix[1],
+                              adMatrix[2],
+                              adMatrix[3],
+                              adMatrix[4],
+                              adMatrix[5],
                               static_cast<double>(X0),
                               static_cast<double>(Y0),
                               static_cast<double>(W) * 65536.0 + H,
                               w};
-    if (m_pMask && std::equal(adKey, adKey + 10, m_adMaskKey)) return true;
-    DropMask();
-    cairo_surface_t* pMask = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
-    if (cairo_surface_status(pMask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(pMask);
-        return false;
-    }
-    cairo_surface_flush(pMask);
-    uint8_t* pData = cairo_image_surface_get_data(pMask);
-    const int nStride = cairo_image_surface_get_stride(pMask);
+    std::copy(adNew, adNew + 10, adKey);
+    return true;
+}
+
+void CPolylineSet::Rasterise(gfx::CRenderTarget& rt, const int anArea[4], double w, uint8_t* pData, int nStride) const
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(rt.GetCairo(), &m);
+    const int X0 = anArea[0], Y0 = anArea[1], W = anArea[2], H = anArea[3];
     size_t nAt = 0;
     for (uint32_t n : m_anSizes) {
         for (size_t i = nAt + 1; i < nAt + n; ++i) {
@@ -266,9 +411,42 @@ bool CPolylineSet::MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& 
         }
         nAt += n;
     }
+}
+
+cairo_surface_t* CPolylineSet::RasteriseMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const
+{
+    int anArea[4];
+    double adKey[10], adBounds[4];
+    if (!GetMaskArea(rt, fWidth, anArea, adKey, adBounds)) return nullptr;
+    cairo_surface_t* pMask = cairo_image_surface_create(CAIRO_FORMAT_A8, anArea[2], anArea[3]);
+    if (cairo_surface_status(pMask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pMask);
+        return nullptr;
+    }
+    cairo_surface_flush(pMask);
+    Rasterise(rt, anArea, adKey[9], cairo_image_surface_get_data(pMask), cairo_image_surface_get_stride(pMask));
     cairo_surface_mark_dirty(pMask);
+    X0 = anArea[0], Y0 = anArea[1];
+    return pMask;
+}
+
+bool CPolylineSet::MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const
+{
+    int anArea[4];
+    double adKey[10], adBounds[4];
+    if (!GetMaskArea(rt, fWidth, anArea, adKey, adBounds)) return false;
+    X0 = anArea[0], Y0 = anArea[1];
+    if (m_mask.GetHeight() > 0 && std::equal(adKey, adKey + 10, m_adMaskKey)) return true;
+    DropMask();
+    // The whole mask exists only while its runs are taken.
+    const int W = anArea[2], H = anArea[3];
+    std::unique_ptr<uint8_t, decltype(&std::free)> pWhole(
+        static_cast<uint8_t*>(std::calloc(static_cast<size_t>(W) * H, 1)), &std::free);
+    if (!pWhole) return false;
+    Rasterise(rt, anArea, adKey[9], pWhole.get(), W);
+    m_mask.Assign(pWhole.get(), W, W, H);
     ++m_nRasterisations;
-    m_pMask = pMask;
     std::copy(adKey, adKey + 10, m_adMaskKey);
+    std::copy(adBounds, adBounds + 4, m_adMaskBounds);
     return true;
 }

@@ -14,9 +14,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
 
 #include "mapwnd/MapViewport.h"
 #include "platform/gfx/Geometry.h"
@@ -106,6 +108,44 @@ class CPolylineSet;
 void BuildPartLines(CPolylineSet& lines, int nParts, int nThreads,
                     const std::function<void(int nPart, CRunCollector& collector)>& fnPart);
 
+// A coverage mask (one byte a pixel) kept as the runs of its rows' non-zero
+// bytes: lines cover a few percent of their area, so it holds a small part
+// of the whole image's bytes. Painted band by band through a small scratch
+// image, it gives the pixels the whole image would.
+class CRunMask {
+public:
+    // Takes the rows of a W x H mask, nStride bytes apart.
+    void Assign(const uint8_t* pData, int nStride, int W, int H);
+    void Clear();
+    int GetWidth() const { return m_nWidth; }
+    int GetHeight() const { return m_nHeight; }
+    // Bytes held.
+    size_t GetBytes() const
+    {
+        return m_abHeads.capacity() + m_abBytes.capacity() + m_anRowStart.capacity() * sizeof(m_anRowStart[0]);
+    }
+    // Columns x0 .. x1 - 1 of rows y0 .. y1 - 1, zeros included, into pOut
+    // (nStride bytes a row); returns the columns the runs written there
+    // reach, first and one past the last (first >= past: none).
+    std::pair<int, int> Expand(uint8_t* pOut, int nStride, int x0, int x1, int y0, int y1) const;
+    // Paints the colour through the mask, its top left at device pixel
+    // (X0, Y0), under the clip and operator of cr: the pixels of
+    // cairo_mask_surface with the whole mask.
+    void Paint(cairo_t* cr, gfx::ColorF colour, int X0, int Y0) const;
+
+private:
+    int m_nWidth = 0, m_nHeight = 0;
+    // Per run: the zero bytes before it (0 .. 255) and its length (0 .. 255);
+    // gaps of up to two zero bytes stay inside a run.
+    std::vector<uint8_t> m_abHeads;
+    // The runs' bytes, one after the other (and 16 more, so that a run's
+    // bytes can be read 16 at a time).
+    std::vector<uint8_t> m_abBytes;
+    // Per row, where its runs begin: the first head and the first byte (one
+    // more row: where the last row's end).
+    std::vector<std::pair<uint32_t, uint32_t>> m_anRowStart;
+};
+
 // Open polylines drawn as one line set: every segment goes into one coverage
 // mask (box-filtered lines, each pixel keeping its largest coverage), which
 // is painted once in the colour. Where runs overlap (a border that two
@@ -117,7 +157,6 @@ public:
     CPolylineSet() = default;
     CPolylineSet(const CPolylineSet& other) : m_aPoints(other.m_aPoints), m_anSizes(other.m_anSizes) {}
     CPolylineSet& operator=(const CPolylineSet& other);
-    ~CPolylineSet();
     void Clear();
     // Runs of fewer than two points add nothing.
     void Add(const gfx::PointF* pPoints, size_t nCount);
@@ -130,26 +169,39 @@ public:
     bool SameLines(const CPolylineSet& other) const;
     // Bounds of all points (empty rectangle when there are none).
     gfx::RectF GetBounds() const;
-    // The mask of the last stroke is kept: stroking the same lines again on
-    // the same device area and width only paints it.
+    // The mask of the last stroke is kept (as runs): stroking the same lines
+    // again on the same device area and width only paints it.
     void Stroke(gfx::CRenderTarget& rt, gfx::ColorF colour, float fWidth) const;
     // Makes the mask a Stroke of fWidth on rt (its transform and clip) would
     // paint, without painting it: rt may be a target without pixels (a
     // recording surface of the size), on any thread while nothing else uses
     // the set.
     void PrepareStroke(gfx::CRenderTarget& rt, float fWidth) const;
-    // Masks rasterised so far (tests).
+    // The whole mask a Stroke of fWidth on rt paints, as an A8 image (the
+    // caller destroys it), its device origin in X0, Y0; null when there is
+    // nothing to paint. Not kept.
+    cairo_surface_t* RasteriseMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const;
+    // Masks rasterised so far, and the bytes the kept one holds.
     int GetRasterisations() const { return m_nRasterisations; }
+    size_t GetMaskBytes() const { return m_mask.GetBytes(); }
 
 private:
+    // The device area (X0, Y0, W, H) and the key of a stroke of fWidth on
+    // rt, and the lines' device bounds (x0, y0, x1, y1); false when there
+    // is nothing to paint.
+    bool GetMaskArea(gfx::CRenderTarget& rt, float fWidth, int anArea[4], double adKey[10], double adBounds[4]) const;
+    // The lines' coverage over the area, into pData (nStride bytes a row, zeros).
+    void Rasterise(gfx::CRenderTarget& rt, const int anArea[4], double w, uint8_t* pData, int nStride) const;
     void DropMask() const;
-    // The kept mask made for rt and fWidth (kept when it fits); its device
-    // origin in X0, Y0. False: nothing to paint.
+    // The kept mask made for rt and fWidth; its device origin in X0, Y0.
+    // False: nothing to paint.
     bool MakeMask(gfx::CRenderTarget& rt, float fWidth, int& X0, int& Y0) const;
     std::vector<gfx::PointF> m_aPoints;
     std::vector<uint32_t> m_anSizes;
-    // The kept mask and what it was made for.
-    mutable cairo_surface_t* m_pMask = nullptr;
+    // The kept mask, what it was made for and the lines' device bounds then
+    // (the same again while the transform is).
+    mutable CRunMask m_mask;
     mutable double m_adMaskKey[10] = {};
+    mutable double m_adMaskBounds[4] = {};
     mutable int m_nRasterisations = 0;
 };

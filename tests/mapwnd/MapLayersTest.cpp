@@ -2,11 +2,14 @@
 // KML reader on hostile text, the shipped files, lines across the 180th
 // meridian), the Maidenhead grid, the Sun and Moon markers, borders and time
 // zones. Renders are kept as PNGs in the test output folder.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "astro/FixtureTable.h"
@@ -30,6 +33,14 @@ using astrotest::TimeOf;
 std::filesystem::path ShippedData()
 {
     return tvtest::DataDir().parent_path().parent_path() / "data";
+}
+
+// The shipped country and state borders.
+bool LoadShippedBorders(CNaturalEarthShapes& countries, CNaturalEarthShapes& states)
+{
+    countries.m_nType = 0;
+    states.m_nType = 1;
+    return countries.Load(ShippedData()) && states.Load(ShippedData());
 }
 
 std::string ReadText(const std::filesystem::path& path)
@@ -425,10 +436,7 @@ TEST(Borders, SharedBordersAreNotDarkerAndRingsSplitAtTheDateLine)
 TEST(Borders, ParallelLinesEqualOneThreads)
 {
     CNaturalEarthShapes countries, states;
-    countries.m_nType = 0;
-    states.m_nType = 1;
-    ASSERT_TRUE(countries.Load(ShippedData()));
-    ASSERT_TRUE(states.Load(ShippedData()));
+    ASSERT_TRUE(LoadShippedBorders(countries, states));
     CBorderLayer one, many;
     for (const CLayerView& v : {MakeWorldView(2, 61, 1916, 958, 0), DatelineView(1444, 724)}) {
         one.Build(v, &countries, &states, 1);
@@ -536,4 +544,234 @@ TEST(TimeZones, ParallelBoundariesEqualOneThreadsAndSplitAtTheDateLine)
     one.BuildBoundaries(MakeWorldView(0, 0, 1920, 960, 0), &zones, 1);
     one.BuildBoundaries(MakeWorldView(0, 0, 1920, 960, 0), &zones, 1);
     EXPECT_EQ(one.GetReductions(), n + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Line sets and their kept masks
+
+namespace {
+
+// An opaque canvas whose every pixel differs from its neighbours, so a
+// colour painted over it shows any pixel painted twice, missed or clipped
+// differently.
+gfx::CBitmap PatternCanvas(int w, int h)
+{
+    gfx::CBitmap bmp = Canvas(w, h);
+    uint32_t* p = bmp.Pixels();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p[static_cast<size_t>(y) * w + x] = 0xFF000000u | static_cast<uint32_t>((x * 7) & 0xFF) << 16 |
+                                                static_cast<uint32_t>((y * 5) & 0xFF) << 8 |
+                                                static_cast<uint32_t>((x + y) * 3 & 0xFF);
+    return bmp;
+}
+
+bool SamePixels(const gfx::CBitmap& a, const gfx::CBitmap& b)
+{
+    const gfx::SizeU sz = a.GetPixelSize();
+    return sz.width == b.GetPixelSize().width && sz.height == b.GetPixelSize().height &&
+           std::equal(a.Pixels(), a.Pixels() + size_t(sz.width) * sz.height, b.Pixels());
+}
+
+// The whole mask painted in one go: how the line sets painted before they
+// kept their masks as runs.
+void PaintWholeMask(gfx::CRenderTarget& rt, const CPolylineSet& lines, gfx::ColorF colour, float fWidth)
+{
+    int X0 = 0, Y0 = 0;
+    cairo_surface_t* pMask = lines.RasteriseMask(rt, fWidth, X0, Y0);
+    if (!pMask) return;
+    cairo_t* cr = rt.GetCairo();
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+    cairo_mask_surface(cr, pMask, X0, Y0);
+    cairo_restore(cr);
+    cairo_surface_destroy(pMask);
+}
+
+} // namespace
+
+// Every byte comes back, in whole rows and in windows of columns: sparse
+// and dense rows, runs longer than 255 bytes, gaps of one to three zeros
+// and of more than 255, coverage in the first and last columns.
+TEST(RunMask, KeepsEveryByte)
+{
+    std::mt19937 rng(7);
+    struct Case {
+        const char* pszName;
+        int W, H;
+        std::function<uint8_t(int x, int y)> fnByte;
+    } cases[] = {
+        {"empty", 300, 40, [](int, int) { return uint8_t(0); }},
+        {"full", 300, 40, [](int x, int y) { return uint8_t(1 + (x + y) % 255); }},
+        {"sparse", 1100, 90, [&rng](int, int) { return rng() % 40 == 0 ? uint8_t(1 + rng() % 255) : uint8_t(0); }},
+        {"dense", 700, 50, [&rng](int, int) { return rng() % 3 ? uint8_t(1 + rng() % 255) : uint8_t(0); }},
+        {"gaps of 1 to 4", 600, 8, [](int x, int y) { return x % (y % 4 + 2) == 0 ? uint8_t(200) : uint8_t(0); }},
+        {"long runs and gaps", 1500, 6,
+         [](int x, int y) { return (x / (100 * (y + 1))) % 2 ? uint8_t(x % 251 + 1) : uint8_t(0); }},
+        {"edge columns", 517, 12, [](int x, int) { return x == 0 || x == 516 ? uint8_t(255) : uint8_t(0); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> abWhole(static_cast<size_t>(c.W) * c.H);
+        for (int y = 0; y < c.H; ++y)
+            for (int x = 0; x < c.W; ++x)
+                abWhole[static_cast<size_t>(y) * c.W + x] = c.fnByte(x, y);
+        CRunMask mask;
+        mask.Assign(abWhole.data(), c.W, c.W, c.H);
+        ASSERT_EQ(mask.GetWidth(), c.W) << c.pszName;
+        ASSERT_EQ(mask.GetHeight(), c.H) << c.pszName;
+        for (const auto& [x0, x1] :
+             {std::pair{0, c.W}, std::pair{1, c.W - 1}, std::pair{c.W / 3, std::min(c.W, c.W / 3 + 257)}}) {
+            const int y0 = c.H / 4, y1 = c.H - 1;
+            std::vector<uint8_t> abOut(static_cast<size_t>(x1 - x0) * (y1 - y0), 0x5A);
+            const auto [xFirst, xEnd] = mask.Expand(abOut.data(), x1 - x0, x0, x1, y0, y1);
+            for (int y = y0; y < y1; ++y) {
+                ASSERT_TRUE(std::equal(abOut.begin() + static_cast<ptrdiff_t>(y - y0) * (x1 - x0),
+                                       abOut.begin() + static_cast<ptrdiff_t>(y - y0 + 1) * (x1 - x0),
+                                       abWhole.begin() + static_cast<ptrdiff_t>(y) * c.W + x0))
+                    << c.pszName << " row " << y << " columns " << x0 << ".." << x1;
+                // The columns said to hold the coverage do.
+                for (int x = x0; x < x1; ++x)
+                    ASSERT_TRUE(!abWhole[static_cast<size_t>(y) * c.W + x] || (x >= xFirst && x < xEnd))
+                        << c.pszName << " row " << y << " column " << x;
+            }
+            EXPECT_GE(xFirst, x0) << c.pszName;
+            EXPECT_LE(xEnd, x1) << c.pszName;
+        }
+    }
+}
+
+// Stroked through its kept runs, a line set paints exactly the pixels its
+// whole mask painted in one go did: random polylines crossing each other,
+// along and past the edges, under a transform, inside clips (on pixel
+// edges and between them), with other operators and onto a recording.
+TEST(PolylineSet, KeptRunsPaintTheWholeMasksPixels)
+{
+    constexpr int W = 900, H = 520;
+    std::mt19937 rng(26);
+    auto uniform = [&rng](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    CPolylineSet lines;
+    for (int i = 0; i < 400; ++i) {
+        std::vector<gfx::PointF> aRun;
+        gfx::PointF p{uniform(-60.f, W + 60.f), uniform(-60.f, H + 60.f)};
+        const int n = 2 + static_cast<int>(rng() % 40);
+        for (int k = 0; k < n; ++k) {
+            aRun.push_back(p);
+            // Short steps like a border's, now and then a long one across the map.
+            const float s = rng() % 10 ? 6.f : 400.f;
+            p = {p.x + uniform(-s, s), p.y + uniform(-s, s)};
+        }
+        lines.Add(aRun.data(), aRun.size());
+    }
+    // Lines along the edges and a long horizontal and vertical one.
+    const gfx::PointF aEdges[] = {{0.2f, 0.3f}, {W - 0.3f, 0.6f}, {W - 0.4f, H - 0.2f}, {0.1f, H - 0.5f}, {0.2f, 0.3f}};
+    lines.Add(aEdges, std::size(aEdges));
+    const gfx::PointF aCross[] = {{-100.f, H / 2.f + 0.25f}, {W + 100.f, H / 2.f + 0.25f}};
+    const gfx::PointF aDown[] = {{W / 2.f + 0.7f, -100.f}, {W / 2.f + 0.7f, H + 100.f}};
+    lines.Add(aCross, 2);
+    lines.Add(aDown, 2);
+
+    const gfx::ColorF grey = gfx::ColorFromRGB(0, 0, 0, 128), red{0.9f, 0.2f, 0.1f, 0.7f}, white{1.f, 1.f, 1.f, 1.f};
+    using M = gfx::Matrix3x2F;
+    struct Case {
+        const char* pszName;
+        M transform;
+        gfx::RectF rcClip; // empty: no clip
+        float fWidth;
+        gfx::ColorF colour;
+        int nOperator = CAIRO_OPERATOR_OVER;
+        bool bRecording = false;
+    } cases[] = {
+        {"plain", {}, {}, 0.5f, grey},
+        {"scaled, moved, clipped on pixels", M{1.37f, 0, 0, 1.21f, -23.5f, 11.25f}, {40, 30, 811, 470}, 0.5f, grey},
+        {"clipped between pixels", M{0.83f, 0, 0, 0.91f, 37.3f, 5.7f}, {12.3f, 40.6f, 700.45f, 431.2f}, 1.5f, red},
+        {"rotated", M::Rotation(17.f, {450.f, 260.f}), {100, 50, 800, 480}, 1.0f, white},
+        {"source operator", {}, {30, 20, 850, 500}, 0.5f, grey, CAIRO_OPERATOR_SOURCE},
+        {"onto a recording", M{1.1f, 0, 0, 1.1f, -20, -10}, {0, 0, 870, 501.5f}, 0.5f, grey, CAIRO_OPERATOR_OVER, true},
+    };
+    for (const Case& c : cases) {
+        auto render = [&](bool bRuns) {
+            gfx::CBitmap bmp = PatternCanvas(W, H);
+            auto draw = [&](gfx::CRenderTarget& rt) {
+                rt.BeginDraw();
+                rt.SetTransform(c.transform);
+                if (c.rcClip.right > c.rcClip.left) rt.PushAxisAlignedClip(c.rcClip);
+                cairo_set_operator(rt.GetCairo(), static_cast<cairo_operator_t>(c.nOperator));
+                if (bRuns)
+                    lines.Stroke(rt, c.colour, c.fWidth);
+                else
+                    PaintWholeMask(rt, lines, c.colour, c.fWidth);
+                if (c.rcClip.right > c.rcClip.left) rt.PopAxisAlignedClip();
+                rt.EndDraw();
+            };
+            if (!c.bRecording) {
+                gfx::CRenderTarget rt(bmp);
+                draw(rt);
+                return bmp;
+            }
+            const cairo_rectangle_t extents{0.0, 0.0, W, H};
+            cairo_surface_t* pRecording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+            {
+                gfx::CRenderTarget rt(pRecording, {float(W), float(H)});
+                draw(rt);
+            }
+            gfx::CRenderTarget rt(bmp);
+            rt.BeginDraw();
+            cairo_set_source_surface(rt.GetCairo(), pRecording, 0, 0);
+            cairo_paint(rt.GetCairo());
+            rt.EndDraw();
+            cairo_surface_destroy(pRecording);
+            return bmp;
+        };
+        const gfx::CBitmap whole = render(false), runs = render(true);
+        EXPECT_TRUE(SamePixels(whole, runs)) << c.pszName;
+        EXPECT_GT(gfx::CompareBitmaps(whole, PatternCanvas(W, H), 0).nPixelsOverTolerance, 20000u) << c.pszName;
+    }
+    // The last mask is painted again without rasterising it again.
+    const int n = lines.GetRasterisations();
+    const gfx::CBitmap first = Canvas(W, H), again = Canvas(W, H);
+    for (const gfx::CBitmap* p : {&first, &again}) {
+        gfx::CRenderTarget rt(*p);
+        rt.BeginDraw();
+        lines.Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
+        rt.EndDraw();
+    }
+    EXPECT_EQ(lines.GetRasterisations(), n + 1);
+    EXPECT_TRUE(SamePixels(first, again));
+    EXPECT_LT(lines.GetMaskBytes(), size_t(W) * H);
+}
+
+// The shipped borders and time-zone boundaries of a 1920 x 1080 window keep
+// a small part of a whole mask's bytes, and paint its pixels.
+TEST(PolylineSet, ShippedLinesKeepSmallMasks)
+{
+    CNaturalEarthShapes countries, states;
+    ASSERT_TRUE(LoadShippedBorders(countries, states));
+    CShapeFile zones;
+    std::string strError;
+    ASSERT_TRUE(
+        zones.Read(TimeZoneShapePath(ShippedData(), ".shp"), TimeZoneShapePath(ShippedData(), ".shx"), &strError))
+        << strError;
+    const CLayerView view = MakeWorldView(2, 61, 1916, 958, 0);
+    CBorderLayer borders;
+    CTimeZoneLayer timeZones;
+    borders.Build(view, &countries, &states);
+    timeZones.BuildBoundaries(view, &zones);
+    for (const CPolylineSet* pLines : {&borders.GetLines(), &timeZones.GetLines()}) {
+        const char* pszName = pLines == &borders.GetLines() ? "borders" : "time zones";
+        gfx::CBitmap whole = PatternCanvas(1920, 1080), runs = PatternCanvas(1920, 1080);
+        for (gfx::CBitmap* p : {&whole, &runs}) {
+            gfx::CRenderTarget rt(*p);
+            rt.BeginDraw();
+            if (p == &runs)
+                pLines->Stroke(rt, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
+            else
+                PaintWholeMask(rt, *pLines, gfx::ColorFromRGB(0, 0, 0, 128), 0.5f);
+            rt.EndDraw();
+        }
+        EXPECT_TRUE(SamePixels(whole, runs)) << pszName;
+        const size_t nWhole = size_t(1916 + 4) * (958 + 4), nKept = pLines->GetMaskBytes();
+        std::printf("%s: kept mask %zu bytes, whole mask about %zu\n", pszName, nKept, nWhole);
+        EXPECT_LT(nKept, nWhole / 6) << pszName;
+    }
 }
