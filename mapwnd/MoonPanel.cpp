@@ -165,6 +165,8 @@ void CMoonPanel::Update(std::int64_t tDisplay, const COptions& options, const CM
     m_strTrackingText = MoonTrackingText(m_values, options);
     m_bTrackingTextNew = !m_strTrackingText.empty() &&
                          m_tracking.ShouldPush(tDisplay, static_cast<int>(options.m_nDDEFormat), m_strTrackingText);
+    // A new text goes to the tracking server's connected clients.
+    if (m_bTrackingTextNew) PostTrackingData(m_strTrackingText.c_str());
 }
 
 void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)

@@ -64,13 +64,14 @@ public:
 
     const CMoonPanelValues& GetValues() const { return m_values; }
     const std::vector<std::string>& GetLines() const { return m_astrLines; }
-    // The last tracking text built, and whether it is new for publication
-    // (a new second, interface or text); the tracking server publishes it.
+    // The last tracking text built, and whether it was new (a new second,
+    // interface or text) and so was posted to the tracking server.
     const std::string& GetTrackingText() const { return m_strTrackingText; }
     bool IsTrackingTextNew() const { return m_bTrackingTextNew; }
     int GetComputeCount() const { return m_nComputes; }
 
-    // The values for a display time, computed at most once per second.
+    // The values for a display time, computed at most once per second; a
+    // new tracking text is posted (PostTrackingData).
     void Update(std::int64_t tDisplay, const COptions& options, const CMoonDataLibrary& library);
 
 private:
