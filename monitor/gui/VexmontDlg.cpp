@@ -1,9 +1,10 @@
 #include "monitor/gui/VexmontDlg.h"
 
-#include <wx/aboutdlg.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -20,6 +21,10 @@
 namespace {
 
 constexpr std::size_t kMaxUpdateBytes = 1024;
+
+// The DDE error codes the advise loop's failure reports.
+constexpr unsigned kErrorNotProcessed = 0x4009;    // the server refused the advise loop
+constexpr unsigned kErrorNoConversation = 0x400A;  // the conversation is gone
 
 wxString Trimmed(const wxString& str)
 {
@@ -69,7 +74,13 @@ CVexmontDlg::CVexmontDlg(wxWindow* pParent)
     pRow->Add(m_pMonitor, 0, wxRIGHT, 8);
     pRow->Add(new wxStaticText(this, wxID_ANY, "Select 'Nova' or 'Orbitron', then press 'Monitor'."), 0,
               wxALIGN_CENTER_VERTICAL);
-    pTop->Add(pRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    pRow->AddStretchSpacer();
+    // The window has no system menu to carry "About Vexmont...": a button
+    // does (and F1).
+    m_pAbout = new wxButton(this, IDC_ABOUT, "About Vexmont...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    m_pAbout->SetToolTip("About Vexmont (F1)");
+    pRow->Add(m_pAbout, 0, wxLEFT, 8);
+    pTop->Add(pRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     pTop->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     m_listLog = new wxListBox(this, IDC_LOG, wxDefaultPosition, wxSize(560, 200), 0, nullptr, wxLB_ALWAYS_SB);
     m_listLog->SetFont(font);
@@ -82,10 +93,12 @@ CVexmontDlg::CVexmontDlg(wxWindow* pParent)
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedOrbitron(); }, IDC_ORBITRON);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedMonitor(); }, IDC_MONITOR);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnAbout(); }, IDC_ABOUT);
     for (int nId : {IDC_SERVICE, IDC_TOPIC, IDC_ITEM})
         Bind(
             wxEVT_TEXT, [this](wxCommandEvent&) { OnEnChangeDdeName(); }, nId);
-    // There is no window menu to carry "About Vexmont...": F1 opens it.
+    // F1 opens the About box too.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_F1)
             OnAbout();
@@ -157,22 +170,28 @@ void CVexmontDlg::OnBnClickedMonitor()
     CloseDde();
     m_listLog->Clear();
 
+    // The client's side of the transport: the private folder of the
+    // service sockets.
+    if (!MakeDDESocketFolder()) {
+        Log("Couldn't Initialise DDE Client");
+        return;
+    }
     m_pClient = std::make_unique<CDDEClient>();
     m_pClient->m_fnAdvise = [this](const std::string&, const char* pData, std::size_t nSize, int nFormat) {
         OnAdvise(pData, nSize, nFormat);
     };
     m_pClient->m_fnDisconnected = [this] { Log("Interface terminated"); };
     Log("DDE Initialised");
+    // The names travel as they are; nothing to create beforehand.
+    Log("DDE string handles created");
 
-    std::string strError;
-    if (!m_pClient->Connect(strService, strTopic, &strError)) {
-        Log("(%s)", strError.c_str());
+    if (!m_pClient->Connect(strService, strTopic)) {
         Log("Cannot connect to %s|%s", strService.c_str(), strTopic.c_str());
         return;
     }
     Log("Connected to DDE server");
     if (!m_pClient->StartAdvise(strItem)) {
-        Log("Failed to create advise loop on %s", strItem.c_str());
+        Log("Failed to create advise loop %08X", m_pClient->IsConnected() ? kErrorNotProcessed : kErrorNoConversation);
         return;
     }
     Log("Advise loop created");
@@ -189,9 +208,15 @@ void CVexmontDlg::OnAdvise(const char* pData, std::size_t nSize, int nFormat)
 
 void CVexmontDlg::OnAbout()
 {
-    wxAboutDialogInfo info;
-    info.SetName("Vexmont");
-    info.SetVersion("1.0");
-    info.SetDescription("Vexmont Version 1.0");
-    wxAboutBox(info, this);
+    wxDialog dlg(this, IDD_ABOUTBOX, "About Vexmont");
+    auto* pTop = new wxBoxSizer(wxVERTICAL);
+    auto* pRow = new wxBoxSizer(wxHORIZONTAL);
+    pRow->Add(new wxStaticBitmap(&dlg, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
+              wxRIGHT, 12);
+    pRow->Add(new wxStaticText(&dlg, wxID_ANY, "Vexmont Version 1.0"), 0, wxALIGN_CENTER_VERTICAL);
+    pTop->Add(pRow, 0, wxALL, 12);
+    pTop->Add(new wxButton(&dlg, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dlg.SetSizerAndFit(pTop);
+    dlg.CentreOnParent();
+    dlg.ShowModal();
 }

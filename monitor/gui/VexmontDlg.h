@@ -30,6 +30,8 @@ public:
         IDC_NOVA = 1006,
         IDC_SIZE = 1007,
         IDC_ORBITRON = 1008,
+        IDC_ABOUT = 1009,
+        IDD_ABOUTBOX = 100,
     };
 
     explicit CVexmontDlg(wxWindow* pParent = nullptr);
@@ -39,6 +41,8 @@ public:
     void OnBnClickedOrbitron();
     void OnEnChangeDdeName();
     void OnBnClickedMonitor();
+    // The About box ("About..." button or F1), modal.
+    void OnAbout();
     // One line appended to the log (printf-style).
     void Log(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     // Ends the conversation, if there is one.
@@ -51,12 +55,12 @@ public:
     wxTextCtrl* m_pSize = nullptr;
     wxTextCtrl* m_pValue = nullptr;
     wxButton* m_pMonitor = nullptr;
+    wxButton* m_pAbout = nullptr;
     wxListBox* m_listLog = nullptr;
 
 private:
     void SetPreset(const char* pszService, const char* pszTopic, const char* pszItem);
     void OnAdvise(const char* pData, std::size_t nSize, int nFormat);
-    void OnAbout();
 
     std::unique_ptr<CDDEClient> m_pClient;
 };

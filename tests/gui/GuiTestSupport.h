@@ -8,9 +8,14 @@
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,41 @@ inline bool SaveWindowPicture(wxWindow* pWnd, const std::filesystem::path& path)
     }
     return shot.ConvertToImage().SaveFile(wxString(path.string()), wxBITMAP_TYPE_PNG);
 }
+
+// Watches the modal dialogs shown while it lives: notes each one's title and,
+// once the dialog's own loop runs, hands it to fnRunning, which answers it as
+// a user would; without one the dialog is cancelled.
+class CModalDialogWatch : public wxModalDialogHook {
+public:
+    explicit CModalDialogWatch(std::function<void(wxDialog*)> fnRunning = {}) : m_fnRunning(std::move(fnRunning))
+    {
+        Register();
+    }
+    ~CModalDialogWatch() override { Unregister(); }
+
+    std::vector<std::string> m_astrTitles;
+
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        m_astrTitles.push_back(pDialog->GetTitle().utf8_string());
+        // Idle time inside the dialog's own loop: the loop is running.
+        pDialog->Bind(wxEVT_IDLE, [this, pDialog](wxIdleEvent& event) {
+            event.Skip();
+            if (!pDialog->IsModal() || !wxEventLoopBase::GetActive() || !wxEventLoopBase::GetActive()->IsRunning())
+                return;
+            if (m_fnRunning)
+                m_fnRunning(pDialog);
+            else
+                pDialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog*)> m_fnRunning;
+};
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {

@@ -3,13 +3,11 @@
 // loop on the interface's item, receives the Moon panel's tracking text.
 #include <gtest/gtest.h>
 
-#include <wx/dialog.h>
-#include <wx/evtloop.h>
-#include <wx/modalhook.h>
 #include <wx/radiobut.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/DDEServerDlg.h"
@@ -19,35 +17,6 @@
 namespace {
 
 constexpr int ID_DDE_SERVER = 32954;
-
-// Answers the "DDE Server" dialog with an interface and the Moon, as a user
-// would: the radio buttons, then OK.
-class CChooseMoon : public wxModalDialogHook {
-public:
-    explicit CChooseMoon(int nFormat) : m_nFormat(nFormat) {}
-    bool m_bShown = false;
-
-protected:
-    int Enter(wxDialog* pDialog) override
-    {
-        auto* pDlg = dynamic_cast<CDDEServerDlg*>(pDialog);
-        if (!pDlg) return wxID_NONE;
-        m_bShown = true;
-        pDlg->Bind(wxEVT_IDLE, [pDlg, this](wxIdleEvent& event) {
-            event.Skip();
-            if (!pDlg->IsModal() || !wxEventLoopBase::GetActive() || !wxEventLoopBase::GetActive()->IsRunning())
-                return;
-            pDlg->m_apFormat[m_nFormat]->SetValue(true);
-            pDlg->m_apTrack[1]->SetValue(true);
-            pDlg->OnOK();
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    int m_nFormat;
-};
 
 // The bytes of the peer's "DATA <size> <format> <hex>" line, or empty.
 std::string DataBytes(const std::string& strLine, int* pnFormat)
@@ -85,11 +54,16 @@ TEST_F(MoonTrackingTest, AClientReceivesTheMoonTextInBothInterfaces)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszService);
         {
-            CChooseMoon hook(c.nFormat);
-            hook.Register();
+            // The dialog answered as a user would: the interface, the Moon, OK.
+            guitest::CModalDialogWatch watch([&](wxDialog* pDialog) {
+                auto* pDlg = dynamic_cast<CDDEServerDlg*>(pDialog);
+                if (!pDlg) return pDialog->EndModal(wxID_CANCEL);
+                pDlg->m_apFormat[c.nFormat]->SetValue(true);
+                pDlg->m_apTrack[1]->SetValue(true);
+                pDlg->OnOK();
+            });
             m_pFrame->SendCommand(ID_DDE_SERVER);
-            hook.Unregister();
-            ASSERT_TRUE(hook.m_bShown);
+            ASSERT_EQ(watch.m_astrTitles, std::vector<std::string>{"DDE Server"});
         }
         // The dialog turned the Moon panel on (a posted command).
         ASSERT_TRUE(guitest::RunUntil([&] { return wxGetApp().m_options.m_standard.bMoon; }));

@@ -2,10 +2,6 @@
 // view's size lands in the pictures folder and the result is offered.
 #include <gtest/gtest.h>
 
-#include <wx/dialog.h>
-#include <wx/evtloop.h>
-#include <wx/modalhook.h>
-
 #include <filesystem>
 #include <string>
 
@@ -17,26 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Closes every modal dialog as soon as it is shown, noting its title.
-class CCloseDialogs : public wxModalDialogHook {
-public:
-    std::vector<std::string> m_astrTitles;
-
-protected:
-    int Enter(wxDialog* pDialog) override
-    {
-        m_astrTitles.push_back(pDialog->GetTitle().utf8_string());
-        // Idle time inside the dialog's own loop: the loop is running.
-        pDialog->Bind(wxEVT_IDLE, [pDialog](wxIdleEvent& event) {
-            event.Skip();
-            if (pDialog->IsModal() && wxEventLoopBase::GetActive() && wxEventLoopBase::GetActive()->IsRunning())
-                pDialog->EndModal(wxID_CANCEL);
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 std::vector<fs::path> Screenshots(const fs::path& dir)
 {
@@ -55,8 +31,7 @@ TEST_F(ScreenshotCommandTest, CtrlTWritesAJpegOfTheViewsSize)
 {
     const fs::path dir = CAppFolders::GetPicturesFolder() / "Terravane";
     fs::remove_all(dir);
-    CCloseDialogs hook;
-    hook.Register();
+    guitest::CModalDialogWatch hook; // closes every dialog
     m_pFrame->Raise();
     m_pFrame->SetFocus();
     guitest::RunFor(50);
@@ -69,7 +44,6 @@ TEST_F(ScreenshotCommandTest, CtrlTWritesAJpegOfTheViewsSize)
     // try to end while the result dialog's loop runs.
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessPendingEvents();
-    hook.Unregister();
     const std::vector<fs::path> files = Screenshots(dir);
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(hook.m_astrTitles.size(), 1u);

@@ -1,15 +1,21 @@
 // Vexmont's dialog against a tracking server in another process: the presets,
-// the "Monitor" rule, a published text with its size, the server going away
-// and coming back, and a screenshot of the dialog.
+// the "Monitor" rule, the log of each way a connection ends, a published text
+// with its size, the server going away and coming back, the About box and a
+// screenshot of the dialog.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "monitor/gui/VexmontDlg.h"
 #include "support/ChildProcess.h"
@@ -25,11 +31,13 @@ constexpr const char* kText = "SO50 AZ:1.0 EL:+2.0 RR:0.1000000000 AH:Y";
 // A tracking server publishing kText on the Nova interface, in its own process.
 class CServerProcess {
 public:
-    bool Start()
+    // bRefuseAdvise: the server accepts conversations but no advise loop.
+    bool Start(bool bRefuseAdvise = false)
     {
-        if (!m_process.Start(
-                {(tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string(), "serve", "1", kText}))
-            return false;
+        std::vector<std::string> astrArgs = {(tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string(),
+                                             "serve", "1", kText};
+        if (bRefuseAdvise) astrArgs.push_back("refuse-advise");
+        if (!m_process.Start(astrArgs)) return false;
         // Ready once it says so.
         return guitest::RunUntil([&] {
             m_process.ReadAvailable();
@@ -46,6 +54,14 @@ std::string LastLogLine(const CVexmontDlg& dlg)
 {
     const unsigned n = dlg.m_listLog->GetCount();
     return n ? dlg.m_listLog->GetString(n - 1).utf8_string() : std::string();
+}
+
+std::vector<std::string> LogLines(const CVexmontDlg& dlg)
+{
+    std::vector<std::string> astr;
+    for (unsigned i = 0; i < dlg.m_listLog->GetCount(); ++i)
+        astr.push_back(dlg.m_listLog->GetString(i).utf8_string());
+    return astr;
 }
 
 bool LogHas(const CVexmontDlg& dlg, const std::string& str)
@@ -122,4 +138,72 @@ TEST_F(VexmontTest, ShowsThePublishedTextAndSurvivesTheServerGoingAwayAndComingB
     dlg.OnBnClickedMonitor();
     EXPECT_FALSE(LogHas(dlg, "Interface terminated"));
     ASSERT_TRUE(guitest::RunUntil([&] { return dlg.m_pValue->GetValue() == kText; }));
+}
+
+TEST_F(VexmontTest, LogLinesOfEachWayTheConnectionGoes)
+{
+    CVexmontDlg dlg;
+    dlg.Show();
+    ASSERT_TRUE(guitest::RunUntil([&] { return dlg.m_pService->GetValue() == "NFW32"; }));
+    using Lines = std::vector<std::string>;
+
+    // No server.
+    dlg.OnBnClickedMonitor();
+    EXPECT_EQ(LogLines(dlg), (Lines{"DDE Initialised", "DDE string handles created", "Cannot connect to NFW32|NFW_DATA"}));
+
+    // A server that refuses the advise loop.
+    {
+        CServerProcess refusing;
+        ASSERT_TRUE(refusing.Start(true));
+        dlg.OnBnClickedMonitor();
+        EXPECT_EQ(LogLines(dlg), (Lines{"DDE Initialised", "DDE string handles created", "Connected to DDE server",
+                                        "Failed to create advise loop 00004009"}));
+        dlg.CloseDde();
+    }
+
+    // A server that publishes.
+    {
+        CServerProcess server;
+        ASSERT_TRUE(server.Start());
+        dlg.OnBnClickedMonitor();
+        EXPECT_EQ(LogLines(dlg), (Lines{"DDE Initialised", "DDE string handles created", "Connected to DDE server",
+                                        "Advise loop created"}));
+        dlg.CloseDde();
+    }
+
+    // The sockets' folder cannot be used (here a file stands in its place).
+    const char* pszOld = std::getenv("XDG_RUNTIME_DIR");
+    const std::string strOld = pszOld ? pszOld : "";
+    const std::filesystem::path dir = tvtest::MakeTempDir("runtime");
+    std::ofstream(dir / "terravane") << "not a folder";
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    dlg.OnBnClickedMonitor();
+    if (pszOld)
+        setenv("XDG_RUNTIME_DIR", strOld.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(LogLines(dlg), (Lines{"Couldn't Initialise DDE Client"}));
+}
+
+TEST_F(VexmontTest, AboutIsAButtonInTheWindow)
+{
+    CVexmontDlg dlg;
+    dlg.Show();
+    guitest::RunFor(50);
+    ASSERT_NE(dlg.m_pAbout, nullptr);
+    EXPECT_TRUE(dlg.m_pAbout->IsShownOnScreen());
+    EXPECT_TRUE(dlg.m_pAbout->IsEnabled());
+    EXPECT_TRUE(dlg.GetClientRect().Contains(dlg.m_pAbout->GetRect())) << "inside the window";
+
+    std::vector<std::string> astrTexts;
+    guitest::CModalDialogWatch watch([&](wxDialog* pDialog) {
+        for (wxWindow* pChild : pDialog->GetChildren())
+            if (auto* pText = dynamic_cast<wxStaticText*>(pChild)) astrTexts.push_back(pText->GetLabel().utf8_string());
+        pDialog->EndModal(wxID_OK);
+    });
+    wxCommandEvent click(wxEVT_BUTTON, dlg.m_pAbout->GetId());
+    click.SetEventObject(dlg.m_pAbout);
+    dlg.m_pAbout->GetEventHandler()->ProcessEvent(click);
+    ASSERT_EQ(watch.m_astrTitles, std::vector<std::string>{"About Vexmont"});
+    EXPECT_EQ(astrTexts, std::vector<std::string>{"Vexmont Version 1.0"});
 }

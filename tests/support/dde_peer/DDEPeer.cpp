@@ -6,6 +6,7 @@
 //   dde_test_peer SERVICE TOPIC ITEM poke TEXT  poke TEXT, report the acknowledgement
 //   dde_test_peer serve FORMAT TEXT             a tracking server (interface 1 or 2)
 //                                               publishing TEXT every 100 ms
+//   dde_test_peer serve FORMAT TEXT refuse-advise   the same, refusing every advise loop
 //
 // It reports one line per event on standard output: "CONNECTFAIL <why>",
 // "ADVISING", "ADVISEFAIL", "DATA <size> <format> <hex bytes>",
@@ -46,13 +47,28 @@ void Report(const std::string& strLine)
     std::fflush(stdout);
 }
 
+// A conversation that refuses every advise loop.
+class CRefusingConnection : public CDDEConnection {
+public:
+    using CDDEConnection::CDDEConnection;
+    bool OnStartAdvise(const std::string&, const std::string&) override { return false; }
+};
+
+class CRefusingServer : public CDDEServer {
+public:
+    using CDDEServer::CDDEServer;
+    CDDEConnection* OnAcceptConnection(const std::string&) override { return new CRefusingConnection(this); }
+};
+
 } // namespace
 
-int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText)
+int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText, bool bRefuseAdvise)
 {
     CDDEInstance instance;
     if (!instance.Initialize()) return 4;
-    CDDEServer server(instance);
+    std::unique_ptr<CDDEServer> pServer =
+        bRefuseAdvise ? std::make_unique<CRefusingServer>(instance) : std::make_unique<CDDEServer>(instance);
+    CDDEServer& server = *pServer;
     int nMode = 0;
     SwitchTrackerService(server, nMode, nFormat);
     if (!server.IsRegistered(nFormat == 1 ? kNovaService : kOrbitronService)) return 5;
@@ -72,12 +88,12 @@ int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "serve") == 0) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "serve") == 0) {
         wxInitializer init;
         if (!init.IsOk()) return 3;
         std::unique_ptr<wxEventLoopBase> pLoop(wxTheApp->GetTraits()->CreateEventLoop());
         wxEventLoopActivator activate(pLoop.get());
-        return Serve(*pLoop, std::atoi(argv[2]), argv[3]);
+        return Serve(*pLoop, std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "refuse-advise") == 0);
     }
     if (argc < 5) {
         std::fputs("usage: dde_test_peer SERVICE TOPIC ITEM advise N|request|poke TEXT\n", stderr);
