@@ -19,7 +19,18 @@ bool StartsWithNoCase(const std::string& str, const char* pszPrefix)
     return str.size() > n && strncasecmp(str.c_str(), pszPrefix, n) == 0;
 }
 
+std::function<bool(const std::string&, std::string*)>& Starter()
+{
+    static std::function<bool(const std::string&, std::string*)> s_fnStart;
+    return s_fnStart;
+}
+
 } // namespace
+
+void SetShellOpenStarter(std::function<bool(const std::string& strArgument, std::string* pstrError)> fnStart)
+{
+    Starter() = std::move(fnStart);
+}
 
 bool CheckShellOpenTarget(const std::string& strTarget, std::string* pstrArgument, std::string* pstrError)
 {
@@ -57,6 +68,7 @@ bool ShellOpen(const std::string& strTarget, std::string* pstrError)
 {
     std::string strArg;
     if (!CheckShellOpenTarget(strTarget, &strArg, pstrError)) return false;
+    if (Starter()) return Starter()(strArg, pstrError);
     char szProgram[] = "xdg-open";
     char* argv[] = {szProgram, strArg.data(), nullptr};
     pid_t pid = 0;

@@ -9,16 +9,61 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
+
+#include <gtk/gtk.h>
 
 #include <vector>
 
 #include "core/AppFolders.h"
+#include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/gui/ShellExecute.h"
+#include "platform/desktop/FileManager.h"
 #include "platform/gfx/JpegEncode.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The file's content type, from its contents and name ("image/jpeg").
+std::string ContentType(GFile* pFile, const fs::path& path)
+{
+    std::string strType;
+    GFileInfo* pInfo =
+        g_file_query_info(pFile, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    if (pInfo) {
+        if (const char* psz = g_file_info_get_content_type(pInfo)) strType = psz;
+        g_object_unref(pInfo);
+    }
+    if (strType.empty()) {
+        gchar* psz = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+        strType = psz ? psz : "";
+        g_free(psz);
+    }
+    return strType;
+}
+
+bool LaunchApp(GAppInfo* pApp, const fs::path& path, std::string* pstrError)
+{
+    GFile* pFile = g_file_new_for_path(path.c_str());
+    GList* pFiles = g_list_append(nullptr, pFile);
+    GdkAppLaunchContext* pContext =
+        gdk_display_get_default() ? gdk_display_get_app_launch_context(gdk_display_get_default()) : nullptr;
+    GError* pError = nullptr;
+    const bool bOk = g_app_info_launch(pApp, pFiles, pContext ? G_APP_LAUNCH_CONTEXT(pContext) : nullptr, &pError);
+    if (!bOk && pstrError) *pstrError = pError ? pError->message : "The application could not be started.";
+    if (pError) g_error_free(pError);
+    if (pContext) g_object_unref(pContext);
+    g_list_free(pFiles);
+    g_object_unref(pFile);
+    return bOk;
+}
+
+} // namespace
+
+std::function<bool(GAppInfo*, const fs::path&, std::string*)> CScreenshot::s_fnLaunchApp = LaunchApp;
 
 std::string CScreenshot::MakeFileName(std::time_t t)
 {
@@ -126,14 +171,45 @@ void CScreenshot::ShowResult(wxWindow* pWnd, const std::string& strName, const f
         ShellExecuteWithErrorBox(pWnd, path.string(), "Open File", "open");
         break;
     case ID_OPEN_WITH:
-        ShellExecuteWithErrorBox(pWnd, path.string(), "Open With", "openas");
+        OpenWith(pWnd, path);
         break;
     case ID_SHOW_IN_FOLDER:
-        // The desktop's file manager opens the folder (selecting the file
-        // needs a file-manager interface not every desktop offers).
-        ShellExecuteWithErrorBox(pWnd, folder.string(), "Show in folder", "open");
+        ShowInFolder(pWnd, path, folder);
         break;
     default:
         break;
     }
+}
+
+void CScreenshot::OpenWith(wxWindow* pWnd, const fs::path& path)
+{
+    GFile* pFile = g_file_new_for_path(path.c_str());
+    const std::string strType = ContentType(pFile, path);
+    g_object_unref(pFile);
+    wxWindow* pTop = pWnd ? wxGetTopLevelParent(pWnd) : nullptr;
+    GtkWidget* pParent = pTop ? pTop->GetHandle() : nullptr;
+    GtkWidget* pDialog = gtk_app_chooser_dialog_new_for_content_type(
+        pParent && GTK_IS_WINDOW(pParent) ? GTK_WINDOW(pParent) : nullptr,
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), strType.c_str());
+    const std::string strHeading = "Open " + path.filename().string() + " with";
+    gtk_app_chooser_dialog_set_heading(GTK_APP_CHOOSER_DIALOG(pDialog), strHeading.c_str());
+    GAppInfo* pApp = nullptr;
+    if (gtk_dialog_run(GTK_DIALOG(pDialog)) == GTK_RESPONSE_OK)
+        pApp = gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(pDialog));
+    gtk_widget_destroy(pDialog);
+    if (!pApp) return;
+    std::string strError;
+    const bool bOk = s_fnLaunchApp && s_fnLaunchApp(pApp, path, &strError);
+    g_object_unref(pApp);
+    if (!bOk) ShowShellOpenError(pWnd, path.string(), "Open With", strError);
+}
+
+void CScreenshot::ShowInFolder(wxWindow* pWnd, const fs::path& path, const fs::path& folder)
+{
+    wxWeakRef<wxWindow> pParent(pWnd);
+    ShowItemsInFileManager({path}, [pParent, folder](bool bShown, const std::string& strError) {
+        if (bShown) return;
+        AppLog("Show in folder: %s; opening the folder instead", strError.c_str());
+        ShellExecuteWithErrorBox(pParent.get(), folder.string(), "Show in folder", "open");
+    });
 }

@@ -4,6 +4,7 @@
 // it with another program or show it in its folder.
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <wx/gdicmn.h>
@@ -11,6 +12,7 @@
 #include "platform/gfx/Bitmap.h"
 
 class wxWindow;
+typedef struct _GAppInfo GAppInfo;
 
 class CScreenshot {
 public:
@@ -30,6 +32,18 @@ public:
     // show it in its folder.
     static void ShowResult(wxWindow* pWnd, const std::string& strName, const std::filesystem::path& path,
                            const std::filesystem::path& folder);
+
+    // "Open with...": the desktop's application chooser for the file's content
+    // type (modal); the chosen application is started with the file. A
+    // failure is shown; cancelling does nothing.
+    static void OpenWith(wxWindow* pWnd, const std::filesystem::path& path);
+    // "Show in folder": the file manager shows the folder with the file
+    // selected; where no file manager offers that, the folder is opened
+    // (xdg-open). The file manager answers later, from the event loop.
+    static void ShowInFolder(wxWindow* pWnd, const std::filesystem::path& path, const std::filesystem::path& folder);
+    // Starts the application chosen under "Open with..." with the file (no
+    // shell); false with a reason. Tests replace it so nothing real starts.
+    static std::function<bool(GAppInfo* pApp, const std::filesystem::path& path, std::string* pstrError)> s_fnLaunchApp;
 
     // "Screenshot-2026-12-13-134501.jpg" for the local time t.
     static std::string MakeFileName(std::time_t t);

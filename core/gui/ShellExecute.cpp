@@ -15,9 +15,15 @@ bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const 
         wxBusyCursor wait;
         if (ShellOpen(strFile, &strError)) return true;
     }
+    ShowShellOpenError(pWnd, strFile, strCaption, strError);
+    return false;
+}
+
+void ShowShellOpenError(wxWindow* pWnd, const std::string& strFile, const std::string& strCaption,
+                        const std::string& strError)
+{
     const std::string strText = "Error processing \"" + strFile + "\" -\n \n" + strError;
     wxMessageBox(wxString::FromUTF8(strText), wxString::FromUTF8(strCaption), wxOK | wxICON_ERROR, pWnd);
-    return false;
 }
 
 void OpenWebPage(wxWindow* pWnd, const std::string& strUrl, bool bErrorBox)

@@ -56,9 +56,11 @@ public:
     // The address of a bus as found from the environment (empty when there is
     // none); bSystem picks the system bus.
     static std::string FindBusAddress(bool bSystem);
+    // A new private connection to that bus (the caller unrefs it), or null
+    // with a reason.
+    static GDBusConnection* Connect(bool bSystem, std::string& strError);
 
 private:
-    static GDBusConnection* Connect(bool bSystem, std::string& strError);
     static void OnSignal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* pParameters,
                          void* pUser);
 

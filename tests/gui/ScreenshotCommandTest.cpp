@@ -1,13 +1,25 @@
 // The screenshot command (Ctrl+T) with the program running: a JPEG of the
-// view's size lands in the pictures folder and the result is offered.
+// view's size lands in the pictures folder and the result is offered: "Show
+// in folder" asks the file manager (a stand-in on a private session bus) to
+// select the file, or opens the folder where no file manager answers; "Open
+// with..." shows the desktop's application chooser, which can be cancelled.
+// Nothing real is started: the opener and the launcher are replaced.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/AppFolders.h"
+#include "core/ShellOpen.h"
+#include "platform/desktop/FileManager.h"
 #include "platform/gfx/ImageDecode.h"
 #include "shell/RibbonTable.h"
+#include "shell/Screenshot.h"
+#include "support/FakeBusService.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -25,30 +37,130 @@ std::vector<fs::path> Screenshots(const fs::path& dir)
     return a;
 }
 
-class ScreenshotCommandTest : public guitest::CProgramTest {};
+// A file manager on the private bus: notes the URIs of every ShowItems.
+class CFakeFileManager : public tvtest::CFakeBusService {
+public:
+    explicit CFakeFileManager(const std::string& strAddress)
+    {
+        Start(strAddress, kXml, {{"/org/freedesktop/FileManager1", 0}}, {"org.freedesktop.FileManager1"});
+    }
+    ~CFakeFileManager() override { Stop(); }
+    std::vector<std::vector<std::string>> Calls() const
+    {
+        std::lock_guard lock(m_cs);
+        return m_aastrUris;
+    }
+
+private:
+    static constexpr const char* kXml =
+        "<node><interface name='org.freedesktop.FileManager1'>"
+        " <method name='ShowItems'><arg type='as' direction='in'/><arg type='s' direction='in'/></method>"
+        "</interface></node>";
+
+    void OnCall(const std::string&, const std::string&, GVariant* pParameters,
+                GDBusMethodInvocation* pInvocation) override
+    {
+        GVariantIter* pIter = nullptr;
+        const gchar* pszStartup = nullptr;
+        g_variant_get(pParameters, "(as&s)", &pIter, &pszStartup);
+        std::vector<std::string> astr;
+        const gchar* psz = nullptr;
+        while (g_variant_iter_loop(pIter, "&s", &psz))
+            astr.push_back(psz);
+        g_variant_iter_free(pIter);
+        {
+            std::lock_guard lock(m_cs);
+            m_aastrUris.push_back(std::move(astr));
+        }
+        g_dbus_method_invocation_return_value(pInvocation, nullptr);
+    }
+
+    mutable std::mutex m_cs;
+    std::vector<std::vector<std::string>> m_aastrUris;
+};
+
+// Runs the scope with no session bus to be found.
+class CNoSessionBus {
+public:
+    CNoSessionBus()
+    {
+        const char* psz = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        m_bHad = psz != nullptr;
+        m_strOld = psz ? psz : "";
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    ~CNoSessionBus()
+    {
+        if (m_bHad) setenv("DBUS_SESSION_BUS_ADDRESS", m_strOld.c_str(), 1);
+    }
+
+private:
+    bool m_bHad = false;
+    std::string m_strOld;
+};
+
+class ScreenshotCommandTest : public guitest::CProgramTest {
+protected:
+    void SetUp() override
+    {
+        guitest::CProgramTest::SetUp();
+        if (IsSkipped()) return;
+        // What would be opened or started is noted, nothing starts.
+        SetShellOpenStarter([this](const std::string& strArgument, std::string*) {
+            m_astrOpened.push_back(strArgument);
+            return true;
+        });
+        CScreenshot::s_fnLaunchApp = [this](GAppInfo*, const fs::path& path, std::string*) {
+            m_astrLaunched.push_back(path.string());
+            return true;
+        };
+        m_dir = CAppFolders::GetPicturesFolder() / "Terravane";
+        fs::remove_all(m_dir);
+    }
+    void TearDown() override
+    {
+        SetShellOpenStarter({});
+        CScreenshot::s_fnLaunchApp = m_fnLaunchApp;
+        guitest::CProgramTest::TearDown();
+    }
+
+    // Ctrl+T, with the result dialog answered by nChoice (200 Open, 201 Open
+    // with..., 202 Show in folder; 0 closes it); returns the file written.
+    fs::path TakeScreenshot(int nChoice)
+    {
+        guitest::CModalDialogWatch watch([nChoice](wxDialog* pDialog) {
+            pDialog->EndModal(nChoice ? nChoice : wxID_CANCEL);
+        });
+        m_pFrame->Raise();
+        m_pFrame->SetFocus();
+        guitest::RunFor(50);
+        // The key goes through the frame's key hook; the command runs posted.
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = 'T';
+        key.SetControlDown(true);
+        m_pFrame->GetEventHandler()->ProcessEvent(key);
+        // The posted command runs here, outside a test loop that a timer would
+        // try to end while the result dialog's loop runs.
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessPendingEvents();
+        m_astrTitles = watch.m_astrTitles;
+        const std::vector<fs::path> files = Screenshots(m_dir);
+        return files.size() == 1 ? files[0] : fs::path();
+    }
+
+    fs::path m_dir;
+    std::vector<std::string> m_astrTitles, m_astrOpened, m_astrLaunched;
+    const decltype(CScreenshot::s_fnLaunchApp) m_fnLaunchApp = CScreenshot::s_fnLaunchApp;
+};
 
 TEST_F(ScreenshotCommandTest, CtrlTWritesAJpegOfTheViewsSize)
 {
-    const fs::path dir = CAppFolders::GetPicturesFolder() / "Terravane";
-    fs::remove_all(dir);
-    guitest::CModalDialogWatch hook; // closes every dialog
-    m_pFrame->Raise();
-    m_pFrame->SetFocus();
-    guitest::RunFor(50);
-    // The key goes through the frame's key hook; the command runs posted.
-    wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = 'T';
-    key.SetControlDown(true);
-    m_pFrame->GetEventHandler()->ProcessEvent(key);
-    // The posted command runs here, outside a test loop that a timer would
-    // try to end while the result dialog's loop runs.
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessPendingEvents();
-    const std::vector<fs::path> files = Screenshots(dir);
-    ASSERT_EQ(files.size(), 1u);
-    ASSERT_EQ(hook.m_astrTitles.size(), 1u);
-    EXPECT_EQ(hook.m_astrTitles[0], files[0].filename().string()); // the result, not an error
-    const std::string data = guitest::ReadFile(files[0]);
+    const fs::path file = TakeScreenshot(0);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(m_astrTitles.size(), 1u);
+    EXPECT_EQ(m_astrTitles[0], file.filename().string()); // the result, not an error
+    EXPECT_TRUE(m_astrOpened.empty());
+    const std::string data = guitest::ReadFile(file);
     gfx::ImageInfo info;
     std::string strError;
     ASSERT_TRUE(gfx::ReadImageInfo(data, info, &strError)) << strError;
@@ -56,6 +168,87 @@ TEST_F(ScreenshotCommandTest, CtrlTWritesAJpegOfTheViewsSize)
     const wxSize size = m_pFrame->GetView()->GetClientSize();
     EXPECT_EQ(int(info.width), size.GetWidth());
     EXPECT_EQ(int(info.height), size.GetHeight());
+}
+
+TEST_F(ScreenshotCommandTest, ShowInFolderHasTheFileManagerSelectTheFile)
+{
+    tvtest::CPrivateBus bus;
+    ASSERT_FALSE(bus.GetAddress().empty());
+    CFakeFileManager fileManager(bus.GetAddress());
+    ASSERT_TRUE(fileManager.IsReady());
+    const fs::path file = TakeScreenshot(202);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(guitest::RunUntil([&] { return !fileManager.Calls().empty(); }));
+    const auto calls = fileManager.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::vector<std::string>{FileUri(file)});
+    EXPECT_EQ(calls[0][0].rfind("file:///", 0), 0u) << calls[0][0];
+}
+
+TEST_F(ScreenshotCommandTest, ShowInFolderOpensTheFolderWhereNoFileManagerAnswers)
+{
+    // A session bus without the file manager's interface, and no bus at all.
+    for (const bool bBus : {true, false}) {
+        SCOPED_TRACE(bBus ? "a bus without a file manager" : "no bus");
+        std::unique_ptr<tvtest::CPrivateBus> pBus;
+        std::unique_ptr<CNoSessionBus> pNoBus;
+        if (bBus) {
+            pBus = std::make_unique<tvtest::CPrivateBus>();
+            ASSERT_FALSE(pBus->GetAddress().empty());
+        } else {
+            pNoBus = std::make_unique<CNoSessionBus>();
+        }
+        m_astrOpened.clear();
+        const fs::path file = TakeScreenshot(202);
+        ASSERT_FALSE(file.empty());
+        ASSERT_TRUE(guitest::RunUntil([&] { return !m_astrOpened.empty(); }));
+        EXPECT_EQ(m_astrOpened, std::vector<std::string>{file.parent_path().lexically_normal().string()});
+    }
+}
+
+namespace {
+
+// Cancels the application chooser once it shows, noting its content type
+// and heading.
+struct SChooserSeen {
+    bool bShown = false;
+    std::string strContentType, strHeading;
+};
+
+gboolean CancelChooser(gpointer pUser)
+{
+    auto* pSeen = static_cast<SChooserSeen*>(pUser);
+    GList* pWindows = gtk_window_list_toplevels();
+    for (GList* p = pWindows; p; p = p->next) {
+        GtkWidget* pWidget = GTK_WIDGET(p->data);
+        if (!GTK_IS_APP_CHOOSER_DIALOG(pWidget) || !gtk_widget_get_mapped(pWidget)) continue;
+        pSeen->bShown = true;
+        if (gchar* psz = gtk_app_chooser_get_content_type(GTK_APP_CHOOSER(pWidget))) {
+            pSeen->strContentType = psz;
+            g_free(psz);
+        }
+        if (const gchar* psz = gtk_app_chooser_dialog_get_heading(GTK_APP_CHOOSER_DIALOG(pWidget)))
+            pSeen->strHeading = psz;
+        gtk_dialog_response(GTK_DIALOG(pWidget), GTK_RESPONSE_CANCEL);
+    }
+    g_list_free(pWindows);
+    return pSeen->bShown ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+TEST_F(ScreenshotCommandTest, OpenWithShowsTheApplicationChooserWhichCanBeCancelled)
+{
+    SChooserSeen seen;
+    const guint nSource = g_timeout_add(20, CancelChooser, &seen);
+    const fs::path file = TakeScreenshot(201);
+    if (!seen.bShown) g_source_remove(nSource);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(seen.bShown);
+    EXPECT_EQ(seen.strContentType, "image/jpeg");
+    EXPECT_EQ(seen.strHeading, "Open " + file.filename().string() + " with");
+    EXPECT_TRUE(m_astrLaunched.empty()) << "cancelled: nothing is started";
+    EXPECT_TRUE(m_astrOpened.empty());
 }
 
 } // namespace
