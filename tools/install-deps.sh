@@ -18,6 +18,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev mosquitto mosquitto-clients socat xvfb xauth locales openssl chrony
   # a window manager and real input for the desktop tests, a private session bus
   openbox xdotool dbus-daemon
+  # the content types of files (the application chooser of "Open with...")
+  shared-mime-info
   # fonts, icons, desktop
   fonts-dseg fonts-dejavu-core fonts-freefont-ttf tango-icon-theme xdg-utils
 )

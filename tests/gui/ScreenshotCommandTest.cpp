@@ -6,9 +6,11 @@
 // Nothing real is started: the opener and the launcher are replaced.
 #include <gtest/gtest.h>
 
+#include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,6 +118,9 @@ protected:
         };
         m_dir = CAppFolders::GetPicturesFolder() / "Terravane";
         fs::remove_all(m_dir);
+        // The user's applications folder exists, so the desktop notices a
+        // new application there at once.
+        if (const char* psz = std::getenv("XDG_DATA_HOME")) fs::create_directories(fs::path(psz) / "applications");
     }
     void TearDown() override
     {
@@ -249,6 +254,54 @@ TEST_F(ScreenshotCommandTest, OpenWithShowsTheApplicationChooserWhichCanBeCancel
     EXPECT_EQ(seen.strHeading, "Open " + file.filename().string() + " with");
     EXPECT_TRUE(m_astrLaunched.empty()) << "cancelled: nothing is started";
     EXPECT_TRUE(m_astrOpened.empty());
+}
+
+namespace {
+
+// Answers the application chooser with the application it selected (the
+// type's default), noting that application's id.
+gboolean ChooseSelected(gpointer pUser)
+{
+    auto* pstrChosen = static_cast<std::string*>(pUser);
+    GList* pWindows = gtk_window_list_toplevels();
+    for (GList* p = pWindows; p; p = p->next) {
+        GtkWidget* pWidget = GTK_WIDGET(p->data);
+        if (!GTK_IS_APP_CHOOSER_DIALOG(pWidget) || !gtk_widget_get_mapped(pWidget)) continue;
+        GAppInfo* pApp = gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(pWidget));
+        if (!pApp) continue; // not filled in yet
+        *pstrChosen = g_app_info_get_id(pApp) ? g_app_info_get_id(pApp) : "?";
+        g_object_unref(pApp);
+        gtk_dialog_response(GTK_DIALOG(pWidget), GTK_RESPONSE_OK);
+    }
+    g_list_free(pWindows);
+    return pstrChosen->empty() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+TEST_F(ScreenshotCommandTest, OpenWithStartsTheChosenApplicationWithTheFile)
+{
+    // A viewer of the user's own, the default for JPEG images.
+    const char* pszDataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(pszDataHome, nullptr);
+    const fs::path apps = fs::path(pszDataHome) / "applications";
+    fs::create_directories(apps);
+    std::ofstream(apps / "terravane-test-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=true %f\nMimeType=image/jpeg;\n";
+    // Known to the desktop once it has seen the new file.
+    GDesktopAppInfo* pViewer = nullptr;
+    ASSERT_TRUE(guitest::RunUntil(
+        [&] { return (pViewer = g_desktop_app_info_new("terravane-test-viewer.desktop")) != nullptr; }));
+    ASSERT_TRUE(g_app_info_set_as_default_for_type(G_APP_INFO(pViewer), "image/jpeg", nullptr));
+    g_object_unref(pViewer);
+
+    std::string strChosen;
+    const guint nSource = g_timeout_add(20, ChooseSelected, &strChosen);
+    const fs::path file = TakeScreenshot(201);
+    if (strChosen.empty()) g_source_remove(nSource);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(strChosen, "terravane-test-viewer.desktop");
+    EXPECT_EQ(m_astrLaunched, std::vector<std::string>{file.string()});
 }
 
 } // namespace
