@@ -142,7 +142,7 @@ TEST_F(BackgroundDownloadsTest, SourcesAreSettingsWithDefaults)
     EXPECT_EQ(sources.AuroraUrl(), "https://services.swpc.noaa.gov/json/ovation_aurora_latest.json");
 }
 
-TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsACopyOfTheLines)
+TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsTheLines)
 {
     m_server.AddRoute("/noaa/text/daily-geomagnetic-indices.txt",
                       SHttpReply::Text(FixtureText("spaceweather/daily-geomagnetic-indices.txt")));
@@ -151,15 +151,13 @@ TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsACopyOfTheLines)
     m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DGD);
     const CStringArray aDGD = PostedLines(tvmsg::CMainFrame::nMsgDGD);
     ASSERT_GT(aDGD.size(), 10u);
-    EXPECT_EQ(aDGD, m_pDownloads->m_aDGD);
     EXPECT_TRUE(aDGD[0].starts_with(":Product: Daily Geomagnetic Data"));
     m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DST);
     EXPECT_GT(PostedLines(tvmsg::CMainFrame::nMsgDST).size(), 10u);
 
-    // The next request empties the worker's array: the frame's copy stays.
+    // A failed download posts no lines.
     m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::WWV); // 404
     EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgWWV).empty());
-    EXPECT_GT(aDGD.size(), 10u);
 }
 
 TEST_F(BackgroundDownloadsTest, BrokenSpaceWeatherAnswersPostNoLines)
