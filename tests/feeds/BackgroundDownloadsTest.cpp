@@ -4,8 +4,6 @@
 // good cache and leaves a log line.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <any>
 #include <chrono>
 #include <cstring>
@@ -466,36 +464,6 @@ TEST_F(BackgroundDownloadsTest, CountryDatabaseReplacesOnlyWithAValidDownload)
 
 namespace {
 
-// A gzip stream of nBytes copies of c (made in pieces, so a large bomb needs
-// no large buffer), or of the text.
-std::string Gzip(std::string_view strText, std::size_t nRepeat = 1)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string strOut;
-    char buf[65536];
-    for (std::size_t i = 0; i <= nRepeat; ++i) {
-        const bool bLast = i == nRepeat;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strText.data()));
-        z.avail_in = bLast ? 0 : static_cast<uInt>(strText.size());
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buf);
-            z.avail_out = sizeof buf;
-            deflate(&z, bLast ? Z_FINISH : Z_NO_FLUSH);
-            strOut.append(buf, sizeof buf - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return strOut;
-}
-
-SHttpReply GzipReply(std::string strCompressed)
-{
-    SHttpReply reply = SHttpReply::Text(std::move(strCompressed));
-    reply.aHeaders.emplace_back("Content-Encoding", "gzip");
-    return reply;
-}
-
 // The process's resident memory now and its peak since ResetPeak, in KiB.
 long StatusKiB(const char* pszField)
 {
@@ -565,9 +533,10 @@ std::string RandomBytes(std::size_t n)
 
 // Each hostile reply goes through the worker to the lines the frame keeps
 // (CSpaceWeather::Kept...): a refused download posts nothing, a reply the
-// parser finds nothing in keeps the good text, and the layout written after
-// all of them is small, well-formed and reads back as written, without a
-// ".bad" copy. The process's peak memory over the whole table stays small.
+// parser finds nothing in keeps the good text, a good text among rubbish
+// keeps only its good lines, and the layout written after all of them is
+// small, well-formed and reads back as written, without a ".bad" copy. The
+// process's peak memory over the whole table stays small.
 TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsBack)
 {
     const std::string strDGD = FixtureText("spaceweather/daily-geomagnetic-indices.txt");
@@ -589,14 +558,22 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
     const SHostileCase aCases[] = {
         {"3 MB of blank lines", ESpaceWeather::DGD, [] { return SHttpReply::Text(std::string(3 * nMiB, '\n')); }, true},
         {"8 MB of line feeds, gzip (8 KB on the wire)", ESpaceWeather::DGD,
-         [] { return GzipReply(Gzip("\n", 8 * nMiB)); }, true},
+         [] { return SHttpReply::Gzipped("\n", 8 * nMiB); }, true},
         {"1 GB of zeros, gzip (1 MB on the wire)", ESpaceWeather::DSD,
-         [] { return GzipReply(Gzip(std::string(65536, '\0'), 16384)); }, true},
+         [] { return SHttpReply::Gzipped(std::string(65536, '\0'), 16384); }, true},
         {"200 KB of blank lines", ESpaceWeather::WWV, [] { return SHttpReply::Text(std::string(200000, '\n')); },
          true},
         {"4000 blank lines", ESpaceWeather::DGD, [] { return SHttpReply::Text(std::string(3999, '\n')); }, false},
         {"200 KB of binary", ESpaceWeather::DGD, [] { return SHttpReply::Text(RandomBytes(200000)); }, false},
-        {"binary, gzip", ESpaceWeather::WWV, [] { return GzipReply(Gzip(RandomBytes(100000))); }, false},
+        {"the text with 3 MB of blank lines", ESpaceWeather::DGD,
+         [&] { return SHttpReply::Text(strDGD + std::string(3 * nMiB, '\n')); }, true},
+        {"binary, then the text", ESpaceWeather::DGD,
+         [&] { return SHttpReply::Text(RandomBytes(100000) + "\n" + strDGD); }, false},
+        {"the text, then binary, gzip", ESpaceWeather::DSD,
+         [&] { return SHttpReply::Gzipped(strDSD + RandomBytes(100000)); }, false},
+        {"binary, then the bulletin", ESpaceWeather::WWV,
+         [&] { return SHttpReply::Text(RandomBytes(100000) + "\n" + strWWV); }, false},
+        {"binary, gzip", ESpaceWeather::WWV, [] { return SHttpReply::Gzipped(RandomBytes(100000)); }, false},
         {"a line of 1 MB", ESpaceWeather::WWV,
          [&] { return SHttpReply::Text(strWWV + std::string(nMiB, 'x') + "\n"); }, true},
         {"truncated, length claims more", ESpaceWeather::DSD,
@@ -610,8 +587,9 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
         // lines): the parser's rules take nothing of it.
         {"truncated gzip stream", ESpaceWeather::DGD,
          [&] {
-             const std::string strGz = Gzip(strDGD);
-             return GzipReply(strGz.substr(0, strGz.size() / 2));
+             SHttpReply r = SHttpReply::Gzipped(strDGD);
+             r.strBody.resize(r.strBody.size() / 2);
+             return r;
          },
          false},
         {"an HTML error page with status 200", ESpaceWeather::WWV,
@@ -633,8 +611,11 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
         const CStringArray aKept = c.eWhich == ESpaceWeather::DGD   ? CSpaceWeather::KeptDGD(aLines)
                                    : c.eWhich == ESpaceWeather::DSD ? CSpaceWeather::KeptDSD(aLines)
                                                                     : CSpaceWeather::KeptWWV(aLines);
-        EXPECT_TRUE(aKept.empty()) << c.pszName;
         if (!aKept.empty()) *paStored = aKept;
+        const CStringArray& aGood = c.eWhich == ESpaceWeather::DGD   ? good.m_noaa.astrDGD
+                                    : c.eWhich == ESpaceWeather::DSD ? good.m_noaa.astrDSD
+                                                                     : good.m_noaa.astrWWV;
+        EXPECT_EQ(*paStored, aGood) << c.pszName;
     }
     const long nPeakKiB = StatusKiB("VmHWM:");
     std::cout << "[ memory   ] resident before " << nBeforeKiB << " KiB, peak over the table " << nPeakKiB
@@ -642,13 +623,6 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
     EXPECT_LT(nPeakKiB - nBeforeKiB, 48 * 1024);
     EXPECT_TRUE(m_host.Logged("error = The download is larger than"));
     EXPECT_TRUE(m_host.Logged("error = The page has "));
-
-    // A good text with rubbish around it keeps only its days.
-    std::string strMixed = std::string(1000, '\n') + strDGD + RandomBytes(3000) + "\n" + std::string(1000, '\n');
-    m_server.AddRoute(PathOf(ESpaceWeather::DGD), SHttpReply::Text(strMixed));
-    m_pDownloads->LoadSpaceWeather(ESpaceWeather::DGD);
-    const CStringArray aMixed = CSpaceWeather::KeptDGD(PostedLines(tvmsg::CMainFrame::nMsgDGD));
-    EXPECT_EQ(aMixed, good.m_noaa.astrDGD);
 
     const auto path = m_dir / "Layout_0.xml";
     ASSERT_TRUE(options.SaveFile(path));
@@ -669,7 +643,7 @@ TEST_F(CSatelliteDownloadTest, AGzipBombStopsAtTheCap)
     m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
     ASSERT_EQ(Count(), 5);
     // 256 MB of XML-looking text in 256 KB.
-    m_server.AddRoute(m_strPath, GzipReply(Gzip(std::string(65536, ' '), 4096)));
+    m_server.AddRoute(m_strPath, SHttpReply::Gzipped(std::string(65536, ' '), 4096));
     const long nBeforeKiB = StatusKiB("VmRSS:");
     ASSERT_TRUE(ResetPeak());
     m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
