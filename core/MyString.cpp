@@ -241,8 +241,7 @@ std::string XmlSafeText(std::string_view str, char cReplace)
         const std::size_t nStart = i;
         bool bOk = true;
         const char32_t c = DecodeUtf8(str, i, bOk);
-        const bool bAllowed =
-            bOk && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != 0xFFFE && c != 0xFFFF;
+        const bool bAllowed = bOk && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != 0xFFFE && c != 0xFFFF;
         if (bAllowed)
             out.append(str.substr(nStart, i - nStart));
         else

@@ -264,7 +264,8 @@ public:
     {
         std::string strKey = psz;
         const std::size_t nSize = std::min(astr.size(), kMaxArrayValues);
-        if (nSize < astr.size()) AppLog("COptions: %s holds %zu values; the first %zu are written", psz, astr.size(), nSize);
+        if (nSize < astr.size())
+            AppLog("COptions: %s holds %zu values; the first %zu are written", psz, astr.size(), nSize);
         Set((strKey + "_count").c_str(), std::to_string(nSize).c_str());
         for (std::size_t i = 0; i < nSize; ++i)
             Set((strKey + "_value_" + std::to_string(i)).c_str(), astr[i]);

@@ -126,7 +126,7 @@ SDownloadLimits CBackgroundDownloads::DefaultLimits(EDownload eKind)
         limits.nTotalTimeoutMs = 60000;
         break;
     case EDownload::CountryDatabase:
-        // About 2 MB of XML.
+        // A few megabytes of XML.
         limits.nMaxBytes = std::size_t(32) << 20;
         limits.nTotalTimeoutMs = 300000;
         break;
@@ -153,7 +153,8 @@ bool CBackgroundDownloads::Fetch(CGetWebPage& page, EDownload eKind)
         m_host.Log("Load URL: " + page.m_strURL + ", error = " + page.m_strError);
         return false;
     }
-    m_host.Trace(Format("Returned %zu lines, %zu chars", CGetWebPage::CountLines(page.m_strText), page.m_strText.size()));
+    m_host.Trace(
+        Format("Returned %zu lines, %zu chars", CGetWebPage::CountLines(page.m_strText), page.m_strText.size()));
     return true;
 }
 

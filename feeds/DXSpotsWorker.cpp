@@ -79,8 +79,8 @@ void MqttConnectionLost(void*, char* pszCause)
 void MqttTraceCallback(MQTTCLIENT_TRACE_LEVELS nLevel, char* pszMessage)
 {
     // The library's text may quote what the broker sent.
-    const std::string strText = "MQTT trace (" + std::to_string(static_cast<int>(nLevel)) + "), " +
-                                EscapeForLog(pszMessage ? pszMessage : "");
+    const std::string strText =
+        "MQTT trace (" + std::to_string(static_cast<int>(nLevel)) + "), " + EscapeForLog(pszMessage ? pszMessage : "");
     CBackgroundThreadDXSpots::DebugLine(strText);
     CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
     if (g_bDXSpotsConnected && pThread) pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_TRACE_TEXT, strText);

@@ -64,8 +64,8 @@ TEST(MyString, XmlSafeText)
         {std::string("nul\0x", 5), "nul?x"},
         {"\x01\x1B[2J\x7F", "??[2J\x7F"},
         {"K\xC3\xB6ln \xE6\x97\xA5", "K\xC3\xB6ln \xE6\x97\xA5"},
-        {"K\xF6ln", "K?ln"},                         // Latin-1, not UTF-8
-        {"\xED\xA0\x80", "???"},                     // a surrogate
+        {"K\xF6ln", "K?ln"},                      // Latin-1, not UTF-8
+        {"\xED\xA0\x80", "???"},                  // a surrogate
         {"a\xEF\xBF\xBE\xEF\xBF\xBF", "a??????"}, // U+FFFE, U+FFFF
         {"cut \xE6\x97", "cut ??"},
     };

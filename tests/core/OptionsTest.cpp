@@ -365,8 +365,7 @@ TEST(Options, HostileTextsWriteWhatReadsBack)
     ASSERT_TRUE(r.LoadFile(path));
     EXPECT_FALSE(fs::exists(path.string() + ".bad"));
     EXPECT_EQ(r.m_noaa.astrDGD.size(), 1000U);
-    EXPECT_EQ(r.m_noaa.astrWWV,
-              (std::vector<std::string>{"nul?in the middle", "???[2J", "?? binary", "K\xC3\xB6ln"}));
+    EXPECT_EQ(r.m_noaa.astrWWV, (std::vector<std::string>{"nul?in the middle", "???[2J", "?? binary", "K\xC3\xB6ln"}));
     EXPECT_EQ(r.m_layout.strTitle1, "title ? bell");
     // Written again, the file is the same.
     EXPECT_EQ(Normalise(r.ToXml(path)), Normalise(text));

@@ -561,8 +561,7 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
          [] { return SHttpReply::Gzipped("\n", 8 * nMiB); }, true},
         {"1 GB of zeros, gzip (1 MB on the wire)", ESpaceWeather::DSD,
          [] { return SHttpReply::Gzipped(std::string(65536, '\0'), 16384); }, true},
-        {"200 KB of blank lines", ESpaceWeather::WWV, [] { return SHttpReply::Text(std::string(200000, '\n')); },
-         true},
+        {"200 KB of blank lines", ESpaceWeather::WWV, [] { return SHttpReply::Text(std::string(200000, '\n')); }, true},
         {"4000 blank lines", ESpaceWeather::DGD, [] { return SHttpReply::Text(std::string(3999, '\n')); }, false},
         {"200 KB of binary", ESpaceWeather::DGD, [] { return SHttpReply::Text(RandomBytes(200000)); }, false},
         {"the text with 3 MB of blank lines", ESpaceWeather::DGD,
@@ -574,8 +573,8 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
         {"binary, then the bulletin", ESpaceWeather::WWV,
          [&] { return SHttpReply::Text(RandomBytes(100000) + "\n" + strWWV); }, false},
         {"binary, gzip", ESpaceWeather::WWV, [] { return SHttpReply::Gzipped(RandomBytes(100000)); }, false},
-        {"a line of 1 MB", ESpaceWeather::WWV,
-         [&] { return SHttpReply::Text(strWWV + std::string(nMiB, 'x') + "\n"); }, true},
+        {"a line of 1 MB", ESpaceWeather::WWV, [&] { return SHttpReply::Text(strWWV + std::string(nMiB, 'x') + "\n"); },
+         true},
         {"truncated, length claims more", ESpaceWeather::DSD,
          [&] {
              SHttpReply r = SHttpReply::Text(strDSD.substr(0, strDSD.size() / 2));
@@ -603,7 +602,8 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
         m_pDownloads->LoadSpaceWeather(c.eWhich);
         const CStringArray aLines = PostedLines(MessageOf(c.eWhich));
         EXPECT_EQ(aLines.empty(), c.bRefused) << c.pszName;
-        EXPECT_LE(aLines.size(), CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::SpaceWeather).nMaxLines);
+        EXPECT_LE(aLines.size(),
+                  CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::SpaceWeather).nMaxLines);
         // What the frame's handlers keep.
         CStringArray* paStored = c.eWhich == ESpaceWeather::DGD   ? &options.m_noaa.astrDGD
                                  : c.eWhich == ESpaceWeather::DSD ? &options.m_noaa.astrDSD
@@ -618,8 +618,8 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
         EXPECT_EQ(*paStored, aGood) << c.pszName;
     }
     const long nPeakKiB = StatusKiB("VmHWM:");
-    std::cout << "[ memory   ] resident before " << nBeforeKiB << " KiB, peak over the table " << nPeakKiB
-              << " KiB (+" << (nPeakKiB - nBeforeKiB) << " KiB)\n";
+    std::cout << "[ memory   ] resident before " << nBeforeKiB << " KiB, peak over the table " << nPeakKiB << " KiB (+"
+              << (nPeakKiB - nBeforeKiB) << " KiB)\n";
     EXPECT_LT(nPeakKiB - nBeforeKiB, 48 * 1024);
     EXPECT_TRUE(m_host.Logged("error = The download is larger than"));
     EXPECT_TRUE(m_host.Logged("error = The page has "));
@@ -648,9 +648,10 @@ TEST_F(CSatelliteDownloadTest, AGzipBombStopsAtTheCap)
     ASSERT_TRUE(ResetPeak());
     m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
     const long nPeakKiB = StatusKiB("VmHWM:");
-    std::cout << "[ memory   ] satellite bomb: resident before " << nBeforeKiB << " KiB, peak " << nPeakKiB
-              << " KiB (+" << (nPeakKiB - nBeforeKiB) << " KiB)\n";
-    const std::size_t nCapKiB = CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::Satellites).nMaxBytes >> 10;
+    std::cout << "[ memory   ] satellite bomb: resident before " << nBeforeKiB << " KiB, peak " << nPeakKiB << " KiB (+"
+              << (nPeakKiB - nBeforeKiB) << " KiB)\n";
+    const std::size_t nCapKiB =
+        CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::Satellites).nMaxBytes >> 10;
     EXPECT_LT(static_cast<std::size_t>(nPeakKiB - nBeforeKiB), nCapKiB + 16 * 1024);
     EXPECT_TRUE(m_host.Logged("The download is larger than"));
     EXPECT_EQ(Count(), 5);
