@@ -1,5 +1,7 @@
 #include "core/GetWebPage.h"
 
+#include <algorithm>
+
 #include "TerravaneVersion.h"
 #include "core/Closing.h"
 #include "platform/net/HttpClient.h"
@@ -43,10 +45,17 @@ std::string CGetWebPage::GetUserAgent() const
     return MakeUserAgent(m_strAgent1, m_strAgent2, m_strAgent3);
 }
 
+std::size_t CGetWebPage::CountLines(std::string_view strText)
+{
+    if (strText.empty()) return 0;
+    return static_cast<std::size_t>(std::count(strText.begin(), strText.end(), '\n')) + 1;
+}
+
 void CGetWebPage::SplitLines(std::string_view strText, CStringArray& aLines)
 {
     aLines.clear();
     if (strText.empty()) return;
+    aLines.reserve(CountLines(strText));
     std::size_t nStart = 0;
     for (;;) {
         const std::size_t n = strText.find('\n', nStart);
@@ -72,6 +81,8 @@ bool CGetWebPage::GetPage(int nMaxReads)
     req.aHeaders = {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"};
     req.nConnectTimeoutMs = m_nConnectTimeoutMs;
     req.nStallTimeoutMs = m_nStallTimeoutMs;
+    req.nLowSpeedBytesPerSec = m_nLowSpeedBytesPerSec;
+    req.nLowSpeedTimeS = m_nLowSpeedTimeS;
     req.nTotalTimeoutMs = m_nTotalTimeoutMs;
     req.nMaxBodyBytes = m_nMaxBytes;
     req.nStopAfterBytes = nMaxReads == 1 ? 1023 : 0;
@@ -87,7 +98,16 @@ bool CGetWebPage::GetPage(int nMaxReads)
         m_strError = "The server sent an empty page.";
         return false;
     }
+    if (m_bSplitLines) {
+        // Refused before a single line is made.
+        const std::size_t nLines = CountLines(resp.strBody);
+        if (nLines > m_nMaxLines) {
+            m_strError = "The page has " + std::to_string(nLines) + " lines, more than the " +
+                         std::to_string(m_nMaxLines) + " expected.";
+            return false;
+        }
+        SplitLines(resp.strBody, m_aLines);
+    }
     m_strText = std::move(resp.strBody);
-    SplitLines(m_strText, m_aLines);
     return true;
 }

@@ -233,6 +233,51 @@ void TruncateUtf8(std::string& str, std::size_t nMaxBytes)
     str.resize(n);
 }
 
+std::string XmlSafeText(std::string_view str, char cReplace)
+{
+    std::string out;
+    out.reserve(str.size());
+    for (std::size_t i = 0; i < str.size();) {
+        const std::size_t nStart = i;
+        bool bOk = true;
+        const char32_t c = DecodeUtf8(str, i, bOk);
+        const bool bAllowed = bOk && (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != 0xFFFE && c != 0xFFFF;
+        if (bAllowed)
+            out.append(str.substr(nStart, i - nStart));
+        else
+            out.append(i - nStart, cReplace);
+    }
+    return out;
+}
+
+std::string EscapeForLog(std::string_view str, std::size_t nMaxBytes)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const bool bCut = str.size() > nMaxBytes;
+    if (bCut) str = str.substr(0, nMaxBytes);
+    std::string out;
+    out.reserve(str.size() + 8);
+    for (std::size_t i = 0; i < str.size();) {
+        const std::size_t nStart = i;
+        bool bOk = true;
+        const char32_t c = DecodeUtf8(str, i, bOk);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (bOk && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+            out.append(str.substr(nStart, i - nStart));
+        } else {
+            for (std::size_t k = nStart; k < i; ++k) {
+                const unsigned char b = static_cast<unsigned char>(str[k]);
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 0x0F];
+            }
+        }
+    }
+    if (bCut) out += "...";
+    return out;
+}
+
 std::size_t Utf8Length(std::string_view str)
 {
     std::size_t n = 0;

@@ -73,6 +73,17 @@ void AppendUtf8(std::string& str, char32_t c);
 void TruncateUtf8(std::string& str, std::size_t nMaxBytes);
 // The number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view str);
+// The text with every byte that is not part of a character XML 1.0 allows
+// (bytes of invalid UTF-8, control characters other than tab, line feed and
+// carriage return, U+FFFE and U+FFFF) replaced by cReplace, one byte for one
+// byte, so that the columns of a fixed-width line keep their places. What an
+// XML file holds of such a text reads back as it was written.
+std::string XmlSafeText(std::string_view str, char cReplace = '?');
+// A text from outside for a log line: printable characters as they are,
+// every other byte (control characters, C1 controls, bytes of invalid UTF-8)
+// as \xNN and a backslash as \\; only the first nMaxBytes of the text are
+// shown, and "..." marks the cut.
+std::string EscapeForLog(std::string_view str, std::size_t nMaxBytes = 512);
 
 // Trailing white space removed.
 std::string TrimRight(std::string_view str);

@@ -12,6 +12,7 @@
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/Base64.h"
+#include "core/MyString.h"
 #include "core/MessageTarget.h"
 #include "core/Numbers.h"
 #include "core/OptionsXml.h"
@@ -256,18 +257,24 @@ public:
     void Centre(const char* psz, const CMapCentre& centre) { Int(psz, EncodeCentre(centre), EMissing::Zero); }
     void UInt(const char* psz, std::uint32_t n, EMissing) { Set(psz, std::to_string(n).c_str()); }
     void Double(const char* psz, double d) { Set(psz, FormatDouble(d).c_str()); }
-    void Text(const char* psz, const std::string& str) { Set(psz, str.c_str()); }
+    void Text(const char* psz, const std::string& str) { Set(psz, str); }
     void TimeZone(const char* psz, const TIME_ZONE_INFORMATION& tzi) { Set(psz, EncodeTimeZone(tzi).c_str()); }
+    // No more values than the reader takes.
     void Array(const char* psz, const std::vector<std::string>& astr)
     {
         std::string strKey = psz;
-        Set((strKey + "_count").c_str(), std::to_string(astr.size()).c_str());
-        for (std::size_t i = 0; i < astr.size(); ++i)
-            Set((strKey + "_value_" + std::to_string(i)).c_str(), astr[i].c_str());
+        const std::size_t nSize = std::min(astr.size(), kMaxArrayValues);
+        if (nSize < astr.size())
+            AppLog("COptions: %s holds %zu values; the first %zu are written", psz, astr.size(), nSize);
+        Set((strKey + "_count").c_str(), std::to_string(nSize).c_str());
+        for (std::size_t i = 0; i < nSize; ++i)
+            Set((strKey + "_value_" + std::to_string(i)).c_str(), astr[i]);
     }
 
 private:
     void Set(const char* pszName, const char* pszValue) { m_values.append_attribute(pszName).set_value(pszValue); }
+    // A text goes in as characters XML allows, so the file stays well-formed.
+    void Set(const char* pszName, const std::string& str) { Set(pszName, XmlSafeText(str).c_str()); }
     pugi::xml_node m_values;
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool ContainsNoCase(const std::string& strText, std::string_view strWhat)
+bool ContainsNoCase(std::string_view strText, std::string_view strWhat)
 {
     auto it = std::search(strText.begin(), strText.end(), strWhat.begin(), strWhat.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -51,6 +51,11 @@ bool ToInt(const nlohmann::json& value, long long& n)
 
 bool CAuroraData::Parse(const CStringArray& aLines, const std::function<void(const std::string&)>& fnLog)
 {
+    return ParseText(CMyStringArray(aLines).Join("\n"), fnLog);
+}
+
+bool CAuroraData::ParseText(std::string_view strText, const std::function<void(const std::string&)>& fnLog)
+{
     auto Log = [&fnLog](const std::string& str) {
         if (fnLog) fnLog(str);
     };
@@ -59,7 +64,6 @@ bool CAuroraData::Parse(const CStringArray& aLines, const std::function<void(con
     m_strDataFormat.clear();
     m_grid.fill(0);
 
-    const std::string strText = CMyStringArray(aLines).Join("\n");
     const bool bStart = ContainsNoCase(strText, "Observation Time");
     const bool bEnd = ContainsNoCase(strText, "MultiPoint");
     if (!bStart || !bEnd) {

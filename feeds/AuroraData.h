@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/MyString.h"
 
@@ -35,6 +36,8 @@ public:
     // when the text is not a forecast or not JSON, with the reasons as log
     // lines through fnLog. The block is overwritten also when it fails.
     bool Parse(const CStringArray& aLines, const std::function<void(const std::string&)>& fnLog);
+    // The same over the whole text (a download or the cache as it came).
+    bool ParseText(std::string_view strText, const std::function<void(const std::string&)>& fnLog);
 };
 
 // The frame's copy of the last good forecast.

@@ -17,7 +17,6 @@
 #include "core/MessageTarget.h"
 #include "core/RegisteredMessages.h"
 #include "core/SettingsStore.h"
-#include "core/TextFile.h"
 
 namespace {
 
@@ -29,15 +28,15 @@ std::tm LocalNow()
     return tmLocal;
 }
 
-// Lines written with a line feed after each.
-std::string JoinLines(const CStringArray& aLines)
+// A page set up with a kind's limits.
+void ApplyLimits(CGetWebPage& page, const SDownloadLimits& limits)
 {
-    std::string str;
-    for (const std::string& strLine : aLines) {
-        str += strLine;
-        str += '\n';
-    }
-    return str;
+    page.m_bBodyRequired = true;
+    page.m_nMaxBytes = limits.nMaxBytes;
+    page.m_bSplitLines = limits.nMaxLines > 0;
+    page.m_nMaxLines = limits.nMaxLines;
+    page.m_nTotalTimeoutMs = limits.nTotalTimeoutMs;
+    page.m_nLowSpeedTimeS = limits.nLowSpeedTimeS;
 }
 
 const char* ModeName(int nMode)
@@ -99,65 +98,110 @@ void CDownloadSources::SatelliteUrls(const std::string& strDataSet, std::string&
 
 // ---------------------------------------------------------------------------
 
+SDownloadLimits CBackgroundDownloads::DefaultLimits(EDownload eKind)
+{
+    SDownloadLimits limits;
+    switch (eKind) {
+    case EDownload::SpaceWeather:
+        // The NOAA texts are 1 to 5 KB of 15 to 50 lines, the Kyoto page
+        // about 10 KB of 100 lines.
+        limits.nMaxBytes = std::size_t(256) << 10;
+        limits.nMaxLines = 4000;
+        limits.nTotalTimeoutMs = 60000;
+        break;
+    case EDownload::Aurora:
+        // One JSON document of 65,160 triples, about 1 MB.
+        limits.nMaxBytes = std::size_t(16) << 20;
+        limits.nTotalTimeoutMs = 120000;
+        break;
+    case EDownload::Satellites:
+        // The largest group ("active", some 15,000 element sets as XML) is
+        // about 20 MB.
+        limits.nMaxBytes = std::size_t(64) << 20;
+        limits.nTotalTimeoutMs = 300000;
+        break;
+    case EDownload::UpdateText:
+        // A line or two.
+        limits.nMaxBytes = std::size_t(64) << 10;
+        limits.nTotalTimeoutMs = 60000;
+        break;
+    case EDownload::CountryDatabase:
+        // A few megabytes of XML.
+        limits.nMaxBytes = std::size_t(32) << 20;
+        limits.nTotalTimeoutMs = 300000;
+        break;
+    }
+    return limits;
+}
+
 CBackgroundDownloads::CBackgroundDownloads(IBackgroundHost& host, CMySettingsStore& store,
                                            std::filesystem::path workFolder)
     : m_host(host), m_store(store), m_workFolder(std::move(workFolder))
 {
     m_sources.Read(store);
+    for (std::size_t i = 0; i < m_aLimits.size(); ++i)
+        m_aLimits[i] = DefaultLimits(static_cast<EDownload>(i));
+}
+
+bool CBackgroundDownloads::Fetch(CGetWebPage& page, EDownload eKind)
+{
+    m_host.Trace("Load URL: Reading " + page.m_strURL);
+    ApplyLimits(page, GetLimits(eKind));
+    if (!page.GetPage(999999)) {
+        // A failed download is logged (not only traced): the values shown
+        // stay those of the last good one.
+        m_host.Log("Load URL: " + page.m_strURL + ", error = " + page.m_strError);
+        return false;
+    }
+    m_host.Trace(
+        Format("Returned %zu lines, %zu chars", CGetWebPage::CountLines(page.m_strText), page.m_strText.size()));
+    return true;
 }
 
 bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLines)
 {
-    m_host.Trace("Load URL: Reading " + strUrl);
     CGetWebPage page(strUrl);
-    page.m_bBodyRequired = true;
-    if (!page.GetPage(999999)) {
-        // A failed download is logged (not only traced): the values shown
-        // stay those of the last good one.
-        m_host.Log("Load URL: " + strUrl + ", error = " + page.m_strError);
-        return false;
-    }
+    if (!Fetch(page, EDownload::SpaceWeather)) return false;
     aLines = std::move(page.m_aLines);
-    std::size_t nChars = 0;
-    for (const std::string& str : aLines)
-        nChars += str.size();
-    m_host.Trace(Format("Returned %zu lines, %zu chars", aLines.size(), nChars));
+    return true;
+}
+
+bool CBackgroundDownloads::LoadURL(const std::string& strUrl, std::string& strText, EDownload eKind)
+{
+    CGetWebPage page(strUrl);
+    if (!Fetch(page, eKind)) return false;
+    strText = std::move(page.m_strText);
     return true;
 }
 
 void CBackgroundDownloads::LoadSpaceWeather(ESpaceWeather eWhich)
 {
-    CStringArray* paLines = nullptr;
     std::string strUrl;
     unsigned nMsg = 0;
     switch (eWhich) {
     case ESpaceWeather::DGD:
-        paLines = &m_aDGD;
         strUrl = m_sources.SpaceWeatherUrl("/text/daily-geomagnetic-indices.txt");
         nMsg = tvmsg::CMainFrame::nMsgDGD;
         break;
     case ESpaceWeather::DSD:
-        paLines = &m_aDSD;
         strUrl = m_sources.SpaceWeatherUrl("/text/daily-solar-indices.txt");
         nMsg = tvmsg::CMainFrame::nMsgDSD;
         break;
     case ESpaceWeather::DST:
-        paLines = &m_aDST;
         strUrl = m_sources.DstUrl();
         nMsg = tvmsg::CMainFrame::nMsgDST;
         break;
     case ESpaceWeather::WWV:
-        paLines = &m_aWWV;
         strUrl = m_sources.SpaceWeatherUrl("/text/wwv.txt");
         nMsg = tvmsg::CMainFrame::nMsgWWV;
         break;
     }
-    paLines->clear();
-    LoadURL(strUrl, *paLines);
+    CStringArray aLines;
+    LoadURL(strUrl, aLines);
     if (IMessageTarget* pFrame = m_host.GetMainWindow()) {
         CPostedMessage msg;
         msg.nMsg = nMsg;
-        msg.payload = CStringArray(*paLines);
+        msg.payload = std::move(aLines);
         pFrame->PostMessage(std::move(msg));
     }
 }
@@ -165,9 +209,9 @@ void CBackgroundDownloads::LoadSpaceWeather(ESpaceWeather eWhich)
 // ---------------------------------------------------------------------------
 // Aurora
 
-bool CBackgroundDownloads::ParseAurora(const CStringArray& aLines)
+bool CBackgroundDownloads::ParseAurora(std::string_view strText)
 {
-    return m_auroraData.Parse(aLines, [this](const std::string& str) { m_host.Log(str); });
+    return m_auroraData.ParseText(strText, [this](const std::string& str) { m_host.Log(str); });
 }
 
 void CBackgroundDownloads::LoadAurora()
@@ -181,20 +225,21 @@ void CBackgroundDownloads::LoadAurora()
             pFrame->SendMessage(std::move(msg), m_host.GetStopFlag());
         }
     };
-    CStringArray aLines;
+    std::string strText;
     if (!m_bAuroraLoaded) {
-        CTextFile file(cache);
-        if (file.ReadLines(aLines) && !aLines.front().empty() && ParseAurora(aLines)) Send();
-        aLines.clear();
+        // The cache holds a download as it came, so the same limit holds.
+        if (ReadFileBytes(cache, strText, nullptr, GetLimits(EDownload::Aurora).nMaxBytes) && !strText.empty() &&
+            ParseAurora(strText))
+            Send();
+        strText = std::string();
     }
     const std::atomic<bool>* pStop = m_host.GetStopFlag();
     if (pStop && pStop->load()) return;
-    LoadURL(m_sources.AuroraUrl(), aLines);
-    if (!aLines.empty() && ParseAurora(aLines)) {
+    if (LoadURL(m_sources.AuroraUrl(), strText, EDownload::Aurora) && ParseAurora(strText)) {
         Send();
         m_bAuroraLoaded = true;
         std::string strError;
-        if (!WriteFileAtomic(cache, JoinLines(aLines), &strError)) m_host.Log("Aurora cache not written: " + strError);
+        if (!WriteFileAtomic(cache, strText, &strError)) m_host.Log("Aurora cache not written: " + strError);
     }
 }
 
@@ -239,10 +284,10 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         m_host.Log("  Loading .: " + strUrl);
         m_host.Log("  -");
         CGetWebPage page(strUrl);
-        page.m_bBodyRequired = true;
+        ApplyLimits(page, GetLimits(EDownload::Satellites));
         const bool bOk = page.GetPage(999999);
         m_host.Log(Format("  Status ..: %d", bOk ? 1 : 0));
-        m_host.Log(Format("  Loaded ..: %zu", bOk ? page.m_aLines.size() : std::size_t(0)));
+        m_host.Log(Format("  Loaded ..: %zu", bOk ? CGetWebPage::CountLines(page.m_strText) : std::size_t(0)));
         m_host.Log("  -");
         if (!bOk && !page.m_strError.empty()) m_host.Log("  Error ...: " + page.m_strError);
         if (bOk) {
@@ -412,7 +457,8 @@ bool CBackgroundDownloads::FetchUpdateText(const std::string& strUrl, IMessageTa
     if (nQuery != std::string::npos && nQuery > 0) strShort.resize(nQuery);
     const std::string strGuid = GetGuidText();
     CGetWebPage page(strShort, strGuid.c_str(), m_strOSName.c_str(), m_strArchitecture.c_str());
-    page.m_nMaxBytes = 64 * 1024;
+    ApplyLimits(page, GetLimits(EDownload::UpdateText));
+    page.m_bBodyRequired = false;
     if (!page.GetPage(999999)) {
         m_host.Log("Update check failed: " + page.m_strError);
         return false;
@@ -447,8 +493,7 @@ bool CBackgroundDownloads::LoadCountryDatabase(const std::filesystem::path& targ
     const std::string strUrl = m_sources.CountryDatabaseUrl();
     m_host.Log("Country database: " + strUrl);
     CGetWebPage page(strUrl);
-    page.m_bBodyRequired = true;
-    page.m_nMaxBytes = std::size_t(32) << 20;
+    ApplyLimits(page, GetLimits(EDownload::CountryDatabase));
     std::string strError;
     bool bOk = false;
     if (!page.GetPage(99999)) {

@@ -5,9 +5,8 @@
 // database. Everything here runs on the worker's thread, one request at a
 // time; results reach the main frame only as messages:
 //  - space weather: "CMainFrame::nMsgDGD", "...DSD", "...DST", "...WWV"
-//    posted with a copy of the downloaded lines as payload (CStringArray), so
-//    the frame never reads lines the worker may be refilling; an empty copy
-//    after a failed download;
+//    posted with the downloaded lines as payload (CStringArray), handed over
+//    so that the worker keeps none; empty lines after a failed download;
 //  - aurora: "CMainFrame::nMsgAurora" sent with a pointer to the worker's
 //    block (const CAuroraData*) as payload; the send ends early when the
 //    worker is asked to stop, so a close never waits for it;
@@ -18,7 +17,11 @@
 //
 // Every outside host is a setting (CDownloadSources); a download that ends
 // with an HTTP error status, or without a body, is a failure and is never
-// cached or parsed as data.
+// cached or parsed as data. Each kind of download has its limits
+// (SDownloadLimits): a body larger or of more lines than the largest real
+// reply with a wide margin is a failure too, and so is a server that sends
+// too slowly or for too long, so that one host cannot hold the worker (and
+// the downloads queued behind it) for long. Once parsed, no body is kept.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -26,10 +29,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/MyString.h"
 #include "feeds/AuroraData.h"
 
+class CGetWebPage;
 class CMySettingsStore;
 class CSatelliteDefnList;
 class CSatelliteDefn;
@@ -71,9 +76,25 @@ public:
     virtual const std::atomic<bool>* GetStopFlag() = 0;
 };
 
+// What one kind of download may bring and take.
+struct SDownloadLimits {
+    std::size_t nMaxBytes = 0;    // the body as delivered (after decompression)
+    std::size_t nMaxLines = 0;    // 0: the body is parsed whole, never split into lines
+    long nTotalTimeoutMs = 60000; // the whole transfer
+    long nLowSpeedTimeS = 15;     // below 1 KiB/s for this long gives up
+};
+
 class CBackgroundDownloads {
 public:
     enum class ESpaceWeather { DGD, DSD, DST, WWV };
+    enum class EDownload { SpaceWeather, Aurora, Satellites, UpdateText, CountryDatabase };
+    static SDownloadLimits DefaultLimits(EDownload eKind);
+    const SDownloadLimits& GetLimits(EDownload eKind) const { return m_aLimits[static_cast<std::size_t>(eKind)]; }
+    // Replaces a kind's limits (tests).
+    void SetLimits(EDownload eKind, const SDownloadLimits& limits)
+    {
+        m_aLimits[static_cast<std::size_t>(eKind)] = limits;
+    }
     // The satellite modes of request 207.
     enum : int { MODE_DEFAULT = 0, MODE_CACHE_ONLY = 1, MODE_RELOAD = 2 };
 
@@ -90,18 +111,22 @@ public:
     void SetSources(const CDownloadSources& sources) { m_sources = sources; }
     const CDownloadSources& GetSources() const { return m_sources; }
 
-    // One GET of the URL; on success the lines replace aLines (true). On
-    // failure aLines is left as it was and the reason is traced.
+    // One GET of a space-weather text within its limits; on success the
+    // lines replace aLines (true). On failure aLines is left as it was and
+    // the reason is logged.
     bool LoadURL(const std::string& strUrl, CStringArray& aLines);
+    // The same for a body parsed whole, within the kind's limits: on success
+    // its text replaces strText.
+    bool LoadURL(const std::string& strUrl, std::string& strText, EDownload eKind);
 
-    // Requests 202 to 205: download, then post the message with a copy of
-    // the lines (empty after a failure).
+    // Requests 202 to 205: download, then post the message with the lines
+    // (empty after a failure).
     void LoadSpaceWeather(ESpaceWeather eWhich);
 
     // Request 206: the cached forecast first (until a download of this run
     // succeeded), then the download; each good forecast is sent to the frame.
     void LoadAurora();
-    bool ParseAurora(const CStringArray& aLines);
+    bool ParseAurora(std::string_view strText);
     const CAuroraData& GetAuroraData() const { return m_auroraData; }
 
     // Request 207 (the URLs, the data set, the mode). nNoradId is the tracked
@@ -141,6 +166,9 @@ public:
     static std::string TodayDMonY();
 
 private:
+    // The page's GET within the kind's limits; a failure is logged.
+    bool Fetch(CGetWebPage& page, EDownload eKind);
+
     IBackgroundHost& m_host;
     CMySettingsStore& m_store;
     std::filesystem::path m_workFolder;
@@ -156,8 +184,5 @@ private:
     std::string m_strOSName;
     std::string m_strArchitecture;
     std::string m_strSerialNumber;
-
-public:
-    // The last downloaded lines of each text (the worker's line arrays).
-    CStringArray m_aDGD, m_aDSD, m_aDST, m_aWWV;
+    std::array<SDownloadLimits, 5> m_aLimits;
 };

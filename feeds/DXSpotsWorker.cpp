@@ -25,6 +25,7 @@ constexpr int kDefaultBrokerPort = 1883;
 constexpr int kConnectTimeoutSeconds = 4;
 constexpr int kDisconnectTimeoutMs = 1000;
 constexpr int kQoS = 1;
+constexpr std::size_t kTopicShown = 256; // bytes of a received topic in a log line
 
 void SetTopicText(const std::string& strTopic)
 {
@@ -77,8 +78,9 @@ void MqttConnectionLost(void*, char* pszCause)
 
 void MqttTraceCallback(MQTTCLIENT_TRACE_LEVELS nLevel, char* pszMessage)
 {
+    // The library's text may quote what the broker sent.
     const std::string strText =
-        "MQTT trace (" + std::to_string(static_cast<int>(nLevel)) + "), " + (pszMessage ? pszMessage : "");
+        "MQTT trace (" + std::to_string(static_cast<int>(nLevel)) + "), " + EscapeForLog(pszMessage ? pszMessage : "");
     CBackgroundThreadDXSpots::DebugLine(strText);
     CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
     if (g_bDXSpotsConnected && pThread) pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_TRACE_TEXT, strText);
@@ -397,24 +399,28 @@ void CBackgroundThreadDXSpots::OnMessage(const std::string& strTopic, const std:
     if (++g_nDXSpotsPending >= 1000) FlushSpotTotal();
     const CSpotCheck check = CheckSpotMessage(strText);
     using E = CSpotCheck::EResult;
+    // What the broker sent goes into the log escaped and bounded.
+    const std::string strShown = EscapeForLog(strText);
     if (check.eResult == E::BadSender)
-        Log("Invalid sender callsign \"%s\", message = \"%s\"", check.strTxCall.c_str(), strText.c_str());
+        Log("Invalid sender callsign \"%s\", message = \"%s\"", EscapeForLog(check.strTxCall).c_str(),
+            strShown.c_str());
     for (const std::string& strLabel : check.astrEmptyFields)
-        Trace("Fields \"%s\" has zero length, message = \"%s\"", strLabel.c_str(), strText.c_str());
+        Trace("Fields \"%s\" has zero length, message = \"%s\"", strLabel.c_str(), strShown.c_str());
     if (check.eResult == E::LongField)
         Trace("A call or locator field is longer than %d characters, message = \"%s\"", static_cast<int>(kSpotFieldMax),
-              strText.c_str());
+              strShown.c_str());
     if (g_nDXSpotsSinceSubscribe < 10)
-        Log("Spot %d, topic %s, message %s, json parse %s, %d items", g_nDXSpotsSinceSubscribe.load(), strTopic.c_str(),
-            strText.c_str(), check.bParsed ? "OK" : "Failed", check.nMembers);
+        Log("Spot %d, topic %s, message %s, json parse %s, %d items", g_nDXSpotsSinceSubscribe.load(),
+            EscapeForLog(strTopic, kTopicShown).c_str(), strShown.c_str(), check.bParsed ? "OK" : "Failed",
+            check.nMembers);
     if (check.eResult == E::ParseFailed)
-        Trace("MQTT message, failed to parse %d chars, %s", static_cast<int>(Utf8Length(strText)), strText.c_str());
+        Trace("MQTT message, failed to parse %d chars, %s", static_cast<int>(Utf8Length(strText)), strShown.c_str());
     if (check.eResult == E::TooLong)
         Trace("Message length %d too big, maximum expected %d, %s", static_cast<int>(strText.size()),
-              CDXSpotStore::kSlotLength, strText.c_str());
+              CDXSpotStore::kSlotLength, strShown.c_str());
     if (static_cast<int>(strText.size()) > m_store.GetLongest())
         Trace("Maximum message length %d (was %d), %s", static_cast<int>(strText.size()), m_store.GetLongest(),
-              strText.c_str());
+              strShown.c_str());
     if (check.eResult == E::Stored) m_store.Store(strText, check.GetKey(), check.tSpot, check.bFT);
     {
         std::lock_guard lock(g_csLastSpot);

@@ -62,7 +62,113 @@ bool NumberAfterLastBlank(std::string_view strLine, int& nValue)
     return true;
 }
 
+// A geomagnetic day line: long enough for the columns, a date in range.
+bool IsDgdDay(std::string_view s)
+{
+    if (CSpaceWeather::IsSkipped(s) || s.size() < 60) return false;
+    const int nYear = CSpaceWeather::ReadInt(CSpaceWeather::Column(s, 0, 4));
+    const int nMonth = CSpaceWeather::ReadInt(CSpaceWeather::Column(s, 5, 3));
+    const int nDay = CSpaceWeather::ReadInt(CSpaceWeather::Column(s, 8, 2));
+    return nYear >= 2022 && nYear <= 2099 && nMonth >= 1 && nMonth <= 12 && nDay >= 1 && nDay <= 31;
+}
+
+// A solar day line: its day, false when the line is not one. A line cut
+// short (a truncated download) does not reach the last column and is not a
+// day rather than one read as zeros.
+bool ReadDsdDay(std::string_view s, CSolarDay& day)
+{
+    if (CSpaceWeather::IsSkipped(s) || s.size() < 38) return false;
+    day.nYear = CSpaceWeather::ReadInt(WithoutBlanks(CSpaceWeather::Column(s, 0, 4)));
+    day.nMonth = CSpaceWeather::ReadInt(WithoutBlanks(CSpaceWeather::Column(s, 5, 2)));
+    day.nDay = CSpaceWeather::ReadInt(WithoutBlanks(CSpaceWeather::Column(s, 8, 2)));
+    if (day.nYear < 2000 || day.nYear > 3000 || !IsValidDate(day.nYear, day.nMonth, day.nDay)) return false;
+    day.nFlux = CSpaceWeather::ReadInt(WithoutBlanks(CSpaceWeather::Column(s, 11, 4)));
+    day.nSunspots = CSpaceWeather::ReadInt(WithoutBlanks(CSpaceWeather::Column(s, 18, 4)));
+    day.nAreas = CSpaceWeather::ReadInt(WithoutBlanks(CSpaceWeather::Column(s, 27, 4)));
+    day.nNew = CSpaceWeather::ReadInt(WithoutBlanks(CSpaceWeather::Column(s, 34, 4)));
+    return true;
+}
+
+// A line as it is kept: without its CR, at most nMaxBytes, XML characters.
+std::string KeptLine(std::string_view s, std::size_t nMaxBytes)
+{
+    std::string str(s.substr(0, nMaxBytes + 3)); // whole UTF-8 characters up to the cut
+    TruncateUtf8(str, nMaxBytes);
+    return XmlSafeText(str);
+}
+
+// The last nMax lines that pass the test, as kept lines.
+template <class F>
+CStringArray KeptDays(const CStringArray& aLines, F&& fnIsDay)
+{
+    std::vector<std::string_view> aDays;
+    for (const std::string& strRaw : aLines)
+        if (const std::string_view s = Line(strRaw); fnIsDay(s)) aDays.push_back(s);
+    const std::size_t nFirst =
+        aDays.size() > std::size_t(CSpaceWeather::kMaxSolarDays) ? aDays.size() - CSpaceWeather::kMaxSolarDays : 0;
+    CStringArray aKept;
+    aKept.reserve(aDays.size() - nFirst);
+    for (std::size_t i = nFirst; i < aDays.size(); ++i)
+        aKept.push_back(KeptLine(aDays[i], CSpaceWeather::kMaxKeptLine));
+    return aKept;
+}
+
+// The line holds the name of an index after its first character.
+bool HasIndex(std::string_view s, std::string_view strIndex)
+{
+    const std::size_t n = s.find(strIndex);
+    return n != std::string_view::npos && n > 0;
+}
+
 } // namespace
+
+CStringArray CSpaceWeather::KeptDGD(const CStringArray& aLines)
+{
+    return KeptDays(aLines, IsDgdDay);
+}
+
+CStringArray CSpaceWeather::KeptDSD(const CStringArray& aLines)
+{
+    return KeptDays(aLines, [](std::string_view s) {
+        CSolarDay day;
+        return ReadDsdDay(s, day);
+    });
+}
+
+CStringArray CSpaceWeather::KeptWWV(const CStringArray& aLines)
+{
+    const std::size_t nNone = aLines.size();
+    std::string_view strIssued;
+    bool bIssued = false;
+    std::size_t nA = nNone, nK = nNone;
+    for (std::size_t i = 0; i < aLines.size() && nK == nNone; ++i) {
+        const std::string_view s = Line(aLines[i]);
+        if (s.starts_with(":Issued:") && !bIssued) {
+            strIssued = s;
+            bIssued = true;
+        }
+        if (IsSkipped(s)) continue;
+        if (HasIndex(s, "K-index"))
+            nK = i;
+        else if (HasIndex(s, "A-index"))
+            nA = i;
+    }
+    CStringArray aKept;
+    if (bIssued) aKept.push_back(KeptLine(strIssued, kMaxAlert));
+    if (nA != nNone) aKept.push_back(KeptLine(Line(aLines[nA]), kMaxAlert));
+    if (nK == nNone) return aKept;
+    aKept.push_back(KeptLine(Line(aLines[nK]), kMaxAlert));
+    // The alert: the joined lines after the K-index line, as ParseWWV joins them.
+    std::size_t nAlert = 0;
+    for (std::size_t i = nK + 1; i < aLines.size() && nAlert < kMaxAlert && aKept.size() < kMaxKeptWWV; ++i) {
+        const std::string_view s = Line(aLines[i]);
+        const std::size_t nText = Trim(s).size();
+        if (nText == 0) continue;
+        aKept.push_back(KeptLine(s, kMaxAlert));
+        nAlert += nText + 1;
+    }
+    return aKept;
+}
 
 bool CSpaceWeather::IsSkipped(std::string_view strLine)
 {
@@ -122,11 +228,7 @@ bool CSpaceWeather::ParseDGD(const CStringArray& aLines, int nSource)
     bool bAnyDay = false;
     for (const std::string& strRaw : aLines) {
         const std::string_view s = Line(strRaw);
-        if (IsSkipped(s) || s.size() < 60) continue;
-        const int nYear = ReadInt(Column(s, 0, 4));
-        const int nMonth = ReadInt(Column(s, 5, 3));
-        const int nDay = ReadInt(Column(s, 8, 2));
-        if (nYear < 2022 || nYear > 2099 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > 31) continue;
+        if (!IsDgdDay(s)) continue;
         bAnyDay = true;
         const std::string_view strA = Column(s, c, 3);
         if (!Trim(strA).empty()) {
@@ -159,19 +261,8 @@ bool CSpaceWeather::ParseDSD(const CStringArray& aLines, CMySettingsStore* pStor
     SDsd dsd = m_dsd;
     dsd.nDays = 0;
     for (const std::string& strRaw : aLines) {
-        const std::string_view s = Line(strRaw);
-        // A line cut short (a truncated download) does not reach the last
-        // column and is skipped rather than read as zeros.
-        if (IsSkipped(s) || s.size() < 38) continue;
         CSolarDay day;
-        day.nYear = ReadInt(WithoutBlanks(Column(s, 0, 4)));
-        day.nMonth = ReadInt(WithoutBlanks(Column(s, 5, 2)));
-        day.nDay = ReadInt(WithoutBlanks(Column(s, 8, 2)));
-        if (day.nYear < 2000 || day.nYear > 3000 || !IsValidDate(day.nYear, day.nMonth, day.nDay)) continue;
-        day.nFlux = ReadInt(WithoutBlanks(Column(s, 11, 4)));
-        day.nSunspots = ReadInt(WithoutBlanks(Column(s, 18, 4)));
-        day.nAreas = ReadInt(WithoutBlanks(Column(s, 27, 4)));
-        day.nNew = ReadInt(WithoutBlanks(Column(s, 34, 4)));
+        if (!ReadDsdDay(Line(strRaw), day)) continue;
         if (dsd.nDays < kMaxSolarDays) dsd.days[static_cast<std::size_t>(dsd.nDays++)] = day;
         dsd.current = day;
     }
@@ -272,7 +363,8 @@ CSpaceWeather::EWWV CSpaceWeather::ParseWWV(const CStringArray& aLines, int nSou
                 if (pStore) pStore->Write("m_dgd.nK", nValue);
             }
             std::string strJoined;
-            for (std::size_t j = i + 1; j < aLines.size(); ++j) {
+            // Past the alert's length more lines change nothing.
+            for (std::size_t j = i + 1; j < aLines.size() && strJoined.size() <= kMaxAlert; ++j) {
                 const std::string strPart = Trim(Line(aLines[j]));
                 if (strPart.empty()) continue;
                 if (!strJoined.empty()) strJoined += ' ';

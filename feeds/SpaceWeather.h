@@ -98,6 +98,24 @@ public:
     // text. aPrevious is the text parsed last time (kept in the options).
     EWWV ParseWWV(const CStringArray& aLines, int nSource, const CStringArray& aPrevious, CMySettingsStore* pStore);
 
+    // What of a text is kept in the layout (m_noaa.astrDGD, astrDSD,
+    // astrWWV) and parsed: only the lines the parser reads, each without its
+    // CR, cut to kMaxKeptLine bytes (the WWV lines to kMaxAlert) and made of
+    // characters XML allows, so a layout holds a few kilobytes whatever a
+    // server sent and reads back as written. Empty when the parser would
+    // find nothing (an error page, blank lines, binary data): the text kept
+    // before stays. Kept lines give the same lines again.
+    //  - geomagnetic: the day lines, the last kMaxSolarDays of them;
+    //  - solar: the day lines, the last kMaxSolarDays of them;
+    //  - WWV: the issue line, the last A-index line before the K-index line,
+    //    the K-index line and the non-empty lines after it until they fill
+    //    the alert (at most kMaxKeptWWV lines in all).
+    static constexpr std::size_t kMaxKeptLine = 160; // the day lines are 111 characters
+    static constexpr std::size_t kMaxKeptWWV = 100;
+    static CStringArray KeptDGD(const CStringArray& aLines);
+    static CStringArray KeptDSD(const CStringArray& aLines);
+    static CStringArray KeptWWV(const CStringArray& aLines);
+
     // Helpers of the parsers, exposed for tests.
     // The NOAA texts' rule: empty lines and lines starting with ':' or '#'.
     static bool IsSkipped(std::string_view strLine);

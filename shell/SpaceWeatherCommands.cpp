@@ -35,7 +35,8 @@ COptions& Options()
     return wxGetApp().m_options;
 }
 
-// The lines a message carries, or those kept in the options.
+// The lines a message carries, or those kept in the options. The handlers
+// parse and keep only what CSpaceWeather::Kept... takes of them.
 CStringArray LinesOf(CPostedMessage& msg, const CStringArray& aKept)
 {
     if (auto* p = std::any_cast<CStringArray>(&msg.payload)) return std::move(*p);
@@ -201,11 +202,10 @@ std::string MakeUpdateCheckUrl()
 void OnMsgDGD(CMainFrame& frame, CPostedMessage& msg)
 {
     COptions& o = Options();
-    CStringArray aLines = LinesOf(msg, o.m_noaa.astrDGD);
+    CStringArray aLines = CSpaceWeather::KeptDGD(LinesOf(msg, o.m_noaa.astrDGD));
     // The lines are kept whatever the source, so that choosing a station
     // later parses them at once; a text without a single day is not kept.
-    CSpaceWeather probe;
-    if (o.m_noaa.astrDGD != aLines && probe.ParseDGD(aLines, GEOMAG_FREDERICKSBURG)) {
+    if (!aLines.empty() && o.m_noaa.astrDGD != aLines) {
         o.m_noaa.astrDGD = aLines;
         o.SetModified();
     }
@@ -217,7 +217,7 @@ void OnMsgDGD(CMainFrame& frame, CPostedMessage& msg)
 void OnMsgDSD(CMainFrame& frame, CPostedMessage& msg)
 {
     COptions& o = Options();
-    CStringArray aLines = LinesOf(msg, o.m_noaa.astrDSD);
+    CStringArray aLines = CSpaceWeather::KeptDSD(LinesOf(msg, o.m_noaa.astrDSD));
     if (!frame.m_spaceWeather.ParseDSD(aLines, &CMySettingsStore::Get())) return;
     Redraw(frame);
     SlowDailyTimer(frame);
@@ -236,7 +236,7 @@ void OnMsgDST(CMainFrame& frame, CPostedMessage& msg)
 void OnMsgWWV(CMainFrame& frame, CPostedMessage& msg)
 {
     COptions& o = Options();
-    CStringArray aLines = LinesOf(msg, o.m_noaa.astrWWV);
+    CStringArray aLines = CSpaceWeather::KeptWWV(LinesOf(msg, o.m_noaa.astrWWV));
     const CSpaceWeather::EWWV eResult =
         frame.m_spaceWeather.ParseWWV(aLines, o.m_space.nGeomag0, o.m_noaa.astrWWV, &CMySettingsStore::Get());
     if (eResult == CSpaceWeather::EWWV::Ignored || eResult == CSpaceWeather::EWWV::Unchanged) return;

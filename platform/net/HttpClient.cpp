@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <curl/curl.h>
@@ -82,6 +83,10 @@ size_t WriteCallback(char* pData, size_t nSize, size_t nCount, void* pUser)
         pState->bTooLarge = true;
         return 0;
     }
+    // Growing by doubling, but never past the cap: the body's buffer stays
+    // within the cap whatever the server sends.
+    if (body.size() + nBytes > body.capacity())
+        body.reserve(std::min(std::max(body.size() + nBytes, body.capacity() * 2), req.nMaxBodyBytes));
     body.append(pData, nBytes);
     return nBytes;
 }
@@ -149,6 +154,10 @@ SHttpResponse HttpGet(const SHttpRequest& req)
     curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, req.nConnectTimeoutMs);
     curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, req.nTotalTimeoutMs);
+    if (req.nLowSpeedTimeS > 0) {
+        curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, req.nLowSpeedBytesPerSec);
+        curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, req.nLowSpeedTimeS);
+    }
     if (req.nStopAfterBytes == 0) // a long resource is fine when only its start is read
         curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.nMaxBodyBytes));
     curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");

@@ -3,9 +3,12 @@
 //
 // Safe defaults: only http and https (also for redirects, at most
 // nMaxRedirects of them), TLS peers and host names verified, no proxy, a
-// connect time-out, a stall time-out (no data for that long), a total
-// time-out, a cap on the body, and an abort flag checked at least every
-// 50 ms. An HTTP status of 400 or more is a failure.
+// connect time-out, a stall time-out (no data for that long), a slow-transfer
+// limit (less than nLowSpeedBytesPerSec for nLowSpeedTimeS seconds: a server
+// that drips a byte now and then), a total time-out, a cap on the body as
+// delivered (after decompression, so a small compressed reply cannot grow
+// past it), and an abort flag checked at least every 50 ms. An HTTP status of
+// 400 or more is a failure.
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -18,8 +21,10 @@ struct SHttpRequest {
     std::vector<std::string> aHeaders; // e.g. "Accept: */*"
     long nConnectTimeoutMs = 10000;
     long nStallTimeoutMs = 10000;                      // longest wait without receiving a byte
+    long nLowSpeedBytesPerSec = 1024;                  // slower than this ...
+    long nLowSpeedTimeS = 15;                          // ... for this long is a failure (0: no limit)
     long nTotalTimeoutMs = 300000;                     // the whole transfer
-    std::size_t nMaxBodyBytes = std::size_t(64) << 20; // a longer body is a failure
+    std::size_t nMaxBodyBytes = std::size_t(64) << 20; // a longer (decompressed) body is a failure
     std::size_t nStopAfterBytes = 0;                   // > 0: read only this much, then stop (not a failure)
     int nMaxRedirects = 5;
     const std::atomic<bool>* pAbort = nullptr; // set: the transfer stops, a failure

@@ -50,6 +50,45 @@ TEST(MyStringArray, RepairUtf8)
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+// Outside text on its way into an XML file: one byte for each byte that XML
+// does not allow, so fixed columns stay; what XML allows passes unchanged.
+TEST(MyString, XmlSafeText)
+{
+    struct SCase {
+        std::string strIn;
+        std::string strOut;
+    };
+    const SCase aCases[] = {
+        {"2026 12 12  10  2", "2026 12 12  10  2"},
+        {"tab\tCR\rLF\n", "tab\tCR\rLF\n"},
+        {std::string("nul\0x", 5), "nul?x"},
+        {"\x01\x1B[2J\x7F", "??[2J\x7F"},
+        {"K\xC3\xB6ln \xE6\x97\xA5", "K\xC3\xB6ln \xE6\x97\xA5"},
+        {"K\xF6ln", "K?ln"},                      // Latin-1, not UTF-8
+        {"\xED\xA0\x80", "???"},                  // a surrogate
+        {"a\xEF\xBF\xBE\xEF\xBF\xBF", "a??????"}, // U+FFFE, U+FFFF
+        {"cut \xE6\x97", "cut ??"},
+    };
+    for (const SCase& c : aCases) {
+        const std::string str = XmlSafeText(c.strIn);
+        EXPECT_EQ(str, c.strOut) << EscapeForLog(c.strIn);
+        EXPECT_EQ(str.size(), c.strIn.size());
+        EXPECT_EQ(XmlSafeText(str), str);
+    }
+}
+
+// Outside bytes in a log line: printable text as it is, the rest as \xNN,
+// cut at the bound.
+TEST(MyString, EscapeForLog)
+{
+    EXPECT_EQ(EscapeForLog("{\"sc\":\"DL1ABC\"}"), "{\"sc\":\"DL1ABC\"}");
+    EXPECT_EQ(EscapeForLog(std::string("a\0b\x1B[2J\r\n\x7F", 10)), "a\\x00b\\x1B[2J\\x0D\\x0A\\x7F");
+    EXPECT_EQ(EscapeForLog("back\\slash"), "back\\\\slash");
+    EXPECT_EQ(EscapeForLog("K\xC3\xB6ln \xFF \xC2\x85"), "K\xC3\xB6ln \\xFF \\xC2\\x85"); // C1 NEL escaped
+    EXPECT_EQ(EscapeForLog(std::string(600, 'x')), std::string(512, 'x') + "...");
+    EXPECT_EQ(EscapeForLog(std::string(20, '\x01'), 4), "\\x01\\x01\\x01\\x01...");
+}
+
 TEST(MyString, ThousandsGrouping)
 {
     struct {

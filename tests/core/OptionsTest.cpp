@@ -10,6 +10,7 @@
 
 #include "core/AppFolders.h"
 #include "core/MessageTarget.h"
+#include "core/MyString.h"
 #include "core/Numbers.h"
 #include "core/Options.h"
 #include "core/OptionsXml.h"
@@ -342,6 +343,32 @@ TEST(Options, LargeLayoutReadsInOnePassAndArraysAreBounded)
     ASSERT_EQ(o.m_noaa.astrWWV.size(), 1000U);
     EXPECT_EQ(o.m_noaa.astrWWV.front(), "line 0");
     EXPECT_EQ(o.m_noaa.astrWWV.back(), "line 999");
+}
+
+// Whatever the texts hold, the layout is well-formed XML that reads back as
+// written: bytes XML does not allow are written as '?', the arrays no longer
+// than the reader takes.
+TEST(Options, HostileTextsWriteWhatReadsBack)
+{
+    COptions o;
+    o.m_noaa.astrDGD.assign(5000, "2026 12 12  10  2");
+    o.m_noaa.astrWWV = {std::string("nul\0in the middle", 17), "\x01\x02\x1B[2J", "\xFF\xFE binary", "K\xC3\xB6ln"};
+    o.m_layout.strTitle1 = "title \x07 bell";
+    const fs::path path = tvtest::MakeTempDir("hostile") / "Layout_2.xml";
+    ASSERT_TRUE(o.SaveFile(path));
+    const std::string text = ReadAll(path);
+    EXPECT_TRUE(IsValidUtf8(text));
+    EXPECT_EQ(text.find("&#1;"), std::string::npos);
+    EXPECT_EQ(text.find("&#27;"), std::string::npos);
+
+    COptions r;
+    ASSERT_TRUE(r.LoadFile(path));
+    EXPECT_FALSE(fs::exists(path.string() + ".bad"));
+    EXPECT_EQ(r.m_noaa.astrDGD.size(), 1000U);
+    EXPECT_EQ(r.m_noaa.astrWWV, (std::vector<std::string>{"nul?in the middle", "???[2J", "?? binary", "K\xC3\xB6ln"}));
+    EXPECT_EQ(r.m_layout.strTitle1, "title ? bell");
+    // Written again, the file is the same.
+    EXPECT_EQ(Normalise(r.ToXml(path)), Normalise(text));
 }
 
 TEST(Options, ShuffledAttributesLoadTheSame)

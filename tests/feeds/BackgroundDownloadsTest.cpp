@@ -6,16 +6,23 @@
 
 #include <any>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <future>
+#include <iostream>
+#include <random>
 #include <thread>
 
 #include "astro/SatelliteDefnList.h"
 #include "core/AtomicFile.h"
 #include "core/Closing.h"
+#include "core/GetWebPage.h"
 #include "core/MessageTarget.h"
+#include "core/Options.h"
 #include "core/RegisteredMessages.h"
 #include "core/SettingsStore.h"
 #include "feeds/BackgroundDownloads.h"
+#include "feeds/SpaceWeather.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 #include "tests/feeds/AuroraFixture.h"
@@ -142,7 +149,7 @@ TEST_F(BackgroundDownloadsTest, SourcesAreSettingsWithDefaults)
     EXPECT_EQ(sources.AuroraUrl(), "https://services.swpc.noaa.gov/json/ovation_aurora_latest.json");
 }
 
-TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsACopyOfTheLines)
+TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsTheLines)
 {
     m_server.AddRoute("/noaa/text/daily-geomagnetic-indices.txt",
                       SHttpReply::Text(FixtureText("spaceweather/daily-geomagnetic-indices.txt")));
@@ -151,15 +158,13 @@ TEST_F(BackgroundDownloadsTest, SpaceWeatherPostsACopyOfTheLines)
     m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DGD);
     const CStringArray aDGD = PostedLines(tvmsg::CMainFrame::nMsgDGD);
     ASSERT_GT(aDGD.size(), 10u);
-    EXPECT_EQ(aDGD, m_pDownloads->m_aDGD);
     EXPECT_TRUE(aDGD[0].starts_with(":Product: Daily Geomagnetic Data"));
     m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DST);
     EXPECT_GT(PostedLines(tvmsg::CMainFrame::nMsgDST).size(), 10u);
 
-    // The next request empties the worker's array: the frame's copy stays.
+    // A failed download posts no lines.
     m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::WWV); // 404
     EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgWWV).empty());
-    EXPECT_GT(aDGD.size(), 10u);
 }
 
 TEST_F(BackgroundDownloadsTest, BrokenSpaceWeatherAnswersPostNoLines)
@@ -453,3 +458,219 @@ TEST_F(BackgroundDownloadsTest, CountryDatabaseReplacesOnlyWithAValidDownload)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Hostile replies: what reaches the layout, and what they cost.
+
+namespace {
+
+// The process's resident memory now and its peak since ResetPeak, in KiB.
+long StatusKiB(const char* pszField)
+{
+    std::ifstream in("/proc/self/status");
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (strLine.starts_with(pszField)) return std::stol(strLine.substr(std::strlen(pszField)));
+    return -1;
+}
+bool ResetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return out.good();
+}
+
+using ESpaceWeather = CBackgroundDownloads::ESpaceWeather;
+
+struct SHostileCase {
+    const char* pszName;
+    ESpaceWeather eWhich;
+    std::function<SHttpReply()> fnReply;
+    bool bRefused; // the download fails (no lines reach the frame)
+};
+
+const char* PathOf(ESpaceWeather e)
+{
+    switch (e) {
+    case ESpaceWeather::DGD:
+        return "/noaa/text/daily-geomagnetic-indices.txt";
+    case ESpaceWeather::DSD:
+        return "/noaa/text/daily-solar-indices.txt";
+    case ESpaceWeather::WWV:
+        return "/noaa/text/wwv.txt";
+    case ESpaceWeather::DST:
+        break;
+    }
+    return "/kyoto/dst_realtime/presentmonth/index.html";
+}
+
+unsigned MessageOf(ESpaceWeather e)
+{
+    switch (e) {
+    case ESpaceWeather::DGD:
+        return tvmsg::CMainFrame::nMsgDGD;
+    case ESpaceWeather::DSD:
+        return tvmsg::CMainFrame::nMsgDSD;
+    case ESpaceWeather::WWV:
+        return tvmsg::CMainFrame::nMsgWWV;
+    case ESpaceWeather::DST:
+        break;
+    }
+    return tvmsg::CMainFrame::nMsgDST;
+}
+
+std::string RandomBytes(std::size_t n)
+{
+    std::mt19937 rng(37);
+    std::string str(n, '\0');
+    for (char& c : str)
+        c = static_cast<char>(rng());
+    return str;
+}
+
+} // namespace
+
+// Each hostile reply goes through the worker to the lines the frame keeps
+// (CSpaceWeather::Kept...): a refused download posts nothing, a reply the
+// parser finds nothing in keeps the good text, a good text among rubbish
+// keeps only its good lines, and the layout written after all of them is
+// small, well-formed and reads back as written, without a ".bad" copy. The
+// process's peak memory over the whole table stays small.
+TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsBack)
+{
+    const std::string strDGD = FixtureText("spaceweather/daily-geomagnetic-indices.txt");
+    const std::string strDSD = FixtureText("spaceweather/daily-solar-indices.txt");
+    const std::string strWWV = FixtureText("spaceweather/wwv.txt");
+    auto Lines = [](const std::string& str) {
+        CStringArray a;
+        CGetWebPage::SplitLines(str, a);
+        return a;
+    };
+    COptions options;
+    options.m_noaa.astrDGD = CSpaceWeather::KeptDGD(Lines(strDGD));
+    options.m_noaa.astrDSD = CSpaceWeather::KeptDSD(Lines(strDSD));
+    options.m_noaa.astrWWV = CSpaceWeather::KeptWWV(Lines(strWWV));
+    ASSERT_FALSE(options.m_noaa.astrDGD.empty());
+    const COptions good = options;
+
+    const std::size_t nMiB = std::size_t(1) << 20;
+    const SHostileCase aCases[] = {
+        {"3 MB of blank lines", ESpaceWeather::DGD, [] { return SHttpReply::Text(std::string(3 * nMiB, '\n')); }, true},
+        {"8 MB of line feeds, gzip (8 KB on the wire)", ESpaceWeather::DGD,
+         [] { return SHttpReply::Gzipped("\n", 8 * nMiB); }, true},
+        {"1 GB of zeros, gzip (1 MB on the wire)", ESpaceWeather::DSD,
+         [] { return SHttpReply::Gzipped(std::string(65536, '\0'), 16384); }, true},
+        {"200 KB of blank lines", ESpaceWeather::WWV, [] { return SHttpReply::Text(std::string(200000, '\n')); }, true},
+        {"4000 blank lines", ESpaceWeather::DGD, [] { return SHttpReply::Text(std::string(3999, '\n')); }, false},
+        {"200 KB of binary", ESpaceWeather::DGD, [] { return SHttpReply::Text(RandomBytes(200000)); }, false},
+        {"the text with 3 MB of blank lines", ESpaceWeather::DGD,
+         [&] { return SHttpReply::Text(strDGD + std::string(3 * nMiB, '\n')); }, true},
+        {"binary, then the text", ESpaceWeather::DGD,
+         [&] { return SHttpReply::Text(RandomBytes(100000) + "\n" + strDGD); }, false},
+        {"the text, then binary, gzip", ESpaceWeather::DSD,
+         [&] { return SHttpReply::Gzipped(strDSD + RandomBytes(100000)); }, false},
+        {"binary, then the bulletin", ESpaceWeather::WWV,
+         [&] { return SHttpReply::Text(RandomBytes(100000) + "\n" + strWWV); }, false},
+        {"binary, gzip", ESpaceWeather::WWV, [] { return SHttpReply::Gzipped(RandomBytes(100000)); }, false},
+        {"a line of 1 MB", ESpaceWeather::WWV, [&] { return SHttpReply::Text(strWWV + std::string(nMiB, 'x') + "\n"); },
+         true},
+        {"truncated, length claims more", ESpaceWeather::DSD,
+         [&] {
+             SHttpReply r = SHttpReply::Text(strDSD.substr(0, strDSD.size() / 2));
+             r.nClaimedLength = static_cast<long long>(strDSD.size());
+             return r;
+         },
+         true},
+        // libcurl passes on what a stream cut short held (here the header
+        // lines): the parser's rules take nothing of it.
+        {"truncated gzip stream", ESpaceWeather::DGD,
+         [&] {
+             SHttpReply r = SHttpReply::Gzipped(strDGD);
+             r.strBody.resize(r.strBody.size() / 2);
+             return r;
+         },
+         false},
+        {"an HTML error page with status 200", ESpaceWeather::WWV,
+         [] { return SHttpReply::Text("<html><body><h1>Service Unavailable</h1></body></html>"); }, false},
+    };
+
+    const long nBeforeKiB = StatusKiB("VmRSS:");
+    ASSERT_TRUE(ResetPeak());
+    for (const SHostileCase& c : aCases) {
+        m_server.AddRoute(PathOf(c.eWhich), c.fnReply());
+        m_pDownloads->LoadSpaceWeather(c.eWhich);
+        const CStringArray aLines = PostedLines(MessageOf(c.eWhich));
+        EXPECT_EQ(aLines.empty(), c.bRefused) << c.pszName;
+        EXPECT_LE(aLines.size(),
+                  CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::SpaceWeather).nMaxLines);
+        // What the frame's handlers keep.
+        CStringArray* paStored = c.eWhich == ESpaceWeather::DGD   ? &options.m_noaa.astrDGD
+                                 : c.eWhich == ESpaceWeather::DSD ? &options.m_noaa.astrDSD
+                                                                  : &options.m_noaa.astrWWV;
+        const CStringArray aKept = c.eWhich == ESpaceWeather::DGD   ? CSpaceWeather::KeptDGD(aLines)
+                                   : c.eWhich == ESpaceWeather::DSD ? CSpaceWeather::KeptDSD(aLines)
+                                                                    : CSpaceWeather::KeptWWV(aLines);
+        if (!aKept.empty()) *paStored = aKept;
+        const CStringArray& aGood = c.eWhich == ESpaceWeather::DGD   ? good.m_noaa.astrDGD
+                                    : c.eWhich == ESpaceWeather::DSD ? good.m_noaa.astrDSD
+                                                                     : good.m_noaa.astrWWV;
+        EXPECT_EQ(*paStored, aGood) << c.pszName;
+    }
+    const long nPeakKiB = StatusKiB("VmHWM:");
+    std::cout << "[ memory   ] resident before " << nBeforeKiB << " KiB, peak over the table " << nPeakKiB << " KiB (+"
+              << (nPeakKiB - nBeforeKiB) << " KiB)\n";
+    EXPECT_LT(nPeakKiB - nBeforeKiB, 48 * 1024);
+    EXPECT_TRUE(m_host.Logged("error = The download is larger than"));
+    EXPECT_TRUE(m_host.Logged("error = The page has "));
+
+    const auto path = m_dir / "Layout_0.xml";
+    ASSERT_TRUE(options.SaveFile(path));
+    EXPECT_LT(std::filesystem::file_size(path), std::uintmax_t(64) << 10);
+    COptions loaded;
+    ASSERT_TRUE(loaded.LoadFile(path));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Layout_0.xml.bad"));
+    EXPECT_EQ(loaded.m_noaa.astrDGD, good.m_noaa.astrDGD);
+    EXPECT_EQ(loaded.m_noaa.astrDSD, good.m_noaa.astrDSD);
+    EXPECT_EQ(loaded.m_noaa.astrWWV, good.m_noaa.astrWWV);
+}
+
+// The large kinds are bounded after decompression too: a bomb for the
+// satellite elements stops at their cap, and the catalogue and cache stay.
+TEST_F(CSatelliteDownloadTest, AGzipBombStopsAtTheCap)
+{
+    m_server.AddRoute(m_strPath, SHttpReply::Text(FixtureText("satellites/fixture_omm.xml")));
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
+    ASSERT_EQ(Count(), 5);
+    // 256 MB of XML-looking text in 256 KB.
+    m_server.AddRoute(m_strPath, SHttpReply::Gzipped(std::string(65536, ' '), 4096));
+    const long nBeforeKiB = StatusKiB("VmRSS:");
+    ASSERT_TRUE(ResetPeak());
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
+    const long nPeakKiB = StatusKiB("VmHWM:");
+    std::cout << "[ memory   ] satellite bomb: resident before " << nBeforeKiB << " KiB, peak " << nPeakKiB << " KiB (+"
+              << (nPeakKiB - nBeforeKiB) << " KiB)\n";
+    const std::size_t nCapKiB =
+        CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::Satellites).nMaxBytes >> 10;
+    EXPECT_LT(static_cast<std::size_t>(nPeakKiB - nBeforeKiB), nCapKiB + 16 * 1024);
+    EXPECT_TRUE(m_host.Logged("The download is larger than"));
+    EXPECT_EQ(Count(), 5);
+}
+
+// A server that drips its text a byte at a time is cut once the transfer has
+// been too slow for the kind's low-speed time, not after the total time-out.
+TEST_F(BackgroundDownloadsTest, ADrippingServerIsCutAfterTheLowSpeedTime)
+{
+    SHttpReply drip = SHttpReply::Text(FixtureText("spaceweather/wwv.txt"));
+    drip.nDripDelayMs = 100;
+    m_server.AddRoute(PathOf(ESpaceWeather::WWV), drip);
+    const SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EDownload::SpaceWeather);
+    const auto tStart = std::chrono::steady_clock::now();
+    m_pDownloads->LoadSpaceWeather(ESpaceWeather::WWV);
+    const auto tTaken = std::chrono::steady_clock::now() - tStart;
+    EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgWWV).empty());
+    EXPECT_GE(tTaken, std::chrono::seconds(limits.nLowSpeedTimeS - 1));
+    EXPECT_LT(tTaken, std::chrono::seconds(limits.nLowSpeedTimeS + 5));
+    EXPECT_LT(limits.nLowSpeedTimeS * 1000, limits.nTotalTimeoutMs);
+    EXPECT_TRUE(m_host.Logged("Operation too slow")) << CMyStringArray(m_host.m_aLog).Join("\n");
+}

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/MessageTarget.h"
+#include "core/MyString.h"
 #include "core/SettingsStore.h"
 #include "feeds/DXSpotsWorker.h"
 #include "support/LocalMosquitto.h"
@@ -151,6 +152,30 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
     std::int64_t nStored = 0;
     ASSERT_TRUE(CMySettingsStore::Get().Read("DXSpotsTotal", nStored));
     EXPECT_EQ(nStored, g_nDXSpotsTotal);
+}
+
+// What a broker sends reaches the log escaped: no control character, no
+// invalid UTF-8, a backslash doubled.
+TEST_F(DXSpotsMqtt, RawMessageBytesAreEscapedInTheLog)
+{
+    ConnectAndWait();
+    SSpot escaped;
+    escaped.sc = "ABC\\u001b[31m"; // a JSON escape: the call holds ESC (and starts with three letters)
+    const std::vector<std::string> astrMessages = {
+        "\x1B]0;pwned\x07 \xFF\xFE \\ not json",
+        escaped.Json(),
+    };
+    const std::int64_t nBefore = g_nDXSpotsSession;
+    ASSERT_TRUE(m_broker.Publish(kTopic, astrMessages));
+    ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession - nBefore == 2; })) << Log();
+    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    const std::string strLog = Log();
+    EXPECT_NE(strLog.find("message \\x1B]0;pwned\\x07 \\xFF\\xFE \\\\ not json, json parse Failed"), std::string::npos)
+        << strLog;
+    EXPECT_NE(strLog.find("Invalid sender callsign \"ABC\\x1B[31m\""), std::string::npos) << strLog;
+    for (const unsigned char c : strLog)
+        EXPECT_TRUE(c >= 0x20 || c == '\n') << static_cast<int>(c);
+    EXPECT_TRUE(IsValidUtf8(strLog));
 }
 
 TEST_F(DXSpotsMqtt, ABrokerRestartGivesOneReconnectWithTheSameClientId)

@@ -274,6 +274,101 @@ TEST(SpaceWeatherTest, ErrorPagesLeaveThePreviousValues)
     EXPECT_EQ(sw.m_dsd.current.nFlux, before.m_dsd.current.nFlux);
 }
 
+// The lines kept in the layout give the parsers the same values as the
+// whole text, for every A/K source and with CR LF, and keeping them again
+// changes nothing.
+TEST(SpaceWeatherTest, KeptLinesParseLikeTheWholeText)
+{
+    for (const bool bCR : {false, true}) {
+        auto Text = [bCR](const char* pszName) { return bCR ? WithCR(Fixture(pszName)) : Fixture(pszName); };
+        const CStringArray aDGD = Text("daily-geomagnetic-indices.txt");
+        const CStringArray aKeptDGD = CSpaceWeather::KeptDGD(aDGD);
+        ASSERT_FALSE(aKeptDGD.empty());
+        EXPECT_LT(aKeptDGD.size(), aDGD.size()); // no header lines
+        EXPECT_EQ(CSpaceWeather::KeptDGD(aKeptDGD), aKeptDGD);
+        for (const int nSource : {GEOMAG_FREDERICKSBURG, GEOMAG_COLLEGE, GEOMAG_PLANETARY}) {
+            CSpaceWeather whole, kept;
+            ASSERT_TRUE(whole.ParseDGD(aDGD, nSource));
+            ASSERT_TRUE(kept.ParseDGD(aKeptDGD, nSource));
+            EXPECT_EQ(kept.m_dgd.nA, whole.m_dgd.nA) << nSource;
+            EXPECT_EQ(kept.m_dgd.nK, whole.m_dgd.nK) << nSource;
+        }
+
+        const CStringArray aDSD = Text("daily-solar-indices.txt");
+        const CStringArray aKeptDSD = CSpaceWeather::KeptDSD(aDSD);
+        EXPECT_EQ(CSpaceWeather::KeptDSD(aKeptDSD), aKeptDSD);
+        CSpaceWeather wholeDsd, keptDsd;
+        ASSERT_TRUE(wholeDsd.ParseDSD(aDSD, nullptr));
+        ASSERT_TRUE(keptDsd.ParseDSD(aKeptDSD, nullptr));
+        EXPECT_EQ(keptDsd.m_dsd.nDays, wholeDsd.m_dsd.nDays);
+        EXPECT_EQ(static_cast<std::size_t>(keptDsd.m_dsd.nDays), aKeptDSD.size());
+        EXPECT_EQ(keptDsd.m_dsd.current.nFlux, wholeDsd.m_dsd.current.nFlux);
+        EXPECT_EQ(keptDsd.m_dsd.current.nAreas, wholeDsd.m_dsd.current.nAreas);
+
+        const CStringArray aWWV = Text("wwv.txt");
+        const CStringArray aKeptWWV = CSpaceWeather::KeptWWV(aWWV);
+        EXPECT_EQ(CSpaceWeather::KeptWWV(aKeptWWV), aKeptWWV);
+        CSpaceWeather wholeWwv, keptWwv;
+        ASSERT_EQ(wholeWwv.ParseWWV(aWWV, GEOMAG_WWV, {}, nullptr), CSpaceWeather::EWWV::NewAlert);
+        ASSERT_EQ(keptWwv.ParseWWV(aKeptWWV, GEOMAG_WWV, {}, nullptr), CSpaceWeather::EWWV::NewAlert);
+        EXPECT_EQ(keptWwv.m_dgd.nA, wholeWwv.m_dgd.nA);
+        EXPECT_EQ(keptWwv.m_dgd.nK, wholeWwv.m_dgd.nK);
+        EXPECT_EQ(keptWwv.m_dgd.szIssued, wholeWwv.m_dgd.szIssued);
+        EXPECT_EQ(keptWwv.m_dgd.szAlert, wholeWwv.m_dgd.szAlert);
+        for (const CStringArray* pKept : {&aKeptDGD, &aKeptDSD, &aKeptWWV})
+            for (const std::string& str : *pKept)
+                EXPECT_FALSE(str.ends_with('\r')) << str;
+    }
+}
+
+// However long or broken the text, what is kept is bounded and XML text;
+// a text the parser finds nothing in keeps nothing.
+TEST(SpaceWeatherTest, KeptLinesAreBounded)
+{
+    const CStringArray aDGD = Fixture("daily-geomagnetic-indices.txt");
+    const std::string strDay = CSpaceWeather::KeptDGD(aDGD).back();
+    // 5000 days, each with rubbish after its columns, between blank and binary lines.
+    CStringArray aLong;
+    for (int i = 0; i < 5000; ++i) {
+        aLong.push_back("");
+        aLong.push_back(std::string("\x01\xFF\x00binary", 9));
+        aLong.push_back(strDay + std::string(1000, 'x') + "\x1B");
+    }
+    const CStringArray aKept = CSpaceWeather::KeptDGD(aLong);
+    ASSERT_EQ(aKept.size(), static_cast<std::size_t>(CSpaceWeather::kMaxSolarDays));
+    for (const std::string& str : aKept) {
+        EXPECT_EQ(str.size(), CSpaceWeather::kMaxKeptLine);
+        EXPECT_TRUE(str.starts_with(strDay));
+    }
+
+    // A line with invalid UTF-8 inside its columns keeps its width.
+    std::string strBroken = strDay;
+    strBroken[20] = '\xFF';
+    EXPECT_EQ(CSpaceWeather::KeptDGD({strBroken}), CStringArray{std::string(strDay).replace(20, 1, "?")});
+
+    // A WWV text with an endless alert: the alert's length of lines.
+    CStringArray aWWV = Fixture("wwv.txt");
+    for (int i = 0; i < 100000; ++i)
+        aWWV.push_back("Radio blackouts reaching the R1 level occurred.");
+    const CStringArray aKeptWWV = CSpaceWeather::KeptWWV(aWWV);
+    EXPECT_LE(aKeptWWV.size(), CSpaceWeather::kMaxKeptWWV);
+    std::size_t nBytes = 0;
+    for (const std::string& str : aKeptWWV)
+        nBytes += str.size();
+    EXPECT_LT(nBytes, 4 * CSpaceWeather::kMaxAlert);
+    CSpaceWeather whole, kept;
+    whole.ParseWWV(aWWV, GEOMAG_WWV, {}, nullptr);
+    kept.ParseWWV(aKeptWWV, GEOMAG_WWV, {}, nullptr);
+    EXPECT_EQ(kept.m_dgd.szAlert, whole.m_dgd.szAlert);
+    EXPECT_EQ(kept.m_dgd.szAlert.size(), CSpaceWeather::kMaxAlert);
+
+    // Nothing the parsers read: nothing kept.
+    const CStringArray aRubbish = {"", "\x01\x02", "<html><body>502 Bad Gateway</body></html>", std::string(5000, ' ')};
+    EXPECT_TRUE(CSpaceWeather::KeptDGD(aRubbish).empty());
+    EXPECT_TRUE(CSpaceWeather::KeptDSD(aRubbish).empty());
+    EXPECT_TRUE(CSpaceWeather::KeptWWV(aRubbish).empty());
+}
+
 TEST(SpaceWeatherTest, ReadIntReadsLikeTheCLibrary)
 {
     EXPECT_EQ(CSpaceWeather::ReadInt("  12"), 12);

@@ -4,7 +4,9 @@
 // line; a stalled server does not hold up the close.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <vector>
 
 #include <wx/richmsgdlg.h>
 
@@ -238,6 +240,64 @@ TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)
     EXPECT_TRUE(LogHas("Background> Load URL: " + m_server.Url("/noaa/text/wwv.txt") + ", error = "));
     EXPECT_TRUE(LogHas("Found end text   \"MultiPoint\", No") ||
                 LogHas("Background> Load URL: " + m_server.Url("/noaa/json/ovation_aurora_latest.json")));
+}
+
+// Hostile replies through the running program: the texts kept in the layout
+// stay the good ones, and the layout the program saves loads back whole
+// (no ".bad", the same texts) and stays small.
+TEST_F(SpaceWeatherFrameTest, HostileRepliesKeepTheStoredTextsAndTheLayoutLoadsBack)
+{
+    RequestEverything();
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    COptions& o = wxGetApp().m_options;
+    ASSERT_TRUE(RunUntil([&] { return !o.m_noaa.astrWWV.empty() && !o.m_noaa.astrDSD.empty(); }));
+    const auto good = o.m_noaa;
+    ASSERT_FALSE(good.astrDGD.empty());
+
+    std::string strBinary(150000, '\0');
+    for (std::size_t i = 0; i < strBinary.size(); ++i)
+        strBinary[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string strDGD = Fixture("spaceweather/daily-geomagnetic-indices.txt");
+    const std::string strDSD = Fixture("spaceweather/daily-solar-indices.txt");
+    const std::string strWWV = Fixture("spaceweather/wwv.txt");
+    SHttpReply truncated = SHttpReply::Text(strWWV.substr(0, strWWV.size() / 2));
+    truncated.nClaimedLength = static_cast<long long>(strWWV.size());
+    // One round per row: the geomagnetic, solar and WWV replies. The good
+    // texts with rubbish around them keep only their good lines.
+    const std::vector<std::array<SHttpReply, 3>> aRounds = {
+        {SHttpReply::Text(strDGD + std::string(3 << 20, '\n')), SHttpReply::Gzipped("\n", 8 << 20),
+         SHttpReply::Text(std::string(3999, '\n'))},
+        {SHttpReply::Text(strBinary + "\n" + strDGD), SHttpReply::Gzipped(strDSD + strBinary),
+         SHttpReply::Text(strBinary + "\n" + strWWV)},
+        {SHttpReply::Gzipped(std::string(65536, '\0'), 4096), SHttpReply::Text("<html>maintenance</html>"), truncated},
+        {SHttpReply::Text(strBinary), SHttpReply::Text(strDSD + std::string(100000, 'x') + "\n"),
+         SHttpReply::Text(strWWV + std::string(1 << 20, 'x') + "\n")},
+    };
+    for (const auto& round : aRounds) {
+        m_server.AddRoute("/noaa/text/daily-geomagnetic-indices.txt", round[0]);
+        m_server.AddRoute("/noaa/text/daily-solar-indices.txt", round[1]);
+        m_server.AddRoute("/noaa/text/wwv.txt", round[2]);
+        const std::size_t nRequests = m_server.GetRequests().size();
+        ASSERT_TRUE(m_pFrame->ExecuteCommand(318)); // space-weather "Refresh"
+        ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 4; }, 30000));
+        ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
+        guitest::RunFor(200);
+        EXPECT_EQ(o.m_noaa.astrDGD, good.astrDGD);
+        EXPECT_EQ(o.m_noaa.astrDSD, good.astrDSD);
+        EXPECT_EQ(o.m_noaa.astrWWV, good.astrWWV);
+    }
+
+    ASSERT_GE(o.m_nLayout, 0);
+    std::string strError;
+    ASSERT_TRUE(o.SaveDeferred(&strError)) << strError;
+    const std::filesystem::path path = COptions::GetLayoutPath(o.m_nLayout);
+    EXPECT_LT(std::filesystem::file_size(path), std::uintmax_t(64) << 10);
+    COptions loaded;
+    ASSERT_TRUE(loaded.Load(o.m_nLayout));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".bad"));
+    EXPECT_EQ(loaded.m_noaa.astrDGD, good.astrDGD);
+    EXPECT_EQ(loaded.m_noaa.astrDSD, good.astrDSD);
+    EXPECT_EQ(loaded.m_noaa.astrWWV, good.astrWWV);
 }
 
 TEST_F(SpaceWeatherFrameTest, ClosingWithAStalledServerFinishesWithinSixSeconds)

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace tvtest {
 
@@ -20,6 +21,30 @@ SHttpReply SHttpReply::Text(std::string strBody, int nStatus, std::string strRea
     r.strReason = std::move(strReason);
     r.strBody = std::move(strBody);
     r.aHeaders.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    return r;
+}
+
+SHttpReply SHttpReply::Gzipped(std::string_view strText, std::size_t nRepeat)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("SHttpReply::Gzipped: deflateInit2");
+    std::string strOut;
+    char buf[65536];
+    for (std::size_t i = 0; i <= nRepeat; ++i) {
+        const bool bLast = i == nRepeat;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(strText.data()));
+        z.avail_in = bLast ? 0 : static_cast<uInt>(strText.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, bLast ? Z_FINISH : Z_NO_FLUSH);
+            strOut.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    SHttpReply r = Text(std::move(strOut));
+    r.aHeaders.emplace_back("Content-Encoding", "gzip");
     return r;
 }
 

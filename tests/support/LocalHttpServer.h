@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +26,10 @@ struct SHttpReply {
     int nDripDelayMs = 0;                             // > 0: send the body one byte at a time with this pause
 
     static SHttpReply Text(std::string strBody, int nStatus = 200, std::string strReason = "OK");
+    // A body sent gzip-compressed ("Content-Encoding: gzip"): nRepeat copies
+    // of the text, compressed piece by piece, so a large bomb costs no large
+    // buffer here.
+    static SHttpReply Gzipped(std::string_view strText, std::size_t nRepeat = 1);
     static SHttpReply Redirect(const std::string& strLocation, int nStatus = 302);
 };
 
