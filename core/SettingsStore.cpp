@@ -80,7 +80,13 @@ void CMySettingsStore::Load()
     m_values = std::move(values);
 }
 
-bool CMySettingsStore::Flush()
+void CMySettingsStore::SetSaveObserver(SaveObserver fnObserver)
+{
+    std::lock_guard lock(m_mxObserver);
+    m_fnObserver = std::move(fnObserver);
+}
+
+bool CMySettingsStore::Flush(std::string* pstrError)
 {
     std::lock_guard fileLock(m_mxFile);
     std::string data;
@@ -93,14 +99,19 @@ bool CMySettingsStore::Flush()
     }
     std::string strError;
     const bool bOk = WriteFileAtomic(m_file, data, &strError);
-    std::lock_guard lock(m_mutex);
-    if (bOk) {
-        m_nSaved = nChanges;
-        m_bFailLogged = false;
-    } else if (!m_bFailLogged) {
-        m_bFailLogged = true;
-        AppLog("Settings: %s", strError.c_str());
+    {
+        std::lock_guard lock(m_mutex);
+        if (bOk) {
+            m_nSaved = nChanges;
+            m_bFailLogged = false;
+        } else if (!m_bFailLogged) {
+            m_bFailLogged = true;
+            AppLog("Settings: %s", strError.c_str());
+        }
     }
+    if (pstrError) *pstrError = strError;
+    std::lock_guard lock(m_mxObserver);
+    if (m_fnObserver) m_fnObserver(bOk, strError);
     return bOk;
 }
 

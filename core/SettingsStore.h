@@ -7,7 +7,10 @@
 // Any thread may use the store. Reads come from memory; writes change memory
 // at once and reach the file (atomically) shortly after, coalesced, or at
 // Flush() and destruction. A file that does not parse is kept as
-// "Options.conf.bad", logged, and a fresh store is started.
+// "Options.conf.bad", logged, and a fresh store is started. A write that
+// fails keeps the changes in memory and is tried again (after 5 s, or at the
+// next change); the save observer hears of every write and its result, so
+// the window can tell the user.
 //
 // Value types: int, DWORD (uint32_t) and bool are 32-bit numbers; text is a
 // string; 64-bit integers and doubles are 8-byte and floats 4-byte binary
@@ -18,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -99,8 +103,15 @@ public:
     bool DeleteValue(const std::string& strName);
     bool HasValue(const std::string& strName) const;
 
-    // Writes pending changes now; false when the file cannot be written.
-    bool Flush();
+    // Writes pending changes now; false when the file cannot be written
+    // (pstrError then names the file and the system's reason).
+    bool Flush(std::string* pstrError = nullptr);
+
+    // Called after every write of the file, from the thread that wrote it,
+    // with its result (and the reason of a failure). Setting another (or
+    // none) waits for a call in progress.
+    using SaveObserver = std::function<void(bool bOk, const std::string& strError)>;
+    void SetSaveObserver(SaveObserver fnObserver);
 
     const std::filesystem::path& GetFile() const { return m_file; }
 
@@ -125,5 +136,7 @@ private:
     bool m_bStop = false;
     bool m_bFailLogged = false;
     std::mutex m_mxFile; // one file write at a time
+    std::mutex m_mxObserver;
+    SaveObserver m_fnObserver;
     std::thread m_saver;
 };

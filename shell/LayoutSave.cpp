@@ -9,7 +9,7 @@
 #include "core/AppLog.h"
 #include "core/Options.h"
 
-CLayoutSaveGuard::CLayoutSaveGuard(wxWindow* pParent) : m_pParent(pParent)
+CSaveGuard::CSaveGuard(wxWindow* pParent, std::string strWhat) : m_pParent(pParent), m_strWhat(std::move(strWhat))
 {
     m_fnAsk = [this](const wxString& strText) {
         wxMessageDialog box(m_pParent, strText, "Terravane", wxYES_NO | wxICON_WARNING);
@@ -18,11 +18,17 @@ CLayoutSaveGuard::CLayoutSaveGuard(wxWindow* pParent) : m_pParent(pParent)
     };
 }
 
-bool CLayoutSaveGuard::Save(COptions& options)
+bool CSaveGuard::Save(const SaveFn& fnSave, const std::string& strLogName)
 {
     std::string strError;
-    if (options.SaveDeferred(&strError)) {
-        if (m_bFailed) AppLog("Layout %d saved again", options.m_nLayout);
+    const bool bOk = fnSave(&strError);
+    return Report(bOk, strError, strLogName);
+}
+
+bool CSaveGuard::Report(bool bOk, const std::string& strError, const std::string& strLogName)
+{
+    if (bOk) {
+        if (m_bFailed) AppLog("%s saved again", strLogName.c_str());
         m_bFailed = false;
         m_strError.clear();
         return true;
@@ -32,29 +38,48 @@ bool CLayoutSaveGuard::Save(COptions& options)
     m_strError = strError;
     if (bFirst)
         ShowNotice(m_pParent, "Terravane",
-                   wxString::FromUTF8("The layout could not be saved. " + strError +
+                   wxString::FromUTF8("The " + m_strWhat + " could not be saved. " + strError +
                                       ".\n\nThe change is kept and saving is tried again."));
     return false;
 }
 
-bool CLayoutSaveGuard::SaveAtClose(COptions& options)
+bool CSaveGuard::SaveAtClose(const SaveFn& fnSave, const std::string& strLogName)
 {
     for (;;) {
         std::string strError;
-        if (options.SaveDeferred(&strError)) {
+        if (fnSave(&strError)) {
             m_bFailed = false;
             m_strError.clear();
             return true;
         }
         m_bFailed = true;
         m_strError = strError;
-        const wxString strText = wxString::FromUTF8("The layout could not be saved. " + strError +
+        const wxString strText = wxString::FromUTF8("The " + m_strWhat + " could not be saved. " + strError +
                                                     ".\n\nTry again, or quit without saving the changes?");
         if (!m_fnAsk || !m_fnAsk(strText)) {
-            AppLog("Layout %d not saved: %s", options.m_nLayout, strError.c_str());
+            AppLog("%s not saved: %s", strLogName.c_str(), strError.c_str());
             return false;
         }
     }
+}
+
+namespace {
+std::string LayoutLogName(const COptions& options)
+{
+    return "Layout " + std::to_string(options.m_nLayout);
+}
+} // namespace
+
+bool CLayoutSaveGuard::Save(COptions& options)
+{
+    return CSaveGuard::Save([&](std::string* pstrError) { return options.SaveDeferred(pstrError); },
+                            LayoutLogName(options));
+}
+
+bool CLayoutSaveGuard::SaveAtClose(COptions& options)
+{
+    return CSaveGuard::SaveAtClose([&](std::string* pstrError) { return options.SaveDeferred(pstrError); },
+                                   LayoutLogName(options));
 }
 
 namespace {

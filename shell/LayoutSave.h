@@ -1,9 +1,9 @@
 #pragma once
-// The frame's save of the layout, made so that a failed save is never
-// silent: the change stays waiting (the caption keeps its "*") and is tried
-// again, the user is told once, in a notice that does not stop the program,
-// which file could not be written and why, and at close a save that still
-// fails asks whether to try again or to quit without saving.
+// The frame's saves (the layout, the settings store), made so that a failed
+// save is never silent: the change stays waiting and is tried again, the
+// user is told once, in a notice that does not stop the program, which file
+// could not be written and why, and at close a save that still fails asks
+// whether to try again or to quit without saving.
 #include <functional>
 #include <string>
 
@@ -12,30 +12,46 @@
 class COptions;
 class wxWindow;
 
-class CLayoutSaveGuard {
+class CSaveGuard {
 public:
     // Asked at close while the save fails; true means "try again".
     using AskRetry = std::function<bool(const wxString& strText)>;
+    // One save; false with the file and the system's reason.
+    using SaveFn = std::function<bool(std::string* pstrError)>;
 
-    explicit CLayoutSaveGuard(wxWindow* pParent);
+    // strWhat names what is saved in the user's texts ("layout",
+    // "settings").
+    CSaveGuard(wxWindow* pParent, std::string strWhat);
 
-    // Saves layout m_nLayout now. A failure after a success shows one notice.
-    bool Save(COptions& options);
+    // Saves now. A failure after a success shows one notice; strLogName
+    // names the save in the log ("Layout 3").
+    bool Save(const SaveFn& fnSave, const std::string& strLogName);
+    // The same for a save made elsewhere (by a worker), from its result.
+    bool Report(bool bOk, const std::string& strError, const std::string& strLogName);
     bool HasFailed() const { return m_bFailed; }
     // The file and the system's reason of the last failure.
     const std::string& GetError() const { return m_strError; }
 
     // At close: saves, and while that fails asks whether to try again. True
-    // when the layout is on disk; otherwise "not saved" is logged.
-    bool SaveAtClose(COptions& options);
+    // when it is on disk; otherwise "<log name> not saved" is logged.
+    bool SaveAtClose(const SaveFn& fnSave, const std::string& strLogName);
     // Replaces the question (tests answer it themselves).
     void SetAskRetry(AskRetry fnAsk) { m_fnAsk = std::move(fnAsk); }
 
 private:
     wxWindow* m_pParent;
+    std::string m_strWhat;
     AskRetry m_fnAsk;
     bool m_bFailed = false;
     std::string m_strError;
+};
+
+// The save of layout m_nLayout (the caption keeps its "*" while it fails).
+class CLayoutSaveGuard : public CSaveGuard {
+public:
+    explicit CLayoutSaveGuard(wxWindow* pParent) : CSaveGuard(pParent, "layout") {}
+    bool Save(COptions& options);
+    bool SaveAtClose(COptions& options);
 };
 
 // A notice that does not stop the program: a small window over pParent

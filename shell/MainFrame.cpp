@@ -207,10 +207,16 @@ CMainFrame::CMainFrame(std::future<CIconImages> iconsAhead)
     OnCreateSteps();
     EndRibbonBatch();
     Maximize();
+
+    // The settings store writes on its own thread: its results come here.
+    CMySettingsStore::Get().SetSaveObserver([this](bool bOk, const std::string& strError) {
+        CallAfter([this, bOk, strError] { m_settingsSave.Report(bOk, strError, "Settings"); });
+    });
 }
 
 CMainFrame::~CMainFrame()
 {
+    CMySettingsStore::Get().SetSaveObserver(nullptr);
     StopTakingMessages();
     if (COptions::GetFrameTarget() == this) COptions::SetFrameTarget(nullptr);
     for (auto& [nId, pTimer] : m_mapTimers)
@@ -562,6 +568,9 @@ void CMainFrame::OnClose(wxCloseEvent&)
     // Saved at once: a change still waiting for the deferred save is in it.
     KillTimer(TIMER_SAVE_OPTIONS);
     const bool bSaved = m_layoutSave.SaveAtClose(app.m_options);
+    CMySettingsStore::Get().SetSaveObserver(nullptr);
+    m_settingsSave.SaveAtClose([](std::string* pstrError) { return CMySettingsStore::Get().Flush(pstrError); },
+                               "Settings");
 
     // The workers' last lines.
     for (int i = 0; i < 1000 && wxTheApp->HasPendingEvents(); ++i)

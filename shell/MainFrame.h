@@ -170,6 +170,9 @@ public:
     bool IsTimerRunning(int nId) const;
     // The layout's save: a failed save keeps the "*", is retried and told.
     CLayoutSaveGuard& GetLayoutSave() { return m_layoutSave; }
+    // The settings store's saves (its own thread writes the file): told and
+    // asked about the same way.
+    CSaveGuard& GetSettingsSave() { return m_settingsSave; }
     // Runs a frame timer's expiry now, as if it had fired.
     void FireTimer(int nId);
     int GetTimerPeriod(int nId) const;
@@ -256,6 +259,7 @@ private:
     CTerravaneView* m_pView = nullptr;
     bool m_bOnline = false;
     CLayoutSaveGuard m_layoutSave{this};
+    CSaveGuard m_settingsSave{this, "settings"};
     bool m_bUpdateButtonShown = false;
     int m_nRibbonBatch = 0;
     bool m_bRibbonRealizePending = false;

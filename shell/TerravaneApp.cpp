@@ -167,8 +167,8 @@ bool CTerravaneApp::OnInit()
     TimedStep("SelectTrackedSatellite", &CTerravaneApp::SelectTrackedSatellite);
     TimedStep("AddMonitorButtons", &CTerravaneApp::AddMonitorButtons);
     TimedStep("WaitForShapes", &CTerravaneApp::WaitForShapes);
-    TimedStep("ShowMainFrame", &CTerravaneApp::ShowMainFrame);
     TimedStep("StartTrackingServer", &CTerravaneApp::StartTrackingServer);
+    TimedStep("ShowMainFrame", &CTerravaneApp::ShowMainFrame);
     TimedStep("RequestFirstPaint", &CTerravaneApp::RequestFirstPaint);
     AppLog("Start-up complete, layout %d", m_options.m_nLayout);
     // What is left waits for the map's first paint (or this timer, when the
@@ -465,7 +465,8 @@ void CTerravaneApp::ShowMainFrame()
     m_pMainFrame->Show();
     m_pMainFrame->Raise();
     // Files set aside while loading (a layout, appearance, station or
-    // settings file that could not be read) are told in one notice.
+    // settings file that could not be read) and a tracking server that could
+    // not start are told in one notice.
     const std::vector<std::string> astrNotices = TakeFileNotices();
     if (!astrNotices.empty()) {
         std::string strText;
@@ -484,10 +485,12 @@ void CTerravaneApp::StartTrackingServer()
     // interface decides which service is registered.
     m_ddeInstance.m_fnLog = [](const std::string& strLine) { AppLog("%s", strLine.c_str()); };
     if (!m_pDdeServer) m_pDdeServer = std::make_unique<CDDEServer>(m_ddeInstance);
-    if (m_ddeInstance.Initialize())
+    if (m_ddeInstance.Initialize()) {
         m_ddeInstance.Log("DDE Initialised, ID = %08X", m_ddeInstance.m_idInst);
-    else
-        m_ddeInstance.GetLastErrorText();
+    } else {
+        // (Its socket folder is taken, by another user or as a link.)
+        AddFileNotice("The tracking server is off: " + m_ddeInstance.GetLastErrorText() + ".");
+    }
     SetTrackingDataSink([this](const char* pszText) {
         PublishTrackingText(m_ddeInstance, static_cast<int>(m_options.m_nDDEFormat), pszText);
     });

@@ -96,7 +96,7 @@ public:
     CDDEInstance m_ddeInstance;               // the tracking server (its texts, services, conversations)
     std::unique_ptr<CDDEServer> m_pDdeServer; // its service object; ended in OnExit
     std::atomic<bool> m_bClosing{false};      // set when the frame starts closing
-    CMySettingsStore m_settings;              // the settings store
+    CMySettingsStore& m_settings = CMySettingsStore::Get(); // the settings store (the one the workers use)
     CAppearanceSettings m_appearance;         // appearance of the current layout
     COptions m_rotatorOptions;                // layout 99: the rotator connection
     COptions m_options;                       // the current layout
@@ -160,8 +160,8 @@ private:
     void StartFrame();             // workers, first downloads, timers
     void SelectTrackedSatellite(); // the tracked satellite
     void AddMonitorButtons();      // monitor list and buttons
-    void ShowMainFrame();          // shown; SIGTERM and SIGINT close it
     void StartTrackingServer();    // the tracking-text server
+    void ShowMainFrame();          // shown; SIGTERM and SIGINT close it
     void RequestFirstPaint();      // the map's first full calculation
     // After the first painted map (FinishStart):
     void BuildRibbonExtras(); // the Stations ribbon and other built ribbon parts

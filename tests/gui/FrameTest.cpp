@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -21,6 +22,7 @@
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
 #include "core/RegisteredMessages.h"
+#include "core/SettingsStore.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -349,11 +351,24 @@ TEST_F(FrameTest, TheMapWindowHoldsTheShapesReadAtStartUp)
 }
 
 namespace {
-int CountNoticesShown()
+// The texts of the notices shown (wrapped to the notice's width).
+std::vector<std::string> NoticeTexts()
+{
+    std::vector<std::string> astr;
+    for (wxWindow* pWnd : wxTopLevelWindows)
+        if (dynamic_cast<wxDialog*>(pWnd) && pWnd->IsShown() && pWnd->GetLabel() == "Terravane")
+            for (wxWindow* pChild : pWnd->GetChildren())
+                if (auto* pText = dynamic_cast<wxStaticText*>(pChild)) astr.push_back(pText->GetLabel().utf8_string());
+    return astr;
+}
+
+// The notices shown that start with strStart ("The layout", "The settings"):
+// a full disk fails every save at once, and each is told in its own notice.
+int CountNoticesShown(const std::string& strStart)
 {
     int n = 0;
-    for (wxWindow* pWnd : wxTopLevelWindows)
-        if (dynamic_cast<wxDialog*>(pWnd) && pWnd->IsShown() && pWnd->GetLabel() == "Terravane") ++n;
+    for (const std::string& str : NoticeTexts())
+        n += str.rfind(strStart, 0) == 0 ? 1 : 0;
     return n;
 }
 } // namespace
@@ -365,7 +380,7 @@ TEST_F(FrameTest, AFailedSaveKeepsTheChangeTellsTheUserOnceAndIsRetried)
 {
     COptions& options = wxGetApp().m_options;
     const fs::path layout = COptions::GetLayoutPath(options.m_nLayout);
-    const int nNoticesBefore = CountNoticesShown();
+    const int nNoticesBefore = CountNoticesShown("The layout");
     SetWriteFailureForTests(ENOSPC);
     ASSERT_TRUE(m_pFrame->ExecuteCommand(options.m_map.nProjection == 0 ? ID_GREAT_CIRCLE : ID_STANDARD));
     const int nProjection = options.m_map.nProjection;
@@ -375,13 +390,43 @@ TEST_F(FrameTest, AFailedSaveKeepsTheChangeTellsTheUserOnceAndIsRetried)
     const std::string strError = m_pFrame->GetLayoutSave().GetError();
     EXPECT_NE(strError.find(layout.string()), std::string::npos) << strError;
     EXPECT_NE(strError.find("No space left on device"), std::string::npos) << strError;
-    EXPECT_EQ(CountNoticesShown(), nNoticesBefore + 1);
+    EXPECT_EQ(CountNoticesShown("The layout"), nNoticesBefore + 1);
     EXPECT_FALSE(m_pFrame->GetLayoutSave().Save(options));
-    EXPECT_EQ(CountNoticesShown(), nNoticesBefore + 1) << "one notice for a run of failures";
+    EXPECT_EQ(CountNoticesShown("The layout"), nNoticesBefore + 1) << "one notice for a run of failures";
 
     SetWriteFailureForTests(0);
     EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }, 20000));
     EXPECT_NE(ReadFile(layout).find("m_map.nProjection=\"" + std::to_string(nProjection) + "\""), std::string::npos);
+}
+
+// A settings store that cannot write its file (a read-only config folder)
+// is told like a failed layout save: one notice naming the file and the
+// reason, the change kept and written once the folder takes it again.
+TEST_F(FrameTest, AFailedSettingsSaveIsToldOnceAndRetried)
+{
+    CMySettingsStore& store = CMySettingsStore::Get();
+    const int nNoticesBefore = CountNoticesShown("The settings");
+    SetWriteFailureForTests(EROFS);
+    ASSERT_TRUE(store.Write("Locator_Value", std::string("JO31")));
+    EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetSettingsSave().HasFailed(); }));
+    EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore + 1);
+    bool bTold = false;
+    for (const std::string& str : NoticeTexts())
+        bTold |= str.rfind("The settings could not be saved.", 0) == 0 &&
+                 str.find(store.GetFile().string()) != std::string::npos &&
+                 str.find("Read-only file system") != std::string::npos;
+    EXPECT_TRUE(bTold) << ::testing::PrintToString(NoticeTexts());
+    // The next failure of the same run tells nothing new.
+    ASSERT_TRUE(store.Write("Locator_Value", std::string("JO32")));
+    std::string strError;
+    EXPECT_FALSE(store.Flush(&strError));
+    EXPECT_NE(strError.find("Read-only file system"), std::string::npos) << strError;
+    guitest::RunFor(50);
+    EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore + 1) << "one notice for a run of failures";
+
+    SetWriteFailureForTests(0);
+    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetSettingsSave().HasFailed(); }, 20000));
+    EXPECT_NE(ReadFile(store.GetFile()).find("Locator_Value\tJO32"), std::string::npos);
 }
 
 // At close a save that still fails asks: try again, or quit without saving
@@ -389,24 +434,48 @@ TEST_F(FrameTest, AFailedSaveKeepsTheChangeTellsTheUserOnceAndIsRetried)
 TEST_F(FrameTest, ASaveThatFailsAtCloseAsksToTryAgainOrQuit)
 {
     COptions& options = wxGetApp().m_options;
-    CLayoutSaveGuard guard(m_pFrame);
-    int nAsked = 0;
-    SetWriteFailureForTests(EROFS);
-    guard.SetAskRetry([&](const wxString& strText) {
-        ++nAsked;
-        EXPECT_TRUE(strText.Contains("Read-only file system")) << strText;
-        SetWriteFailureForTests(0); // the user made room, then chose to try again
-        return true;
-    });
-    EXPECT_TRUE(guard.SaveAtClose(options));
-    EXPECT_EQ(nAsked, 1);
+    CMySettingsStore& store = CMySettingsStore::Get();
+    const CSaveGuard::SaveFn fnLayout = [&](std::string* pstrError) { return options.SaveDeferred(pstrError); };
+    const CSaveGuard::SaveFn fnSettings = [&](std::string* pstrError) { return store.Flush(pstrError); };
+    int nChange = 0;
+    struct {
+        const char* pszWhat;
+        const CSaveGuard::SaveFn& fnSave;
+        const char* pszLogged;
+    } const cases[] = {
+        {"layout", fnLayout, "Layout 0 not saved: Cannot write"},
+        {"settings", fnSettings, "Settings not saved: Cannot write"},
+    };
+    for (const auto& c : cases) {
+        CSaveGuard guard(m_pFrame, c.pszWhat);
+        int nAsked = 0;
+        SetWriteFailureForTests(EROFS);
+        store.Write("Locator_Value", "JO" + std::to_string(++nChange)); // a change waiting
+        guard.SetAskRetry([&](const wxString& strText) {
+            ++nAsked;
+            EXPECT_TRUE(strText.StartsWith(wxString("The ") + c.pszWhat + " could not be saved.")) << strText;
+            EXPECT_TRUE(strText.Contains("Read-only file system")) << strText;
+            SetWriteFailureForTests(0); // the user made room, then chose to try again
+            return true;
+        });
+        EXPECT_TRUE(guard.SaveAtClose(c.fnSave, c.pszWhat)) << c.pszWhat;
+        EXPECT_EQ(nAsked, 1) << c.pszWhat;
 
+        SetWriteFailureForTests(EROFS);
+        store.Write("Locator_Value", "JO" + std::to_string(++nChange));
+        guard.SetAskRetry([&](const wxString&) { return false; });
+        EXPECT_FALSE(guard.SaveAtClose(c.fnSave, c.pszWhat == std::string("layout") ? "Layout 0" : "Settings"))
+            << c.pszWhat;
+        SetWriteFailureForTests(0);
+        bool bLogged = false;
+        for (const std::string& str : CAppLog::Get().GetLines())
+            bLogged |= str.find(c.pszLogged) != std::string::npos;
+        EXPECT_TRUE(bLogged) << c.pszWhat;
+    }
+    // The frame's own guard keeps the layout's log name.
     SetWriteFailureForTests(EROFS);
-    guard.SetAskRetry([&](const wxString&) { return false; });
-    EXPECT_FALSE(guard.SaveAtClose(options));
+    m_pFrame->GetLayoutSave().SetAskRetry([](const wxString&) { return false; });
+    EXPECT_FALSE(m_pFrame->GetLayoutSave().SaveAtClose(options));
     SetWriteFailureForTests(0);
-    bool bLogged = false;
-    for (const std::string& str : CAppLog::Get().GetLines())
-        bLogged |= str.find("not saved: Cannot write") != std::string::npos;
-    EXPECT_TRUE(bLogged);
+    EXPECT_TRUE(m_pFrame->GetLayoutSave().Save(options));
 }

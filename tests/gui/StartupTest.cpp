@@ -117,6 +117,18 @@ public:
     }
     std::string ExitLog() const { return ReadFile(m_exitLog); }
     fs::path DataFolder() const { return m_root / "data" / "Terravane"; }
+    // The log the program keeps on disk while it runs.
+    fs::path LogFile() const { return m_root / "tmp" / ("terravane-" + std::to_string(getuid())) / "Terravane.log"; }
+    // Waits until the running program has logged a line containing str.
+    bool WaitForLog(const std::string& str, std::chrono::seconds timeout = 30s)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < tEnd) {
+            if (ReadFile(LogFile()).find(str) != std::string::npos) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
 
 private:
     fs::path m_root;
@@ -289,8 +301,7 @@ TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
     std::ofstream(data / "Stations.xml") << "<?xml version=\"1.0\"?><Other/>";
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
-    const fs::path log = root / "tmp" / ("terravane-" + std::to_string(getuid())) / "Terravane.log";
-    const std::string strLog = ReadFile(log); // read while the program runs
+    const std::string strLog = ReadFile(run.LogFile()); // read while the program runs
     std::chrono::milliseconds elapsed{};
     ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
     const size_t nNotice = strLog.find("Notice: ");
@@ -302,4 +313,85 @@ TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
     EXPECT_NE(strNotice.find("Stations.xml.bad; the defaults are in use"), std::string::npos) << strNotice;
     EXPECT_EQ(strLog.find("Notice: ", nNotice + 1), std::string::npos) << "one notice";
     EXPECT_TRUE(fs::exists(data / "Layout_0.xml.bad"));
+}
+
+namespace {
+// The text of every notice the program logged ("Notice: ..." up to the next
+// line of the log).
+std::vector<std::string> NoticesIn(const std::string& strLog)
+{
+    std::vector<std::string> astr;
+    for (size_t n = strLog.find("Notice: "); n != std::string::npos; n = strLog.find("Notice: ", n + 1))
+        astr.push_back(strLog.substr(n, strLog.find("Terravane, ", n) - n));
+    return astr;
+}
+} // namespace
+
+// The application and its workers share one settings store: the values each
+// writes (the map area at the first paint, the install identifier from the
+// download worker) and those already in the file all reach the file, and a
+// damaged file is copied aside once, with one notice.
+TEST(Startup, OneSettingsStoreKeepsEveryValueAndSetsADamagedFileAsideOnce)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("settings");
+    const fs::path conf = root / "config" / "Terravane" / "Options.conf";
+    fs::create_directories(conf.parent_path());
+    // A kept value, a damaged line, and no closing line.
+    std::ofstream(conf) << "sz\tLocator_Value\tIO91\nnot a settings line\n";
+    {
+        CProgramRun run(root, ProgramPath(), {});
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        ASSERT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
+        ASSERT_TRUE(run.WaitForLog("GUID ..: ")) << ReadFile(run.LogFile());
+        std::chrono::milliseconds elapsed{};
+        ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+        const std::string strLog = run.ExitLog();
+        const std::vector<std::string> astrNotices = NoticesIn(strLog);
+        ASSERT_EQ(astrNotices.size(), 1u) << strLog;
+        const std::string strDamaged = conf.string() + " was damaged in part";
+        const size_t nFirst = astrNotices[0].find(strDamaged);
+        EXPECT_NE(nFirst, std::string::npos) << astrNotices[0];
+        EXPECT_EQ(astrNotices[0].find(strDamaged, nFirst + 1), std::string::npos) << astrNotices[0];
+    }
+    EXPECT_TRUE(fs::exists(conf.string() + ".bad"));
+    EXPECT_FALSE(fs::exists(conf.string() + ".bad.1")) << "one copy";
+
+    CMySettingsStore reread(conf, std::chrono::milliseconds(0));
+    std::vector<std::uint8_t> guid;
+    EXPECT_TRUE(reread.Read("GUID", guid));
+    EXPECT_EQ(guid.size(), 16u);
+    CSettingsRect rcMap;
+    EXPECT_TRUE(reread.Read("MapAreaSize", rcMap));
+    EXPECT_FALSE(rcMap.IsRectEmpty());
+    std::string strLocator;
+    EXPECT_TRUE(reread.Read("Locator_Value", strLocator));
+    EXPECT_EQ(strLocator, "IO91");
+}
+
+// A socket folder taken by another user (or anything but this user's own
+// folder) keeps the tracking server off, and the notice at start says so.
+TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("taken");
+    const fs::path taken = root / "runtime" / "terravane";
+    fs::create_directories(root / "runtime");
+    if (::geteuid() == 0) {
+        fs::create_directories(taken);
+        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+    } else {
+        fs::create_directories(root / "elsewhere");
+        fs::create_directory_symlink(root / "elsewhere", taken);
+    }
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+    const std::string strLog = ReadFile(run.LogFile());
+    std::chrono::milliseconds elapsed{};
+    ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+    const std::vector<std::string> astrNotices = NoticesIn(strLog);
+    ASSERT_EQ(astrNotices.size(), 1u) << strLog;
+    EXPECT_NE(astrNotices[0].find("The tracking server is off"), std::string::npos) << astrNotices[0];
+    EXPECT_NE(astrNotices[0].find(taken.string() + " is not a folder of this user"), std::string::npos)
+        << astrNotices[0];
 }

@@ -1,5 +1,8 @@
 #include "platform/dde/gui/DDE.h"
 
+#include <wx/app.h>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,9 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
-#include "platform/dde/gui/DDEWx.h"
+#include "platform/dde/gui/DDELink.h"
 
 namespace {
 
@@ -28,11 +32,6 @@ std::string VFormat(const char* pszFormat, va_list args)
     std::vector<char> buf(static_cast<std::size_t>(n) + 1);
     std::vsnprintf(buf.data(), buf.size(), pszFormat, args);
     return std::string(buf.data(), static_cast<std::size_t>(n));
-}
-
-std::string ToStd(const wxString& str)
-{
-    return str.utf8_string();
 }
 
 // Creates (mode 0700) or checks one private folder.
@@ -325,13 +324,12 @@ bool CDDEServer::Register(const std::string& strName)
         if (strPath.size() >= sizeof(sockaddr_un::sun_path)) {
             strError = "the socket path is too long: " + strPath;
         } else {
-            auto pListener = std::make_unique<CDDEWxServer>(m_instance, strName);
-            if (pListener->Create(wxString::FromUTF8(strPath))) {
+            auto pListener = std::make_unique<CDDEListener>(m_instance, strName);
+            if (pListener->Create(strPath, &strError)) {
                 m_mapListeners[strName] = std::move(pListener);
                 m_instance.Log("Registered, service=%s", strName.c_str());
                 return true;
             }
-            strError = "cannot listen on " + strPath;
         }
     }
     m_instance.SetLastError(strError);
@@ -359,11 +357,10 @@ CDDEConnection::CDDEConnection(CDDEServer* pServer) : m_pServer(pServer)
 CDDEConnection::~CDDEConnection()
 {
     if (m_pServer) m_pServer->m_listConnections.remove(this);
-    if (m_pWx) {
-        CDDEWxConnection* pWx = m_pWx;
-        m_pWx = nullptr;
-        pWx->Disconnect();
-        delete pWx;
+    if (m_pLink) {
+        CDDELink* pLink = m_pLink;
+        m_pLink = nullptr;
+        delete pLink;
     }
 }
 
@@ -380,7 +377,7 @@ bool CDDEConnection::Advise(const std::string& strItem, const char* pszData, int
     m_szAdviseData[nCopy] = '\0';
     m_nAdviseLength = std::clamp(nLength, 0, static_cast<int>(sizeof m_szAdviseData));
     m_nAdviseFormat = nFormat;
-    if (!m_pWx || !m_pWx->GetConnected()) {
+    if (!m_pLink || !m_pLink->IsOpen()) {
         CDDEInstance* pInstance = m_pServer ? &m_pServer->m_instance : CDDEInstance::Get();
         if (pInstance) {
             pInstance->SetLastError("the client is gone");
@@ -397,11 +394,10 @@ bool CDDEConnection::Advise(const std::string& strItem, const char* pszData, int
 
 void CDDEConnection::SendAdvise()
 {
-    if (m_strPendingItem.empty() || !m_pWx) return;
+    if (m_strPendingItem.empty() || !m_pLink) return;
     const std::string strItem = std::move(m_strPendingItem);
     m_strPendingItem.clear();
-    if (m_pWx->Advise(wxString::FromUTF8(strItem), m_szAdviseData, static_cast<size_t>(m_nAdviseLength),
-                      static_cast<wxIPCFormat>(m_nAdviseFormat)))
+    if (m_pLink->Advise(strItem, m_szAdviseData, static_cast<std::size_t>(m_nAdviseLength), m_nAdviseFormat))
         m_bAwaitingAck = true;
 }
 
@@ -412,60 +408,285 @@ void CDDEConnection::OnAdviseAcknowledged()
 }
 
 // ---------------------------------------------------------------------------
-// wxWidgets adapters
+// The sockets
 
-wxConnectionBase* CDDEWxServer::OnAcceptConnection(const wxString& strTopic)
-{
-    CDDEConnection* pConn = m_instance.OnConnect(m_strService, ToStd(strTopic));
-    if (!pConn) return nullptr;
-    static HCONV s_nNext = 1;
-    const HCONV hConv = s_nNext++;
-    auto* pWx = new CDDEWxConnection(m_instance, hConv);
-    pConn->m_pWx = pWx;
-    m_instance.OnConnectConfirm(hConv);
-    return pWx;
-}
+namespace {
 
-bool CDDEWxConnection::OnStartAdvise(const wxString& strTopic, const wxString& strItem)
-{
-    return m_instance.OnAdviseStart(m_hConv, ToStd(strTopic), ToStd(strItem));
-}
+// Socket callbacks running now, and handlers of watches that ended inside
+// one (deleted once none runs). The loop may still call such a handler in
+// the same round (its source was not removed, so as not to pull a source
+// from under the loop's round): it then stops watching its own socket.
+int g_nCallbackDepth = 0;
+std::vector<CDDESocketWatch::CHandler*> g_apEndedHandlers;
 
-bool CDDEWxConnection::OnStopAdvise(const wxString&, const wxString& strItem)
-{
-    return m_instance.OnAdviseStop(m_hConv, ToStd(strItem));
-}
+void DeleteEndedHandlers();
 
-const void* CDDEWxConnection::OnRequest(const wxString& strTopic, const wxString& strItem, size_t* pnSize, wxIPCFormat)
-{
-    const std::string strItemName = ToStd(strItem);
-    if (strItemName == kPokeResultItem) {
-        m_strReply = m_nLastPoke == DDE_FACK ? "FACK" : "NACK";
-        m_strReply.push_back('\0');
-    } else if (!m_instance.OnRequest(ToStd(strTopic), strItemName, &m_strReply)) {
-        return nullptr;
+} // namespace
+
+class CDDESocketWatch::CHandler : public wxEventLoopSourceHandler {
+public:
+    CHandler(int fd, std::function<void()> fnReady) : m_fd(fd), m_fnReady(std::move(fnReady)) {}
+    ~CHandler() override { Stop(); }
+    void OnReadWaiting() override { Call(); }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override { Call(); }
+
+    // Stops watching and closes the socket (the handler itself stays).
+    void Stop()
+    {
+        delete m_pSource;
+        m_pSource = nullptr;
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
     }
-    *pnSize = m_strReply.size();
-    return m_strReply.data();
-}
 
-bool CDDEWxConnection::OnPoke(const wxString& strTopic, const wxString& strItem, const void* pData, size_t nSize,
-                              wxIPCFormat)
-{
-    const std::string strItemName = ToStd(strItem);
-    if (strItemName == kAdviseAckItem) {
-        if (CDDEConnection* pConn = m_instance.FindConnection(m_hConv)) pConn->OnAdviseAcknowledged();
-        return true;
+    int m_fd;
+    bool m_bLive = true;
+    wxEventLoopSource* m_pSource = nullptr;
+
+private:
+    void Call()
+    {
+        if (!m_bLive) {
+            // An ended watch that the loop still calls (a closed socket keeps
+            // signalling): this callback's own source may go.
+            Stop();
+            return;
+        }
+        ++g_nCallbackDepth;
+        m_fnReady(); // may end this watch: the handler stays until the depth is 0
+        --g_nCallbackDepth;
     }
-    m_nLastPoke = m_instance.OnPoke(ToStd(strTopic), strItemName, pData, nSize);
-    return m_nLastPoke == DDE_FACK;
+    std::function<void()> m_fnReady;
+};
+
+namespace {
+
+void DeleteEndedHandlers()
+{
+    if (g_nCallbackDepth > 0) return;
+    for (CDDESocketWatch::CHandler* p : std::exchange(g_apEndedHandlers, {}))
+        delete p;
 }
 
-bool CDDEWxConnection::OnDisconnect()
+} // namespace
+
+CDDESocketWatch::CDDESocketWatch(int fd, std::function<void()> fnReady)
+    : m_fd(fd), m_pHandler(new CHandler(fd, std::move(fnReady)))
 {
-    if (CDDEConnection* pConn = m_instance.FindConnection(m_hConv))
-        pConn->m_pWx = nullptr; // the transport deletes itself below
+    if (m_fd >= 0)
+        m_pHandler->m_pSource =
+            wxEventLoopBase::AddSourceForFD(m_fd, m_pHandler, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION);
+    m_bOk = m_pHandler->m_pSource != nullptr;
+}
+
+CDDESocketWatch::~CDDESocketWatch()
+{
+    m_pHandler->m_bLive = false;
+    if (g_nCallbackDepth == 0) {
+        delete m_pHandler;
+        return;
+    }
+    // Inside a socket callback (perhaps this watch's own): the peer is told
+    // at once, the rest waits until the loop's round has ended.
+    if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+    g_apEndedHandlers.push_back(m_pHandler);
+    if (wxAppConsole* pApp = wxAppConsole::GetInstance()) pApp->CallAfter([] { DeleteEndedHandlers(); });
+}
+
+// ---------------------------------------------------------------------------
+// CDDEListener
+
+CDDEListener::CDDEListener(CDDEInstance& instance, std::string strService)
+    : m_instance(instance), m_strService(std::move(strService))
+{
+}
+
+CDDEListener::~CDDEListener()
+{
+    m_listWaiting.clear();
+    m_pWatch.reset();
+    if (!m_strPath.empty()) ::unlink(m_strPath.c_str());
+}
+
+bool CDDEListener::Create(const std::string& strPath, std::string* pstrError)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (strPath.size() >= sizeof addr.sun_path) {
+        if (pstrError) *pstrError = "the socket path is too long: " + strPath;
+        return false;
+    }
+    std::memcpy(addr.sun_path, strPath.c_str(), strPath.size() + 1);
+    // An old socket of this service (a program that ended without removing
+    // it) is replaced.
+    struct stat st {};
+    if (::lstat(strPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(strPath.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        if (pstrError) *pstrError = "cannot listen on " + strPath + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    m_strPath = strPath;
+    ::chmod(strPath.c_str(), 0600);
+    m_pWatch = std::make_unique<CDDESocketWatch>(fd, [this] { OnReady(); });
+    if (!m_pWatch->IsOk()) {
+        if (pstrError) *pstrError = "the event loop cannot watch " + strPath;
+        m_pWatch.reset();
+        ::unlink(strPath.c_str());
+        m_strPath.clear();
+        return false;
+    }
+    return true;
+}
+
+void CDDEListener::OnReady()
+{
+    // The clients waiting now, at most a few per call: the loop calls again.
+    for (int i = 0; i < 16; ++i) {
+        const int fd = ::accept4(m_pWatch->GetFd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        if (m_listWaiting.size() >= kMaxWaiting) m_listWaiting.pop_front();
+        auto pLink = std::make_unique<CDDELink>(this, m_instance, m_strService, fd);
+        if (pLink->m_watch.IsOk()) m_listWaiting.push_back(std::move(pLink));
+    }
+}
+
+void CDDEListener::Drop(CDDELink* pLink)
+{
+    m_listWaiting.remove_if([pLink](const std::unique_ptr<CDDELink>& p) { return p.get() == pLink; });
+}
+
+CDDELink* CDDEListener::Release(CDDELink* pLink)
+{
+    for (auto it = m_listWaiting.begin(); it != m_listWaiting.end(); ++it) {
+        if (it->get() == pLink) {
+            CDDELink* p = it->release();
+            m_listWaiting.erase(it);
+            p->m_pListener = nullptr;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// CDDELink
+
+CDDELink::CDDELink(CDDEListener* pListener, CDDEInstance& instance, std::string strService, int fd)
+    : m_pListener(pListener), m_instance(instance), m_strService(std::move(strService)),
+      m_watch(fd, [this] { OnReady(); }), m_stream(fd)
+{
+}
+
+CDDELink::~CDDELink()
+{
+    if (m_bOpen && m_hConv != 0) m_stream.Send(EncodeDDEMessage(EDDEMessage::Disconnect));
+}
+
+bool CDDELink::Send(const std::string& strBytes)
+{
+    if (m_bOpen && m_stream.Send(strBytes)) return true;
+    // A client that does not read, or a broken socket: the loop's next call
+    // finds the socket closed and ends the conversation.
+    m_bOpen = false;
+    ::shutdown(m_watch.GetFd(), SHUT_RDWR);
+    return false;
+}
+
+bool CDDELink::Advise(const std::string& strItem, const void* pData, std::size_t nSize, int nFormat)
+{
+    return Send(EncodeDDEMessage(EDDEMessage::Advise, strItem, nFormat,
+                                 std::string_view(static_cast<const char*>(pData), pData ? nSize : 0)));
+}
+
+void CDDELink::OnReady()
+{
+    const bool bOpen = m_stream.ReadAvailable() && m_bOpen;
+    for (;;) {
+        SDDEMessage msg;
+        std::string strWhy;
+        const EDDEDecode e = m_stream.Next(EDDEMessage::None, msg, strWhy);
+        if (e == EDDEDecode::Incomplete) break;
+        if (e == EDDEDecode::Refused) {
+            m_instance.Log("Refused a message, the conversation ends: %s", strWhy.c_str());
+            Lost();
+            return;
+        }
+        if (!Handle(msg)) return;
+    }
+    if (!bOpen) Lost();
+}
+
+void CDDELink::Lost()
+{
+    m_bOpen = false;
+    if (m_pListener) {
+        m_pListener->Drop(this); // deletes this
+        return;
+    }
+    if (CDDEConnection* pConn = m_instance.FindConnection(m_hConv)) pConn->m_pLink = nullptr;
     m_instance.OnDisconnect(m_hConv);
     delete this;
+}
+
+bool CDDELink::Handle(const SDDEMessage& msg)
+{
+    using E = EDDEMessage;
+    if (m_pListener) {
+        // Nothing but a connect before the conversation exists.
+        if (msg.eCode != E::Connect) {
+            m_instance.Log("Refused a message, the conversation ends: no connect first");
+            Lost();
+            return false;
+        }
+        CDDEConnection* pConn = m_instance.OnConnect(m_strService, msg.strName);
+        if (!pConn) {
+            Send(EncodeDDEAnswer(E::Fail));
+            Lost();
+            return false;
+        }
+        static HCONV s_nNext = 1;
+        m_hConv = s_nNext++;
+        m_strTopic = msg.strName;
+        pConn->m_pLink = m_pListener->Release(this);
+        m_instance.OnConnectConfirm(m_hConv);
+        Send(EncodeDDEAnswer(E::Connect));
+        return true;
+    }
+    switch (msg.eCode) {
+    case E::Request: {
+        std::string strReply;
+        if (msg.strName == kPokeResultItem) {
+            strReply = m_nLastPoke == DDE_FACK ? "FACK" : "NACK";
+            strReply.push_back('\0');
+        } else if (!m_instance.OnRequest(m_strTopic, msg.strName, &strReply)) {
+            Send(EncodeDDEAnswer(E::Fail));
+            break;
+        }
+        Send(EncodeDDEMessage(E::RequestReply, {}, 0, strReply, true));
+        break;
+    }
+    case E::Poke:
+        if (msg.strName == kAdviseAckItem) {
+            if (CDDEConnection* pConn = m_instance.FindConnection(m_hConv)) pConn->OnAdviseAcknowledged();
+        } else {
+            m_nLastPoke = m_instance.OnPoke(m_strTopic, msg.strName, msg.strData.data(), msg.strData.size());
+        }
+        break;
+    case E::AdviseStart:
+        Send(EncodeDDEAnswer(m_instance.OnAdviseStart(m_hConv, m_strTopic, msg.strName) ? E::AdviseStart : E::Fail));
+        break;
+    case E::AdviseStop:
+        Send(EncodeDDEAnswer(m_instance.OnAdviseStop(m_hConv, msg.strName) ? E::AdviseStop : E::Fail));
+        break;
+    case E::Disconnect:
+        m_bOpen = false;
+        Lost();
+        return false;
+    default:
+        break; // an execute, a stray failure: nothing to do
+    }
     return true;
 }

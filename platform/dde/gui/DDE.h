@@ -1,14 +1,18 @@
 #pragma once
 // The tracking server's dynamic data exchange: service objects, one object
-// per conversation and the instance that routes every transaction, over
-// wxWidgets IPC on Unix-domain sockets.
+// per conversation and the instance that routes every transaction, on
+// Unix-domain sockets with the messages of wxWidgets IPC.
 //
 // Transport: a registered service listens on the socket
 // "$XDG_RUNTIME_DIR/terravane/<service>" (without XDG_RUNTIME_DIR, the
 // private folder "$TMPDIR/terravane-<uid>/dde"). The folder is created mode
 // 0700 and must be a real folder owned by this user, so only this user's
 // programs connect. Clients ask for a topic when they connect; they may then
-// request an item, poke an item or start an advise loop on an item.
+// request an item, poke an item or start an advise loop on an item. The
+// layer reads the messages itself (platform/dde/DDEWire.h), from what each
+// socket holds, so a client never stops the event loop; a message that
+// claims a name or data beyond the limits ends its conversation before any
+// of it is read.
 //
 // Beyond plain wxWidgets IPC the layer adds two acknowledgements:
 // - a poke is answered with FACK or a refusal: the client pokes, then asks
@@ -33,8 +37,8 @@
 class CDDEConnection;
 class CDDEObject;
 class CDDEServer;
-class CDDEWxConnection;
-class CDDEWxServer;
+class CDDELink;
+class CDDEListener;
 
 // The clipboard format of plain text (the value wxIPC_TEXT has too).
 constexpr int CF_TEXT = 1;
@@ -143,7 +147,7 @@ public:
     bool IsRegistered(const std::string& strName) const { return m_mapListeners.count(strName) != 0; }
 
 private:
-    std::map<std::string, std::unique_ptr<CDDEWxServer>> m_mapListeners;
+    std::map<std::string, std::unique_ptr<CDDEListener>> m_mapListeners;
 };
 
 // One conversation, owned by its server's list.
@@ -174,12 +178,11 @@ public:
 
 private:
     friend class CDDEInstance;
-    friend class CDDEWxConnection;
-    friend class CDDEWxServer;
+    friend class CDDELink;
     void SendAdvise();
     void OnAdviseAcknowledged();
 
-    CDDEWxConnection* m_pWx = nullptr; // the transport, null once it is gone
+    CDDELink* m_pLink = nullptr; // the transport, null once it is gone
     std::set<std::string> m_setAdvise; // items with an advise loop
     std::string m_strPendingItem;      // newest advise waiting for an acknowledgement
     bool m_bAwaitingAck = false;

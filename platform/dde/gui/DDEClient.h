@@ -4,20 +4,28 @@
 // an item, or run an advise loop on it.
 //
 // Threads: the UI thread only. Connect, StartAdvise, Request and Poke wait
-// for the server's answer; advise data and the end of the conversation
-// arrive through the callbacks while the event loop runs. Every advise is
-// acknowledged once m_fnAdvise has returned, so the server sends the next.
-// A request or poke should not be made while an advise loop is running: the
-// answer and an advise could cross.
+// for the server's answer, at most kAnswerTimeout; advise data and the end
+// of the conversation arrive through the callbacks while the event loop
+// runs (an advise that crosses an answer is kept and handed on after it).
+// Every advise is acknowledged once m_fnAdvise has returned, so the server
+// sends the next.
+//
+// The server's messages are read with the bounds of platform/dde/DDEWire.h:
+// one that claims more ends the conversation at once (GetLastError says
+// why), before any of it is read.
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
-class CDDEClientWxConnection;
+#include "platform/dde/DDEWire.h"
+
+class CDDESocketWatch;
 
 class CDDEClient {
 public:
-    CDDEClient() = default;
+    CDDEClient();
     ~CDDEClient();
     CDDEClient(const CDDEClient&) = delete;
     CDDEClient& operator=(const CDDEClient&) = delete;
@@ -41,12 +49,29 @@ public:
 
     // Advise data: the item, the bytes and the clipboard format.
     std::function<void(const std::string& strItem, const char* pData, std::size_t nSize, int nFormat)> m_fnAdvise;
-    // The server ended the conversation or went away.
+    // The server ended the conversation or went away, or its messages were
+    // refused.
     std::function<void()> m_fnDisconnected;
 
-private:
-    friend class CDDEClientWxConnection;
-    void OnConnectionGone();
+    // Why the last conversation ended or the last call failed.
+    const std::string& GetLastError() const { return m_strError; }
 
-    CDDEClientWxConnection* m_pConn = nullptr;
+    static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
+
+private:
+    // Sends a message and waits for its answer; false (the conversation
+    // ended, the reason kept) when it does not come.
+    bool Call(const std::string& strBytes, EDDEMessage eAwaited, SDDEMessage& answer);
+    // The messages read so far, and what the socket holds.
+    void OnReady();
+    void HandleInput(bool bOpen);
+    // Ends the conversation (the reason kept); with bNotify, m_fnDisconnected
+    // is called from the event loop.
+    void End(const std::string& strWhy, bool bNotify);
+    void HandLaterIfWaiting();
+
+    std::unique_ptr<CDDESocketWatch> m_pWatch;
+    std::unique_ptr<CDDEStream> m_pStream;
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    std::string m_strError;
 };

@@ -1,7 +1,9 @@
 // The tracking server over the DDE layer, with the server in this process and
 // each client a separate process (dde_test_peer): advised texts byte for
 // byte, requests, the "TUNE ON"/"TUNE OFF" poke, the service following the
-// interface, the end of conversations, and the private socket folder.
+// interface, the end of conversations, the private socket folder, wxWidgets'
+// own client, and peers on either side that claim more than the link's
+// bounds.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -18,13 +20,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dde/DDEWire.h"
 #include "platform/dde/gui/DDE.h"
+#include "platform/dde/gui/DDEClient.h"
 #include "platform/dde/gui/TrackingServer.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -43,6 +48,28 @@ std::string Hex(const std::string& str)
     }
     return strHex;
 }
+
+// The resident memory of this process, in KiB.
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string strLine;
+    while (std::getline(status, strLine))
+        if (strLine.rfind("VmRSS:", 0) == 0) return std::stol(strLine.substr(6));
+    return -1;
+}
+
+// A message that claims a name or data of nClaimed bytes after strHead (its
+// code and any fields before), and gives the first four bytes of it.
+std::string Claim(const std::string& strHead, std::uint32_t nClaimed)
+{
+    std::string str = strHead;
+    for (int i = 0; i < 4; ++i)
+        str.push_back(static_cast<char>((nClaimed >> (8 * i)) & 0xFF));
+    return str + "Trac";
+}
+
+constexpr std::uint32_t kHugeClaim = 256u << 20; // 256 MiB
 
 // The bytes a client receives for a text: the text and its zero.
 std::string WithZero(const std::string& str)
@@ -284,7 +311,7 @@ TEST_F(TrackingServer, ServerGoingAwayEndsTheConversation)
     ASSERT_EQ(peer.WaitFor("ADVISING"), "ADVISING");
     m_pServer.reset();
     EXPECT_FALSE(std::filesystem::exists(GetDDESocketPath("NFW32")));
-    EXPECT_EQ(peer.WaitFor("DISCONNECTED"), "DISCONNECTED");
+    EXPECT_EQ(peer.WaitFor("DISCONNECTED"), "DISCONNECTED the server ended the conversation");
 }
 
 TEST_F(TrackingServer, SocketFolderIsPrivate)
@@ -342,4 +369,115 @@ TEST_F(TrackingServer, AnotherUsersProcessCannotConnect)
     setenv("XDG_RUNTIME_DIR", strOld.c_str(), 1);
     std::error_code ec;
     std::filesystem::remove_all(open, ec);
+}
+
+// wxWidgets' own IPC client speaks to the server: the messages are the same.
+TEST_F(TrackingServer, WxWidgetsOwnClientIsServed)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 2);
+    PublishTrackingText(*m_pInstance, 2, "SNAO-7 AZ1.0 EL2.0 DN100000000 UP100000000");
+    CPeer peer(this, {"wxrequest", "Orbitron", "Tracking", "TrackingData"});
+    const std::string strBytes = WithZero("SNAO-7 AZ1.0 EL2.0 DN100000000 UP100000000");
+    EXPECT_EQ(peer.WaitFor("REPLY"), "REPLY " + std::to_string(strBytes.size()) + " " + Hex(strBytes));
+    EXPECT_TRUE(PumpUntilPublic([&] { return ConversationCount() == 0; }));
+}
+
+// A client whose message claims a name or data beyond the bounds loses its
+// conversation on the claim itself, with nothing read or kept for it; the
+// server serves the next client as before.
+TEST_F(TrackingServer, ClaimsBeyondTheBoundsEndTheClientsConversationAtOnce)
+{
+    SwitchTrackerService(*m_pServer, m_nTrackerMode, 2);
+    PublishTrackingText(*m_pInstance, 2, "SNAO-7 AZ1.0 EL2.0 DN100000000 UP100000000");
+    const std::string strConnect = EncodeDDEMessage(EDDEMessage::Connect, "Tracking");
+    const std::string strPoke = std::string(1, 3) + EncodeDDEMessage(EDDEMessage::Poke, "TrackingData", 1).substr(1, 16);
+    struct {
+        const char* pszWhat;
+        std::string strBytes;
+        const char* pszWhy;
+    } const cases[] = {
+        // Nine bytes: the code, the claimed length and four bytes of it.
+        {"connect", Claim(std::string(1, 10), kHugeClaim), "a topic of 268435456 bytes claimed (at most 255)"},
+        {"request", strConnect + Claim(std::string(1, 2), kHugeClaim), "an item name of 268435456 bytes claimed"},
+        {"advise start", strConnect + Claim(std::string(1, 4), 0xFFFFFFFFu), "an item name of 4294967295 bytes"},
+        {"poke data", strConnect + Claim(strPoke.substr(0, 17) + std::string(1, 1), kHugeClaim),
+         "data of 268435456 bytes claimed (at most 4096)"},
+        {"one byte over", strConnect + Claim(strPoke.substr(0, 17) + std::string(1, 1), 4097), "data of 4097 bytes"},
+        {"unknown code", strConnect + std::string(1, 0x42), "unknown message code 66"},
+        {"no connect first", Claim(std::string(1, 2), 4) + "\x01", "no connect first"},
+    };
+    const long nBeforeKiB = ResidentKiB();
+    for (const auto& c : cases) {
+        m_astrLog.clear();
+        CPeer peer(this, {"rawsend", "Orbitron", Hex(c.strBytes)});
+        // The peer keeps its side open: only the server's refusal closes it.
+        ASSERT_EQ(peer.WaitFor("CLOSED"), "CLOSED") << c.pszWhat;
+        bool bLogged = false;
+        for (const std::string& str : m_astrLog)
+            bLogged |= str.rfind("DDE Server, Refused a message, the conversation ends: ", 0) == 0 &&
+                       str.find(c.pszWhy) != std::string::npos;
+        EXPECT_TRUE(bLogged) << c.pszWhat;
+        EXPECT_TRUE(PumpUntilPublic([&] { return ConversationCount() == 0; })) << c.pszWhat;
+    }
+    EXPECT_LT(ResidentKiB() - nBeforeKiB, 8 * 1024) << "KiB more after the claims";
+
+    // A message that stops half-way holds no one up.
+    CPeer stalled(this, {"rawsend", "Orbitron", Hex(strConnect + Claim(strPoke.substr(0, 17) + std::string(1, 1), 100))});
+    ASSERT_EQ(stalled.WaitFor("RECEIVED"), "RECEIVED 0a");
+    CPeer peer(this, {"Orbitron", "Tracking", "TrackingData", "request"});
+    const std::string strBytes = WithZero("SNAO-7 AZ1.0 EL2.0 DN100000000 UP100000000");
+    EXPECT_EQ(peer.WaitFor("REPLY"), "REPLY " + std::to_string(strBytes.size()) + " " + Hex(strBytes));
+}
+
+// The client reads the server's messages within the same bounds: a claim
+// ends the conversation at once (not at the answer's time limit), with the
+// reason kept and nothing read for it.
+TEST_F(TrackingServer, TheClientRefusesAServersClaimsBeyondTheBounds)
+{
+    const std::string strAdviseClaim = Claim(EncodeDDEMessage(EDDEMessage::Advise, "TrackingData", 1).substr(0, 17) +
+                                             std::string(1, 1), kHugeClaim);
+    struct {
+        const char* pszWhat;
+        std::vector<std::string> astrAnswers; // after the connect, after the next call
+        bool bRequest;                        // the call after the connect: a request, else an advise start
+        const char* pszWhy;
+    } const cases[] = {
+        {"request reply", {"0a", Hex(Claim(std::string(1, 8), kHugeClaim))}, true,
+         "data of 268435456 bytes claimed (at most 4096)"},
+        {"advise data", {"0a", "04" + Hex(strAdviseClaim)}, false, "data of 268435456 bytes claimed"},
+        {"advise item", {"0a", "04" + Hex(Claim(std::string(1, 6), kHugeClaim))}, false,
+         "an item name of 268435456 bytes claimed"},
+        {"connect answer", {Hex(Claim(std::string(1, 6), kHugeClaim))}, false, "an item name of 268435456 bytes"},
+    };
+    const long nBeforeKiB = ResidentKiB();
+    for (const auto& c : cases) {
+        std::vector<std::string> astrArgs = {"rawserve", "Orbitron"};
+        astrArgs.insert(astrArgs.end(), c.astrAnswers.begin(), c.astrAnswers.end());
+        CPeer server(this, astrArgs);
+        ASSERT_EQ(server.WaitFor("SERVING"), "SERVING") << c.pszWhat;
+        CDDEClient client;
+        bool bGone = false;
+        client.m_fnDisconnected = [&] { bGone = true; };
+        std::string strError;
+        const bool bConnected = client.Connect("Orbitron", "Tracking", &strError);
+        if (c.astrAnswers.size() == 1) {
+            EXPECT_FALSE(bConnected) << c.pszWhat;
+            EXPECT_NE(strError.find(c.pszWhy), std::string::npos) << c.pszWhat << ": " << strError;
+        } else {
+            ASSERT_TRUE(bConnected) << c.pszWhat << ": " << strError;
+            if (c.bRequest) {
+                std::string strData;
+                EXPECT_FALSE(client.Request("TrackingData", &strData)) << c.pszWhat;
+            } else {
+                EXPECT_TRUE(client.StartAdvise("TrackingData")) << c.pszWhat;
+            }
+            EXPECT_TRUE(PumpUntilPublic([&] { return bGone; })) << c.pszWhat;
+            EXPECT_FALSE(client.IsConnected()) << c.pszWhat;
+            EXPECT_NE(client.GetLastError().find(c.pszWhy), std::string::npos)
+                << c.pszWhat << ": " << client.GetLastError();
+        }
+        // The server sees the client close its side.
+        EXPECT_EQ(server.WaitFor("CLOSED"), "CLOSED") << c.pszWhat;
+    }
+    EXPECT_LT(ResidentKiB() - nBeforeKiB, 8 * 1024) << "KiB more after the claims";
 }

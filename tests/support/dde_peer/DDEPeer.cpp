@@ -7,16 +7,30 @@
 //   dde_test_peer serve FORMAT TEXT             a tracking server (interface 1 or 2)
 //                                               publishing TEXT every 100 ms
 //   dde_test_peer serve FORMAT TEXT refuse-advise   the same, refusing every advise loop
+//   dde_test_peer wxrequest SERVICE TOPIC ITEM  request the item through wxWidgets' own
+//                                               IPC client
+//   dde_test_peer rawsend SERVICE HEX           send the bytes to the service's socket,
+//                                               report what comes back until it closes
+//   dde_test_peer rawserve SERVICE HEX...       listen on the service's socket, take one
+//                                               client and send the Nth bytes after its
+//                                               Nth message
 //
 // It reports one line per event on standard output: "CONNECTFAIL <why>",
 // "ADVISING", "ADVISEFAIL", "DATA <size> <format> <hex bytes>",
-// "REPLY <size> <hex bytes>", "NOREPLY", "ACK", "NAK", "DISCONNECTED",
-// "SERVING". It ends after its script, when the server goes away, or after
-// 30 s (a server after 60 s or when it is stopped).
+// "REPLY <size> <hex bytes>", "NOREPLY", "ACK", "NAK", "DISCONNECTED <why>",
+// "SERVING", "SENT", "RECEIVED <hex bytes>", "CLOSED". It ends after its
+// script, when the other side goes away, or after 30 s (a server after 60 s
+// or when it is stopped).
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/ipc.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,6 +73,107 @@ public:
     using CDDEServer::CDDEServer;
     CDDEConnection* OnAcceptConnection(const std::string&) override { return new CRefusingConnection(this); }
 };
+std::string FromHex(const char* psz)
+{
+    std::string str;
+    for (std::size_t i = 0; psz[i] && psz[i + 1]; i += 2)
+        str.push_back(static_cast<char>(std::stoi(std::string(psz + i, 2), nullptr, 16)));
+    return str;
+}
+
+sockaddr_un SocketAddress(const char* pszService)
+{
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, GetDDESocketPath(pszService).c_str(), sizeof addr.sun_path - 1);
+    return addr;
+}
+
+bool SendAll(int fd, const std::string& str)
+{
+    return ::send(fd, str.data(), str.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(str.size());
+}
+
+// Reports what arrives on fd ("RECEIVED <hex>") until the other side closes
+// ("CLOSED") or 30 s pass; nAfterReads > 0 returns after that many reads.
+void ReportUntilClosed(int fd, int nAfterReads = 0)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int nReads = 0;
+    while (std::chrono::steady_clock::now() < tEnd) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            Report("CLOSED");
+            return;
+        }
+        Report("RECEIVED " + Hex(buf, static_cast<std::size_t>(n)));
+        if (nAfterReads > 0 && ++nReads >= nAfterReads) return;
+    }
+}
+
+// A client that sends raw bytes.
+int RawSend(const char* pszService, const char* pszHex)
+{
+    const sockaddr_un addr = SocketAddress(pszService);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        Report("CONNECTFAIL connect");
+        return 0;
+    }
+    if (!SendAll(fd, FromHex(pszHex))) return 6;
+    Report("SENT");
+    ReportUntilClosed(fd);
+    ::close(fd);
+    return 0;
+}
+
+// A server that answers one client's messages with raw bytes.
+int RawServe(const char* pszService, char** apszHex, int nHex)
+{
+    if (!MakeDDESocketFolder()) return 4;
+    const sockaddr_un addr = SocketAddress(pszService);
+    ::unlink(addr.sun_path);
+    const int fdListen = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(fdListen, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fdListen, 4) != 0)
+        return 5;
+    Report("SERVING");
+    pollfd pfdListen{fdListen, POLLIN, 0};
+    if (::poll(&pfdListen, 1, 30000) <= 0) return 7;
+    const int fd = ::accept(fdListen, nullptr, nullptr);
+    for (int i = 0; i < nHex; ++i) {
+        pollfd pfd{fd, POLLIN, 0};
+        char buf[4096];
+        if (::poll(&pfd, 1, 30000) <= 0 || ::recv(fd, buf, sizeof buf, 0) <= 0) break;
+        if (!SendAll(fd, FromHex(apszHex[i]))) break;
+        Report("SENT");
+    }
+    ReportUntilClosed(fd);
+    ::close(fd);
+    ::close(fdListen);
+    ::unlink(addr.sun_path);
+    return 0;
+}
+
+// wxWidgets' own client: the link keeps its messages.
+int WxRequest(const char* pszService, const char* pszTopic, const char* pszItem)
+{
+    wxTCPClient client;
+    wxConnectionBase* pConn = client.MakeConnection("localhost", GetDDESocketPath(pszService).string(), pszTopic);
+    if (!pConn) {
+        Report("CONNECTFAIL wx");
+        return 0;
+    }
+    size_t nSize = 0;
+    const void* p = pConn->Request(pszItem, &nSize, wxIPC_TEXT);
+    Report(p ? "REPLY " + std::to_string(nSize) + " " + Hex(static_cast<const char*>(p), nSize)
+             : std::string("NOREPLY"));
+    pConn->Disconnect();
+    delete pConn;
+    return 0;
+}
 
 } // namespace
 
@@ -95,6 +210,13 @@ int main(int argc, char** argv)
         wxEventLoopActivator activate(pLoop.get());
         return Serve(*pLoop, std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "refuse-advise") == 0);
     }
+    if (argc == 4 && std::strcmp(argv[1], "rawsend") == 0) return RawSend(argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[1], "rawserve") == 0) return RawServe(argv[2], argv + 3, argc - 3);
+    if (argc == 5 && std::strcmp(argv[1], "wxrequest") == 0) {
+        wxInitializer init;
+        if (!init.IsOk()) return 3;
+        return WxRequest(argv[2], argv[3], argv[4]);
+    }
     if (argc < 5) {
         std::fputs("usage: dde_test_peer SERVICE TOPIC ITEM advise N|request|poke TEXT\n", stderr);
         return 2;
@@ -113,7 +235,7 @@ int main(int argc, char** argv)
         if (--nLeft <= 0) bDone = true;
     };
     client.m_fnDisconnected = [&] {
-        Report("DISCONNECTED");
+        Report("DISCONNECTED " + client.GetLastError());
         bDone = true;
     };
     std::string strError;
