@@ -175,6 +175,7 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
     state.counters["full_draws"] = static_cast<double>(layer.GetFullDraws());
     state.counters["drawn"] = static_cast<double>(layer.GetDrawn().size());
     state.counters["track_computations"] = static_cast<double>(layer.GetTrackComputations());
+    state.counters["track_points"] = static_cast<double>(layer.GetTrackPointComputations());
 }
 BENCHMARK(BM_SatelliteLayerPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
