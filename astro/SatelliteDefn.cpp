@@ -8,7 +8,7 @@
 #include "astro/SatelliteDefnList.h"
 #include "core/CivilDate.h"
 #include "core/GeoMath.h"
-#include "platform/orbit/SubPointBatch.h"
+#include "platform/orbit/Coordinates.h"
 
 namespace {
 
