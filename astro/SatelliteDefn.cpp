@@ -8,7 +8,7 @@
 #include "astro/SatelliteDefnList.h"
 #include "core/CivilDate.h"
 #include "core/GeoMath.h"
-#include "platform/orbit/SubPointBatch.h"
+#include "platform/orbit/Coordinates.h"
 
 namespace {
 
@@ -396,6 +396,21 @@ double CSatelliteDefn::PolarisationTiltDeg(double dObsLatDeg, double dObsLonDeg,
     return dTilt;
 }
 
+bool CSatelliteDefn::GetTrackPoint(int64_t tTime, const orbit::CObserverSite& site, double& dLatDeg, double& dLonDeg,
+                                   bool& bVisible) const
+{
+    if (!HasOrbit()) return false;
+    const double dJd = orbit::JulianDateFromUnix(tTime);
+    orbit::CEciState st;
+    if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None) return false;
+    bVisible = site.GetLookAngle(st, dJd).dElevationRad > 0.0;
+    const orbit::CGeodetic geo = orbit::EciToGeodetic(st, dJd);
+    dLatDeg = geo.dLatRad * kRadToDeg;
+    dLonDeg = geo.dLonRad * kRadToDeg;
+    if (dLonDeg > 180.0) dLonDeg -= 360.0;
+    return true;
+}
+
 int CSatelliteDefn::GetGroundTrack(int64_t t, double* pdLat, double* pdLon, int* pnVisible, int nMaxPoints, int nBefore,
                                    int nAfter, int nStep, double dObsLatDeg, double dObsLonDeg, double dObsAltM)
 {
@@ -435,14 +450,7 @@ int CSatelliteDefn::GetGroundTrack(int64_t t, double* pdLat, double* pdLon, int*
             dLon = c.aLon[k];
             bVisible = (c.aFlags[k] & 2) != 0;
         } else {
-            const double dJd = orbit::JulianDateFromUnix(tPoint);
-            orbit::CEciState st;
-            if (m_pOrbit->Propagate((dJd - m_dEpochJd) * 1440.0, st) != orbit::ESgp4Error::None) continue;
-            bVisible = site.GetLookAngle(st, dJd).dElevationRad > 0.0;
-            const orbit::CGeodetic geo = orbit::EciToGeodetic(st, dJd);
-            dLat = geo.dLatRad * kRadToDeg;
-            dLon = geo.dLonRad * kRadToDeg;
-            if (dLon > 180.0) dLon -= 360.0;
+            if (!GetTrackPoint(tPoint, site, dLat, dLon, bVisible)) continue;
             if (bInWindow) {
                 c.aLat[k] = dLat;
                 c.aLon[k] = dLon;

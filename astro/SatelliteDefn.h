@@ -108,6 +108,12 @@ public:
     // seen from an observer; finite on the equator.
     static double PolarisationTiltDeg(double dObsLatDeg, double dObsLonDeg, double dSatLonDeg);
 
+    // One ground-track point at a whole second for an observer: latitude and
+    // longitude (degrees, longitude in (-180, 180]) and visible (elevation
+    // above 0). False, outputs untouched, when there is no position then.
+    bool GetTrackPoint(int64_t tTime, const orbit::CObserverSite& site, double& dLatDeg, double& dLonDeg,
+                       bool& bVisible) const;
+
     // Number of AOS searches run so far (a cached answer runs none).
     int GetAosSearchCount() const { return m_nAosSearches; }
 

@@ -60,14 +60,6 @@ bool CSatelliteDefnList::FindNorad(int nNoradId, CSatelliteDefn& target) const
     return false;
 }
 
-void CSatelliteDefnList::FillSubPointBatch(orbit::CSubPointBatch& batch) const
-{
-    std::lock_guard<std::recursive_mutex> lock(g_csSatellites);
-    batch.Clear();
-    for (const auto& pDefn : m_aDefns)
-        batch.Add(pDefn->GetOrbit());
-}
-
 namespace {
 
 std::string Text(const pugi::xml_node& parent, const char* pszName)

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "astro/SatelliteDefn.h"
-#include "platform/orbit/SubPointBatch.h"
 
 // The satellites lock (recursive). It guards the application's catalogue,
 // every definition in it, its group name and the tracked satellite. Hold no
@@ -45,12 +44,6 @@ public:
     // Under the lock: copies the first definition whose NORAD_CAT_ID text is
     // exactly the decimal text of nNoradId into target and initialises it.
     bool FindNorad(int nNoradId, CSatelliteDefn& target) const;
-
-    // Under the lock: makes batch hold one slot per definition, in list
-    // order, from the orbits the definitions have now (one without an orbit
-    // gets a slot that always fails). Made once per loaded catalogue, the
-    // batch then gives every sub-point at an instant in one call.
-    void FillSubPointBatch(orbit::CSubPointBatch& batch) const;
 
     // Appends a definition per element set of an OMM XML text: the ndm form
     // (an "ndm" element holding "omm" elements) or the bulletin form (one

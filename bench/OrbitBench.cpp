@@ -2,8 +2,7 @@
 // a 10,000-satellite catalogue (built from the verification set's element
 // sets, with spread-out angles and one common recent epoch) to one instant and
 // over one day at one-minute steps. Near-Earth and deep-space sets are timed
-// apart; items_per_second is propagations per second. The catalogue's
-// sub-points at one instant through one batch for comparison.
+// apart; items_per_second is propagations per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "platform/orbit/Sgp4.h"
-#include "platform/orbit/SubPointBatch.h"
 
 using namespace orbit;
 
@@ -113,26 +111,6 @@ void BM_CatalogueOneInstant(benchmark::State& state)
     state.SetLabel(state.range(0) ? "deep space" : "near Earth");
 }
 BENCHMARK(BM_CatalogueOneInstant)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// The same catalogue's geodetic sub-points at one instant through one batch.
-void BM_CatalogueSubPointsBatch(benchmark::State& state)
-{
-    const std::vector<CSgp4> cat = MakeCatalogue(state.range(0) != 0);
-    CSubPointBatch batch;
-    for (const CSgp4& s : cat)
-        batch.Add(&s);
-    std::vector<CSubPoint> points;
-    const double dJd = cat.front().GetEpochJulianDate() + 0.5;
-    int64_t n = 0;
-    for (auto _ : state) {
-        batch.GetSubPoints(dJd, points);
-        benchmark::DoNotOptimize(points.data());
-        n += batch.GetCount();
-    }
-    state.SetItemsProcessed(n);
-    state.SetLabel(state.range(0) ? "deep space" : "near Earth");
-}
-BENCHMARK(BM_CatalogueSubPointsBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogueOneDay(benchmark::State& state)
 {

@@ -3,8 +3,7 @@
 // icons, names and status (the tracks cached: the same displayed second),
 // a paint in a new second for comparison, and the sub-satellite points of a 10,000-set catalogue at one instant on
 // one core (near-Earth sets only, the fixture's mix of near-Earth and
-// deep-space sets, and one deep-space set in ten), one definition at a time
-// and through one batch.
+// deep-space sets, and one deep-space set in ten), one definition at a time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,7 +18,6 @@
 #include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/RenderTarget.h"
-#include "platform/orbit/SubPointBatch.h"
 
 namespace {
 
@@ -102,30 +100,6 @@ void BM_CatalogueSubPoints(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueSubPoints)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The same catalogue through one batch made when it is loaded: every
-// sub-point at a new instant in one call.
-void BM_CatalogueSubPointsBatch(benchmark::State& state)
-{
-    const EMix eMix = static_cast<EMix>(state.range(0));
-    CSatelliteDefnList list;
-    MakeCatalogue(list, 10000, eMix);
-    for (int i = 0; i < list.GetCount(); ++i)
-        list.GetAt(i)->Initialise();
-    orbit::CSubPointBatch batch;
-    list.FillSubPointBatch(batch);
-    std::vector<orbit::CSubPoint> points;
-    int64_t t = kTime, n = 0;
-    for (auto _ : state) {
-        ++t;
-        batch.GetSubPoints(orbit::JulianDateFromUnix(t), points);
-        benchmark::DoNotOptimize(points.data());
-        n += batch.GetCount();
-    }
-    state.SetItemsProcessed(n);
-    state.SetLabel(MixLabel(eMix));
-}
-BENCHMARK(BM_CatalogueSubPointsBatch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
 void BM_SatelliteLayerPaint(benchmark::State& state)
 {
     CSatelliteDefnList catalogue;
@@ -175,6 +149,7 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
     state.counters["full_draws"] = static_cast<double>(layer.GetFullDraws());
     state.counters["drawn"] = static_cast<double>(layer.GetDrawn().size());
     state.counters["track_computations"] = static_cast<double>(layer.GetTrackComputations());
+    state.counters["track_points"] = static_cast<double>(layer.GetTrackPointComputations());
 }
 BENCHMARK(BM_SatelliteLayerPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "mapwnd/MapViewport.h"
+#include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/LineRaster.h"
 
 struct CGreylineRow {
     int nOffsetSeconds;
@@ -19,10 +21,8 @@ inline constexpr CGreylineRow kGreylineTable[7] = {
     {600, false, true}, {1200, false, true},  {1800, false, true},
 };
 
-struct CGreylinePoint {
-    float x;
-    float y;
-};
+// A point of a line in the map window, in its pixels.
+using CGreylinePoint = gfx::PointF;
 
 // One line: for each of the n columns of the viewport rectangle (rcViewport
 // is the rectangle the viewport's spans cover) the terminator latitude given
@@ -46,8 +46,3 @@ struct CGreylineKey {
     float fTargetWidth = 0.0f, fTargetHeight = 0.0f, fPixelsPerDip = 0.0f;
     bool operator==(const CGreylineKey&) const = default;
 };
-
-// Drops points that lie within fTolerance pixels of the straight line
-// between their kept neighbours (Douglas-Peucker), so that a smooth line is
-// stroked with a few dozen segments instead of one per column.
-void SimplifyPolyline(const std::vector<CGreylinePoint>& aIn, float fTolerance, std::vector<CGreylinePoint>& aOut);

@@ -139,11 +139,8 @@ void CMouseInfo::DrawPath(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, double dBe
         if (m_aRun.size() >= 2) {
             // A great circle is smooth: a quarter pixel off the exact line is
             // invisible and leaves a few dozen segments to stroke.
-            static_assert(sizeof(CGreylinePoint) == sizeof(gfx::PointF));
-            m_aSimple.assign(reinterpret_cast<const CGreylinePoint*>(m_aRun.data()),
-                             reinterpret_cast<const CGreylinePoint*>(m_aRun.data()) + m_aRun.size());
-            SimplifyPolyline(m_aSimple, 0.25f, m_aSimpleOut);
-            const auto* p = reinterpret_cast<const gfx::PointF*>(m_aSimpleOut.data());
+            SimplifyPolyline(m_aRun, 0.25f, m_aSimpleOut);
+            const gfx::PointF* p = m_aSimpleOut.data();
             rt.DrawPolyline(p, m_aSimpleOut.size(), brLight, 1.f);
             rt.DrawPolyline(p, m_aSimpleOut.size(), brDark, 1.f, m_pDash.get());
             ++m_nRuns;

@@ -77,7 +77,7 @@ private:
     std::unique_ptr<gfx::CStrokeStyle> m_pDash;
     std::vector<float> m_afDist;
     std::vector<gfx::PointF> m_aRun;
-    std::vector<CGreylinePoint> m_aSimple, m_aSimpleOut;
+    std::vector<gfx::PointF> m_aSimpleOut;
     CMouseInfoTexts m_texts;
     std::vector<std::string> m_astrPathLines;
     gfx::RectF m_rcBox;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "astro/SatelliteDefnList.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kSamples = CSatelliteDefn::kFootprintPoints; // 1440, plus the closing point
 const char* const kDegree = "\xC2\xB0";
+constexpr float kLineTolerance = 0.1f; // pixels off the exact line, for lines drawn into pixels
 
 gfx::ColorF Grey(unsigned nRgb, int nAlpha)
 {
@@ -34,16 +36,6 @@ size_t CharCount(const std::string& s)
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
-}
-
-// Open hollow path through the points at width 0.75: first with the under
-// brush (solid), then with the brush and style.
-void DrawOutline(gfx::CRenderTarget& rt, const gfx::CBrush* pUnder, const gfx::CBrush& brush,
-                 const gfx::CStrokeStyle* pStyle, const std::vector<gfx::PointF>& pts)
-{
-    if (pts.size() < 2) return;
-    if (pUnder) rt.DrawPolyline(pts.data(), pts.size(), *pUnder, 0.75f);
-    rt.DrawPolyline(pts.data(), pts.size(), brush, 0.75f, pStyle);
 }
 
 // The closed figure through the points, winding fill.
@@ -63,11 +55,80 @@ void FillOutline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const std::ve
     rt.SetAntialiasMode(eMode);
 }
 
-void DrawTrackPolyline(gfx::CRenderTarget& rt, const gfx::CBrush& brush, const gfx::CStrokeStyle* pStyle,
-                       const std::vector<gfx::PointF>& pts, float fWidth)
+// Clears the rectangle's pixels.
+void ClearPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
 {
-    if (pts.size() >= 2) rt.DrawPolyline(pts.data(), pts.size(), brush, fWidth, pStyle);
+    const int x0 = std::max(rc.left, 0), x1 = std::min(rc.right, px.nWidth);
+    const int y0 = std::max(rc.top, 0), y1 = std::min(rc.bottom, px.nHeight);
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y)
+        std::memset(px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride) + x0, 0,
+                    static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
 }
+
+// The smallest rectangle that holds every pixel that is not transparent.
+gfx::PixelRect DrawnPixels(const gfx::PixelBuffer& px)
+{
+    gfx::PixelRect rc{px.nWidth, px.nHeight, 0, 0};
+    for (int y = 0; y < px.nHeight; ++y) {
+        const uint32_t* pRow = px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride);
+        // Eight pixels at a time to the first one drawn.
+        constexpr int kBlock = 8;
+        int x0 = 0;
+        for (; x0 + kBlock <= px.nWidth; x0 += kBlock) {
+            uint32_t n = 0;
+            for (int k = 0; k < kBlock; ++k)
+                n |= pRow[x0 + k];
+            if (n != 0) break;
+        }
+        while (x0 < px.nWidth && pRow[x0] == 0)
+            ++x0;
+        if (x0 == px.nWidth) continue;
+        int x1 = px.nWidth;
+        while (pRow[x1 - 1] == 0)
+            --x1;
+        rc.left = std::min(rc.left, x0);
+        rc.right = std::max(rc.right, x1);
+        rc.top = std::min(rc.top, y);
+        rc.bottom = y + 1;
+    }
+    if (rc.left >= rc.right) return {};
+    return rc;
+}
+
+} // namespace
+
+void AppendDashes(const gfx::PointF* pts, size_t nCount, float fOn, float fOff, std::vector<gfx::PointF>& out)
+{
+    if (nCount < 2 || !(fOn > 0.f) || !(fOff >= 0.f)) return;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    bool bOn = true;
+    float fLeft = fOn; // of the current dash or gap
+    if (!out.empty()) out.push_back({kNaN, kNaN});
+    out.push_back(pts[0]);
+    for (size_t i = 1; i < nCount; ++i) {
+        const gfx::PointF a = pts[i - 1], b = pts[i];
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float fLen = std::sqrt(dx * dx + dy * dy);
+        float fAt = 0.f; // along this segment
+        while (fLen - fAt > fLeft) {
+            fAt += fLeft;
+            const gfx::PointF pt{a.x + dx * (fAt / fLen), a.y + dy * (fAt / fLen)};
+            if (bOn) {
+                out.push_back(pt);
+                out.push_back({kNaN, kNaN});
+            } else {
+                out.push_back(pt);
+            }
+            bOn = !bOn;
+            fLeft = bOn ? fOn : fOff;
+        }
+        fLeft -= fLen - fAt;
+        if (bOn) out.push_back(b);
+    }
+}
+
+namespace {
 
 struct CLatLon {
     double dLat, dLon;
@@ -620,24 +681,50 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     // the last paint serves.
     const std::uint64_t nSignature = Signature(wnd, rt);
     const gfx::SizeF size = rt.GetSize();
+    const float fPpd = rt.GetPixelsPerDip();
     if (!m_overlay || nSignature != m_nOverlaySignature || m_overlay.GetSize().width != size.width ||
-        m_overlay.GetSize().height != size.height) {
-        std::unique_ptr<gfx::CBitmapRenderTarget> pTarget = rt.CreateCompatibleRenderTarget(size);
-        if (!pTarget || !pTarget->IsValid()) {
+        m_overlay.GetSize().height != size.height || m_overlay.GetPixelsPerDip() != fPpd) {
+        // One picture kept from paint to paint: only the pixels the last
+        // paint drew are cleared, and only the part drawn is laid over the
+        // frame.
+        if (!m_pOverlayTarget || !m_overlay || m_overlay.GetSize().width != size.width ||
+            m_overlay.GetSize().height != size.height || m_overlay.GetPixelsPerDip() != fPpd) {
+            m_overlay = {};
+            m_pOverlayTarget = rt.CreateCompatibleRenderTarget(size);
+            m_rcOverlayDrawn = {};
+        }
+        if (!m_pOverlayTarget || !m_pOverlayTarget->IsValid()) {
+            m_pOverlayTarget.reset();
             m_overlay = {};
             DrawAll(p, rt); // no bitmap to spare: straight onto the frame
             PostTracking(o, p.t);
             return;
         }
-        pTarget->BeginDraw();
-        pTarget->Clear({0, 0, 0, 0});
-        DrawAll(p, *pTarget);
-        pTarget->EndDraw();
-        m_overlay = pTarget->GetBitmap();
+        m_pOverlayTarget->BeginDraw();
+        gfx::PixelBuffer px = m_pOverlayTarget->GetPixels();
+        if (px.pPixels) {
+            ClearPixels(px, m_rcOverlayDrawn);
+            m_pOverlayTarget->MarkPixelsDirty();
+        } else {
+            m_pOverlayTarget->Clear({0, 0, 0, 0});
+        }
+        DrawAll(p, *m_pOverlayTarget);
+        m_pOverlayTarget->EndDraw();
+        m_overlay = m_pOverlayTarget->GetBitmap();
+        px = m_pOverlayTarget->GetPixels();
+        if (px.pPixels) {
+            m_rcOverlayDrawn = DrawnPixels(px);
+        } else {
+            const gfx::SizeU pxSize = m_overlay.GetPixelSize();
+            m_rcOverlayDrawn = {0, 0, static_cast<int>(pxSize.width), static_cast<int>(pxSize.height)};
+        }
         m_nOverlaySignature = nSignature;
     }
-    const gfx::RectF rcDest{0, 0, size.width, size.height};
-    rt.DrawBitmap(m_overlay, &rcDest);
+    if (m_rcOverlayDrawn.left < m_rcOverlayDrawn.right && m_rcOverlayDrawn.top < m_rcOverlayDrawn.bottom) {
+        const gfx::RectF rc{m_rcOverlayDrawn.left / fPpd, m_rcOverlayDrawn.top / fPpd, m_rcOverlayDrawn.right / fPpd,
+                            m_rcOverlayDrawn.bottom / fPpd};
+        rt.DrawBitmap(m_overlay, &rc, 1.f, gfx::Interpolation::Linear, &rc);
+    }
     PostTracking(o, p.t);
 }
 
@@ -649,6 +736,9 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     m_bMainDrawn = false;
     const COptions& o = p.o;
     const bool bTrack = o.m_satellite.show.bTrack;
+    // Lines go straight into the target's pixels where it gives them.
+    m_pixels = m_bLineRaster ? rt.GetPixels() : gfx::PixelBuffer{};
+    m_rcPixels = gfx::PixelRectOf(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
     rt.PushAxisAlignedClip(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
 
     // The other satellites: the first ten entries of the selection.
@@ -685,6 +775,23 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
         LogSkipped(m_main, "invalid elements");
     }
     rt.PopAxisAlignedClip();
+    m_pixels = {};
+}
+
+int CSatelliteLayer::GetTrackComputations() const
+{
+    int n = 0;
+    for (const CTrackSlot& slot : m_aSlots)
+        n += slot.GetFullComputations();
+    return n;
+}
+
+int64_t CSatelliteLayer::GetTrackPointComputations() const
+{
+    int64_t n = 0;
+    for (const CTrackSlot& slot : m_aSlots)
+        n += slot.GetPointComputations();
+    return n;
 }
 
 void CSatelliteLayer::PostTracking(const COptions& o, int64_t t)
@@ -718,9 +825,10 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
     // Footprint: outline twice at 0.75, then the fill.
     drawn.footprint = BuildFootprintShape(p.proj, m_adLat.data(), m_adLon.data(), true);
     const gfx::CBrush& brFill = bMain ? m_brMainFill : m_brOtherFill;
-    const gfx::CBrush& brOutline = bMain ? m_brMainOutline : m_brOtherOutline;
+    const gfx::CSolidColorBrush& brOutline = bMain ? m_brMainOutline : m_brOtherOutline;
+    // Outline twice at 0.75, with the same brush.
     for (const auto& run : drawn.footprint.aOutlines)
-        DrawOutline(rt, &brOutline, brOutline, nullptr, run);
+        StrokeLine(rt, brOutline, nullptr, run, 0.75f, 2);
     for (const auto& poly : drawn.footprint.aFills)
         FillOutline(rt, brFill, poly);
 
@@ -795,38 +903,19 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
 
     const COptions& o = p.o;
     CTrackSlot& slot = m_aSlots[static_cast<size_t>(nSlot)];
-    const bool bSame = slot.bValid && slot.strName == defn.m_strObjectName && slot.t == p.t &&
-                       slot.nPoints == nPoints && slot.nBefore == nBefore && slot.nAfter == nAfter &&
-                       slot.nStep == nStep && slot.dLat == o.m_home.dLat && slot.dLon == o.m_home.dLon &&
-                       slot.dAlt == o.m_home.dAlt && slot.dCentre == p.dCentre;
-    if (!bSame) {
-        slot.adLat.resize(static_cast<size_t>(nPoints));
-        slot.adLon.resize(static_cast<size_t>(nPoints));
-        slot.anVisible.resize(static_cast<size_t>(nPoints));
-        slot.nCount = defn.GetGroundTrack(p.t, slot.adLat.data(), slot.adLon.data(), slot.anVisible.data(), nPoints,
-                                          static_cast<int>(nBefore), static_cast<int>(nAfter), nStep, o.m_home.dLat,
-                                          o.m_home.dLon, o.m_home.dAlt);
-        slot.strName = defn.m_strObjectName;
-        slot.t = p.t;
-        slot.nPoints = nPoints;
-        slot.nBefore = static_cast<int>(nBefore);
-        slot.nAfter = static_cast<int>(nAfter);
-        slot.nStep = nStep;
-        slot.dLat = o.m_home.dLat;
-        slot.dLon = o.m_home.dLon;
-        slot.dAlt = o.m_home.dAlt;
-        slot.dCentre = p.dCentre;
-        slot.bValid = true;
-        ++m_nTrackComputations;
-    }
-    const int n = slot.nCount;
-    drawn.nTrackBefore = slot.nBefore;
-    drawn.nTrackAfter = slot.nAfter;
-    drawn.nTrackStep = slot.nStep;
+    slot.Update(defn, p.t, static_cast<int>(nBefore), static_cast<int>(nAfter), nStep, o.m_home.dLat, o.m_home.dLon,
+                o.m_home.dAlt);
+    const int n = slot.GetCount();
+    const double* pdLat = slot.GetLat();
+    const double* pdLon = slot.GetLon();
+    const int* pnVisible = slot.GetVisible();
+    drawn.nTrackBefore = static_cast<int>(nBefore);
+    drawn.nTrackAfter = static_cast<int>(nAfter);
+    drawn.nTrackStep = nStep;
     drawn.nTrackPoints = n;
-    if (m_adX.size() < static_cast<size_t>(nPoints)) {
-        m_adX.resize(static_cast<size_t>(nPoints));
-        m_adY.resize(static_cast<size_t>(nPoints));
+    if (m_adX.size() < static_cast<size_t>(n)) {
+        m_adX.resize(static_cast<size_t>(n));
+        m_adY.resize(static_cast<size_t>(n));
     }
     std::vector<char> abProjected(static_cast<size_t>(n), 1);
     const bool bZoomed = p.proj.vp.IsZoomed();
@@ -835,10 +924,10 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
         double x = 0, y = 0;
         if (bZoomed) {
             abProjected[static_cast<size_t>(k)] =
-                p.proj.ToPoint(slot.adLat[static_cast<size_t>(k)], slot.adLon[static_cast<size_t>(k)], y, x);
+                p.proj.ToPoint(pdLat[static_cast<size_t>(k)], pdLon[static_cast<size_t>(k)], y, x);
         } else {
-            abProjected[static_cast<size_t>(k)] = p.proj.ToPoint(slot.adLat[static_cast<size_t>(k)],
-                                                                 slot.adLon[static_cast<size_t>(k)] - p.dCentre, y, x);
+            abProjected[static_cast<size_t>(k)] = p.proj.ToPoint(pdLat[static_cast<size_t>(k)],
+                                                                 pdLon[static_cast<size_t>(k)] - p.dCentre, y, x);
             if (x < L)
                 x += W;
             else if (x > R)
@@ -853,9 +942,9 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
     std::vector<gfx::PointF> T, V;
     auto flush = [&](std::vector<gfx::PointF>& run, bool bVisible) {
         if (bVisible)
-            DrawTrackPolyline(rt, m_brTrackVisible, nullptr, run, 3.0f);
+            StrokeLine(rt, m_brTrackVisible, nullptr, run, 3.0f);
         else
-            DrawTrackPolyline(rt, m_brTrack, &m_trackStyle, run, 0.75f);
+            StrokeLine(rt, m_brTrack, &m_trackStyle, run, 0.75f);
         run.clear();
     };
     for (int k = 0; k < n; ++k) {
@@ -870,7 +959,7 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
         if (!T.empty() && (std::fabs(pt.x - T.back().x) >= dJumpX || std::fabs(pt.y - T.back().y) >= dJumpY))
             flush(T, false);
         T.push_back(pt);
-        if (slot.anVisible[static_cast<size_t>(k)]) {
+        if (pnVisible[static_cast<size_t>(k)]) {
             if (!V.empty() && (std::fabs(pt.x - V.back().x) >= dJumpX || std::fabs(pt.y - V.back().y) >= dJumpX))
                 flush(V, true);
             V.push_back(pt);
@@ -886,18 +975,18 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
     auto arrow = [&](int kTip, int kTo, int kFrom, bool bMiddle) {
         if (!abProjected[static_cast<size_t>(kTip)]) return;
         DrawTrackArrow(p, rt, m_adY[static_cast<size_t>(kTip)], m_adX[static_cast<size_t>(kTip)],
-                       slot.adLat[static_cast<size_t>(kTo)], slot.adLat[static_cast<size_t>(kFrom)],
-                       slot.adLon[static_cast<size_t>(kTo)], slot.adLon[static_cast<size_t>(kFrom)], bMiddle);
+                       pdLat[static_cast<size_t>(kTo)], pdLat[static_cast<size_t>(kFrom)],
+                       pdLon[static_cast<size_t>(kTo)], pdLon[static_cast<size_t>(kFrom)], bMiddle);
     };
     if (n >= 100) arrow(0, 1, 0, false);
     if (bMain && n >= 100) {
         for (int i = 2; i < n - 2;) {
-            const double a = slot.adLat[static_cast<size_t>(i - 1)], b = slot.adLat[static_cast<size_t>(i + 1)];
+            const double a = pdLat[static_cast<size_t>(i - 1)], b = pdLat[static_cast<size_t>(i + 1)];
             bool bCross = false;
             for (double dLine : {0.0, 60.0, -60.0})
                 bCross |= (a < dLine && b > dLine) || (a > dLine && b < dLine);
             if (bCross) {
-                if (!slot.anVisible[static_cast<size_t>(i)]) arrow(i, i, i - 1, true);
+                if (!pnVisible[static_cast<size_t>(i)]) arrow(i, i, i - 1, true);
                 i += 11;
             } else {
                 ++i;
@@ -905,6 +994,36 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
         }
     }
     if (n >= 2) arrow(n - 1, n - 1, n - 2, false);
+}
+
+void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush,
+                                 const gfx::CStrokeStyle* pStyle, const std::vector<gfx::PointF>& pts, float fWidth,
+                                 int nTimes)
+{
+    if (pts.size() < 2) return;
+    const bool bDashed = pStyle && !pStyle->GetDashes().empty();
+    if (!m_pixels.pPixels || (bDashed && pStyle->GetDashes().size() != 2)) {
+        for (int k = 0; k < nTimes; ++k)
+            rt.DrawPolyline(pts.data(), pts.size(), brush, fWidth, pStyle);
+        return;
+    }
+    // A tenth of a pixel off the exact line is invisible and leaves far
+    // fewer segments to draw.
+    SimplifyPolyline(pts, kLineTolerance, m_aSimple);
+    const gfx::PointF* pDraw = m_aSimple.data();
+    size_t nDraw = m_aSimple.size();
+    if (bDashed) {
+        // Dashes in stroke widths, starting with a dash at the first point,
+        // each a piece of its own in one stroke.
+        const std::vector<float>& afDash = pStyle->GetDashes();
+        m_aDashed.clear();
+        AppendDashes(pDraw, nDraw, afDash[0] * fWidth, afDash[1] * fWidth, m_aDashed);
+        pDraw = m_aDashed.data();
+        nDraw = m_aDashed.size();
+    }
+    m_raster.DrawPolyline(m_pixels, pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), m_rcPixels, 1.f,
+                          nTimes);
+    rt.MarkPixelsDirty();
 }
 
 void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1,

@@ -26,10 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "astro/GroundTrack.h"
 #include "astro/SatelliteDefn.h"
 #include "core/TrackingText.h"
 #include "mapwnd/MapViewport.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/LineRaster.h"
 
 class CSatelliteDefnList;
 class CTerravaneWnd;
@@ -92,6 +94,11 @@ std::string FormatAosText(int64_t tAos, int64_t t);
 std::vector<std::string> SatelliteStatusLines(const CSatelliteState& state, bool bMetric, bool bSkew,
                                               const std::string& strAos);
 
+// The dashes of a polyline as pieces of one polyline separated by NaN
+// points, appended to out: on for fOn, off for fOff, along the line from
+// its first point, which starts a dash (a path stroke's dashes).
+void AppendDashes(const gfx::PointF* pts, size_t nCount, float fOn, float fOff, std::vector<gfx::PointF>& out);
+
 class CSatelliteLayer {
 public:
     static constexpr int kOtherMax = 10; // other satellites drawn at most
@@ -122,28 +129,23 @@ public:
     // The main satellite as drawn, or null when it was not.
     const CDrawn* GetMainDrawn() const;
     const std::vector<std::string>& GetStatusLines() const { return m_astrStatus; }
-    // Ground tracks computed (not taken from a slot's cache) so far.
-    int GetTrackComputations() const { return m_nTrackComputations; }
+    // Whole ground tracks computed so far (a new second only extends the
+    // kept ones), and single track points computed so far.
+    int GetTrackComputations() const;
+    int64_t GetTrackPointComputations() const;
     // Paints drawn in full (a paint within the same second with nothing else
     // changed draws the kept picture of the last one).
     int GetFullDraws() const { return m_nFullDraws; }
     // Tracking texts handed to the tracking server so far, and the last.
     int GetTrackingTextsPosted() const { return m_nTextsPosted; }
     const std::string& GetLastTrackingText() const { return m_strLastText; }
+    // Lines through the target's path strokes instead of into its pixels
+    // (comparisons).
+    void SetLineRaster(bool bOn) { m_bLineRaster = bOn; }
 
 private:
-    struct CTrackSlot {
-        // The key.
-        std::string strName;
-        int64_t t = 0;
-        int nPoints = 0, nBefore = 0, nAfter = 0, nStep = 0;
-        double dLat = 0, dLon = 0, dAlt = 0, dCentre = 0;
-        bool bValid = false;
-        // The points.
-        int nCount = 0;
-        std::vector<double> adLat, adLon;
-        std::vector<int> anVisible;
-    };
+    // A kept ground track: its points move on with the displayed second.
+    using CTrackSlot = CGroundTrack;
     struct CPaint; // what one paint reads of the window
     // Where an other satellite was found in the catalogue.
     struct COtherRef {
@@ -166,6 +168,10 @@ private:
                              CDrawn& drawn);
     void DrawSatelliteStatus(const CPaint& p, gfx::CRenderTarget& rt, CSatelliteDefn& defn,
                              const CSatelliteState& state, double dLat, double dLon);
+    // A polyline at fWidth: into the target's pixels during a full paint
+    // when it gives them (dashes made here), else through the target.
+    void StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const gfx::CStrokeStyle* pStyle,
+                    const std::vector<gfx::PointF>& pts, float fWidth, int nTimes = 1);
     void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1, double dLat2,
                         double dLon1, double dLon2, bool bMiddle);
     // Logs a satellite that cannot be drawn, once per element set.
@@ -194,10 +200,17 @@ private:
     // The last paint.
     std::vector<CDrawn> m_aDrawn;
     std::vector<std::string> m_astrStatus;
-    int m_nTrackComputations = 0;
 
     // The picture of the last full paint and what it shows.
+    std::unique_ptr<gfx::CBitmapRenderTarget> m_pOverlayTarget;
     gfx::CBitmap m_overlay;
+    gfx::PixelRect m_rcOverlayDrawn; // its pixels that are not transparent lie here
+    // Lines drawn straight into pixels (off: every line through the target).
+    bool m_bLineRaster = true;
+    gfx::PixelBuffer m_pixels;
+    gfx::PixelRect m_rcPixels;
+    gfx::CLineRaster m_raster;
+    std::vector<gfx::PointF> m_aSimple, m_aDashed;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nFullDraws = 0;
     bool m_bMainDrawn = false;

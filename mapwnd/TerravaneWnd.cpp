@@ -869,12 +869,33 @@ void CTerravaneWnd::OnRedraw(int64_t lParam)
     m_pHost->Invalidate(false);
 }
 
-CTerravaneWnd::ETickRepaint CTerravaneWnd::TickRepaint(int64_t tPrevious, int64_t tNow) const
+bool CTerravaneWnd::CentreMovedSinceDrawn(int64_t t)
+{
+    const CMapCentre centre = m_options.m_standard.centreLong;
+    if (!centre.IsMoving()) return false;
+    const float W = m_rcMap.Width();
+    if (centre.Is(ECentreMode::Moon) || m_viewport.IsZoomed() || !(W > 0.0f) || !std::isfinite(m_dCentreShift))
+        return true;
+    // The centre the next picture would draw at t.
+    const int64_t tSaved = m_tOffsetTime;
+    if (!m_bUseOffsetTime) m_tOffsetTime = t;
+    const double c = GetCentreLongitude();
+    m_tOffsetTime = tSaved;
+    if (!std::isfinite(c)) return true;
+    // The whole-pixel shift of the picture, as the redraw pass takes it.
+    const auto wholeShift = [W](double dLon) {
+        return std::floor(static_cast<float>((dLon > 0.0 ? dLon : dLon + 360.0) * W / 360.0));
+    };
+    const double dPixels = std::fabs(std::remainder(c - m_dCentreShift, 360.0)) * W / 360.0;
+    return dPixels >= kCentreRepaintPixels || wholeShift(c) != wholeShift(m_dCentreShift);
+}
+
+CTerravaneWnd::ETickRepaint CTerravaneWnd::TickRepaint(int64_t tPrevious, int64_t tNow, bool bCentreMoved) const
 {
     const COptions& o = m_options;
     const auto minute = [](int64_t t) { return t / 60 - ((t % 60 != 0 && t < 0) ? 1 : 0); };
     // Layers that change with every second or move with the time.
-    const bool bMovingCentre = o.m_standard.centreLong.IsMoving();
+    const bool bMovingCentre = o.m_standard.centreLong.IsMoving() && bCentreMoved;
     const bool bSecondLayers = o.m_standard.bSatellites || o.m_standard.bMoon || o.m_moon.bFootprint ||
                                o.m_dxSpots.bEnable || bMovingCentre ||
                                (o.m_mouse.bEnable && m_bCursorActive && !m_bCursorHidden);
@@ -892,7 +913,7 @@ void CTerravaneWnd::UpdateDisplayTime()
     const int64_t tPrevious = m_tDisplay;
     m_tDisplay = t;
     if (IsAzimuthal()) return;
-    switch (TickRepaint(tPrevious, t)) {
+    switch (TickRepaint(tPrevious, t, CentreMovedSinceDrawn(t))) {
     case ETickRepaint::Whole:
         m_pHost->Invalidate(false);
         break;

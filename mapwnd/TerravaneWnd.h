@@ -273,11 +273,20 @@ public:
     void OnRedraw(int64_t lParam);
     // The display-time tick (every 100 ms): on a new second the time is
     // stored and, on the flat map, what shows it is repainted: the whole map
-    // when a minute begins, a time-driven layer is on or a recalculation is
-    // due; only the clock when just its seconds changed; nothing otherwise.
+    // when a minute begins, a time-driven layer is on, a moving centre has
+    // moved far enough (CentreMovedSinceDrawn) or a recalculation is due;
+    // only the clock when just its seconds changed; nothing otherwise.
     void UpdateDisplayTime();
     enum class ETickRepaint { Nothing, Clock, Whole };
-    ETickRepaint TickRepaint(int64_t tPrevious, int64_t tNow) const;
+    ETickRepaint TickRepaint(int64_t tPrevious, int64_t tNow, bool bCentreMoved) const;
+    // A centre that follows the Sun, its shadow or a satellite on the
+    // unzoomed map: true when at time t it lies kCentreRepaintPixels or more
+    // of the map's pixels from where the last picture drew it, or the
+    // picture's whole-pixel shift differs (a Sun-centred map 1920 pixels
+    // wide moves a quarter of a pixel in about 11 s). Every other moving
+    // centre: true.
+    bool CentreMovedSinceDrawn(int64_t t);
+    static constexpr double kCentreRepaintPixels = 0.25;
     void LoadLogo();
 
     // ---- Time-zone index (filled when first looked up) ----

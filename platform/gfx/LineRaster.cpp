@@ -100,8 +100,53 @@ PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip)
             ClampToInt(std::ceil(rc.right * k)), ClampToInt(std::ceil(rc.bottom * k))};
 }
 
+void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vector<PointF>& aOut)
+{
+    aOut.clear();
+    const size_t n = aIn.size();
+    if (n < 3) {
+        aOut = aIn;
+        return;
+    }
+    std::vector<unsigned char> abKeep(n, 0);
+    abKeep[0] = abKeep[n - 1] = 1;
+    std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
+    const float fTol2 = fTolerance * fTolerance;
+    while (!stack.empty()) {
+        const auto [a, b] = stack.back();
+        stack.pop_back();
+        if (b <= a + 1) continue;
+        const float ax = aIn[a].x, ay = aIn[a].y;
+        const float dx = aIn[b].x - ax, dy = aIn[b].y - ay;
+        const float len2 = dx * dx + dy * dy;
+        float fMax = -1.0f;
+        size_t iMax = a;
+        for (size_t i = a + 1; i < b; ++i) {
+            const float px = aIn[i].x - ax, py = aIn[i].y - ay;
+            float d2;
+            if (len2 > 0.0f) {
+                const float c = px * dy - py * dx;
+                d2 = c * c / len2;
+            } else {
+                d2 = px * px + py * py;
+            }
+            if (d2 > fMax) {
+                fMax = d2;
+                iMax = i;
+            }
+        }
+        if (fMax > fTol2) {
+            abKeep[iMax] = 1;
+            stack.push_back({a, iMax});
+            stack.push_back({iMax, b});
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (abKeep[i]) aOut.push_back(aIn[i]);
+}
+
 void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth,
-                               uint32_t nColour, const PixelRect& rcClip, float fScale)
+                               uint32_t nColour, const PixelRect& rcClip, float fScale, int nTimes)
 {
     if (!target.pPixels || target.nStride < target.nWidth ||
         !Rasterize(target.nWidth, target.nHeight, pts, nCount, fWidth, nColour, rcClip, fScale))
@@ -111,7 +156,9 @@ void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, siz
     ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
         uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
         for (int x = x0; x < x1; ++x)
-            if (const uint32_t s = anSource[CoverageStep(pCoverage[x - x0])]; s != 0) pRow[x] = Over(pRow[x], s);
+            if (const uint32_t s = anSource[CoverageStep(pCoverage[x - x0])]; s != 0)
+                for (int k = 0; k < nTimes; ++k)
+                    pRow[x] = Over(pRow[x], s);
     });
 }
 

@@ -62,14 +62,21 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer);
 // Source-over of the layer's pixels onto the target, within the target.
 void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer);
 
+// Drops points that lie within fTolerance pixels of the straight line
+// between their kept neighbours (Douglas-Peucker), so that a smooth line is
+// stroked with a few dozen segments instead of one per column.
+void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vector<PointF>& aOut);
+
 class CLineRaster {
 public:
     // Strokes the polyline pts[0..nCount) of width fWidth in the
     // premultiplied colour nColour (0xAARRGGBB, as PremultipliedPixel gives
     // it), source-over, inside rcClip. Points and width are multiplied by
     // fScale (pixels per unit) first.
+    // nTimes > 1 blends the line that many times (the same pixels as that
+    // many calls, rasterised once).
     void DrawPolyline(const PixelBuffer& target, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
-                      const PixelRect& rcClip, float fScale = 1.0f);
+                      const PixelRect& rcClip, float fScale = 1.0f, int nTimes = 1);
     // The same line not drawn but appended to a span layer: its runs (the
     // pixels DrawPolyline would write into a buffer of nWidth x nHeight
     // pixels, in row order) with the colour each pixel gets laid over it.

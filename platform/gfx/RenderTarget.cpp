@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace gfx {
 
@@ -357,20 +358,45 @@ void CRenderTarget::PaintSource(double dAlpha)
         cairo_paint_with_alpha(m_pCr, dAlpha);
         return;
     }
-    // Bands of whole device rows, about 512 KB of pixels each.
+    // Bands of whole device rows, about 512 KB of pixels each, over the
+    // rectangles of the clip (a paint of a few small parts far apart uploads
+    // those parts, not the box round them), waiting for the server only when
+    // a band would take the pixels sent since the last wait past 512 KB.
+    constexpr double kBandBytes = 512.0 * 1024.0;
     cairo_save(m_pCr);
     cairo_identity_matrix(m_pCr);
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(m_pCr, &x1, &y1, &x2, &y2);
-    x1 = std::floor(x1), y1 = std::floor(y1), x2 = std::ceil(x2), y2 = std::ceil(y2);
-    const double dRows = std::max(16.0, std::floor(512.0 * 1024.0 / (4.0 * std::max(1.0, x2 - x1))));
-    for (double y = y1; y < y2; y += dRows) {
-        if (y > y1) m_fnUploadWait();
-        cairo_save(m_pCr);
-        cairo_rectangle(m_pCr, x1, y, x2 - x1, std::min(dRows, y2 - y));
-        cairo_clip(m_pCr);
-        cairo_paint_with_alpha(m_pCr, dAlpha);
-        cairo_restore(m_pCr);
+    std::vector<cairo_rectangle_t> aRects;
+    if (cairo_rectangle_list_t* pList = cairo_copy_clip_rectangle_list(m_pCr)) {
+        if (pList->status == CAIRO_STATUS_SUCCESS)
+            aRects.assign(pList->rectangles, pList->rectangles + pList->num_rectangles);
+        cairo_rectangle_list_destroy(pList);
+    }
+    if (aRects.empty()) {
+        // A clip that is not a list of rectangles: its box.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(m_pCr, &x1, &y1, &x2, &y2);
+        aRects.push_back({x1, y1, x2 - x1, y2 - y1});
+    }
+    double dSent = 0.0;
+    for (const cairo_rectangle_t& rc : aRects) {
+        const double x1 = std::floor(rc.x), y1 = std::floor(rc.y);
+        const double x2 = std::ceil(rc.x + rc.width), y2 = std::ceil(rc.y + rc.height);
+        if (!(x2 > x1) || !(y2 > y1)) continue;
+        const double dRowBytes = 4.0 * (x2 - x1);
+        const double dRows = std::max(16.0, std::floor(kBandBytes / dRowBytes));
+        for (double y = y1; y < y2; y += dRows) {
+            const double h = std::min(dRows, y2 - y);
+            if (dSent > 0.0 && dSent + h * dRowBytes > kBandBytes) {
+                m_fnUploadWait();
+                dSent = 0.0;
+            }
+            cairo_save(m_pCr);
+            cairo_rectangle(m_pCr, x1, y, x2 - x1, h);
+            cairo_clip(m_pCr);
+            cairo_paint_with_alpha(m_pCr, dAlpha);
+            cairo_restore(m_pCr);
+            dSent += h * dRowBytes;
+        }
     }
     cairo_restore(m_pCr);
 }

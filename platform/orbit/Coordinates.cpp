@@ -109,4 +109,48 @@ CLookAngle CObserverSite::GetLookAngleAt(const CEciState& sat, double dThetaRad)
     return la;
 }
 
+namespace {
+
+// Geodetic latitude and longitude (radians) of a TEME position: Bowring's
+// latitude, one fixed-point step of the exact relation, the longitude from the
+// position turned back by the sidereal angle.
+void GeodeticRadians(double x, double y, double z, double dSinG, double dCosG, double& dLatRad, double& dLonRad)
+{
+    constexpr double a = kEarthRadiusKm, f = kFlattening;
+    constexpr double b = a * (1.0 - f), e2 = f * (2.0 - f), ep2 = e2 / (1.0 - e2);
+    const double p = std::sqrt(x * x + y * y);
+    // The parametric latitude's sine and cosine.
+    const double za = z * a, pb = p * b;
+    const double h = std::sqrt(za * za + pb * pb);
+    const double hinv = 1.0 / (h > 0.0 ? h : 1.0);
+    const double st = za * hinv, ct = pb * hinv;
+    const double n = z + ep2 * b * st * st * st, d = p - e2 * a * ct * ct * ct;
+    const double g = std::sqrt(n * n + d * d);
+    const double s0 = n / (g > 0.0 ? g : 1.0); // sine of Bowring's latitude
+    dLatRad = std::atan2(z + a * e2 * s0 / std::sqrt(1.0 - e2 * s0 * s0), p);
+    dLonRad = std::atan2(y * dCosG - x * dSinG, x * dCosG + y * dSinG);
+}
+
+// Degrees with the longitude in (-180, 180] (the arctangent may give -pi).
+void ToDegrees(double dLatRad, double dLonRad, double& dLatDeg, double& dLonDeg)
+{
+    dLatDeg = dLatRad * geo::kRadToDeg;
+    dLonDeg = dLonRad * geo::kRadToDeg;
+    if (dLonDeg <= -180.0) dLonDeg += 360.0;
+}
+
+} // namespace
+
+bool GeodeticSubPoint(const double dPosKm[3], double dSinGmst, double dCosGmst, double& dLatDeg, double& dLonDeg)
+{
+    double dLat, dLon;
+    GeodeticRadians(dPosKm[0], dPosKm[1], dPosKm[2], dSinGmst, dCosGmst, dLat, dLon);
+    if (!std::isfinite(dLat) || !std::isfinite(dLon) || (dPosKm[0] == 0.0 && dPosKm[1] == 0.0 && dPosKm[2] == 0.0)) {
+        dLatDeg = dLonDeg = 0.0;
+        return false;
+    }
+    ToDegrees(dLat, dLon, dLatDeg, dLonDeg);
+    return true;
+}
+
 } // namespace orbit

@@ -86,4 +86,12 @@ private:
     double m_dAchcp, m_dZ; // distance from the axis and height above the equator plane, km
 };
 
+// The geodetic sub-point (WGS-72, degrees, longitude in (-180, 180]) of a
+// TEME position, given the sine and cosine of the Greenwich sidereal angle:
+// Bowring's latitude with one fixed-point step more (within 1e-9 degrees of
+// the fully iterated latitude for every orbit of the verification set, from
+// low Earth orbit to beyond geostationary height). False, with 0 for both, for
+// the Earth's centre or a position that is not finite.
+bool GeodeticSubPoint(const double dPosKm[3], double dSinGmst, double dCosGmst, double& dLatDeg, double& dLonDeg);
+
 } // namespace orbit

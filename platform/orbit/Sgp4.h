@@ -106,7 +106,6 @@ public:
     ESgp4Error GetInitError() const { return m_eInitError; }
 
 private:
-    friend class CSubPointBatch; // reads the near-Earth constants once per set
     struct CDeepSpace;
     ESgp4Error PropagateInternal(double t, CEciState& state) const noexcept;
     void InitDeepSpace(double dEpoch1950, double dXpidot, double dEccsq);

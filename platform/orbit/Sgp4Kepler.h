@@ -1,6 +1,5 @@
 #pragma once
-// One step of the solution of Kepler's equation in the propagator's form,
-// shared by CSgp4 and the batch of sub-points so both take the same steps.
+// One step of the solution of Kepler's equation in the propagator's form.
 #include <cmath>
 
 namespace orbit {

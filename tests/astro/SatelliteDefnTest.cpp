@@ -15,7 +15,6 @@
 #include "astro/SatelliteDefn.h"
 #include "astro/SatelliteDefnList.h"
 #include "core/AtomicFile.h"
-#include "platform/orbit/SubPointBatch.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -222,12 +221,12 @@ TEST(SatelliteDefn, ElementSetsOfTheLastCenturyKeepTheirYear)
     EXPECT_EQ(nRows, 8);
 }
 
-// The catalogue's batch of sub-points against each definition's own path
-// (propagation, then the iterated geodetic conversion) for the whole fixture
-// catalogue: the near-Earth and deep-space sets, the sets of the last
-// century and a definition without an orbit, at every fixture instant and a
-// spread of instants around them.
-TEST(SatelliteDefn, TheCataloguesBatchAgreesWithEachDefinition)
+// Each definition's sub-point (propagation, then Bowring's latitude with one
+// step more) against the iterated geodetic conversion, for the whole fixture
+// catalogue: the near-Earth and deep-space sets, the sets of the last century
+// and a definition without an orbit, at every fixture instant and a spread of
+// instants around them.
+TEST(SatelliteDefn, SubPointsAgreeWithTheIteratedConversion)
 {
     CSatelliteDefnList list;
     std::string strError;
@@ -241,9 +240,6 @@ TEST(SatelliteDefn, TheCataloguesBatchAgreesWithEachDefinition)
     }
     EXPECT_GE(nDeep, 3);
     EXPECT_LE(nDeep, list.GetCount() - 3);
-    orbit::CSubPointBatch batch;
-    list.FillSubPointBatch(batch);
-    ASSERT_EQ(batch.GetCount(), list.GetCount());
 
     std::vector<int64_t> times;
     for (const char* pszCsv : {"teme_states.csv", "old_epoch_states.csv"})
@@ -251,31 +247,25 @@ TEST(SatelliteDefn, TheCataloguesBatchAgreesWithEachDefinition)
             for (int k = -3; k <= 3; ++k)
                 times.push_back(static_cast<int64_t>(row[1]) + k * 1777);
     int nCompared = 0;
-    std::vector<orbit::CSubPoint> points;
     for (int64_t t : times) {
         const double dJd = orbit::JulianDateFromUnix(t);
-        batch.GetSubPoints(dJd, points);
-        ASSERT_EQ(points.size(), static_cast<size_t>(list.GetCount()));
         for (int i = 0; i < list.GetCount(); ++i) {
-            const CSatelliteDefn& d = *list.GetAt(i);
-            const orbit::CSubPoint& pt = points[static_cast<size_t>(i)];
+            CSatelliteDefn& d = *list.GetAt(i);
+            double dLat = 0, dLon = 0;
             if (!d.HasOrbit()) {
-                EXPECT_EQ(pt.eError, orbit::ESgp4Error::NotInitialised);
+                EXPECT_FALSE(d.GetSubPoint(t, dLat, dLon));
                 continue;
             }
             orbit::CEciState st;
             const orbit::ESgp4Error e = d.GetOrbit()->Propagate((dJd - d.GetEpochJulianDate()) * 1440.0, st);
-            ASSERT_EQ(pt.eError, e) << d.m_strObjectName << " " << t;
+            ASSERT_EQ(d.GetSubPoint(t, dLat, dLon), e == orbit::ESgp4Error::None) << d.m_strObjectName << " " << t;
             if (e != orbit::ESgp4Error::None) continue;
             const orbit::CGeodetic g = orbit::EciToGeodetic(st, dJd);
-            EXPECT_NEAR(pt.dLatDeg, g.dLatRad * geo::kRadToDeg, 1e-6) << d.m_strObjectName << " " << t;
-            EXPECT_NEAR(std::remainder(pt.dLonDeg - g.dLonRad * geo::kRadToDeg, 360.0), 0.0, 1e-6)
+            EXPECT_NEAR(dLat, g.dLatRad * geo::kRadToDeg, 1e-9) << d.m_strObjectName << " " << t;
+            EXPECT_NEAR(std::remainder(dLon - g.dLonRad * geo::kRadToDeg, 360.0), 0.0, 1e-9)
                 << d.m_strObjectName << " " << t;
-            // The definition's own sub-point is the same conversion.
-            double dLat = 0, dLon = 0;
-            ASSERT_TRUE(list.GetAt(i)->GetSubPoint(t, dLat, dLon));
-            EXPECT_NEAR(dLat, pt.dLatDeg, 1e-9);
-            EXPECT_NEAR(std::remainder(dLon - pt.dLonDeg, 360.0), 0.0, 1e-9);
+            EXPECT_GT(dLon, -180.0);
+            EXPECT_LE(dLon, 180.0);
             ++nCompared;
         }
     }

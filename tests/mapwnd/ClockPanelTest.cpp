@@ -289,6 +289,38 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     ++host.m_tNow;
     wnd.UpdateDisplayTime();
     EXPECT_EQ(host.m_nWhole, 2);
+    o.m_standard.bMoon = false;
+    // A map centred on the Sun: the whole map only once the centre has
+    // moved a quarter of a pixel (or the picture's whole-pixel shift
+    // changed) since the picture last drew it; the clock in between.
+    o.m_standard.centreLong = ECentreMode::SubSolar;
+    const auto paint = [&] {
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        wnd.OnDraw2D(rt);
+        rt.EndDraw();
+    };
+    paint();
+    host.m_nWhole = 0;
+    int nSeconds = 0;
+    while (host.m_nWhole == 0 && nSeconds < 120) {
+        ++host.m_tNow;
+        ++nSeconds;
+        wnd.UpdateDisplayTime();
+    }
+    // 0.25 degrees a minute: 0.016 pixels a second at 1400 pixels.
+    EXPECT_GE(nSeconds, 2);
+    EXPECT_LE(nSeconds, 16);
+    paint();
+    ++host.m_tNow;
+    wnd.UpdateDisplayTime();
+    EXPECT_EQ(host.m_nWhole, 1) << "drawn again: the next second repaints the clock only";
+    // Centred on the Moon: every second, as before.
+    o.m_standard.centreLong = ECentreMode::Moon;
+    ++host.m_tNow;
+    wnd.UpdateDisplayTime();
+    EXPECT_EQ(host.m_nWhole, 2);
+    o.m_standard.centreLong = CMapCentre::Longitude(0);
     // The azimuthal map is never repainted by the tick.
     o.m_map.nProjection = 1;
     ++host.m_tNow;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "astro/SatelliteDefnList.h"
@@ -287,13 +288,14 @@ protected:
         SetTrackedSatellite(m_catalogue, m_main, nNorad);
     }
 
-    gfx::CBitmap Paint()
+    // A paint of this test's layer, or of another one.
+    gfx::CBitmap Paint(CSatelliteLayer* pLayer = nullptr)
     {
         gfx::CBitmap bmp = gfx::CBitmap::Create(W, H);
         gfx::CRenderTarget rt(bmp);
         rt.BeginDraw();
         rt.Clear(gfx::ColorFromRGB(0, 0, 128));
-        m_layer.Draw(*m_pWnd, rt);
+        (pLayer ? *pLayer : m_layer).Draw(*m_pWnd, rt);
         rt.EndDraw();
         return bmp;
     }
@@ -388,11 +390,95 @@ TEST_F(SatelliteLayerTest, TrackSpansThePassesAndIsComputedOncePerSecond)
         EXPECT_GT(pMain->nTrackPoints, c.nPasses * W / 5);
     }
     const int n = m_layer.GetTrackComputations();
+    const int64_t nPoints = m_layer.GetTrackPointComputations();
     Paint();
     EXPECT_EQ(m_layer.GetTrackComputations(), n) << "same second: the slot serves";
+    EXPECT_EQ(m_layer.GetTrackPointComputations(), nPoints);
     SetTime(1151280001);
     Paint();
-    EXPECT_EQ(m_layer.GetTrackComputations(), n + 1);
+    EXPECT_EQ(m_layer.GetTrackComputations(), n) << "a new second extends the kept track";
+    EXPECT_LE(m_layer.GetTrackPointComputations(), nPoints + 3) << "the two ends and at most one grid point";
+}
+
+TEST_F(SatelliteLayerTest, EachSecondDrawsWhatAFreshLayerDraws)
+{
+    // The tracked satellite and four others with tracks, second after
+    // second and after a jump: the kept tracks and the kept picture (cleared
+    // where the last paint drew) give the pixels of a layer that paints that
+    // second first.
+    std::vector<unsigned> anCheck(4, 1);
+    std::vector<std::string> astrName{"DELTA 1 DEB", "MOLNIYA 2-14", "NAVSTAR 53", "XM-3"};
+    std::vector<std::string> astrNorad{"6251", "8195", "28129", "28626"};
+    m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+    m_options.m_satellite.main.nPasses = 2;
+    for (int64_t t : {1151280000LL, 1151280001LL, 1151280002LL, 1151280037LL, 1151283600LL, 1151283599LL}) {
+        SetTime(t);
+        const gfx::CBitmap kept = Paint();
+        CSatelliteLayer fresh(m_source);
+        const gfx::CBitmap bmp = Paint(&fresh);
+        ASSERT_EQ(fresh.GetDrawn().size(), 5u);
+        EXPECT_EQ(std::memcmp(kept.Pixels(), bmp.Pixels(), sizeof(uint32_t) * W * H), 0) << t;
+    }
+}
+
+TEST_F(SatelliteLayerTest, LinesDrawnIntoPixelsLookLikePathStrokes)
+{
+    // Footprint outlines and tracks go straight into the picture's pixels:
+    // the same picture as path strokes but for the antialiasing of their
+    // edges (lines a tenth of a pixel off the exact path at most, and the
+    // dashes' joins).
+    std::vector<unsigned> anCheck(2, 1);
+    std::vector<std::string> astrName{"MOLNIYA 2-14", "XM-3"};
+    std::vector<std::string> astrNorad{"8195", "28626"};
+    m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+    m_options.m_satellite.show.bTitle = m_options.m_satellite.show.bStatus = false;
+    const gfx::CBitmap raster = Paint();
+    CSatelliteLayer strokes(m_source);
+    strokes.SetLineRaster(false);
+    const gfx::CBitmap bmp = Paint(&strokes);
+    int nDiffer = 0, nLit = 0, nMax = 0;
+    for (size_t i = 0; i < static_cast<size_t>(W) * H; ++i) {
+        const uint32_t a = raster.Pixels()[i], b = bmp.Pixels()[i];
+        if (b != 0xFF000080u) ++nLit;
+        int d = 0;
+        for (int nShift = 0; nShift < 32; nShift += 8)
+            d = std::max(d, std::abs(static_cast<int>((a >> nShift) & 0xFF) - static_cast<int>((b >> nShift) & 0xFF)));
+        nMax = std::max(nMax, d);
+        nDiffer += d > 2 ? 1 : 0;
+    }
+    ASSERT_GT(nLit, 10000);
+    EXPECT_LE(nMax, 24);
+    EXPECT_LT(nDiffer, nLit / 100) << nDiffer << " of " << nLit;
+}
+
+TEST(SatelliteTrackDashes, DashesRunAlongThePolyline)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* pszWhat;
+        std::vector<gfx::PointF> pts;
+        float fOn, fOff;
+        std::vector<gfx::PointF> expected; // NaN points separate dashes
+    } cases[] = {
+        {"straight", {{0, 0}, {10, 0}}, 3, 1, {{0, 0}, {3, 0}, {kNaN, kNaN}, {4, 0}, {7, 0}, {kNaN, kNaN}, {8, 0}, {10, 0}}},
+        {"round a corner", {{0, 0}, {2, 0}, {2, 4}}, 3, 2, {{0, 0}, {2, 0}, {2, 1}, {kNaN, kNaN}, {2, 3}, {2, 4}}},
+        {"ends in a gap", {{0, 0}, {4, 0}}, 3, 2, {{0, 0}, {3, 0}, {kNaN, kNaN}}},
+        {"one point", {{1, 1}}, 3, 2, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<gfx::PointF> out;
+        AppendDashes(c.pts.data(), c.pts.size(), c.fOn, c.fOff, out);
+        // A gap at the end leaves a separator with nothing after it.
+        ASSERT_EQ(out.size(), c.expected.size()) << c.pszWhat;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (std::isnan(c.expected[i].x)) {
+                EXPECT_TRUE(std::isnan(out[i].x)) << c.pszWhat << " " << i;
+                continue;
+            }
+            EXPECT_NEAR(out[i].x, c.expected[i].x, 1e-5) << c.pszWhat << " " << i;
+            EXPECT_NEAR(out[i].y, c.expected[i].y, 1e-5) << c.pszWhat << " " << i;
+        }
+    }
 }
 
 TEST_F(SatelliteLayerTest, TrackingTextOnlyWhenItChanges)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -208,6 +210,49 @@ TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
         }
         EXPECT_EQ(nWaits > 0, c.bBands);
         EXPECT_EQ(std::memcmp(plain.Pixels(), banded.Pixels(), 720u * 600u * 4u), 0);
+    }
+}
+
+TEST(RenderTarget, BandsCoverOnlyTheRectanglesOfTheClip)
+{
+    // A paint of two small parts far apart (a window's damaged region)
+    // sends those parts: no wait between bands, where the box round them
+    // would take several; the pixels are those of one plain paint.
+    CBitmap src = CBitmap::Create(1600, 900);
+    ASSERT_TRUE(src);
+    uint32_t* p = src.Pixels();
+    for (uint32_t i = 0; i < 1600u * 900u; ++i)
+        p[i] = 0xFF000000u | (i * 2654435761u >> 8);
+    src.MarkDirty();
+    struct Case {
+        const char* pszName;
+        std::vector<cairo_rectangle_t> aClip;
+        int nWaits;
+    } aCases[] = {
+        {"two corners", {{10, 10, 200, 60}, {1300, 800, 250, 80}}, 0},
+        {"a large part and a small one", {{0, 0, 1600, 300}, {1300, 800, 250, 80}}, 3},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CBitmap plain = CBitmap::Create(1600, 900), banded = CBitmap::Create(1600, 900);
+        int nWaits = 0;
+        for (CBitmap* pOut : {&plain, &banded}) {
+            cairo_t* cr = cairo_create(pOut->GetSurface());
+            for (const cairo_rectangle_t& rc : c.aClip)
+                cairo_rectangle(cr, rc.x, rc.y, rc.width, rc.height);
+            cairo_clip(cr);
+            {
+                CRenderTarget rt(cr, {1600, 900});
+                if (pOut == &banded) rt.SetUploadWait([&nWaits] { ++nWaits; });
+                rt.BeginDraw();
+                rt.DrawBitmap(src);
+                rt.EndDraw();
+            }
+            cairo_destroy(cr);
+            pOut->MarkDirty();
+        }
+        EXPECT_EQ(nWaits, c.nWaits);
+        EXPECT_EQ(std::memcmp(plain.Pixels(), banded.Pixels(), 1600u * 900u * 4u), 0);
     }
 }
 
