@@ -9,6 +9,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -136,6 +137,7 @@ protected:
         guitest::CModalDialogWatch watch([nChoice](wxDialog* pDialog) {
             pDialog->EndModal(nChoice ? nChoice : wxID_CANCEL);
         });
+        const std::vector<fs::path> before = Screenshots(m_dir);
         m_pFrame->Raise();
         m_pFrame->SetFocus();
         guitest::RunFor(50);
@@ -149,7 +151,11 @@ protected:
         wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessPendingEvents();
         m_astrTitles = watch.m_astrTitles;
-        const std::vector<fs::path> files = Screenshots(m_dir);
+        // The one file this screenshot added (two within one second share a
+        // name: the later replaces the earlier).
+        std::vector<fs::path> files = Screenshots(m_dir);
+        if (files.size() > before.size())
+            std::erase_if(files, [&](const fs::path& f) { return std::find(before.begin(), before.end(), f) != before.end(); });
         return files.size() == 1 ? files[0] : fs::path();
     }
 
