@@ -34,7 +34,7 @@ COLORREF CSunriseSunsetList::OnGetCellBkColor(int nRow, int nColumn) const
 }
 
 CSunriseSunsetDlg::CSunriseSunsetDlg(wxWindow* pParent, double dHomeLatDeg, double dHomeLonDeg)
-    : wxDialog(pParent, wxID_ANY, "Sunrise, Sunset", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, wxID_ANY, "Sunrise, Sunset", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_dHomeLat(dHomeLatDeg), m_dHomeLon(dHomeLonDeg)
 {

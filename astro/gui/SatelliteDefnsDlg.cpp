@@ -74,7 +74,7 @@ std::string FilterText(const wxTextCtrl* pFilter)
 
 CSatelliteDefnsDlg::CSatelliteDefnsDlg(wxWindow* pParent, const CSatelliteDefnList& catalogue, int nNoradID,
                                        std::function<void(int)> fnPreview, const wxFont& font)
-    : wxDialog(pParent, IDD, "Select Satellite", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, IDD, "Select Satellite", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_catalogue(catalogue), m_nNoradID(nNoradID), m_fnPreview(std::move(fnPreview))
 {
@@ -168,7 +168,7 @@ void CSatelliteDefnsDlg::OnOK()
 
 CSatelliteOtherDefnsDlg::CSatelliteOtherDefnsDlg(wxWindow* pParent, const CSatelliteDefnList& catalogue,
                                                  COptions& options, const wxFont& font)
-    : wxDialog(pParent, IDD, "Select Satellites", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, IDD, "Select Satellites", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_catalogue(catalogue), m_options(options)
 {

@@ -15,7 +15,7 @@
 // (astro/SatelliteCatalogueRows.h) that is rebuilt when the catalogue's count
 // changes; a catalogue replaced while a dialog is open is never read past its
 // end. UI thread only; the idle update (UpdateState) is public for tests.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 #include <wx/font.h>
 
 #include <cstdint>
@@ -32,7 +32,7 @@ class CFlickerFreeListCtrl;
 class CSatelliteDefnList;
 class COptions;
 
-class CSatelliteDefnsDlg : public wxDialog {
+class CSatelliteDefnsDlg : public CMyDialog {
 public:
     enum : int { IDD = 416, IDC_LIST = 1000, IDC_FILTER = 1037 };
 
@@ -66,7 +66,7 @@ private:
     bool m_bInitialised = false;
 };
 
-class CSatelliteOtherDefnsDlg : public wxDialog {
+class CSatelliteOtherDefnsDlg : public CMyDialog {
 public:
     enum : int {
         IDD = 417,
