@@ -69,6 +69,17 @@ CSunriseSunsetDlg::CSunriseSunsetDlg(wxWindow* pParent, double dHomeLatDeg, doub
     });
 
     FillTable();
+    // Wide enough for every column of the table (and the scroll bar).
+    int nColumns = 0;
+    for (int i = 0; i < m_pList->GetColumnCount(); ++i)
+        nColumns += m_pList->GetColumnWidth(i);
+    const int nWidth = nColumns + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pList) + FromDIP(8);
+    if (nWidth > m_pList->GetSize().x) {
+        m_pList->SetMinSize(wxSize(nWidth, m_pList->GetSize().y));
+        SetMinSize(wxDefaultSize);
+        Fit();
+        SetMinSize(GetSize());
+    }
 }
 
 void CSunriseSunsetDlg::FillTable()

@@ -159,7 +159,7 @@ TEST_F(SatelliteDialogsTest, ChooserOnAnEmptyCatalogue)
 {
     CSatelliteDefnList empty;
     CSatelliteDefnsDlg dlg(nullptr, empty, 25544, {});
-    EXPECT_EQ(dlg.GetTitle().utf8_string(), "Select Satellite (, 0 available)");
+    EXPECT_EQ(dlg.GetTitle().utf8_string(), "Select Satellite (0 available)");
     EXPECT_EQ(dlg.m_pList->GetItemCount(), 0);
     dlg.UpdateState();
     EXPECT_FALSE(dlg.m_pOK->IsEnabled());

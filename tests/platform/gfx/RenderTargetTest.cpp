@@ -223,6 +223,21 @@ TEST(Text, FamilyCheckSeesOnlyRealFamilies)
     EXPECT_EQ(CTextLayout("\U000F0001", fmt, 1000.f, 5000.f).GetUnknownGlyphCount(), 1);
 }
 
+// A family list with no installed family resolves to the family its text is
+// drawn with: for the clock's list, a monospace one.
+TEST(Text, FamilyListResolvesToTheInstalledFamily)
+{
+    EXPECT_EQ(MatchFontFamily("Missing Family, DejaVu Sans"), "DejaVu Sans");
+    const std::string strClock = MatchFontFamily("Consolas,Lucida console,Courier New");
+    ASSERT_FALSE(strClock.empty());
+    EXPECT_TRUE(FontFamilyExists(strClock)) << strClock;
+    if (!FontFamilyExists("Consolas")) EXPECT_NE(strClock, "Consolas");
+    CTextFormat fmt(strClock, 20.f);
+    EXPECT_FLOAT_EQ(CTextLayout("iiii", fmt, 1000.f, 5000.f).GetMetrics().width,
+                    CTextLayout("MMMM", fmt, 1000.f, 5000.f).GetMetrics().width)
+        << strClock << " is not monospace";
+}
+
 // Bounding box of the drawn pixels, for comparing with the overhangs.
 RectF InkBox(const CBitmap& bmp)
 {
