@@ -13,6 +13,7 @@
 #include "astro/SatelliteDefnList.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
+#include "core/DownloadFailures.h"
 #include "core/GetWebPage.h"
 #include "core/MessageTarget.h"
 #include "core/RegisteredMessages.h"
@@ -106,7 +107,20 @@ CBackgroundDownloads::CBackgroundDownloads(IBackgroundHost& host, CMySettingsSto
     m_sources.Read(store);
 }
 
-bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLines)
+namespace {
+
+// The record of failed downloads, kept by kind.
+void NoteDownload(EDownload eWhich, bool bOk, const std::string& strError)
+{
+    if (bOk)
+        GetDownloadFailures().Succeeded(eWhich);
+    else
+        GetDownloadFailures().Failed(eWhich, strError, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+} // namespace
+
+bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLines, std::string* pstrError)
 {
     m_host.Trace("Load URL: Reading " + strUrl);
     CGetWebPage page(strUrl);
@@ -115,6 +129,7 @@ bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLin
         // A failed download is logged (not only traced): the values shown
         // stay those of the last good one.
         m_host.Log("Load URL: " + strUrl + ", error = " + page.m_strError);
+        if (pstrError) *pstrError = page.m_strError;
         return false;
     }
     aLines = std::move(page.m_aLines);
@@ -130,6 +145,7 @@ void CBackgroundDownloads::LoadSpaceWeather(ESpaceWeather eWhich)
     CStringArray* paLines = nullptr;
     std::string strUrl;
     unsigned nMsg = 0;
+    EDownload eKind = EDownload::DGD;
     switch (eWhich) {
     case ESpaceWeather::DGD:
         paLines = &m_aDGD;
@@ -138,22 +154,26 @@ void CBackgroundDownloads::LoadSpaceWeather(ESpaceWeather eWhich)
         break;
     case ESpaceWeather::DSD:
         paLines = &m_aDSD;
+        eKind = EDownload::DSD;
         strUrl = m_sources.SpaceWeatherUrl("/text/daily-solar-indices.txt");
         nMsg = tvmsg::CMainFrame::nMsgDSD;
         break;
     case ESpaceWeather::DST:
         paLines = &m_aDST;
+        eKind = EDownload::DST;
         strUrl = m_sources.DstUrl();
         nMsg = tvmsg::CMainFrame::nMsgDST;
         break;
     case ESpaceWeather::WWV:
         paLines = &m_aWWV;
+        eKind = EDownload::WWV;
         strUrl = m_sources.SpaceWeatherUrl("/text/wwv.txt");
         nMsg = tvmsg::CMainFrame::nMsgWWV;
         break;
     }
     paLines->clear();
-    LoadURL(strUrl, *paLines);
+    std::string strError;
+    NoteDownload(eKind, LoadURL(strUrl, *paLines, &strError), strError);
     if (IMessageTarget* pFrame = m_host.GetMainWindow()) {
         CPostedMessage msg;
         msg.nMsg = nMsg;
@@ -189,8 +209,10 @@ void CBackgroundDownloads::LoadAurora()
     }
     const std::atomic<bool>* pStop = m_host.GetStopFlag();
     if (pStop && pStop->load()) return;
-    LoadURL(m_sources.AuroraUrl(), aLines);
+    std::string strError;
+    if (!LoadURL(m_sources.AuroraUrl(), aLines, &strError)) NoteDownload(EDownload::Aurora, false, strError);
     if (!aLines.empty() && ParseAurora(aLines)) {
+        NoteDownload(EDownload::Aurora, true, {});
         Send();
         m_bAuroraLoaded = true;
         std::string strError;
@@ -211,8 +233,12 @@ void CBackgroundDownloads::LoadSatelliteData(const std::string& strUrl, const st
 {
     // The fallback is tried whenever the first address gives no element
     // sets, not only while the catalogue is empty.
-    if (!LoadSatellites(strUrl, strDataSet, nMode, nNoradId) && !strFallback.empty() && nMode != MODE_CACHE_ONLY)
-        LoadSatellites(strFallback, strDataSet, nMode, nNoradId);
+    m_strSatelliteError.clear();
+    bool bOk = LoadSatellites(strUrl, strDataSet, nMode, nNoradId);
+    if (!bOk && !strFallback.empty() && nMode != MODE_CACHE_ONLY)
+        bOk = LoadSatellites(strFallback, strDataSet, nMode, nNoradId);
+    // Only a download that failed is recorded (not an unchanged answer).
+    if (bOk || !m_strSatelliteError.empty()) NoteDownload(EDownload::Satellites, bOk, m_strSatelliteError);
 }
 
 bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::string& strDataSet, int nMode,
@@ -245,6 +271,7 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         m_host.Log(Format("  Loaded ..: %zu", bOk ? page.m_aLines.size() : std::size_t(0)));
         m_host.Log("  -");
         if (!bOk && !page.m_strError.empty()) m_host.Log("  Error ...: " + page.m_strError);
+        if (!bOk) m_strSatelliteError = page.m_strError.empty() ? "no data" : page.m_strError;
         if (bOk) {
             strXml = std::move(page.m_strText);
             bDownloaded = true;

@@ -18,7 +18,9 @@
 //
 // Every outside host is a setting (CDownloadSources); a download that ends
 // with an HTTP error status, or without a body, is a failure and is never
-// cached or parsed as data.
+// cached or parsed as data. Each failure (its reason and since when) goes
+// into the program's record of failed downloads (core/DownloadFailures.h),
+// which a later success of the same kind clears.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -91,8 +93,9 @@ public:
     const CDownloadSources& GetSources() const { return m_sources; }
 
     // One GET of the URL; on success the lines replace aLines (true). On
-    // failure aLines is left as it was and the reason is traced.
-    bool LoadURL(const std::string& strUrl, CStringArray& aLines);
+    // failure aLines is left as it was and the reason is logged (and given
+    // in *pstrError).
+    bool LoadURL(const std::string& strUrl, CStringArray& aLines, std::string* pstrError = nullptr);
 
     // Requests 202 to 205: download, then post the message with a copy of
     // the lines (empty after a failure).
@@ -150,6 +153,7 @@ private:
 
     CAuroraData m_auroraData;
     bool m_bAuroraLoaded = false;
+    std::string m_strSatelliteError; // the last failed element-set download's reason
     std::array<std::uint8_t, 16> m_guid{};
     mutable std::mutex m_csGuid;
     std::string m_strGUID;

@@ -12,6 +12,7 @@
 #include "astro/SatelliteDefnList.h"
 #include "core/AtomicFile.h"
 #include "core/Closing.h"
+#include "core/DownloadFailures.h"
 #include "core/MessageTarget.h"
 #include "core/RegisteredMessages.h"
 #include "core/SettingsStore.h"
@@ -453,3 +454,37 @@ TEST_F(BackgroundDownloadsTest, CountryDatabaseReplacesOnlyWithAValidDownload)
 }
 
 } // namespace
+
+// Offline (every host a closed loopback port) each kind of data records why
+// it has none, and since when; the next good download of a kind clears it.
+TEST_F(CSatelliteDownloadTest, FailedDownloadsAreRecordedUntilTheNextSuccess)
+{
+    GetDownloadFailures().Clear();
+    CDownloadSources closed = m_pDownloads->GetSources();
+    const CDownloadSources open = closed;
+    closed.strSpaceWeather = closed.strCelestrak = "http://127.0.0.1:9";
+    m_pDownloads->SetSources(closed);
+    const std::int64_t tBefore = std::time(nullptr);
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DSD);
+    EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgDSD).empty());
+    std::string strUrl, strFallback;
+    closed.SatelliteUrls("Amateur", strUrl, strFallback);
+    m_pDownloads->LoadSatelliteData(strUrl, strFallback, "Amateur", CBackgroundDownloads::MODE_DEFAULT, 0);
+    m_pDownloads->LoadAurora();
+    for (EDownload e : {EDownload::DSD, EDownload::Satellites, EDownload::Aurora}) {
+        const auto failure = GetDownloadFailures().Get(e);
+        ASSERT_TRUE(failure) << static_cast<int>(e);
+        EXPECT_FALSE(failure->strReason.empty());
+        EXPECT_GE(failure->tSince, tBefore);
+    }
+    EXPECT_FALSE(GetDownloadFailures().Get(EDownload::WWV)) << "nothing was tried";
+
+    m_pDownloads->SetSources(open);
+    m_server.AddRoute("/noaa/text/daily-solar-indices.txt",
+                      SHttpReply::Text(FixtureText("spaceweather/daily-solar-indices.txt")));
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DSD);
+    EXPECT_FALSE(PostedLines(tvmsg::CMainFrame::nMsgDSD).empty());
+    EXPECT_FALSE(GetDownloadFailures().Get(EDownload::DSD));
+    EXPECT_TRUE(GetDownloadFailures().Get(EDownload::Satellites)) << "kinds are kept apart";
+    GetDownloadFailures().Clear();
+}
