@@ -14,7 +14,9 @@
 // Both read the catalogue under g_csSatellites only, through a row index
 // (astro/SatelliteCatalogueRows.h) that is rebuilt when the catalogue's count
 // changes; a catalogue replaced while a dialog is open is never read past its
-// end. UI thread only; the idle update (UpdateState) is public for tests.
+// end. An empty catalogue whose last download failed says so under the
+// list (no data, since when, the reason). UI thread only; the idle update
+// (UpdateState) is public for tests.
 #include "core/gui/MyDialog.h"
 #include <wx/font.h>
 
@@ -54,6 +56,9 @@ public:
     wxTextCtrl* m_pFilter = nullptr;
     CFlickerFreeListCtrl* m_pList = nullptr;
     wxButton* m_pOK = nullptr;
+    // Why the list is empty (the last element-set download failed); hidden
+    // while the catalogue has sets.
+    wxStaticText* m_pStatus = nullptr;
 
 private:
     void OnItemSelected(wxListEvent& event);
@@ -100,6 +105,7 @@ public:
     wxButton* m_pAdd = nullptr;
     wxButton* m_pRemove = nullptr;
     wxStaticText* m_pPrompt = nullptr;
+    wxStaticText* m_pStatus = nullptr; // why the catalogue list is empty (hidden while it has sets)
 
 private:
     void Beep();
