@@ -1,5 +1,7 @@
 #include "core/DownloadFailures.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 void CDownloadFailures::Failed(EDownload eWhich, const std::string& strReason, std::int64_t tNow)
@@ -35,12 +37,15 @@ CDownloadFailures& GetDownloadFailures()
     return s_failures;
 }
 
-std::string DownloadFailureText(const SDownloadFailure& failure, std::int64_t tNow)
+namespace {
+
+// "05:12", or "14-Dec 05:12" when tSince lies on an earlier day than tNow.
+std::string SinceText(std::int64_t tSinceUtc, std::int64_t tNowUtc)
 {
     static const char* const apszMonth[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t tSince = static_cast<std::time_t>(failure.tSince);
-    const std::time_t tToday = static_cast<std::time_t>(tNow);
+    const std::time_t tSince = static_cast<std::time_t>(tSinceUtc);
+    const std::time_t tToday = static_cast<std::time_t>(tNowUtc);
     std::tm tmSince{}, tmNow{};
     gmtime_r(&tSince, &tmSince);
     gmtime_r(&tToday, &tmNow);
@@ -50,9 +55,40 @@ std::string DownloadFailureText(const SDownloadFailure& failure, std::int64_t tN
                       tmSince.tm_hour, tmSince.tm_min);
     else
         std::snprintf(sz, sizeof sz, "%02d:%02d", tmSince.tm_hour, tmSince.tm_min);
-    // The reason is outside text: one line of it, bounded.
-    std::string strReason = failure.strReason.substr(0, 120);
-    for (char& ch : strReason)
+    return sz;
+}
+
+// The reason is outside text: one line of it, bounded.
+std::string ReasonText(const std::string& strReason)
+{
+    std::string str = strReason.substr(0, 120);
+    for (char& ch : str)
         if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
-    return std::string("No data: download failed since ") + sz + " UTC (" + strReason + ")";
+    return str;
+}
+
+} // namespace
+
+std::string DownloadFailureText(const SDownloadFailure& failure, std::int64_t tNow)
+{
+    return "No data: download failed since " + SinceText(failure.tSince, tNow) + " UTC (" +
+           ReasonText(failure.strReason) + ")";
+}
+
+std::vector<std::string> DownloadFailureLines(const SDownloadFailure& failure, std::int64_t tNow, size_t nWidth)
+{
+    std::vector<std::string> a = {"No data: download failed", "since " + SinceText(failure.tSince, tNow) + " UTC"};
+    nWidth = std::max<size_t>(nWidth, 8);
+    std::string strRest = ReasonText(failure.strReason);
+    while (!strRest.empty()) {
+        size_t nCut = strRest.size();
+        if (nCut > nWidth) {
+            const size_t nBlank = strRest.rfind(' ', nWidth);
+            nCut = nBlank != std::string::npos && nBlank > 0 ? nBlank : nWidth;
+        }
+        a.push_back(strRest.substr(0, nCut));
+        strRest.erase(0, nCut);
+        strRest.erase(0, strRest.find_first_not_of(' '));
+    }
+    return a;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class EDownload { DGD, DSD, DST, WWV, Aurora, Satellites, Count };
 
@@ -38,3 +39,8 @@ CDownloadFailures& GetDownloadFailures();
 // with the time in UTC, hours and minutes, and the date in front ("14-Dec
 // 05:12 UTC") when the failure began on an earlier day than tNow.
 std::string DownloadFailureText(const SDownloadFailure& failure, std::int64_t tNow);
+
+// The same text for a panel: "No data: download failed", "since 05:12 UTC",
+// then the reason in lines of at most nWidth characters (broken at blanks
+// where it can be).
+std::vector<std::string> DownloadFailureLines(const SDownloadFailure& failure, std::int64_t tNow, size_t nWidth);

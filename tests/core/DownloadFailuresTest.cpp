@@ -30,3 +30,13 @@ TEST(DownloadFailures, TextSaysNoDataSinceWhenAndWhy)
     EXPECT_EQ(DownloadFailureText({"refused\r\nagain", t0}, t0 + 86400),
               "No data: download failed since 14-Dec 05:32 UTC (refused  again)");
 }
+
+TEST(DownloadFailures, PanelLinesBreakTheReasonAtBlanks)
+{
+    const std::int64_t t0 = 1765690320; // 2025-12-14 05:32:00 UTC
+    EXPECT_EQ(DownloadFailureLines({"Could not resolve host: services.example", t0}, t0, 20),
+              (std::vector<std::string>{"No data: download failed", "since 05:32 UTC", "Could not resolve",
+                                        "host:", "services.example"}));
+    EXPECT_EQ(DownloadFailureLines({"abcdefghijkl", t0}, t0, 8),
+              (std::vector<std::string>{"No data: download failed", "since 05:32 UTC", "abcdefgh", "ijkl"}));
+}
