@@ -99,6 +99,26 @@ public:
     std::int64_t GetCurrentTime() const override { return 1797163200; } // 2026-12-13 12:00 UTC
 };
 
+// The map with the weather layers over the program folder's images, drawn
+// onto a 1444 x 724 image.
+struct CWeatherMap {
+    explicit CWeatherMap(COptions& o) : m_wnd(o, &m_host)
+    {
+        m_wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+        InstallWeatherLayers(m_wnd);
+    }
+    void Draw()
+    {
+        gfx::CRenderTarget rt(m_bmp);
+        rt.BeginDraw();
+        m_wnd.OnDraw2D(rt);
+        rt.EndDraw();
+    }
+    CFixedClock m_host;
+    CTerravaneWnd m_wnd;
+    gfx::CBitmap m_bmp = gfx::CBitmap::Create(1444, 724);
+};
+
 TEST(WeatherLayers, MapWithOvalLegendAndPanel)
 {
     COptions o;
@@ -117,20 +137,14 @@ TEST(WeatherLayers, MapWithOvalLegendAndPanel)
     sw.m_dgd.nK = 2;
     sw.m_dst = {true, -27, 6, 9};
     GetFrameWeather() = {&aurora, &sw};
-    CFixedClock host;
-    CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
-    InstallWeatherLayers(wnd);
-    gfx::CBitmap bmp = gfx::CBitmap::Create(1444, 724);
-    gfx::CRenderTarget rt(bmp);
-    rt.BeginDraw();
-    wnd.OnDraw2D(rt);
-    rt.EndDraw();
+    CWeatherMap map(o);
+    CTerravaneWnd& wnd = map.m_wnd;
+    map.Draw();
     GetFrameWeather() = {};
     EXPECT_TRUE(wnd.m_bLegendDrawn);
     EXPECT_GT(wnd.m_rcLegend.Width(), 50.f);
     EXPECT_LT(wnd.m_rcLegend.top, 724 / 4);
-    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather.png", gfx::EncodePng(bmp));
+    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather.png", gfx::EncodePng(map.m_bmp));
 }
 
 // Offline: the panel says under its dashes why they are dashes, the aurora
@@ -160,17 +174,11 @@ TEST(WeatherLayers, MissingDataSaysWhy)
     const CAuroraCopy none;
     CSpaceWeather empty;
     GetFrameWeather() = {&none, &empty};
-    CFixedClock host;
-    CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
-    InstallWeatherLayers(wnd);
-    gfx::CBitmap bmp = gfx::CBitmap::Create(1444, 724);
-    gfx::CRenderTarget rt(bmp);
+    CWeatherMap map(o);
+    CTerravaneWnd& wnd = map.m_wnd;
     auto draw = [&] {
         wnd.m_bLegendDrawn = false;
-        rt.BeginDraw();
-        wnd.OnDraw2D(rt);
-        rt.EndDraw();
+        map.Draw();
     };
     draw();
     EXPECT_FALSE(wnd.m_bLegendDrawn) << "no forecast and no failure: no legend";
@@ -180,7 +188,7 @@ TEST(WeatherLayers, MissingDataSaysWhy)
     EXPECT_GT(wnd.m_rcLegend.Width(), 50.f);
     GetFrameWeather() = {};
     GetDownloadFailures().Clear();
-    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather_offline.png", gfx::EncodePng(bmp));
+    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather_offline.png", gfx::EncodePng(map.m_bmp));
 }
 
 } // namespace
