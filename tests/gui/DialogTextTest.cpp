@@ -1,7 +1,8 @@
 // Text the user must be able to read in the dialogs and on the ribbon: the
 // symbols of the "Save" and "World Cities" captions are drawn by an
 // installed font (no missing-glyph box), the sunrise table shows its columns
-// whole, and every ribbon panel is as wide as its name.
+// whole, and every ribbon panel is as wide as its name and holds its
+// controls whole.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -23,6 +24,7 @@
 #include "shell/StationDialogs.h"
 #include "shell/SunriseSunsetDlg.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
 #include "tests/gui/WxTestApp.h"
 
 namespace {
@@ -69,11 +71,12 @@ TEST_F(DialogTextTest, SunriseTableShowsEveryColumnWhole)
 }
 
 namespace {
-class RibbonTextTest : public guitest::CProgramTest {};
+class RibbonTextTest : public guitest::CDesktopProgramTest {};
 } // namespace
 
-TEST_F(RibbonTextTest, EveryPanelIsAsWideAsItsName)
+TEST_F(RibbonTextTest, EveryPanelIsAsWideAsItsNameAndHoldsItsControlsWhole)
 {
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     CMyMFCRibbonBar* pBar = m_pFrame->GetRibbonBar();
     wxClientDC dc(pBar);
     dc.SetFont(pBar->GetArtProvider()->GetFont(wxRIBBON_ART_PANEL_LABEL_FONT));
@@ -91,6 +94,11 @@ TEST_F(RibbonTextTest, EveryPanelIsAsWideAsItsName)
             ++nPanels;
             EXPECT_GE(pPanel->GetSize().x, dc.GetTextExtent(pPanel->GetLabel()).x + 4)
                 << strTab << "/" << pPanel->GetLabel().utf8_string() << " cuts its name";
+            // Every control lies whole inside its panel (above its bottom edge).
+            for (wxWindow* pChild : pPanel->GetChildren())
+                if (pChild->IsShown())
+                    EXPECT_LE(pChild->GetRect().GetBottom(), pPanel->GetClientSize().y - 1)
+                        << strTab << "/" << pPanel->GetLabel().utf8_string() << " cuts a control at its bottom";
         }
     }
     EXPECT_GT(nPanels, 20);
