@@ -232,10 +232,13 @@ TEST(Text, FamilyListResolvesToTheInstalledFamily)
     ASSERT_FALSE(strClock.empty());
     EXPECT_TRUE(FontFamilyExists(strClock)) << strClock;
     if (!FontFamilyExists("Consolas")) EXPECT_NE(strClock, "Consolas");
-    CTextFormat fmt(strClock, 20.f);
-    EXPECT_FLOAT_EQ(CTextLayout("iiii", fmt, 1000.f, 5000.f).GetMetrics().width,
-                    CTextLayout("MMMM", fmt, 1000.f, 5000.f).GetMetrics().width)
-        << strClock << " is not monospace";
+    // Both the family found and the list as text is drawn with it are monospace.
+    for (const std::string& strFamilies : {strClock, std::string("Consolas,Lucida console,Courier New")}) {
+        CTextFormat fmt(strFamilies, 20.f);
+        EXPECT_FLOAT_EQ(CTextLayout("iiii", fmt, 1000.f, 5000.f).GetMetrics().width,
+                        CTextLayout("MMMM", fmt, 1000.f, 5000.f).GetMetrics().width)
+            << strFamilies << " is not drawn monospace";
+    }
 }
 
 // Bounding box of the drawn pixels, for comparing with the overhangs.
