@@ -83,7 +83,10 @@ std::vector<int> CSatelliteCatalogueRows::Filter(const std::string& strFilter) c
 std::string SatelliteDialogCaption(const std::string& strCaption, const CSatelliteDefnList& catalogue)
 {
     std::lock_guard lock(g_csSatellites);
-    return strCaption + " (" + catalogue.GetGroup() + ", " + std::to_string(catalogue.GetCount()) + " available)";
+    // Before any data set was loaded there is no group to name.
+    const std::string& strGroup = catalogue.GetGroup();
+    return strCaption + " (" + (strGroup.empty() ? std::string() : strGroup + ", ") +
+           std::to_string(catalogue.GetCount()) + " available)";
 }
 
 std::uint32_t SatelliteNumberAt(const CSatelliteDefnList& catalogue, int nPosition, const std::string& strNorad)

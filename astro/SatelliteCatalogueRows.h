@@ -44,7 +44,8 @@ private:
 };
 
 // "Select Satellite (Amateur, 150 available)": the dialog's caption with the
-// catalogue's group name and count (read under g_csSatellites).
+// catalogue's group name and count (read under g_csSatellites); without a
+// group (nothing loaded yet) "Select Satellite (0 available)".
 std::string SatelliteDialogCaption(const std::string& strCaption, const CSatelliteDefnList& catalogue);
 
 // The catalogue's number of the entry at nPosition when that entry still

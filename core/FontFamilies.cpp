@@ -46,11 +46,12 @@ std::vector<std::string> MakeFontFamilyList(std::vector<std::string> astrSystem,
     return astrSystem;
 }
 
-int FindFontFamilyEntry(const std::vector<std::string>& astrFamilies, const std::string& strName)
+int FindFontFamilyEntry(const std::vector<std::string>& astrFamilies, const std::string& strName,
+                        const std::string& strDefault)
 {
-    const std::string strWanted = strName.empty() ? std::string(kDefaultClockFamily) : strName;
+    const std::string& strWanted = strName.empty() ? strDefault : strName;
     for (size_t i = 0; i < astrFamilies.size(); ++i)
         if (EqualNoCase(astrFamilies[i], strWanted)) return static_cast<int>(i);
     const int n = FindPrefix(astrFamilies, strWanted);
-    return n >= 0 ? n : FindPrefix(astrFamilies, kDefaultClockFamily);
+    return n >= 0 ? n : FindPrefix(astrFamilies, strDefault);
 }

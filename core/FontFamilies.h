@@ -10,10 +10,13 @@
 std::vector<std::string> MakeFontFamilyList(std::vector<std::string> astrSystem,
                                             const std::vector<std::string>& astrPrivate);
 
-// The entry to select for a stored name: "Consolas" when the name is empty;
-// an entry equal to it without regard to case; else the first entry that
-// begins with it; else the first that begins with "Consolas". -1: none.
-int FindFontFamilyEntry(const std::vector<std::string>& astrFamilies, const std::string& strName);
-
 // The family the clock uses when none was chosen.
 inline constexpr const char* kDefaultClockFamily = "Consolas";
+
+// The entry to select for a stored name: the default family when the name is
+// empty; an entry equal to it without regard to case; else the first entry
+// that begins with it; else the first that begins with the default family.
+// strDefault: the default family as installed (the one "Consolas" falls back
+// to where it is missing). -1: none.
+int FindFontFamilyEntry(const std::vector<std::string>& astrFamilies, const std::string& strName,
+                        const std::string& strDefault = kDefaultClockFamily);

@@ -1,6 +1,13 @@
 #pragma once
-// The age of this process, for start-up timings: from the moment the kernel
-// started it (so loading the program and its libraries counts too), in
-// milliseconds, with the kernel's clock-tick resolution (usually 10 ms).
-// Any thread; no throw. A negative value when the start time cannot be read.
+// Ages for start-up timings, in milliseconds. Any thread; no throw.
+
+// The age of this process: from the moment the kernel started it, with the
+// kernel's clock-tick resolution (usually 10 ms). A process that replaced
+// itself with this program (a launcher script's "exec") counts the
+// launcher's time too. A negative value when the start time cannot be read.
 double MillisecondsSinceProcessStart();
+
+// The age of the program itself: from the moment its own code first ran
+// (after the loader had mapped its libraries, before any of its static
+// objects were made), whatever ran in the process before.
+double MillisecondsSinceProgramStart();

@@ -13,6 +13,7 @@
 #include "astro/SatelliteDefnList.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
+#include "core/DownloadFailures.h"
 #include "core/GetWebPage.h"
 #include "core/MessageTarget.h"
 #include "core/RegisteredMessages.h"
@@ -98,34 +99,34 @@ void CDownloadSources::SatelliteUrls(const std::string& strDataSet, std::string&
 
 // ---------------------------------------------------------------------------
 
-SDownloadLimits CBackgroundDownloads::DefaultLimits(EDownload eKind)
+SDownloadLimits CBackgroundDownloads::DefaultLimits(EKind eKind)
 {
     SDownloadLimits limits;
     switch (eKind) {
-    case EDownload::SpaceWeather:
+    case EKind::SpaceWeather:
         // The NOAA texts are 1 to 5 KB of 15 to 50 lines, the Kyoto page
         // about 10 KB of 100 lines.
         limits.nMaxBytes = std::size_t(256) << 10;
         limits.nMaxLines = 4000;
         limits.nTotalTimeoutMs = 60000;
         break;
-    case EDownload::Aurora:
+    case EKind::Aurora:
         // One JSON document of 65,160 triples, about 1 MB.
         limits.nMaxBytes = std::size_t(16) << 20;
         limits.nTotalTimeoutMs = 120000;
         break;
-    case EDownload::Satellites:
+    case EKind::Satellites:
         // The largest group ("active", some 15,000 element sets as XML) is
         // about 20 MB.
         limits.nMaxBytes = std::size_t(64) << 20;
         limits.nTotalTimeoutMs = 300000;
         break;
-    case EDownload::UpdateText:
+    case EKind::UpdateText:
         // A line or two.
         limits.nMaxBytes = std::size_t(64) << 10;
         limits.nTotalTimeoutMs = 60000;
         break;
-    case EDownload::CountryDatabase:
+    case EKind::CountryDatabase:
         // A few megabytes of XML.
         limits.nMaxBytes = std::size_t(32) << 20;
         limits.nTotalTimeoutMs = 300000;
@@ -140,10 +141,10 @@ CBackgroundDownloads::CBackgroundDownloads(IBackgroundHost& host, CMySettingsSto
 {
     m_sources.Read(store);
     for (std::size_t i = 0; i < m_aLimits.size(); ++i)
-        m_aLimits[i] = DefaultLimits(static_cast<EDownload>(i));
+        m_aLimits[i] = DefaultLimits(static_cast<EKind>(i));
 }
 
-bool CBackgroundDownloads::Fetch(CGetWebPage& page, EDownload eKind)
+bool CBackgroundDownloads::Fetch(CGetWebPage& page, EKind eKind, std::string* pstrError)
 {
     m_host.Trace("Load URL: Reading " + page.m_strURL);
     ApplyLimits(page, GetLimits(eKind));
@@ -151,6 +152,7 @@ bool CBackgroundDownloads::Fetch(CGetWebPage& page, EDownload eKind)
         // A failed download is logged (not only traced): the values shown
         // stay those of the last good one.
         m_host.Log("Load URL: " + page.m_strURL + ", error = " + page.m_strError);
+        if (pstrError) *pstrError = page.m_strError;
         return false;
     }
     m_host.Trace(
@@ -158,18 +160,32 @@ bool CBackgroundDownloads::Fetch(CGetWebPage& page, EDownload eKind)
     return true;
 }
 
-bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLines)
+namespace {
+
+// The record of failed downloads, kept by kind.
+void NoteDownload(EDownload eWhich, bool bOk, const std::string& strError)
+{
+    if (bOk)
+        GetDownloadFailures().Succeeded(eWhich);
+    else
+        GetDownloadFailures().Failed(eWhich, strError, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+} // namespace
+
+bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLines, std::string* pstrError)
 {
     CGetWebPage page(strUrl);
-    if (!Fetch(page, EDownload::SpaceWeather)) return false;
+    if (!Fetch(page, EKind::SpaceWeather, pstrError)) return false;
     aLines = std::move(page.m_aLines);
     return true;
 }
 
-bool CBackgroundDownloads::LoadURL(const std::string& strUrl, std::string& strText, EDownload eKind)
+bool CBackgroundDownloads::LoadURL(const std::string& strUrl, std::string& strText, EKind eKind,
+                                   std::string* pstrError)
 {
     CGetWebPage page(strUrl);
-    if (!Fetch(page, eKind)) return false;
+    if (!Fetch(page, eKind, pstrError)) return false;
     strText = std::move(page.m_strText);
     return true;
 }
@@ -178,26 +194,31 @@ void CBackgroundDownloads::LoadSpaceWeather(ESpaceWeather eWhich)
 {
     std::string strUrl;
     unsigned nMsg = 0;
+    EDownload eKind = EDownload::DGD;
     switch (eWhich) {
     case ESpaceWeather::DGD:
         strUrl = m_sources.SpaceWeatherUrl("/text/daily-geomagnetic-indices.txt");
         nMsg = tvmsg::CMainFrame::nMsgDGD;
         break;
     case ESpaceWeather::DSD:
+        eKind = EDownload::DSD;
         strUrl = m_sources.SpaceWeatherUrl("/text/daily-solar-indices.txt");
         nMsg = tvmsg::CMainFrame::nMsgDSD;
         break;
     case ESpaceWeather::DST:
+        eKind = EDownload::DST;
         strUrl = m_sources.DstUrl();
         nMsg = tvmsg::CMainFrame::nMsgDST;
         break;
     case ESpaceWeather::WWV:
+        eKind = EDownload::WWV;
         strUrl = m_sources.SpaceWeatherUrl("/text/wwv.txt");
         nMsg = tvmsg::CMainFrame::nMsgWWV;
         break;
     }
     CStringArray aLines;
-    LoadURL(strUrl, aLines);
+    std::string strError;
+    NoteDownload(eKind, LoadURL(strUrl, aLines, &strError), strError);
     if (IMessageTarget* pFrame = m_host.GetMainWindow()) {
         CPostedMessage msg;
         msg.nMsg = nMsg;
@@ -228,17 +249,21 @@ void CBackgroundDownloads::LoadAurora()
     std::string strText;
     if (!m_bAuroraLoaded) {
         // The cache holds a download as it came, so the same limit holds.
-        if (ReadFileBytes(cache, strText, nullptr, GetLimits(EDownload::Aurora).nMaxBytes) && !strText.empty() &&
+        if (ReadFileBytes(cache, strText, nullptr, GetLimits(EKind::Aurora).nMaxBytes) && !strText.empty() &&
             ParseAurora(strText))
             Send();
         strText = std::string();
     }
     const std::atomic<bool>* pStop = m_host.GetStopFlag();
     if (pStop && pStop->load()) return;
-    if (LoadURL(m_sources.AuroraUrl(), strText, EDownload::Aurora) && ParseAurora(strText)) {
+    std::string strError;
+    const bool bLoaded = LoadURL(m_sources.AuroraUrl(), strText, EKind::Aurora, &strError);
+    if (!bLoaded) NoteDownload(EDownload::Aurora, false, strError);
+    if (bLoaded && ParseAurora(strText)) {
+        NoteDownload(EDownload::Aurora, true, {});
         Send();
         m_bAuroraLoaded = true;
-        std::string strError;
+        strError.clear();
         if (!WriteFileAtomic(cache, strText, &strError)) m_host.Log("Aurora cache not written: " + strError);
     }
 }
@@ -256,8 +281,12 @@ void CBackgroundDownloads::LoadSatelliteData(const std::string& strUrl, const st
 {
     // The fallback is tried whenever the first address gives no element
     // sets, not only while the catalogue is empty.
-    if (!LoadSatellites(strUrl, strDataSet, nMode, nNoradId) && !strFallback.empty() && nMode != MODE_CACHE_ONLY)
-        LoadSatellites(strFallback, strDataSet, nMode, nNoradId);
+    m_strSatelliteError.clear();
+    bool bOk = LoadSatellites(strUrl, strDataSet, nMode, nNoradId);
+    if (!bOk && !strFallback.empty() && nMode != MODE_CACHE_ONLY)
+        bOk = LoadSatellites(strFallback, strDataSet, nMode, nNoradId);
+    // Only a download that failed is recorded (not an unchanged answer).
+    if (bOk || !m_strSatelliteError.empty()) NoteDownload(EDownload::Satellites, bOk, m_strSatelliteError);
 }
 
 bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::string& strDataSet, int nMode,
@@ -284,12 +313,13 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         m_host.Log("  Loading .: " + strUrl);
         m_host.Log("  -");
         CGetWebPage page(strUrl);
-        ApplyLimits(page, GetLimits(EDownload::Satellites));
+        ApplyLimits(page, GetLimits(EKind::Satellites));
         const bool bOk = page.GetPage(999999);
         m_host.Log(Format("  Status ..: %d", bOk ? 1 : 0));
         m_host.Log(Format("  Loaded ..: %zu", bOk ? CGetWebPage::CountLines(page.m_strText) : std::size_t(0)));
         m_host.Log("  -");
         if (!bOk && !page.m_strError.empty()) m_host.Log("  Error ...: " + page.m_strError);
+        if (!bOk) m_strSatelliteError = page.m_strError.empty() ? "no data" : page.m_strError;
         if (bOk) {
             strXml = std::move(page.m_strText);
             bDownloaded = true;
@@ -457,7 +487,7 @@ bool CBackgroundDownloads::FetchUpdateText(const std::string& strUrl, IMessageTa
     if (nQuery != std::string::npos && nQuery > 0) strShort.resize(nQuery);
     const std::string strGuid = GetGuidText();
     CGetWebPage page(strShort, strGuid.c_str(), m_strOSName.c_str(), m_strArchitecture.c_str());
-    ApplyLimits(page, GetLimits(EDownload::UpdateText));
+    ApplyLimits(page, GetLimits(EKind::UpdateText));
     page.m_bBodyRequired = false;
     if (!page.GetPage(999999)) {
         m_host.Log("Update check failed: " + page.m_strError);
@@ -493,7 +523,7 @@ bool CBackgroundDownloads::LoadCountryDatabase(const std::filesystem::path& targ
     const std::string strUrl = m_sources.CountryDatabaseUrl();
     m_host.Log("Country database: " + strUrl);
     CGetWebPage page(strUrl);
-    ApplyLimits(page, GetLimits(EDownload::CountryDatabase));
+    ApplyLimits(page, GetLimits(EKind::CountryDatabase));
     std::string strError;
     bool bOk = false;
     if (!page.GetPage(99999)) {

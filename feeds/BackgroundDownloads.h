@@ -22,6 +22,9 @@
 // reply with a wide margin is a failure too, and so is a server that sends
 // too slowly or for too long, so that one host cannot hold the worker (and
 // the downloads queued behind it) for long. Once parsed, no body is kept.
+// Each failure (its reason and since when) goes into the program's record
+// of failed downloads (core/DownloadFailures.h), which a later success of
+// the same kind clears.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -87,11 +90,11 @@ struct SDownloadLimits {
 class CBackgroundDownloads {
 public:
     enum class ESpaceWeather { DGD, DSD, DST, WWV };
-    enum class EDownload { SpaceWeather, Aurora, Satellites, UpdateText, CountryDatabase };
-    static SDownloadLimits DefaultLimits(EDownload eKind);
-    const SDownloadLimits& GetLimits(EDownload eKind) const { return m_aLimits[static_cast<std::size_t>(eKind)]; }
+    enum class EKind { SpaceWeather, Aurora, Satellites, UpdateText, CountryDatabase };
+    static SDownloadLimits DefaultLimits(EKind eKind);
+    const SDownloadLimits& GetLimits(EKind eKind) const { return m_aLimits[static_cast<std::size_t>(eKind)]; }
     // Replaces a kind's limits (tests).
-    void SetLimits(EDownload eKind, const SDownloadLimits& limits)
+    void SetLimits(EKind eKind, const SDownloadLimits& limits)
     {
         m_aLimits[static_cast<std::size_t>(eKind)] = limits;
     }
@@ -113,11 +116,11 @@ public:
 
     // One GET of a space-weather text within its limits; on success the
     // lines replace aLines (true). On failure aLines is left as it was and
-    // the reason is logged.
-    bool LoadURL(const std::string& strUrl, CStringArray& aLines);
+    // the reason is logged (and given in *pstrError).
+    bool LoadURL(const std::string& strUrl, CStringArray& aLines, std::string* pstrError = nullptr);
     // The same for a body parsed whole, within the kind's limits: on success
     // its text replaces strText.
-    bool LoadURL(const std::string& strUrl, std::string& strText, EDownload eKind);
+    bool LoadURL(const std::string& strUrl, std::string& strText, EKind eKind, std::string* pstrError = nullptr);
 
     // Requests 202 to 205: download, then post the message with the lines
     // (empty after a failure).
@@ -167,7 +170,7 @@ public:
 
 private:
     // The page's GET within the kind's limits; a failure is logged.
-    bool Fetch(CGetWebPage& page, EDownload eKind);
+    bool Fetch(CGetWebPage& page, EKind eKind, std::string* pstrError = nullptr);
 
     IBackgroundHost& m_host;
     CMySettingsStore& m_store;
@@ -178,6 +181,7 @@ private:
 
     CAuroraData m_auroraData;
     bool m_bAuroraLoaded = false;
+    std::string m_strSatelliteError; // the last failed element-set download's reason
     std::array<std::uint8_t, 16> m_guid{};
     mutable std::mutex m_csGuid;
     std::string m_strGUID;

@@ -9,6 +9,7 @@
 
 #include "core/Appearance.h"
 #include "core/CivilDate.h"
+#include "core/FontFamilies.h"
 #include "core/Options.h"
 #include "core/OptionsTimeZone.h"
 #include "mapwnd/TerravaneWnd.h"
@@ -214,6 +215,12 @@ void CClockPanel::Reset()
     m_astrLitKey[0].clear();
     m_astrLitKey[1].clear();
     m_mapLitSeconds.clear();
+}
+
+std::string GetInstalledClockFamily()
+{
+    std::string str = gfx::MatchFontFamily(kClockDefaultFamilies);
+    return str.empty() ? std::string(kDefaultClockFamily) : str;
 }
 
 char CClockPanel::WidestDigit(const std::string& strFamilies)

@@ -28,6 +28,10 @@ struct TIME_ZONE_INFORMATION;
 
 // The default panel's families (also used for an empty chosen name).
 inline constexpr const char* kClockDefaultFamilies = "Consolas,Lucida console,Courier New";
+// The installed family the default panel is drawn with: "Consolas" where it
+// exists, else the family fontconfig gives for the list (the name the
+// dialogs show for the default).
+std::string GetInstalledClockFamily();
 
 // One row of the panel.
 struct CClockRow {

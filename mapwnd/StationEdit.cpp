@@ -12,7 +12,12 @@ std::string MaskedValueText(double dValue, const std::string& strTemplate)
     const int nDecimals = nPoint == std::string::npos ? 0 : static_cast<int>(strTemplate.size() - nPoint - 1);
     const std::string strValue = FormatFixed(std::fabs(dValue), nDecimals);
     if (strValue.size() >= strTemplate.size()) return strValue;
-    return strTemplate.substr(0, strTemplate.size() - strValue.size()) + strValue;
+    // Unused integer places are blank (the mask takes a space there), not
+    // the template's '_' that marks an empty place.
+    std::string strLead = strTemplate.substr(0, strTemplate.size() - strValue.size());
+    for (char& ch : strLead)
+        if (ch == '_') ch = ' ';
+    return strLead + strValue;
 }
 
 double MaskedTextValue(const std::string& strText)

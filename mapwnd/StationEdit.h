@@ -13,7 +13,8 @@ inline constexpr const char* kLongitudeTemplate = "___.________";
 
 // |dValue| with as many decimals as the template has places after its point,
 // preceded by as many leading template characters as it is shorter than the
-// template: 5.5 in " __.________" is " _5.50000000".
+// template, each '_' of them as a blank: 5.5 in " __.________" is
+// "  5.50000000".
 std::string MaskedValueText(double dValue, const std::string& strTemplate);
 // The value of a masked field's text: leading '_' dropped, every other '_'
 // taken as 0 (" _5.5_______" is 5.5); 0 for text that is no number.

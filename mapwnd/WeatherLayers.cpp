@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <optional>
 
 #include "core/Appearance.h"
+#include "core/DownloadFailures.h"
 #include "core/Options.h"
 #include "feeds/AuroraData.h"
 #include "feeds/SpaceWeather.h"
@@ -131,7 +134,12 @@ int CAuroraLayer::ComputePixels(const CAuroraCopy& aurora, bool bNorth, bool bSo
 void CAuroraLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const CAuroraCopy* pAurora = GetFrameWeather().pAurora;
-    if (!pAurora || !pAurora->bValid) return;
+    if (!pAurora) return;
+    // No forecast: the legend says why when its download failed, else it
+    // is not drawn.
+    const std::optional<SDownloadFailure> failure =
+        pAurora->bValid ? std::nullopt : GetDownloadFailures().Get(EDownload::Aurora);
+    if (!pAurora->bValid && !failure) return;
     const COptions& o = wnd.GetOptions();
     // The overlay is worked out at about the size the world is shown at,
     // never at the full size of the night map.
@@ -165,7 +173,12 @@ std::string CAuroraLayer::ForecastText(const std::string& strForecastTime)
 void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const CAuroraCopy* pAurora = GetFrameWeather().pAurora;
-    if (!pAurora || !pAurora->bValid) return;
+    if (!pAurora) return;
+    // No forecast: the legend says why when its download failed, else it
+    // is not drawn.
+    const std::optional<SDownloadFailure> failure =
+        pAurora->bValid ? std::nullopt : GetDownloadFailures().Get(EDownload::Aurora);
+    if (!pAurora->bValid && !failure) return;
     const CAppearanceSettings& ap = Appearance(wnd);
     const CMapRect& rcMap = wnd.m_rcMap;
     const std::string strForecast = ForecastText(pAurora->strForecastTime);
@@ -188,6 +201,25 @@ void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 
     const gfx::CSolidColorBrush brPanel(ToColor(ap.GetD2DColour(ap.m_aurora)));
     const gfx::CSolidColorBrush brText(ToColor(CAppearanceSettings::ToColourF(ap.GetTextColour())));
+    if (failure) {
+        // The legend's box with its title and the lines of the failure.
+        std::vector<std::string> aLines = DownloadFailureLines(*failure, std::time(nullptr), 32);
+        aLines.insert(aLines.begin(), "Aurora Probability");
+        float fWidest = 0.f;
+        for (const std::string& str : aLines)
+            fWidest = std::max(fWidest, gfx::CTextLayout(str, *m_pMain, 1000.f, 5000.f).GetMetrics().width);
+        const float fW = 2.f * hpad + fWidest, fH = (static_cast<float>(aLines.size()) + 1.f) * h;
+        const gfx::RoundedRect rr{gfx::RectF{L, T, L + fW, T + fH}, h / 2.5f, h / 2.5f};
+        rt.FillRoundedRectangle(rr, brPanel);
+        rt.DrawRoundedRectangle(rr, brText, 1.f);
+        for (std::size_t i = 0; i < aLines.size(); ++i) {
+            const float y = T + h / 2.f + static_cast<float>(i) * h;
+            rt.DrawText(aLines[i], *m_pMain, gfx::RectF{L, y, L + fW, y + h}, brText);
+        }
+        wnd.m_rcLegend = {L, T, L + fW, T + fH};
+        wnd.m_bLegendDrawn = true;
+        return;
+    }
     const gfx::CSolidColorBrush brBlack(gfx::ColorF{0.f, 0.f, 0.f, 1.f});
     const Ramp& ramp = m_nRampLevel >= 0 ? m_ramp : (m_ramp = BuildRamp(wnd.GetOptions().m_aurora.nLevel));
 
@@ -272,6 +304,21 @@ std::vector<std::string> CSpaceWeatherPanel::Lines(const CSpaceWeather* p)
     return a;
 }
 
+std::vector<std::string> CSpaceWeatherPanel::StatusLines(const CSpaceWeather* p, std::int64_t tNow)
+{
+    if (!p) return {};
+    const CDownloadFailures& failures = GetDownloadFailures();
+    std::optional<SDownloadFailure> failure;
+    if (p->m_dsd.current.nFlux == -1) failure = failures.Get(EDownload::DSD);
+    if (!failure && p->m_dgd.nA == -1) failure = failures.Get(EDownload::DGD);
+    if (!failure && !(p->m_dst.bValid && p->m_dst.nValue < 9999)) failure = failures.Get(EDownload::DST);
+    if (!failure) return {};
+    // As wide as the panel's own lines are, about.
+    std::vector<std::string> a = DownloadFailureLines(*failure, tNow, 24);
+    if (a.size() > 7) a.resize(7);
+    return a;
+}
+
 void CSpaceWeatherPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const COptions& o = wnd.GetOptions();
@@ -284,14 +331,20 @@ void CSpaceWeatherPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         for (auto& p : m_apLayouts)
             p.reset();
     }
-    const std::vector<std::string> aLines = Lines(GetFrameWeather().pSpaceWeather);
+    std::vector<std::string> aLines = Lines(GetFrameWeather().pSpaceWeather);
     std::size_t nLongest = 0;
     for (std::size_t i = 1; i < 4; ++i)
         if (aLines[i].size() > aLines[nLongest].size()) nLongest = i;
     const gfx::TextMetrics tm = gfx::CTextLayout(aLines[nLongest], *m_pFormat, 1000.f, 5000.f).GetMetrics();
-    const float h = tm.height, w = tm.width;
+    const float h = tm.height;
+    float w = tm.width;
+    // Why values are missing, below them.
+    for (std::string& str : StatusLines(GetFrameWeather().pSpaceWeather, std::time(nullptr))) {
+        w = std::max(w, gfx::CTextLayout(str, *m_pFormat, 1000.f, 5000.f).GetMetrics().width);
+        aLines.push_back(std::move(str));
+    }
     const float M = wnd.m_rcMap.Width() * 0.005f;
-    const float P = 5.f * h + 2.f * M;
+    const float P = static_cast<float>(aLines.size()) * h + 2.f * M;
     const float fW = w + 3.f * M;
     const float left = wnd.m_rcView.left + M;
     const float top = wnd.m_rcView.top + H - P - M;

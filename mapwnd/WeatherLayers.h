@@ -74,13 +74,16 @@ class CSpaceWeatherPanel {
 public:
     // The five lines of the panel ("-1" shown as "-").
     static std::vector<std::string> Lines(const CSpaceWeather* pValues);
+    // The lines below them while values are missing because their last
+    // download failed (no data, since when, the reason); none otherwise.
+    static std::vector<std::string> StatusLines(const CSpaceWeather* pValues, std::int64_t tNow);
     void Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
     static void Install(CTerravaneWnd& wnd);
 
 private:
     float m_fFontSize = 0.f;
     std::unique_ptr<gfx::CTextFormat> m_pFormat;
-    std::array<std::unique_ptr<gfx::CTextLayout>, 10> m_apLayouts;
+    std::array<std::unique_ptr<gfx::CTextLayout>, 12> m_apLayouts;
 };
 
 void InstallWeatherLayers(CTerravaneWnd& wnd);

@@ -18,6 +18,8 @@
 #include "core/gui/MyControls.h"
 #include "core/gui/OptionSlider.h"
 #include "core/gui/ShellExecute.h"
+#include "mapwnd/ClockPanel.h"
+#include "platform/gfx/Text.h"
 #include "shell/ClockFontDlg.h"
 #include "shell/HLSEditorDlg.h"
 
@@ -325,7 +327,9 @@ void CAppearanceDlg::UpdateFontMenuChecks()
 void CAppearanceDlg::ShowFontName()
 {
     const std::string& strName = m_options.m_clock.font.strName;
-    m_pFont->SetLabel(wxString::FromUTF8(strName.empty() ? std::string(kDefaultClockFamily) : strName));
+    // The default ("Consolas") by the installed family it is drawn with.
+    const bool bDefault = strName.empty() || (strName == kDefaultClockFamily && !gfx::FontFamilyExists(strName));
+    m_pFont->SetLabel(wxString::FromUTF8(bDefault ? GetInstalledClockFamily() : strName));
 }
 
 void CAppearanceDlg::OnClockFontMenu(int nCommand)
@@ -348,7 +352,7 @@ void CAppearanceDlg::OnClockFontMenu(int nCommand)
         wxBusyCursor wait;
         CClockFontDlg dlg(this, m_options, m_links.pMap, m_links.astrFontFamilies);
         const int nResult = m_links.fnRunDialog ? m_links.fnRunDialog(dlg) : dlg.ShowModal();
-        if (nResult == wxID_OK) m_options.m_clock.font.bDefault = m_options.m_clock.font.strName == kDefaultClockFamily;
+        if (nResult == wxID_OK) m_options.m_clock.font.bDefault = IsDefaultClockFamily(m_options.m_clock.font.strName);
         ShowFontName();
     } else {
         return;

@@ -16,11 +16,13 @@
 #include "core/gui/ChildWindows.h"
 #include "core/gui/MyControls.h"
 #include "core/gui/MyListCtrl.h"
+#include "mapwnd/ClockPanel.h"
 
 CClockFontDlg::CClockFontDlg(wxWindow* pParent, COptions& options, IMapWindow* pMap,
                              std::vector<std::string> astrFamilies)
     : CLivePreviewDlg(pParent, wxID_ANY, "Clock Font"), m_options(options), m_pMap(pMap),
-      m_astrFamilies(std::move(astrFamilies)), m_timer(this, TIMER_PREVIEW)
+      m_astrFamilies(std::move(astrFamilies)), m_strDefaultFamily(GetInstalledClockFamily()),
+      m_timer(this, TIMER_PREVIEW)
 {
     KeepOnCancel(options.m_clock.font.bBold);
     KeepOnCancel(options.m_clock.font.bDefault);
@@ -40,7 +42,8 @@ CClockFontDlg::CClockFontDlg(wxWindow* pParent, COptions& options, IMapWindow* p
     m_pBold = new wxCheckBox(this, IDC_BOLD, "Bold");
     m_pBold->SetValue(options.m_clock.font.bBold);
     pRight->Add(m_pBold, 0, wxBOTTOM, 6);
-    m_pDefault = new wxHyperlinkCtrl(this, IDC_DEFAULT, "Default (Consolas)", wxEmptyString, wxDefaultPosition,
+    m_pDefault = new wxHyperlinkCtrl(this, IDC_DEFAULT, wxString::FromUTF8("Default (" + m_strDefaultFamily + ")"),
+                                     wxEmptyString, wxDefaultPosition,
                                      wxDefaultSize, wxHL_ALIGN_LEFT | wxNO_BORDER);
     pRight->Add(m_pDefault, 0, wxBOTTOM, 6);
     m_pPreview = new CMyStatic(this, IDC_PREVIEW, "00:00:00", wxDefaultPosition, wxSize(FromDIP(420), FromDIP(120)),
@@ -65,7 +68,7 @@ CClockFontDlg::CClockFontDlg(wxWindow* pParent, COptions& options, IMapWindow* p
     pTop->Add(pRight, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(pTop);
 
-    const int nEntry = FindFontFamilyEntry(m_astrFamilies, options.m_clock.font.strName);
+    const int nEntry = FindFontFamilyEntry(m_astrFamilies, options.m_clock.font.strName, m_strDefaultFamily);
     if (nEntry >= 0) {
         m_pFamilies->SetSelection(nEntry);
         m_pFamilies->EnsureVisible(nEntry);
@@ -84,6 +87,11 @@ CClockFontDlg::CClockFontDlg(wxWindow* pParent, COptions& options, IMapWindow* p
         wxEVT_HYPERLINK, [this](wxHyperlinkEvent&) { OnDefaultLink(); }, IDC_DEFAULT);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+}
+
+bool IsDefaultClockFamily(const std::string& strFamily)
+{
+    return strFamily == kDefaultClockFamily || strFamily == GetInstalledClockFamily();
 }
 
 std::string CClockFontDlg::GetSelectedFamily() const
@@ -118,7 +126,7 @@ void CClockFontDlg::SetPreviewFont()
 void CClockFontDlg::ApplyToOptions()
 {
     const std::string strFamily = GetSelectedFamily();
-    m_options.m_clock.font.bDefault = strFamily == kDefaultClockFamily;
+    m_options.m_clock.font.bDefault = IsDefaultClockFamily(strFamily);
     m_options.m_clock.font.bBold = m_pBold->GetValue();
     m_options.m_clock.font.strName = strFamily;
     if (m_pMap) m_pMap->RequestRecalc();
@@ -132,12 +140,10 @@ void CClockFontDlg::OnSelect()
 
 void CClockFontDlg::OnDefaultLink()
 {
-    for (size_t i = 0; i < m_astrFamilies.size(); ++i)
-        if (m_astrFamilies[i].rfind(kDefaultClockFamily, 0) == 0) {
-            m_pFamilies->SetSelection(static_cast<int>(i));
-            OnSelect();
-            return;
-        }
+    const int nEntry = FindFontFamilyEntry(m_astrFamilies, "", m_strDefaultFamily);
+    if (nEntry < 0) return;
+    m_pFamilies->SetSelection(nEntry);
+    OnSelect();
 }
 
 bool CClockFontDlg::OnOK()

@@ -19,6 +19,10 @@ class wxCheckBox;
 class wxHyperlinkCtrl;
 class wxListBox;
 
+// True for the clock's default family: "Consolas", or the installed family
+// it falls back to where it is missing (which the dialogs show for it).
+bool IsDefaultClockFamily(const std::string& strFamily);
+
 class CClockFontDlg : public CLivePreviewDlg {
 public:
     enum {
@@ -58,5 +62,6 @@ private:
     COptions& m_options;
     IMapWindow* m_pMap;
     std::vector<std::string> m_astrFamilies;
+    std::string m_strDefaultFamily; // "Consolas", or the installed family it falls back to
     wxTimer m_timer;
 };

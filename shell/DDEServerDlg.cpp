@@ -15,7 +15,7 @@
 #include "core/Options.h"
 
 CDDEServerDlg::CDDEServerDlg(wxWindow* pParent, COptions& options, SActions actions)
-    : wxDialog(pParent, wxID_ANY, "DDE Server"), m_nFormat(static_cast<int>(options.m_nDDEFormat)),
+    : CMyDialog(pParent, wxID_ANY, "DDE Server"), m_nFormat(static_cast<int>(options.m_nDDEFormat)),
       m_nTrack(static_cast<int>(options.m_nDDETrack)),
       m_strMonitorPath((CAppFolders::GetProgramFolder() / "vexmont").string()), m_options(options),
       m_actions(std::move(actions))

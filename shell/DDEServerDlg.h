@@ -3,7 +3,7 @@
 // (none, Nova for Windows, Orbitron) and the object it follows (the main
 // satellite or the Moon), and starts Vexmont, which shows what the server
 // publishes.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 #include <functional>
 #include <string>
@@ -11,7 +11,7 @@
 class COptions;
 class wxRadioButton;
 
-class CDDEServerDlg : public wxDialog {
+class CDDEServerDlg : public CMyDialog {
 public:
     enum {
         IDC_FORMAT_NONE = 1030,

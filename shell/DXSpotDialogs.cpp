@@ -128,7 +128,7 @@ bool ChooseDXSpotCountry(wxWindow* pParent, int& nCode, std::string& strName)
 // "DX Spot Country"
 
 CDXSpotCountryDlg::CDXSpotCountryDlg(wxWindow* pParent, int nCode)
-    : wxDialog(pParent, 421, "DX Spot Country", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, 421, "DX Spot Country", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_nCode(nCode)
 {
@@ -158,7 +158,6 @@ CDXSpotCountryDlg::CDXSpotCountryDlg(wxWindow* pParent, int nCode)
     pFoot->Add(m_pOK, 0, wxLEFT, 10);
     pMain->Add(pFoot, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
     SetSizerAndFit(pMain);
-    SetEscapeId(wxID_CANCEL);
 
     const auto it = std::find(m_anCodes.begin(), m_anCodes.end(), nCode);
     if (nCode != 0 && it != m_anCodes.end()) {
@@ -198,7 +197,7 @@ void CDXSpotCountryDlg::OnOK(wxCommandEvent&)
 // "DX Spot Definition"
 
 CDXSpotDefnDlg::CDXSpotDefnDlg(wxWindow* pParent, const CDXSpotDefinition& defn, bool bBandFixed)
-    : wxDialog(pParent, 420, "DX Spot Definition"), m_defn(defn)
+    : CMyDialog(pParent, 420, "DX Spot Definition"), m_defn(defn)
 {
     m_bBandLocked = defn.m_strBand.empty();
     LoadDXCCEntities();
@@ -453,7 +452,7 @@ void CDXSpotDefnDlg::OnOK(wxCommandEvent&)
 
 CDXSpotDefaultsDlg::CDXSpotDefaultsDlg(wxWindow* pParent, const std::string& strHomeLocator,
                                        const std::filesystem::path& pathDefaults)
-    : wxDialog(pParent, 398, "DX Spots, Default Settings"), m_path(pathDefaults)
+    : CMyDialog(pParent, 398, "DX Spots, Default Settings"), m_path(pathDefaults)
 {
     wxBusyCursor wait;
     m_defaults.Init(strHomeLocator);
@@ -600,7 +599,7 @@ std::string DXSpotManagerCountsText(std::int64_t nAllTime, std::int64_t nSession
 
 CDXSpotManager::CDXSpotManager(wxWindow* pParent, const std::string& strClient,
                                const std::filesystem::path& pathFavourites)
-    : wxDialog(pParent, 422, "DX Spot Manager", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, 422, "DX Spot Manager", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_path(pathFavourites), m_timer(this, TIMER_STATUS)
 {

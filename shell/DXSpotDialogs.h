@@ -8,7 +8,7 @@
 // (UpdateState, which tests call directly). What a dialog asks of the user
 // beyond its own controls (another dialog, a question box) goes through a
 // std::function member that tests replace to stand in for the user.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -35,7 +35,7 @@ using DXSpotCountryChooser = std::function<bool(wxWindow* pParent, int& nCode, s
 // Runs the country dialog.
 bool ChooseDXSpotCountry(wxWindow* pParent, int& nCode, std::string& strName);
 
-class CDXSpotCountryDlg : public wxDialog {
+class CDXSpotCountryDlg : public CMyDialog {
 public:
     enum : int { IDC_LIST = 1009, IDC_TEXT = 1046 };
 
@@ -55,7 +55,7 @@ public:
     std::vector<int> m_anCodes;
 };
 
-class CDXSpotDefnDlg : public wxDialog {
+class CDXSpotDefnDlg : public CMyDialog {
 public:
     enum : int {
         IDC_BAND_CHECK = 1020,
@@ -127,7 +127,7 @@ private:
     bool m_bUpdating = false;
 };
 
-class CDXSpotDefaultsDlg : public wxDialog {
+class CDXSpotDefaultsDlg : public CMyDialog {
 public:
     enum : int { IDC_VERDICT = 1008 };
     static constexpr int kSquareEdits[5] = {1037, 1038, 1039, 1040, 1045};
@@ -169,7 +169,7 @@ private:
     bool m_bInitialised = false;
 };
 
-class CDXSpotManager : public wxDialog {
+class CDXSpotManager : public CMyDialog {
 public:
     enum : int {
         IDC_CLIENT = 1039,

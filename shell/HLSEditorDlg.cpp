@@ -10,7 +10,7 @@
 
 CHLSEditorDlg::CHLSEditorDlg(wxWindow* pOwner, COLORREF crInitial, const std::string& strName,
                              std::function<void(COLORREF)> fnNotify)
-    : wxDialog(pOwner, wxID_ANY, wxString::FromUTF8("Colour Editor :: " + strName)), m_crColour(crInitial),
+    : CMyDialog(pOwner, wxID_ANY, wxString::FromUTF8("Colour Editor :: " + strName)), m_crColour(crInitial),
       m_fnNotify(std::move(fnNotify))
 {
     auto* pTop = new wxBoxSizer(wxVERTICAL);

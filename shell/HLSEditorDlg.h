@@ -7,7 +7,7 @@
 // it had and puts it back when the editor ends other than with OK. Opening
 // sends nothing: the colour is unchanged until a slider moves or a colour is
 // chosen. UI thread only.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 #include <functional>
 #include <string>
@@ -19,7 +19,7 @@ class CMyColourButton;
 class wxSlider;
 class wxStaticText;
 
-class CHLSEditorDlg : public wxDialog {
+class CHLSEditorDlg : public CMyDialog {
 public:
     enum {
         IDC_HUE = 1010,

@@ -31,7 +31,7 @@ std::array<std::string*, 5> Titles(COptions& options)
 // Layout titles
 
 CLayoutConfigurationDlg::CLayoutConfigurationDlg(wxWindow* pParent, COptions& options)
-    : wxDialog(pParent, wxID_ANY, "Layout Configuration"), m_options(options)
+    : CMyDialog(pParent, wxID_ANY, "Layout Configuration"), m_options(options)
 {
     static constexpr int anIds[5] = {IDC_TITLE_1, IDC_TITLE_2, IDC_TITLE_3, IDC_TITLE_4, IDC_TITLE_5};
     auto* pTop = new wxBoxSizer(wxVERTICAL);
@@ -81,7 +81,7 @@ void CLayoutConfigurationDlg::OnSave()
 // Logo
 
 CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& options, IMapWindow* pMap)
-    : wxDialog(pParent, wxID_ANY, "Logo Configuration"), m_timerFile(this), m_options(options), m_pMap(pMap)
+    : CMyDialog(pParent, wxID_ANY, "Logo Configuration"), m_timerFile(this), m_options(options), m_pMap(pMap)
 {
     static const char* const apszPositions[6] = {"Top left",     "Top right", "Bottom left",
                                                  "Bottom right", "Centre",    "Centre (lower)"};
@@ -122,7 +122,6 @@ CLogoConfigurationDlg::CLogoConfigurationDlg(wxWindow* pParent, COptions& option
 
     pTop->Add(pGrid, 1, wxEXPAND | wxALL, 12);
     SetSizerAndFit(pTop);
-    SetEscapeId(wxID_CANCEL);
 
     Bind(
         wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnEnable(); }, IDC_ENABLE);

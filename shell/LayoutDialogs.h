@@ -4,7 +4,7 @@
 // user's picture on the map and stores every change at once (it has no OK or
 // Cancel; closing keeps what was done). Both edit the current layout's
 // options. UI thread only.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 #include <wx/timer.h>
 
 #include <array>
@@ -17,7 +17,7 @@ class wxSlider;
 class wxTextCtrl;
 class wxToggleButton;
 
-class CLayoutConfigurationDlg : public wxDialog {
+class CLayoutConfigurationDlg : public CMyDialog {
 public:
     enum {
         IDC_TITLE_1 = 1037,
@@ -39,7 +39,7 @@ private:
     COptions& m_options;
 };
 
-class CLogoConfigurationDlg : public wxDialog {
+class CLogoConfigurationDlg : public CMyDialog {
 public:
     enum {
         IDC_ENABLE = 1020,

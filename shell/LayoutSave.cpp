@@ -1,12 +1,12 @@
 #include "shell/LayoutSave.h"
 
 #include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "core/AppLog.h"
+#include "core/gui/MyDialog.h"
 #include "core/Options.h"
 
 CSaveGuard::CSaveGuard(wxWindow* pParent, std::string strWhat) : m_pParent(pParent), m_strWhat(std::move(strWhat))
@@ -84,10 +84,10 @@ bool CLayoutSaveGuard::SaveAtClose(COptions& options)
 
 namespace {
 
-class CNoticeDialog : public wxDialog {
+class CNoticeDialog : public CMyDialog {
 public:
     CNoticeDialog(wxWindow* pParent, const wxString& strTitle, const wxString& strText)
-        : wxDialog(pParent, wxID_ANY, strTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+        : CMyDialog(pParent, wxID_ANY, strTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
     {
         auto* pSizer = new wxBoxSizer(wxVERTICAL);
         auto* pText = new wxStaticText(this, wxID_ANY, strText);

@@ -36,7 +36,7 @@ const std::vector<std::string>& CNTPClientExDlg::BuiltInServers()
 }
 
 CNTPClientExDlg::CNTPClientExDlg(wxWindow* pParent, CMySettingsStore& settings, std::vector<std::string> astrServers)
-    : wxDialog(pParent, wxID_ANY, "Sync with NTP Server"), m_settings(settings), m_astrServers(std::move(astrServers))
+    : CMyDialog(pParent, wxID_ANY, "Sync with NTP Server"), m_settings(settings), m_astrServers(std::move(astrServers))
 {
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pRow = new wxBoxSizer(wxHORIZONTAL);

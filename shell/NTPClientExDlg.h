@@ -4,7 +4,7 @@
 // (through the client's clock setter). Each exchange runs on a worker thread
 // while the dialog waits with its controls disabled, so the window keeps
 // painting; the dialog shows the result when it is back.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ class CMySettingsStore;
 class wxChoice;
 class wxStaticText;
 
-class CNTPClientExDlg : public wxDialog {
+class CNTPClientExDlg : public CMyDialog {
 public:
     enum {
         IDC_SERVERS = 1009,

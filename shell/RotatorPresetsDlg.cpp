@@ -46,7 +46,7 @@ std::string Trimmed(const wxString& str)
 
 CRotatorBearingDlg::CRotatorBearingDlg(wxWindow* pParent, const CRotatorPreset& preset, double dHomeLatDeg,
                                        double dHomeLonDeg)
-    : wxDialog(pParent, 332, "Bearing"), m_preset(preset), m_dHomeLat(dHomeLatDeg), m_dHomeLon(dHomeLonDeg)
+    : CMyDialog(pParent, 332, "Bearing"), m_preset(preset), m_dHomeLat(dHomeLatDeg), m_dHomeLon(dHomeLonDeg)
 {
     auto* pGrid = new wxFlexGridSizer(2, 6, 8);
     pGrid->Add(new wxStaticText(this, wxID_ANY, "Title:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -155,7 +155,7 @@ void CRotatorBearingDlg::OnOK(wxCommandEvent&)
 
 CRotatorBearingsDlg::CRotatorBearingsDlg(wxWindow* pParent, const CRotatorPresetList& list, CMySettingsStore& settings,
                                          double dHomeLatDeg, double dHomeLonDeg)
-    : wxDialog(pParent, 334, "Presets", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : CMyDialog(pParent, 334, "Presets", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_settings(settings), m_dHomeLat(dHomeLatDeg), m_dHomeLon(dHomeLonDeg)
 {
     m_list.Copy(list);

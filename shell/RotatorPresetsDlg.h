@@ -5,7 +5,7 @@
 // show). The manager works on a copy: the frame takes the list back after OK.
 // UI thread only; each dialog's state is brought up to date on every idle
 // pass (UpdateState, which tests call directly).
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 #include "feeds/RotatorPresets.h"
 
@@ -19,7 +19,7 @@ class CMyMFCButton;
 class CFlickerFreeListCtrl;
 class CMySettingsStore;
 
-class CRotatorBearingDlg : public wxDialog {
+class CRotatorBearingDlg : public CMyDialog {
 public:
     enum : int {
         IDC_TITLE = 1037,
@@ -56,7 +56,7 @@ private:
     double m_dHomeLon;
 };
 
-class CRotatorBearingsDlg : public wxDialog {
+class CRotatorBearingsDlg : public CMyDialog {
 public:
     enum : int {
         IDC_ADD = 1011,

@@ -68,7 +68,7 @@ std::string CurrentSatelliteDataSetText(const COptions& o)
 }
 
 CSatelliteDataSetDlg::CSatelliteDataSetDlg(wxWindow* pParent, const COptions& options)
-    : wxDialog(pParent, wxID_ANY, "Satellite Data")
+    : CMyDialog(pParent, wxID_ANY, "Satellite Data")
 {
     auto* pMain = new wxBoxSizer(wxVERTICAL);
     auto* pHead = new wxBoxSizer(wxHORIZONTAL);
@@ -114,7 +114,6 @@ CSatelliteDataSetDlg::CSatelliteDataSetDlg(wxWindow* pParent, const COptions& op
                  wxALIGN_CENTER_VERTICAL);
     pMain->Add(pFooter, 0, wxALL, 10);
     SetSizerAndFit(pMain);
-    SetEscapeId(wxID_CANCEL);
     // Links open in the desktop's browser.
     Bind(wxEVT_HYPERLINK, [](wxHyperlinkEvent& e) {
         std::string strError;

@@ -3,7 +3,7 @@
 // (Active, Amateur from Celestrak, Amateur from AMSAT, Weather). The link of
 // the data set in use is disabled; a click on another ends the dialog with
 // that link's id (200 to 203).
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 class COptions;
 
@@ -24,7 +24,7 @@ bool ApplySatelliteDataSetChoice(COptions& options, int nResult);
 // appended when its flag is set; empty when none is.
 std::string CurrentSatelliteDataSetText(const COptions& options);
 
-class CSatelliteDataSetDlg : public wxDialog {
+class CSatelliteDataSetDlg : public CMyDialog {
 public:
     CSatelliteDataSetDlg(wxWindow* pParent, const COptions& options);
 };

@@ -12,6 +12,7 @@
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/Base64.h"
+#include "core/DownloadFailures.h"
 #include "core/MyString.h"
 #include "core/RegisteredMessages.h"
 #include "core/SettingsStore.h"
@@ -237,6 +238,19 @@ void OnMsgWWV(CMainFrame& frame, CPostedMessage& msg)
 {
     COptions& o = Options();
     CStringArray aLines = CSpaceWeather::KeptWWV(LinesOf(msg, o.m_noaa.astrWWV));
+    // No text to scroll because its download failed: the ticker says so
+    // (not kept as the alert); the next good download takes it back.
+    static bool s_bTickerSaysWhy = false;
+    if (o.m_scrollText.strStatus.empty()) {
+        const auto failure = aLines.empty() ? GetDownloadFailures().Get(EDownload::WWV) : std::nullopt;
+        CTerravaneView* pView = frame.GetView();
+        ITextScroller* pScroller = pView ? pView->GetScroller() : nullptr;
+        if (pScroller && (failure || s_bTickerSaysWhy)) {
+            pScroller->SetText(failure ? DownloadFailureText(*failure, std::time(nullptr)) : std::string());
+            pScroller->Update(true);
+            s_bTickerSaysWhy = failure.has_value();
+        }
+    }
     const CSpaceWeather::EWWV eResult =
         frame.m_spaceWeather.ParseWWV(aLines, o.m_space.nGeomag0, o.m_noaa.astrWWV, &CMySettingsStore::Get());
     if (eResult == CSpaceWeather::EWWV::Ignored || eResult == CSpaceWeather::EWWV::Unchanged) return;

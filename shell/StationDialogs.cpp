@@ -59,7 +59,7 @@ CWorldCitiesTable& GetWorldCitiesTable()
 
 CWorldCities::CWorldCities(wxWindow* pParent, const std::string& strFilter, CWorldCitiesTable* pTable,
                            const std::string& strPath)
-    : wxDialog(pParent, wxID_ANY, "World Cities", wxDefaultPosition, wxSize(760, 480),
+    : CMyDialog(pParent, wxID_ANY, "World Cities", wxDefaultPosition, wxSize(760, 480),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_strFilter(strFilter), m_table(pTable ? *pTable : GetWorldCitiesTable()),
       m_strPath(strPath.empty() ? (CAppFolders::GetProgramFolder() / CWorldCitiesTable::kFileName).string() : strPath)
@@ -146,7 +146,7 @@ void CWorldCities::OnOK()
 CStationDlg::CStationDlg(wxWindow* pParent, bool bHome, double dLat, double dLon, const std::string& strSquare,
                          const std::string& strTitle, const std::string& strLocation, const std::string& strTimezone,
                          const std::string& strRegistryKey, const std::vector<SRegistryZone>* pZones)
-    : wxDialog(pParent, wxID_ANY, bHome ? "Home Location" : "Station"), m_bHome(bHome), m_dLat(dLat), m_dLon(dLon),
+    : CMyDialog(pParent, wxID_ANY, bHome ? "Home Location" : "Station"), m_bHome(bHome), m_dLat(dLat), m_dLon(dLon),
       m_strTitle(strTitle), m_strLocation(strLocation), m_strSquare(strSquare), m_strTimezone(strTimezone),
       m_strStoredTimezone(strTimezone), m_strStoredKey(strRegistryKey)
 {

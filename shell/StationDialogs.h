@@ -4,7 +4,7 @@
 // position and square, kept in step) and "Station List" (the user's list,
 // applied to the map while the dialog is open, put back on Cancel).
 // UI thread only.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 #include <functional>
 #include <string>
@@ -28,7 +28,7 @@ class wxTextCtrl;
 // The world-cities table, loaded on first use and kept for the program's run.
 CWorldCitiesTable& GetWorldCitiesTable();
 
-class CWorldCities : public wxDialog {
+class CWorldCities : public CMyDialog {
 public:
     enum { IDC_FILTER = 1037, IDC_LIST = 1000, IDC_SOURCE = 1048 };
     static constexpr const char* kSourceLink = "https://www.geonames.org/";
@@ -58,7 +58,7 @@ public:
     std::function<void(const std::string& strText)> m_fnShowError;
 };
 
-class CStationDlg : public wxDialog {
+class CStationDlg : public CMyDialog {
 public:
     enum {
         IDC_WORLD_CITIES = 1043,

@@ -34,7 +34,7 @@ COLORREF CSunriseSunsetList::OnGetCellBkColor(int nRow, int nColumn) const
 }
 
 CSunriseSunsetDlg::CSunriseSunsetDlg(wxWindow* pParent, double dHomeLatDeg, double dHomeLonDeg)
-    : wxDialog(pParent, wxID_ANY, "Sunrise, Sunset", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, wxID_ANY, "Sunrise, Sunset", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_dHomeLat(dHomeLatDeg), m_dHomeLon(dHomeLonDeg)
 {
@@ -69,6 +69,17 @@ CSunriseSunsetDlg::CSunriseSunsetDlg(wxWindow* pParent, double dHomeLatDeg, doub
     });
 
     FillTable();
+    // Wide enough for every column of the table (and the scroll bar).
+    int nColumns = 0;
+    for (int i = 0; i < m_pList->GetColumnCount(); ++i)
+        nColumns += m_pList->GetColumnWidth(i);
+    const int nWidth = nColumns + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pList) + FromDIP(8);
+    if (nWidth > m_pList->GetSize().x) {
+        m_pList->SetMinSize(wxSize(nWidth, m_pList->GetSize().y));
+        SetMinSize(wxDefaultSize);
+        Fit();
+        SetMinSize(GetSize());
+    }
 }
 
 void CSunriseSunsetDlg::FillTable()

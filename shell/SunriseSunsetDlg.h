@@ -5,7 +5,7 @@
 // and "Text Viewer" writes the table to "SunriseSunset.txt" in the temporary
 // folder and opens it. Resizable, never smaller than it opened. Changes no
 // option. UI thread only.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 #include "core/gui/MyListCtrl.h"
 
@@ -37,7 +37,7 @@ private:
     int m_nTodayColumn = 0;
 };
 
-class CSunriseSunsetDlg : public wxDialog {
+class CSunriseSunsetDlg : public CMyDialog {
 public:
     enum {
         IDC_LIST = 1000,

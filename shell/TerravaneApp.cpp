@@ -205,7 +205,7 @@ void CTerravaneApp::TimedStep(const char* pszName, void (CTerravaneApp::*pfnStep
     if (m_bTiming)
         AppLog("Start-up step %s: %.1f ms (%.0f ms after start)", pszName,
                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count(),
-               MillisecondsSinceProcessStart());
+               MillisecondsSinceProgramStart());
 }
 
 void CTerravaneApp::InitLog()

@@ -39,7 +39,7 @@ std::int64_t NowMs()
 
 CTimezoneDlg::CTimezoneDlg(wxWindow* pParent, bool bOther, const std::string& strName,
                            const std::vector<SRegistryZone>* pZones)
-    : wxDialog(pParent, wxID_ANY, "Local Timezone"), m_bOther(bOther), m_nUse(bOther ? 1 : 0), m_strName(strName)
+    : CMyDialog(pParent, wxID_ANY, "Local Timezone"), m_bOther(bOther), m_nUse(bOther ? 1 : 0), m_strName(strName)
 {
     const wxFont mono = MonospaceFont(10);
     auto* pTop = new wxBoxSizer(wxVERTICAL);
@@ -148,7 +148,7 @@ void CTimezoneDlg::OnOK()
 // ---------------------------------------------------------------- Time Offset
 
 CTimeOffset::CTimeOffset(wxWindow* pParent, IMessageTarget* pView, CMySettingsStore* pStore)
-    : wxDialog(pParent, wxID_ANY, "Time Offset"), m_pView(pView), m_store(pStore ? *pStore : CMySettingsStore::Get())
+    : CMyDialog(pParent, wxID_ANY, "Time Offset"), m_pView(pView), m_store(pStore ? *pStore : CMySettingsStore::Get())
 {
     auto* pTop = new wxBoxSizer(wxHORIZONTAL);
     m_pCalendar = new wxCalendarCtrl(this, IDC_CALENDAR, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,

@@ -3,7 +3,7 @@
 // in the computer's zone or in another one, with the chosen zone's rules and
 // its local time) and "Time Offset" (the map shown at another date and time
 // of day; closing returns it to real time). UI thread only.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 #include <wx/calctrl.h>
 #include <wx/timer.h>
 
@@ -23,7 +23,7 @@ class wxRadioButton;
 class wxSlider;
 class wxStaticText;
 
-class CTimezoneDlg : public wxDialog {
+class CTimezoneDlg : public CMyDialog {
 public:
     enum {
         IDC_USE_PC = 1030,
@@ -77,7 +77,7 @@ private:
     wxTimer m_timer;
 };
 
-class CTimeOffset : public wxDialog {
+class CTimeOffset : public CMyDialog {
 public:
     enum {
         IDC_CALENDAR = 1009,

@@ -20,8 +20,8 @@ PACKAGES=(
   openbox xdotool dbus-daemon
   # the content types of files (the application chooser of "Open with...")
   shared-mime-info
-  # fonts, icons, desktop
-  fonts-dseg fonts-dejavu-core fonts-freefont-ttf tango-icon-theme xdg-utils
+  # fonts (Symbola: the symbols and emoji of button captions), icons, desktop
+  fonts-dseg fonts-dejavu-core fonts-freefont-ttf fonts-symbola tango-icon-theme xdg-utils
 )
 
 SUDO=""
@@ -30,11 +30,14 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "install-deps: run as root or install sudo" >&2; exit 1; fi
 fi
 
+# One query for all packages: the installed ones, by name.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"

@@ -7,9 +7,12 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <ctime>
+#include <mutex>
 #include <tuple>
 
 #include "astro/SatelliteDefnList.h"
+#include "core/DownloadFailures.h"
 #include "core/Options.h"
 #include "core/gui/MyListCtrl.h"
 
@@ -62,6 +65,24 @@ void FinishDialog(wxDialog& dlg, int nResult)
         dlg.SetReturnCode(nResult);
 }
 
+// The line under a satellite list: why it is empty, shown only while the
+// catalogue has no sets and their last download failed.
+wxStaticText* MakeEmptyStatus(wxWindow* pParent, const CSatelliteDefnList& catalogue)
+{
+    auto* pStatus = new wxStaticText(pParent, wxID_ANY, "");
+    int nCount = 0;
+    {
+        std::lock_guard lock(g_csSatellites);
+        nCount = catalogue.GetCount();
+    }
+    const auto failure = GetDownloadFailures().Get(EDownload::Satellites);
+    if (nCount == 0 && failure)
+        pStatus->SetLabel(wxString::FromUTF8(DownloadFailureText(*failure, std::time(nullptr))));
+    else
+        pStatus->Hide();
+    return pStatus;
+}
+
 std::string FilterText(const wxTextCtrl* pFilter)
 {
     return pFilter ? pFilter->GetValue().utf8_string() : std::string();
@@ -74,7 +95,7 @@ std::string FilterText(const wxTextCtrl* pFilter)
 
 CSatelliteDefnsDlg::CSatelliteDefnsDlg(wxWindow* pParent, const CSatelliteDefnList& catalogue, int nNoradID,
                                        std::function<void(int)> fnPreview, const wxFont& font)
-    : wxDialog(pParent, IDD, "Select Satellite", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, IDD, "Select Satellite", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_catalogue(catalogue), m_nNoradID(nNoradID), m_fnPreview(std::move(fnPreview))
 {
@@ -90,6 +111,9 @@ CSatelliteDefnsDlg::CSatelliteDefnsDlg(wxWindow* pParent, const CSatelliteDefnLi
     auto* pMain = new wxBoxSizer(wxVERTICAL);
     pMain->Add(pTop, 0, wxALL, ConvertDialogToPixels(wxSize(6, 0)).x);
     pMain->Add(m_pList, 1, wxEXPAND);
+    m_pStatus = MakeEmptyStatus(this, catalogue);
+    pMain->Add(m_pStatus, 0, wxALL, ConvertDialogToPixels(wxSize(6, 0)).x);
+    if (m_pStatus->IsShown()) m_pStatus->Wrap(m_pList->GetSize().x);
     SetSizerAndFit(pMain);
 
     Bind(
@@ -168,7 +192,7 @@ void CSatelliteDefnsDlg::OnOK()
 
 CSatelliteOtherDefnsDlg::CSatelliteOtherDefnsDlg(wxWindow* pParent, const CSatelliteDefnList& catalogue,
                                                  COptions& options, const wxFont& font)
-    : wxDialog(pParent, IDD, "Select Satellites", wxDefaultPosition, wxDefaultSize,
+    : CMyDialog(pParent, IDD, "Select Satellites", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_catalogue(catalogue), m_options(options)
 {
@@ -183,6 +207,9 @@ CSatelliteOtherDefnsDlg::CSatelliteOtherDefnsDlg(wxWindow* pParent, const CSatel
     pLeft->Add(pFilterLine, 0, wxBOTTOM, nGap);
     m_pList = MakeSatelliteList(this, IDC_LIST, ConvertDialogToPixels(wxSize(204, 218)), font);
     pLeft->Add(m_pList, 1, wxEXPAND);
+    m_pStatus = MakeEmptyStatus(this, catalogue);
+    if (m_pStatus->IsShown()) m_pStatus->Wrap(m_pList->GetSize().x);
+    pLeft->Add(m_pStatus, 0, wxTOP, nGap);
 
     auto* pMiddle = new wxBoxSizer(wxVERTICAL);
     m_pAdd = new wxButton(this, IDC_ADD, wxString::FromUTF8("\xE2\x96\xB6\xE2\x96\xB6"), wxDefaultPosition,

@@ -14,8 +14,10 @@
 // Both read the catalogue under g_csSatellites only, through a row index
 // (astro/SatelliteCatalogueRows.h) that is rebuilt when the catalogue's count
 // changes; a catalogue replaced while a dialog is open is never read past its
-// end. UI thread only; the idle update (UpdateState) is public for tests.
-#include <wx/dialog.h>
+// end. An empty catalogue whose last download failed says so under the
+// list (no data, since when, the reason). UI thread only; the idle update
+// (UpdateState) is public for tests.
+#include "core/gui/MyDialog.h"
 #include <wx/font.h>
 
 #include <cstdint>
@@ -32,7 +34,7 @@ class CFlickerFreeListCtrl;
 class CSatelliteDefnList;
 class COptions;
 
-class CSatelliteDefnsDlg : public wxDialog {
+class CSatelliteDefnsDlg : public CMyDialog {
 public:
     enum : int { IDD = 416, IDC_LIST = 1000, IDC_FILTER = 1037 };
 
@@ -54,6 +56,9 @@ public:
     wxTextCtrl* m_pFilter = nullptr;
     CFlickerFreeListCtrl* m_pList = nullptr;
     wxButton* m_pOK = nullptr;
+    // Why the list is empty (the last element-set download failed); hidden
+    // while the catalogue has sets.
+    wxStaticText* m_pStatus = nullptr;
 
 private:
     void OnItemSelected(wxListEvent& event);
@@ -66,7 +71,7 @@ private:
     bool m_bInitialised = false;
 };
 
-class CSatelliteOtherDefnsDlg : public wxDialog {
+class CSatelliteOtherDefnsDlg : public CMyDialog {
 public:
     enum : int {
         IDD = 417,
@@ -100,6 +105,7 @@ public:
     wxButton* m_pAdd = nullptr;
     wxButton* m_pRemove = nullptr;
     wxStaticText* m_pPrompt = nullptr;
+    wxStaticText* m_pStatus = nullptr; // why the catalogue list is empty (hidden while it has sets)
 
 private:
     void Beep();

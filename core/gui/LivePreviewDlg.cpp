@@ -15,15 +15,11 @@ CLivePreviewDlg::FnQuitQuestion& QuitQuestion()
 
 CLivePreviewDlg::CLivePreviewDlg(wxWindow* pParent, wxWindowID nId, const wxString& strTitle, const wxPoint& pos,
                                  const wxSize& size, long nStyle)
-    : wxDialog(pParent, nId, strTitle, pos, size, nStyle)
+    : CMyDialog(pParent, nId, strTitle, pos, size, nStyle)
 {
-    // Escape and the close box send wxID_CANCEL even when the dialog shows no
-    // Cancel button (wxWidgets would otherwise press the affirmative one).
-    // wxWidgets ends the dialog by itself when that button is hidden, so the
-    // dialog takes Escape and the close box here.
-    SetEscapeId(wxID_CANCEL);
+    // Escape presses a shown Cancel button, else closes as the close box does
+    // (CMyDialog): both come to CancelPreview.
     Bind(wxEVT_BUTTON, &CLivePreviewDlg::OnCancelButton, this, wxID_CANCEL);
-    Bind(wxEVT_CHAR_HOOK, &CLivePreviewDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CLivePreviewDlg::OnClose, this);
 }
 
@@ -77,14 +73,6 @@ bool CLivePreviewDlg::CancelPreview()
 void CLivePreviewDlg::OnCancelButton(wxCommandEvent& /*event*/)
 {
     CancelPreview();
-}
-
-void CLivePreviewDlg::OnCharHook(wxKeyEvent& event)
-{
-    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasModifiers())
-        CancelPreview();
-    else
-        event.Skip();
 }
 
 void CLivePreviewDlg::OnClose(wxCloseEvent& event)

@@ -23,13 +23,13 @@
 //
 // OK is the derived dialog's own (wxDialog's default ends with wxID_OK and
 // keeps the live state). UI thread only.
-#include <wx/dialog.h>
+#include "core/gui/MyDialog.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-class CLivePreviewDlg : public wxDialog {
+class CLivePreviewDlg : public CMyDialog {
 public:
     CLivePreviewDlg(wxWindow* pParent, wxWindowID nId, const wxString& strTitle, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize, long nStyle = wxDEFAULT_DIALOG_STYLE);
@@ -80,7 +80,6 @@ protected:
 
 private:
     void OnCancelButton(wxCommandEvent& event);
-    void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
     std::vector<std::function<void()>> m_afnRestoreValues;

@@ -1,5 +1,9 @@
 #include "core/gui/MyRibbonBar.h"
 
+#include <wx/dc.h>
+
+#include <algorithm>
+
 void ForEachDescendant(wxWindow* pRoot, const std::function<void(wxWindow*)>& fn)
 {
     for (wxWindow* pChild : pRoot->GetChildren()) {
@@ -24,6 +28,19 @@ long CMyRibbonArtProvider::ShownState(wxRibbonButtonKind eKind, long nState)
         nState |= eKind == wxRIBBON_BUTTON_DROPDOWN ? wxRIBBON_BUTTONBAR_BUTTON_DROPDOWN_ACTIVE
                                                     : wxRIBBON_BUTTONBAR_BUTTON_NORMAL_ACTIVE;
     return nState;
+}
+
+wxSize CMyRibbonArtProvider::GetPanelSize(wxDC& dc, const wxRibbonPanel* pWnd, wxSize sizeClient,
+                                          wxPoint* pClientOffset)
+{
+    wxSize size = wxRibbonAUIArtProvider::GetPanelSize(dc, pWnd, sizeClient, pClientOffset);
+    if (pWnd && !(GetFlags() & wxRIBBON_BAR_FLOW_VERTICAL)) {
+        dc.SetFont(GetFont(wxRIBBON_ART_PANEL_LABEL_FONT));
+        // The label is drawn inset from the panel's border on both sides.
+        const int nLabel = dc.GetTextExtent(pWnd->GetLabel()).x + 12;
+        size.x = std::max(size.x, nLabel);
+    }
+    return size;
 }
 
 long CMyRibbonArtProvider::GetDrawnState(const wxString& strLabel) const

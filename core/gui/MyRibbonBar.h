@@ -79,6 +79,9 @@ public:
     wxRibbonArtProvider* Clone() const override;
     void DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const wxRect& rect, wxRibbonButtonKind eKind, long nState,
                              const wxString& strLabel, const wxBitmap& bmpLarge, const wxBitmap& bmpSmall) override;
+    // A panel is at least as wide as its label (a panel with one small
+    // button would otherwise cut its name).
+    wxSize GetPanelSize(wxDC& dc, const wxRibbonPanel* pWnd, wxSize sizeClient, wxPoint* pClientOffset) override;
     // The state a button was last drawn in (its label as shown), for
     // checking what the user sees; -1 when it has not been drawn.
     long GetDrawnState(const wxString& strLabel) const;

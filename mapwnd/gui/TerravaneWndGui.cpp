@@ -170,7 +170,7 @@ bool CTerravaneWndGui::OnDraw2D(gfx::CRenderTarget& target)
         // A measuring aid: with TERRAVANE_STARTUP_TIMING set, the age of the
         // process at its first painted map is logged and printed.
         if (const char* psz = std::getenv("TERRAVANE_STARTUP_TIMING"); psz && *psz) {
-            const double dMs = MillisecondsSinceProcessStart();
+            const double dMs = MillisecondsSinceProgramStart();
             AppLog("First map painted %.0f ms after start", dMs);
             std::printf("Terravane: first map painted %.0f ms after start\n", dMs);
             std::fflush(stdout);

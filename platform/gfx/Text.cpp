@@ -274,6 +274,41 @@ bool FontFamilyExists(std::string_view svFamily)
     return g_familiesLower.count(Lower(svFamily)) != 0;
 }
 
+std::string MatchFontFamily(std::string_view svFamilies)
+{
+    FcPattern* pPattern = FcPatternCreate();
+    if (!pPattern) return {};
+    size_t nStart = 0;
+    while (nStart <= svFamilies.size()) {
+        const size_t nEnd = std::min(svFamilies.find(',', nStart), svFamilies.size());
+        std::string strFamily(svFamilies.substr(nStart, nEnd - nStart));
+        strFamily.erase(0, strFamily.find_first_not_of(' '));
+        strFamily.erase(strFamily.find_last_not_of(' ') + 1);
+        if (!strFamily.empty()) {
+            if (FontFamilyExists(strFamily)) {
+                FcPatternDestroy(pPattern);
+                return strFamily;
+            }
+            FcPatternAddString(pPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(strFamily.c_str()));
+        }
+        nStart = nEnd + 1;
+    }
+    std::string strMatch;
+    {
+        std::lock_guard<std::mutex> lock(g_fontMutex);
+        FcConfigSubstitute(nullptr, pPattern, FcMatchPattern);
+        FcDefaultSubstitute(pPattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* pMatch = FcFontMatch(nullptr, pPattern, &result)) {
+            FcChar8* s = nullptr;
+            if (FcPatternGetString(pMatch, FC_FAMILY, 0, &s) == FcResultMatch) strMatch = reinterpret_cast<const char*>(s);
+            FcPatternDestroy(pMatch);
+        }
+    }
+    FcPatternDestroy(pPattern);
+    return strMatch;
+}
+
 std::vector<std::string> GetFontFamilies()
 {
     std::lock_guard<std::mutex> lock(g_fontMutex);

@@ -130,6 +130,11 @@ private:
 bool FontFamilyExists(std::string_view svFamily);
 // Every family name fontconfig knows (system fonts and fonts added below).
 std::vector<std::string> GetFontFamilies();
+// The installed family that text in a comma-separated family list is drawn
+// with: the first listed family that exists, else the one fontconfig
+// substitutes for the list ("Consolas" here: a monospace family such as
+// "DejaVu Sans Mono"). Empty when fontconfig matches nothing.
+std::string MatchFontFamily(std::string_view svFamilies);
 
 // Adds font files to fontconfig for this process only and makes Pango see
 // them. Answers the family names found in the files; false (with a message)

@@ -86,7 +86,7 @@ TEST(SatelliteCatalogueRows, ASmallerCatalogueIsNeverReadPastItsEnd)
 TEST(SatelliteCatalogueRows, CaptionCarriesTheGroupAndTheCount)
 {
     CSatelliteDefnList list;
-    EXPECT_EQ(SatelliteDialogCaption("Select Satellite", list), "Select Satellite (, 0 available)");
+    EXPECT_EQ(SatelliteDialogCaption("Select Satellite", list), "Select Satellite (0 available)");
     CSatelliteDefnList amateur;
     Add(amateur, "AO-7", "7530");
     list.Update(amateur, "Amateur");

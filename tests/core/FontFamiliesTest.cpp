@@ -27,6 +27,11 @@ TEST(FontFamilies, StoredNameFindsItsEntry)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindFontFamilyEntry(a, c.pszName), c.nEntry) << c.pszName;
+    // Without Consolas: the family it falls back to stands for it.
+    const std::vector<std::string> b = {"DejaVu Sans", "DejaVu Sans Mono", "FreeMono"};
+    EXPECT_EQ(FindFontFamilyEntry(b, "", "DejaVu Sans Mono"), 1);
+    EXPECT_EQ(FindFontFamilyEntry(b, "Consolas", "DejaVu Sans Mono"), 1);
+    EXPECT_EQ(FindFontFamilyEntry(b, "Free", "DejaVu Sans Mono"), 2);
     EXPECT_EQ(FindFontFamilyEntry({"Arial"}, "Unknown"), -1);
     EXPECT_EQ(FindFontFamilyEntry({}, ""), -1);
 }

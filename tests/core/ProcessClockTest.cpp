@@ -11,3 +11,15 @@ TEST(ProcessClock, AgeIsReadAndOnlyGrows)
     const double dSecond = MillisecondsSinceProcessStart();
     EXPECT_GE(dSecond, dFirst);
 }
+
+// The program's own age starts when its code first ran: never before the
+// process began, so it is never larger than the process's age.
+TEST(ProcessClock, ProgramAgeIsWithinTheProcessAge)
+{
+    const double dProgram = MillisecondsSinceProgramStart();
+    const double dProcess = MillisecondsSinceProcessStart();
+    ASSERT_GE(dProgram, 0.0);
+    // The process age has the kernel's tick resolution (10 ms at most usually).
+    EXPECT_LE(dProgram, dProcess + 20.0);
+    EXPECT_GE(MillisecondsSinceProgramStart(), dProgram);
+}

@@ -16,6 +16,7 @@
 #include "astro/SatelliteDefnList.h"
 #include "core/AtomicFile.h"
 #include "core/Closing.h"
+#include "core/DownloadFailures.h"
 #include "core/GetWebPage.h"
 #include "core/MessageTarget.h"
 #include "core/Options.h"
@@ -603,7 +604,7 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
         const CStringArray aLines = PostedLines(MessageOf(c.eWhich));
         EXPECT_EQ(aLines.empty(), c.bRefused) << c.pszName;
         EXPECT_LE(aLines.size(),
-                  CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::SpaceWeather).nMaxLines);
+                  CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EKind::SpaceWeather).nMaxLines);
         // What the frame's handlers keep.
         CStringArray* paStored = c.eWhich == ESpaceWeather::DGD   ? &options.m_noaa.astrDGD
                                  : c.eWhich == ESpaceWeather::DSD ? &options.m_noaa.astrDSD
@@ -651,7 +652,7 @@ TEST_F(CSatelliteDownloadTest, AGzipBombStopsAtTheCap)
     std::cout << "[ memory   ] satellite bomb: resident before " << nBeforeKiB << " KiB, peak " << nPeakKiB << " KiB (+"
               << (nPeakKiB - nBeforeKiB) << " KiB)\n";
     const std::size_t nCapKiB =
-        CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EDownload::Satellites).nMaxBytes >> 10;
+        CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EKind::Satellites).nMaxBytes >> 10;
     EXPECT_LT(static_cast<std::size_t>(nPeakKiB - nBeforeKiB), nCapKiB + 16 * 1024);
     EXPECT_TRUE(m_host.Logged("The download is larger than"));
     EXPECT_EQ(Count(), 5);
@@ -664,7 +665,7 @@ TEST_F(BackgroundDownloadsTest, ADrippingServerIsCutAfterTheLowSpeedTime)
     SHttpReply drip = SHttpReply::Text(FixtureText("spaceweather/wwv.txt"));
     drip.nDripDelayMs = 100;
     m_server.AddRoute(PathOf(ESpaceWeather::WWV), drip);
-    const SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EDownload::SpaceWeather);
+    const SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EKind::SpaceWeather);
     const auto tStart = std::chrono::steady_clock::now();
     m_pDownloads->LoadSpaceWeather(ESpaceWeather::WWV);
     const auto tTaken = std::chrono::steady_clock::now() - tStart;
@@ -673,4 +674,38 @@ TEST_F(BackgroundDownloadsTest, ADrippingServerIsCutAfterTheLowSpeedTime)
     EXPECT_LT(tTaken, std::chrono::seconds(limits.nLowSpeedTimeS + 5));
     EXPECT_LT(limits.nLowSpeedTimeS * 1000, limits.nTotalTimeoutMs);
     EXPECT_TRUE(m_host.Logged("Operation too slow")) << CMyStringArray(m_host.m_aLog).Join("\n");
+}
+
+// Offline (every host a closed loopback port) each kind of data records why
+// it has none, and since when; the next good download of a kind clears it.
+TEST_F(CSatelliteDownloadTest, FailedDownloadsAreRecordedUntilTheNextSuccess)
+{
+    GetDownloadFailures().Clear();
+    CDownloadSources closed = m_pDownloads->GetSources();
+    const CDownloadSources open = closed;
+    closed.strSpaceWeather = closed.strCelestrak = "http://127.0.0.1:9";
+    m_pDownloads->SetSources(closed);
+    const std::int64_t tBefore = std::time(nullptr);
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DSD);
+    EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgDSD).empty());
+    std::string strUrl, strFallback;
+    closed.SatelliteUrls("Amateur", strUrl, strFallback);
+    m_pDownloads->LoadSatelliteData(strUrl, strFallback, "Amateur", CBackgroundDownloads::MODE_DEFAULT, 0);
+    m_pDownloads->LoadAurora();
+    for (EDownload e : {EDownload::DSD, EDownload::Satellites, EDownload::Aurora}) {
+        const auto failure = GetDownloadFailures().Get(e);
+        ASSERT_TRUE(failure) << static_cast<int>(e);
+        EXPECT_FALSE(failure->strReason.empty());
+        EXPECT_GE(failure->tSince, tBefore);
+    }
+    EXPECT_FALSE(GetDownloadFailures().Get(EDownload::WWV)) << "nothing was tried";
+
+    m_pDownloads->SetSources(open);
+    m_server.AddRoute("/noaa/text/daily-solar-indices.txt",
+                      SHttpReply::Text(FixtureText("spaceweather/daily-solar-indices.txt")));
+    m_pDownloads->LoadSpaceWeather(CBackgroundDownloads::ESpaceWeather::DSD);
+    EXPECT_FALSE(PostedLines(tvmsg::CMainFrame::nMsgDSD).empty());
+    EXPECT_FALSE(GetDownloadFailures().Get(EDownload::DSD));
+    EXPECT_TRUE(GetDownloadFailures().Get(EDownload::Satellites)) << "kinds are kept apart";
+    GetDownloadFailures().Clear();
 }

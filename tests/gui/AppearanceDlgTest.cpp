@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/hyperlink.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
@@ -13,6 +14,8 @@
 #include "core/Options.h"
 #include "core/gui/ColourButton.h"
 #include "core/gui/MyControls.h"
+#include "mapwnd/ClockPanel.h"
+#include "platform/gfx/Text.h"
 #include "shell/AppearanceCommands.h"
 #include "shell/AppearanceDlg.h"
 #include "shell/ClockFontDlg.h"
@@ -256,4 +259,37 @@ TEST_F(AppearanceDlgTest, ClockFontMenuAndDialog)
     EXPECT_TRUE(Options().m_clock.font.bDefault);
     EXPECT_FALSE(Options().m_clock.font.bBold);
     EXPECT_FALSE(Options().m_clock.font.bMask);
+}
+
+// Where "Consolas" is not installed, both dialogs show the default clock
+// font by the installed family it falls back to, and the clock-font dialog
+// selects that family for the default.
+TEST_F(AppearanceDlgTest, TheDefaultClockFontIsShownByItsInstalledFamily)
+{
+    const std::string strInstalled = GetInstalledClockFamily();
+    ASSERT_FALSE(strInstalled.empty());
+    if (gfx::FontFamilyExists("Consolas"))
+        EXPECT_EQ(strInstalled, "Consolas");
+    else
+        EXPECT_NE(strInstalled, "Consolas");
+    Options().m_clock.font = {"", false, true, false};
+    RunAppearance(
+        [&](CAppearanceDlg& d) {
+            EXPECT_EQ(d.m_pFont->GetLabel().utf8_string(), strInstalled);
+            d.OnClockFontMenu(CAppearanceDlg::ID_FONT_SELECT);
+            d.CancelPreview();
+            return d.GetReturnCode();
+        },
+        [&](wxDialog& dlg) -> int {
+            auto* pFont = dynamic_cast<CClockFontDlg*>(&dlg);
+            if (!pFont) return wxID_CANCEL;
+            EXPECT_EQ(pFont->m_pDefault->GetLabel().utf8_string(), "Default (" + strInstalled + ")");
+            EXPECT_EQ(pFont->GetSelectedFamily(), strInstalled);
+            pFont->m_pFamilies->SetSelection(0);
+            pFont->OnDefaultLink();
+            EXPECT_EQ(pFont->GetSelectedFamily(), strInstalled);
+            EXPECT_TRUE(Options().m_clock.font.bDefault);
+            pFont->CancelPreview();
+            return pFont->GetReturnCode();
+        });
 }

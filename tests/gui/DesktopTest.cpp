@@ -36,30 +36,22 @@
 
 namespace {
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public guitest::CDesktopProgramTest {
 protected:
     void SetUp() override
     {
-        if (!guitest::IsOnPrivateDesktop()) return;
-        m_pFrame = guitest::StartProgram();
-        ASSERT_NE(m_pFrame, nullptr);
         // Maximised by the window manager, laid out and painted once.
-        guitest::RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }, 5000);
-        guitest::RunFor(300);
+        CDesktopProgramTest::SetUp();
+        if (!m_pFrame) return;
         m_pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
         ASSERT_NE(m_pMap, nullptr);
         tvtest::PaintNow(m_pMap);
         guitest::RunFor(200);
     }
-    void TearDown() override
-    {
-        if (m_pFrame) guitest::StopProgram();
-    }
 
     // A point of the map window on the screen.
     wxPoint OnMap(int x, int y) const { return m_pMap->ClientToScreen(wxPoint(x, y)); }
 
-    CMainFrame* m_pFrame = nullptr;
     CTerravaneWndGui* m_pMap = nullptr;
     wxUIActionSimulator m_sim;
 };

@@ -24,6 +24,7 @@
 #include "shell/MainFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
+#include "tests/gui/PrivateDesktop.h"
 #include "tests/gui/WxTestApp.h"
 
 namespace guitest {
@@ -102,6 +103,27 @@ protected:
         tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
     }
     void TearDown() override { StopProgram(); }
+
+    CMainFrame* m_pFrame = nullptr;
+};
+
+// A test fixture that runs the whole program on the test's private desktop
+// (PrivateDesktop.h): started only in the child process that runs there,
+// with its frame maximised by the window manager and laid out.
+class CDesktopProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!IsOnPrivateDesktop()) return;
+        m_pFrame = StartProgram();
+        ASSERT_NE(m_pFrame, nullptr);
+        RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }, 5000);
+        RunFor(300);
+    }
+    void TearDown() override
+    {
+        if (m_pFrame) StopProgram();
+    }
 
     CMainFrame* m_pFrame = nullptr;
 };

@@ -17,6 +17,9 @@
 #include "astro/gui/SatelliteDefnsDlg.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
+#include "core/DownloadFailures.h"
+#include "core/SettingsStore.h"
+#include "feeds/BackgroundDownloads.h"
 #include "core/Options.h"
 #include "core/gui/MyListCtrl.h"
 #include "shell/SatelliteDataSetDlg.h"
@@ -159,12 +162,73 @@ TEST_F(SatelliteDialogsTest, ChooserOnAnEmptyCatalogue)
 {
     CSatelliteDefnList empty;
     CSatelliteDefnsDlg dlg(nullptr, empty, 25544, {});
-    EXPECT_EQ(dlg.GetTitle().utf8_string(), "Select Satellite (, 0 available)");
+    EXPECT_EQ(dlg.GetTitle().utf8_string(), "Select Satellite (0 available)");
     EXPECT_EQ(dlg.m_pList->GetItemCount(), 0);
     dlg.UpdateState();
     EXPECT_FALSE(dlg.m_pOK->IsEnabled());
     dlg.OnOK(); // nothing selected: nothing happens
     EXPECT_EQ(dlg.GetNoradID(), 25544);
+}
+
+namespace {
+
+// The download worker's services, with nothing behind them.
+class CQuietHost : public IBackgroundHost {
+public:
+    void Log(const std::string&) override {}
+    void Trace(const std::string&) override {}
+    IMessageTarget* GetMainWindow() override { return nullptr; }
+    const std::atomic<bool>* GetStopFlag() override { return &m_bStop; }
+
+private:
+    std::atomic<bool> m_bStop{false};
+};
+
+} // namespace
+
+// Offline (the element-set hosts a closed loopback port) both satellite
+// dialogs say under their empty list why it is empty and since when; with
+// sets loaded they say nothing.
+TEST_F(SatelliteDialogsTest, OfflineTheDialogsSayWhyTheListIsEmpty)
+{
+    GetDownloadFailures().Clear();
+    const std::filesystem::path dir = tvtest::MakeTempDir("offline");
+    CMySettingsStore store(dir / "Options.conf", std::chrono::milliseconds(0));
+    CQuietHost host;
+    CBackgroundDownloads downloads(host, store, dir);
+    CDownloadSources sources = downloads.GetSources();
+    sources.strCelestrak = sources.strAmsat = sources.strAmsatMirror = "http://127.0.0.1:9";
+    downloads.SetSources(sources);
+    CSatelliteDefnList empty;
+    CSatelliteDefn main;
+    downloads.SetSatellites(&empty, &main);
+    std::string strUrl, strFallback;
+    sources.SatelliteUrls("Amateur", strUrl, strFallback);
+    downloads.LoadSatelliteData(strUrl, strFallback, "Amateur", CBackgroundDownloads::MODE_DEFAULT, 25544);
+
+    CSatelliteDefnsDlg chooser(nullptr, empty, 25544, {});
+    EXPECT_EQ(chooser.m_pList->GetItemCount(), 0);
+    ASSERT_TRUE(chooser.m_pStatus->IsShown()) << "the empty list says nothing";
+    // The text as one line (it is wrapped to the list's width).
+    auto text = [](const wxStaticText* p) {
+        std::string str = p->GetLabel().utf8_string();
+        std::replace(str.begin(), str.end(), '\n', ' ');
+        return str;
+    };
+    const std::string strText = text(chooser.m_pStatus);
+    EXPECT_EQ(strText.rfind("No data: download failed since ", 0), 0u) << strText;
+    EXPECT_NE(strText.find(" UTC ("), std::string::npos) << strText;
+    EXPECT_GT(strText.size(), std::string("No data: download failed since 00:00 UTC ()").size()) << "no reason";
+    COptions options;
+    options.SetDefaults(true);
+    CSatelliteOtherDefnsDlg others(nullptr, empty, options);
+    EXPECT_TRUE(others.m_pStatus->IsShown());
+    EXPECT_EQ(text(others.m_pStatus), strText);
+
+    // The failure does not speak over sets loaded before it.
+    CSatelliteDefnsDlg full(nullptr, m_catalogue, 25544, {});
+    EXPECT_FALSE(full.m_pStatus->IsShown());
+    GetDownloadFailures().Clear();
 }
 
 TEST_F(SatelliteDialogsTest, OtherSatellitesLimitDuplicatesOrderAndOK)

@@ -14,8 +14,10 @@
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
+#include "core/DownloadFailures.h"
 #include "core/SettingsStore.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
+#include "mapwnd/gui/TextScrollerWnd.h"
 #include "platform/gfx/Gfx.h"
 #include "shell/SpaceWeatherFrame.h"
 #include "shell/MainFrame.h"
@@ -314,3 +316,33 @@ TEST_F(SpaceWeatherFrameTest, ClosingWithAStalledServerFinishesWithinSixSeconds)
 }
 
 } // namespace
+
+// Offline (every host a closed loopback port) the ticker, which has no
+// alert to scroll, says why: no data, since when, the reason.
+TEST(SpaceWeatherOfflineTest, TheTickerSaysWhyItHasNoText)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    GetDownloadFailures().Clear();
+    CMySettingsStore& store = CMySettingsStore::Get();
+    for (const char* pszHost : {"Host.SpaceWeather", "Host.Dst", "Host.Celestrak", "Host.AMSAT", "Host.AMSATMirror",
+                                "Host.CountryDatabase"})
+        store.Write(pszHost, "http://127.0.0.1:9");
+    CMainFrame* pFrame = guitest::StartProgram();
+    ASSERT_NE(pFrame, nullptr);
+    COptions& o = wxGetApp().m_options;
+    o.m_scrollText.strStatus.clear(); // no alert of an earlier run
+    o.m_space.bEnable = false;
+    ASSERT_TRUE(pFrame->ExecuteCommand(32849)); // "Space WX" on: the first round of requests
+    auto* pScroller = dynamic_cast<CTextScrollerWnd*>(pFrame->GetView()->GetScroller());
+    ASSERT_NE(pScroller, nullptr);
+    auto text = [&] {
+        const auto& aLines = pScroller->GetStrip().GetLines();
+        return aLines.empty() ? std::string() : aLines.front();
+    };
+    EXPECT_TRUE(RunUntil([&] { return text().starts_with("No data: download failed since "); }, 30000))
+        << "the ticker shows \"" << text() << "\"";
+    EXPECT_NE(text().find(" UTC ("), std::string::npos) << text();
+    EXPECT_TRUE(o.m_scrollText.strStatus.empty()) << "the reason is not kept as an alert";
+    guitest::StopProgram();
+    GetDownloadFailures().Clear();
+}

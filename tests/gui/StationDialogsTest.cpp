@@ -84,7 +84,8 @@ TEST_F(StationDialogsTest, StationDialogKeepsPositionAndSquareInStepAndValidates
     EXPECT_EQ(dlg.m_pNorthSouth->GetStringSelection(), "North");
     EXPECT_EQ(dlg.m_pWestEast->GetStringSelection(), "West");
     EXPECT_EQ(dlg.m_pSquare->GetValue(), "JJ00aa");
-    EXPECT_EQ(dlg.m_pLatitude->GetWindowText(), " _0.00000000");
+    // Unused integer places are blank, not the mask's "_".
+    EXPECT_EQ(dlg.m_pLatitude->GetWindowText(), "  0.00000000");
     EXPECT_EQ(dlg.m_pZones->GetSelection(), 0); // "- None -" in station mode
     EXPECT_EQ(dlg.m_pZones->GetString(0), "- None -");
     EXPECT_GT(dlg.m_pZones->GetCount(), 100u);
@@ -104,7 +105,7 @@ TEST_F(StationDialogsTest, StationDialogKeepsPositionAndSquareInStepAndValidates
     EXPECT_NEAR(dlg.m_dLon, -1.0, 1e-9);
     EXPECT_EQ(dlg.m_pNorthSouth->GetStringSelection(), "North");
     EXPECT_EQ(dlg.m_pWestEast->GetStringSelection(), "West");
-    EXPECT_EQ(dlg.m_pLongitude->GetWindowText(), "__1.00000000");
+    EXPECT_EQ(dlg.m_pLongitude->GetWindowText(), "  1.00000000");
 
     // A renamed station stays where it is.
     dlg.m_pTitle->SetValue("Renamed");

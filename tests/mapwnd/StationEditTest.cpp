@@ -8,15 +8,16 @@
 TEST(StationEdit, MaskedTextsBothWays)
 {
     tvtest::ScopedLocale locale("de_DE.UTF-8");
-    EXPECT_EQ(MaskedValueText(5.5, kLatitudeTemplate), " _5.50000000");
+    EXPECT_EQ(MaskedValueText(5.5, kLatitudeTemplate), "  5.50000000");
     EXPECT_EQ(MaskedValueText(-51.477806, kLatitudeTemplate), " 51.47780600");
-    EXPECT_EQ(MaskedValueText(0.1278, kLongitudeTemplate), "__0.12780000");
+    EXPECT_EQ(MaskedValueText(0.1278, kLongitudeTemplate), "  0.12780000");
     EXPECT_EQ(MaskedValueText(-179.99999999, kLongitudeTemplate), "179.99999999");
-    EXPECT_EQ(MaskedValueText(0.0, kLatitudeTemplate), " _0.00000000");
+    EXPECT_EQ(MaskedValueText(0.0, kLatitudeTemplate), "  0.00000000");
 
     EXPECT_DOUBLE_EQ(MaskedTextValue(" _5.50000000"), 5.5);
     EXPECT_DOUBLE_EQ(MaskedTextValue(" _5.5_______"), 5.5);
     EXPECT_DOUBLE_EQ(MaskedTextValue("__0.12780000"), 0.1278);
+    EXPECT_DOUBLE_EQ(MaskedTextValue("  0.00147200"), 0.001472);
     EXPECT_DOUBLE_EQ(MaskedTextValue("1_2.5"), 102.5);
     EXPECT_DOUBLE_EQ(MaskedTextValue(" __.________"), 0.0);
     EXPECT_DOUBLE_EQ(MaskedTextValue("abc"), 0.0);

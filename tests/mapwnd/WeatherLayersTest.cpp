@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/AtomicFile.h"
+#include "core/DownloadFailures.h"
 #include "core/Options.h"
 #include "feeds/AuroraData.h"
 #include "feeds/SpaceWeather.h"
@@ -98,6 +99,26 @@ public:
     std::int64_t GetCurrentTime() const override { return 1797163200; } // 2026-12-13 12:00 UTC
 };
 
+// The map with the weather layers over the program folder's images, drawn
+// onto a 1444 x 724 image.
+struct CWeatherMap {
+    explicit CWeatherMap(COptions& o) : m_wnd(o, &m_host)
+    {
+        m_wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+        InstallWeatherLayers(m_wnd);
+    }
+    void Draw()
+    {
+        gfx::CRenderTarget rt(m_bmp);
+        rt.BeginDraw();
+        m_wnd.OnDraw2D(rt);
+        rt.EndDraw();
+    }
+    CFixedClock m_host;
+    CTerravaneWnd m_wnd;
+    gfx::CBitmap m_bmp = gfx::CBitmap::Create(1444, 724);
+};
+
 TEST(WeatherLayers, MapWithOvalLegendAndPanel)
 {
     COptions o;
@@ -116,20 +137,58 @@ TEST(WeatherLayers, MapWithOvalLegendAndPanel)
     sw.m_dgd.nK = 2;
     sw.m_dst = {true, -27, 6, 9};
     GetFrameWeather() = {&aurora, &sw};
-    CFixedClock host;
-    CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
-    InstallWeatherLayers(wnd);
-    gfx::CBitmap bmp = gfx::CBitmap::Create(1444, 724);
-    gfx::CRenderTarget rt(bmp);
-    rt.BeginDraw();
-    wnd.OnDraw2D(rt);
-    rt.EndDraw();
+    CWeatherMap map(o);
+    CTerravaneWnd& wnd = map.m_wnd;
+    map.Draw();
     GetFrameWeather() = {};
     EXPECT_TRUE(wnd.m_bLegendDrawn);
     EXPECT_GT(wnd.m_rcLegend.Width(), 50.f);
     EXPECT_LT(wnd.m_rcLegend.top, 724 / 4);
-    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather.png", gfx::EncodePng(bmp));
+    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather.png", gfx::EncodePng(map.m_bmp));
+}
+
+// Offline: the panel says under its dashes why they are dashes, the aurora
+// legend says why there is no forecast; values from before the failure, or
+// no failure, say nothing.
+TEST(WeatherLayers, MissingDataSaysWhy)
+{
+    GetDownloadFailures().Clear();
+    const std::int64_t tNow = 1797163200; // 2026-12-13 12:00 UTC
+    CSpaceWeather sw;
+    EXPECT_TRUE(CSpaceWeatherPanel::StatusLines(&sw, tNow).empty()) << "nothing failed yet";
+    GetDownloadFailures().Failed(EDownload::DSD, "Could not resolve host: services.example", tNow - 600);
+    const auto a = CSpaceWeatherPanel::StatusLines(&sw, tNow);
+    ASSERT_GE(a.size(), 3u);
+    EXPECT_EQ(a[0], "No data: download failed");
+    EXPECT_EQ(a[1], "since 11:50 UTC");
+    EXPECT_EQ(a[2], "Could not resolve host:");
+    sw.m_dsd.current = {2026, 12, 12, 185, 152, 1160, 2};
+    EXPECT_TRUE(CSpaceWeatherPanel::StatusLines(&sw, tNow).empty()) << "the values of the last good download";
+    EXPECT_TRUE(CSpaceWeatherPanel::StatusLines(nullptr, tNow).empty());
+
+    COptions o;
+    o.SetDefaults(true);
+    o.m_standard.bAurora = true;
+    o.m_aurora.bLegend = true;
+    o.m_space.bEnable = true;
+    const CAuroraCopy none;
+    CSpaceWeather empty;
+    GetFrameWeather() = {&none, &empty};
+    CWeatherMap map(o);
+    CTerravaneWnd& wnd = map.m_wnd;
+    auto draw = [&] {
+        wnd.m_bLegendDrawn = false;
+        map.Draw();
+    };
+    draw();
+    EXPECT_FALSE(wnd.m_bLegendDrawn) << "no forecast and no failure: no legend";
+    GetDownloadFailures().Failed(EDownload::Aurora, "Could not resolve host: services.example", tNow - 600);
+    draw();
+    EXPECT_TRUE(wnd.m_bLegendDrawn) << "the legend does not say why it has no forecast";
+    EXPECT_GT(wnd.m_rcLegend.Width(), 50.f);
+    GetFrameWeather() = {};
+    GetDownloadFailures().Clear();
+    WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather_offline.png", gfx::EncodePng(map.m_bmp));
 }
 
 } // namespace

@@ -268,6 +268,24 @@ TEST(Text, FamilyCheckSeesOnlyRealFamilies)
     EXPECT_EQ(CTextLayout("\U000F0001", fmt, 1000.f, 5000.f).GetUnknownGlyphCount(), 1);
 }
 
+// A family list with no installed family resolves to the family its text is
+// drawn with: for the clock's list, a monospace one.
+TEST(Text, FamilyListResolvesToTheInstalledFamily)
+{
+    EXPECT_EQ(MatchFontFamily("Missing Family, DejaVu Sans"), "DejaVu Sans");
+    const std::string strClock = MatchFontFamily("Consolas,Lucida console,Courier New");
+    ASSERT_FALSE(strClock.empty());
+    EXPECT_TRUE(FontFamilyExists(strClock)) << strClock;
+    if (!FontFamilyExists("Consolas")) EXPECT_NE(strClock, "Consolas");
+    // Both the family found and the list as text is drawn with it are monospace.
+    for (const std::string& strFamilies : {strClock, std::string("Consolas,Lucida console,Courier New")}) {
+        CTextFormat fmt(strFamilies, 20.f);
+        EXPECT_FLOAT_EQ(CTextLayout("iiii", fmt, 1000.f, 5000.f).GetMetrics().width,
+                        CTextLayout("MMMM", fmt, 1000.f, 5000.f).GetMetrics().width)
+            << strFamilies << " is not drawn monospace";
+    }
+}
+
 // Bounding box of the drawn pixels, for comparing with the overhangs.
 RectF InkBox(const CBitmap& bmp)
 {

@@ -1,0 +1,19 @@
+#pragma once
+// The base of the program's dialogs: Escape closes every one of them, as the
+// desktop's own dialogs do. A dialog with a Cancel button (or the button its
+// escape id names) has it pressed; any other is closed as by the title bar's
+// close box, so its close handling (a question, restoring a preview) runs.
+// Neither Escape nor the close box presses the affirmative button ("OK",
+// "Save"): without a Cancel button the dialog ends with wxID_CANCEL.
+// A dialog that sets its escape id to wxID_NONE keeps Escape for itself.
+// UI thread only.
+#include <wx/dialog.h>
+
+class CMyDialog : public wxDialog {
+public:
+    CMyDialog(wxWindow* pParent, wxWindowID nId, const wxString& strTitle, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize, long nStyle = wxDEFAULT_DIALOG_STYLE);
+
+private:
+    void OnCharHook(wxKeyEvent& event);
+};
