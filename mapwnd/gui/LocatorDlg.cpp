@@ -1,5 +1,6 @@
 #include "mapwnd/gui/LocatorDlg.h"
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -91,6 +92,10 @@ CLocatorDlg::CLocatorDlg(wxWindow* pParent, CTerravaneWnd& wnd)
               "Locator => Bearing"),
       m_wnd(wnd)
 {
+    // Its own colours: the map window's dark background must not show
+    // through behind the texts.
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
     auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
     pSizer->Add(new wxStaticText(this, wxID_ANY, "Locator:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     m_pEdit = new CLocatorEdit(this, wnd);
@@ -116,6 +121,12 @@ CLocatorDlg::CLocatorDlg(wxWindow* pParent, CTerravaneWnd& wnd)
     m_pRotate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (m_result.bValid) m_wnd.GetHost().RotateToBearing(m_result.dBearingDeg);
     });
+    // The rotator connects and disconnects while the text stays: the button
+    // follows it between edits too.
+    m_pRotate->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        m_bRotatorConnected = IsFrameRotatorConnected();
+        event.Enable(m_result.bValid && m_bRotatorConnected);
+    });
     UpdateValues();
 }
 
@@ -136,11 +147,16 @@ void CLocatorDlg::UpdateValues()
     if (!m_result.strStore.empty()) CMySettingsStore::Get().Write("Locator_Value", m_result.strStore);
     m_pBearing->SetLabel(wxString::FromUTF8(m_result.strBearing));
     m_pDistance->SetLabel(wxString::FromUTF8(m_result.strDistance));
-    IMapWndHost& host = m_wnd.GetHost();
-    m_bRotatorConnected = host.HasMainFrame() && host.IsRotatorConnected();
+    m_bRotatorConnected = IsFrameRotatorConnected();
     m_pRotate->Enable(m_result.bValid && m_bRotatorConnected);
     m_wnd.GetHost().Invalidate(false);
     m_bUpdating = false;
+}
+
+bool CLocatorDlg::IsFrameRotatorConnected() const
+{
+    const IMapWndHost& host = m_wnd.GetHost();
+    return host.HasMainFrame() && host.IsRotatorConnected();
 }
 
 void InstallLocatorTool(CTerravaneWnd& wnd, wxWindow* pMapWindow)
