@@ -5,8 +5,6 @@
 // default places the Moon panel stands clear of it.
 #include <gtest/gtest.h>
 
-#include <wx/dcscreen.h>
-#include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -177,13 +175,8 @@ TEST_F(LocatorToolTest, TheToolsTextsStandOnItsOwnBackground)
     ASSERT_NE(pLabel, nullptr);
     EXPECT_TRUE(pLabel->IsEnabled());
     const wxRect rc(pLabel->ClientToScreen(wxPoint(0, 0)), pLabel->GetSize());
-    wxBitmap shot(rc.width, rc.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-    }
-    const wxImage image = shot.ConvertToImage();
+    const wxImage image = guitest::GrabScreen(rc);
+    ASSERT_TRUE(image.IsOk());
     double dMin = 255, dMax = 0;
     int nNavy = 0;
     for (int y = 0; y < image.GetHeight(); ++y)
