@@ -16,33 +16,23 @@
 
 namespace {
 
-using geo::kPi;
-
-// The great circle from home to the locator, as runs of window points broken
-// where the track jumps across the map's edge.
-std::vector<std::vector<gfx::PointF>> TrackRuns(CTerravaneWnd& wnd, double dLat1, double dLon1, double dLat2,
-                                                double dLon2)
+// The short great-circle path from home along the bearing to the distance,
+// as runs of window points broken where the track jumps across the map's
+// edge: a point every 10 km and the last at the exact distance.
+std::vector<std::vector<gfx::PointF>> TrackRuns(CTerravaneWnd& wnd, double dLat, double dLon, double dBearingDeg,
+                                                double dDistanceKm)
 {
     std::vector<std::vector<gfx::PointF>> runs(1);
-    const double p1 = dLat1 * kPi / 180, l1 = dLon1 * kPi / 180, p2 = dLat2 * kPi / 180, l2 = dLon2 * kPi / 180;
-    const double a[3] = {std::cos(p1) * std::cos(l1), std::cos(p1) * std::sin(l1), std::sin(p1)};
-    const double b[3] = {std::cos(p2) * std::cos(l2), std::cos(p2) * std::sin(l2), std::sin(p2)};
-    const double dDot = std::clamp(a[0] * b[0] + a[1] * b[1] + a[2] * b[2], -1.0, 1.0);
-    const double omega = std::acos(dDot);
-    const int n = std::max(2, static_cast<int>(omega * 180 / kPi * 4));
+    if (!std::isfinite(dDistanceKm) || dDistanceKm < 0.0) return {};
+    const geo::TGreatCirclePath<double> path(dLat, dLon, dBearingDeg);
+    const int n = static_cast<int>(dDistanceKm / 10.0 + 1.0);
     const float fMaxDx = wnd.m_rcMap.Width() / 4, fMaxDy = wnd.m_rcMap.Height() / 4;
-    for (int i = 0; i <= n; ++i) {
-        const double t = static_cast<double>(i) / n;
-        double wa = 1 - t, wb = t;
-        if (omega > 1e-9) {
-            wa = std::sin((1 - t) * omega) / std::sin(omega);
-            wb = std::sin(t * omega) / std::sin(omega);
-        }
-        const double v[3] = {wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2]};
-        const double lat = std::atan2(v[2], std::hypot(v[0], v[1])) * 180 / kPi;
-        const double lon = std::atan2(v[1], v[0]) * 180 / kPi;
+    for (int i = 0; i < n; ++i) {
+        const double dKm = i + 1 == n ? dDistanceKm : 10.0 * i;
+        double lat = 0.0, lon = 0.0;
+        path.PointAt(dKm / geo::kMapEarthRadiusKm, lat, lon);
         float x = 0, y = 0;
-        if (!wnd.MapPoint(lon, lat, true, x, y)) {
+        if (!wnd.MapPoint(WrapLongitude180(lon), lat, true, x, y)) {
             runs.emplace_back();
             continue;
         }
@@ -202,7 +192,7 @@ void InstallLocatorTool(CTerravaneWnd& wnd, wxWindow* pMapWindow)
                 return p;
             }(),
             {8.f, 4.f});
-        for (const auto& run : TrackRuns(w, o.m_home.dLat, o.m_home.dLon, r.dLatDeg, r.dLonDeg)) {
+        for (const auto& run : TrackRuns(w, o.m_home.dLat, o.m_home.dLon, r.dBearingDeg, r.dDistanceKm)) {
             rt.DrawPolyline(run.data(), run.size(), brWhite, fWidth);
             rt.DrawPolyline(run.data(), run.size(), brBlack, fWidth, &dashed);
         }
