@@ -93,8 +93,8 @@ CLocatorDlg::CLocatorDlg(wxWindow* pParent, CTerravaneWnd& wnd)
     pSizer->Add(m_pEdit, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     m_pDistance = new wxStaticText(this, IDC_DISTANCE, "99,999km", wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-    m_pBearing = new wxStaticText(this, IDC_BEARING, "359\xC2\xB0", wxDefaultPosition, wxDefaultSize,
-                                  wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    m_pBearing = new wxStaticText(this, IDC_BEARING, wxString::FromUTF8("359\xC2\xB0"), wxDefaultPosition,
+                                  wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     pSizer->Add(m_pDistance, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     pSizer->Add(m_pBearing, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     m_pRotate = new CMyMFCButton(this, IDC_ROTATE, "");

@@ -21,6 +21,7 @@
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "support/SerialPeer.h"
+#include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/PrivateDesktop.h"
 #include "tests/gui/RotatorPeer.h"
@@ -138,6 +139,13 @@ TEST_F(LocatorToolTest, TypedSquareGivesBearingAndDistanceAndRotateTurnsTheConne
     // 8,588.8 km on the 6378.135 km sphere.
     EXPECT_EQ(m_pDlg->m_pBearing->GetLabel().utf8_string(), "312\xC2\xB0");
     EXPECT_EQ(m_pDlg->m_pDistance->GetLabel().utf8_string(), "8,589km");
+    // Both texts have room for what they show.
+    for (wxStaticText* pText : {m_pDlg->m_pBearing, m_pDlg->m_pDistance})
+        EXPECT_GE(pText->GetSize().x, pText->GetTextExtent(pText->GetLabel()).x) << pText->GetLabel().utf8_string();
+    // The map with the tool and the track to the square, for a look.
+    wxWindow* pMap = m_pFrame->GetView()->GetMap()->GetWindow();
+    tvtest::PaintNow(pMap);
+    EXPECT_TRUE(guitest::SaveWindowPicture(pMap, tvtest::OutputDir() / "locator_tool.png"));
     // A key that cannot continue a locator is refused.
     m_sim.Char('z');
     RunFor(200);
