@@ -66,8 +66,7 @@ inline CBearingDistance BearingAndDistance(CGeoPoint from, CGeoPoint to, double 
 template <std::floating_point T>
 class TGreatCirclePath {
 public:
-    TGreatCirclePath(double dLatDeg, double dLonDeg, double dBearingDeg)
-        : m_lon(static_cast<T>(dLonDeg))
+    TGreatCirclePath(double dLatDeg, double dLonDeg, double dBearingDeg) : m_lon(static_cast<T>(dLonDeg))
     {
         const T lat = static_cast<T>(dLatDeg * kDegToRad), bearing = static_cast<T>(dBearingDeg * kDegToRad);
         m_sinLat = std::sin(lat);

@@ -76,7 +76,8 @@ void CMyMFCListCtrl::PaintOwnCells(wxDC& dc)
     const wxPoint ptOrigin = m_pRowsWindow->GetPosition();
     dc.SetFont(m_pRowsWindow->GetFont());
     for (int r = nTop; r < nEnd; ++r) {
-        if (GetItemState(r, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) continue; // the selection's colours hold the whole row
+        // A selected row keeps the selection's colours throughout.
+        if (GetItemState(r, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) continue;
         const COLORREF crRowText = OnGetCellTextColor(r, 0), crRowBack = OnGetCellBkColor(r, 0);
         for (int c = 0; c < nColumns; ++c) {
             const COLORREF crText = OnGetCellTextColor(r, c), crBack = OnGetCellBkColor(r, c);

@@ -132,8 +132,7 @@ double ApparentSiderealTime(const double dJdUt1[2], double dJdTT, const CNutatio
     return dGast;
 }
 
-void ObserverGcrs(const CObserverSite& site, const CObservationTime& time, double dAuKm, double dPos[3],
-                  double dVel[3])
+void ObserverGcrs(const CObserverSite& site, const CObservationTime& time, double dAuKm, double dPos[3], double dVel[3])
 {
     const double dJdTT = time.dJdTT[0] + time.dJdTT[1];
     const double phi = site.dLatDeg * kPi / 180.0, lambda = site.dLonDeg * kPi / 180.0;
