@@ -5,6 +5,7 @@
 // library, so the platform layers below core can use it as well.
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <numbers>
 
@@ -56,6 +57,51 @@ inline CBearingDistance BearingAndDistance(CGeoPoint from, CGeoPoint to, double 
     if (b >= 360.0) b -= 360.0;
     r.dBearingDeg = b;
     return r;
+}
+
+// Points along a great circle that leaves a place on an initial bearing,
+// with the start's sines and cosines worked out once for the many points a
+// path takes. T is float for the batches of the cursor's and the DX spots'
+// paths, double elsewhere. Pure; any thread.
+template <std::floating_point T>
+class TGreatCirclePath {
+public:
+    TGreatCirclePath(double dLatDeg, double dLonDeg, double dBearingDeg) : m_lon(static_cast<T>(dLonDeg))
+    {
+        const T lat = static_cast<T>(dLatDeg * kDegToRad), bearing = static_cast<T>(dBearingDeg * kDegToRad);
+        m_sinLat = std::sin(lat);
+        m_cosLat = std::cos(lat);
+        m_sinBearing = std::sin(bearing);
+        m_cosBearing = std::cos(bearing);
+    }
+
+    // The point an angular distance (radians) along: latitude in degrees,
+    // and longitude in degrees as the start's plus the difference (not
+    // wrapped, so a path runs on past 180 without a jump). From a pole the
+    // bearing counts as from the meridian of the start's longitude.
+    void PointAt(T angle, T& latDeg, T& lonDeg) const
+    {
+        const T sd = std::sin(angle), cd = std::cos(angle);
+        const T sinLat2 = std::clamp(m_sinLat * cd + m_cosLat * m_cosBearing * sd, T(-1), T(1));
+        latDeg = std::asin(sinLat2) * static_cast<T>(kRadToDeg);
+        const T dLon = std::atan2(m_sinBearing * sd, m_cosLat * cd - m_sinLat * sd * m_cosBearing);
+        lonDeg = m_lon + dLon * static_cast<T>(kRadToDeg);
+    }
+
+private:
+    T m_lon;
+    T m_sinLat, m_cosLat, m_sinBearing, m_cosBearing;
+};
+
+// The place reached from `from` along the initial bearing after the distance
+// on a sphere of the given radius; its longitude is not wrapped (see
+// TGreatCirclePath::PointAt).
+inline CGeoPoint DestinationPoint(CGeoPoint from, double dBearingDeg, double dDistanceKm, double dEarthRadiusKm)
+{
+    CGeoPoint to;
+    TGreatCirclePath<double>(from.dLatDeg, from.dLonDeg, dBearingDeg)
+        .PointAt(dDistanceKm / dEarthRadiusKm, to.dLatDeg, to.dLonDeg);
+    return to;
 }
 
 // Julian day of 1970-01-01 00:00 UTC.

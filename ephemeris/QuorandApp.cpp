@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "astro/AstroTime.h"
 #include "core/Base64.h"
 #include "platform/novas/Astrometry.h"
 
@@ -191,7 +192,14 @@ int CQuorandApp::ComputeMoonPlace(std::int64_t tUtc, double dLatDeg, double dLon
     }
     novas::CApparentPlace place;
     const novas::CObserverSite site{dLatDeg, dLonDeg, dHeightM};
-    if (novas::MoonApparentPlace(m_ephemeris, tUtc, site, place) != 0) return 0;
+    // The time scales and the nutation from the program's own tables.
+    double dJdUtc[2];
+    novas::UtcJulianDate(tUtc, dJdUtc);
+    const novas::CObservationTime time =
+        novas::MakeObservationTime(tUtc, AstroLeapSeconds(dJdUtc[0] + dJdUtc[1]), [](double dJdTT) {
+            return novas::CNutation{NutationLongitude(dJdTT), NutationObliquity(dJdTT)};
+        });
+    if (novas::MoonApparentPlace(m_ephemeris, time, site, place) != 0) return 0;
     *pdDecDeg = place.dDecDeg;
     *pdDistanceAu = place.dDistanceAu;
     *pdRaHours = place.dRaHours;

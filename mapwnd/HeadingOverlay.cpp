@@ -53,8 +53,7 @@ std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd,
     std::vector<std::vector<gfx::PointF>> runs;
     const int nLength = static_cast<int>(dLengthKm);
     const int nStep = std::clamp(nLength / 10, 1, 25);
-    const double phi1 = dLatDeg * kPi / 180.0, lambda1 = Wrap180(dLonDeg) * kPi / 180.0;
-    const double theta = dBearingDeg * kPi / 180.0;
+    const geo::TGreatCirclePath<double> path(dLatDeg, Wrap180(dLonDeg), dBearingDeg);
     const float fHalf = fTargetWidth / 2.f;
     std::vector<gfx::PointF> list;
     auto flush = [&]() {
@@ -62,17 +61,12 @@ std::vector<std::vector<gfx::PointF>> HeadingGreatCircleRuns(CTerravaneWnd& wnd,
         list.clear();
     };
     for (int d = 0;; d += nStep) {
-        const double delta = std::min<double>(d, dLengthKm) / kEarthRadiusKm;
-        const double phi2 = std::asin(std::clamp(
-            std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta), -1.0, 1.0));
-        const double q = std::cos(phi1) * std::cos(delta) - std::sin(phi1) * std::sin(delta) * std::cos(theta);
-        double lambda2 = lambda1 + std::atan(std::sin(theta) * std::sin(delta) / q);
-        if (q < 0.0) lambda2 -= kPi;
-        const double dLon2 = Wrap180(lambda2 * 180.0 / kPi);
+        double dLat2 = 0.0, dLon2 = 0.0;
+        path.PointAt(std::min<double>(d, dLengthKm) / kEarthRadiusKm, dLat2, dLon2);
         float x = 0.f, y = 0.f;
         // Zoomed, a point maps through whichever viewport segment holds it;
         // one outside the visible map ends the line there.
-        if (!wnd.MapPoint(dLon2, phi2 * 180.0 / kPi, false, x, y)) {
+        if (!wnd.MapPoint(Wrap180(dLon2), dLat2, false, x, y)) {
             flush();
         } else if (list.size() == 1) {
             if (std::fabs(x - list[0].x) > fHalf) list.clear();

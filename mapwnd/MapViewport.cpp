@@ -312,17 +312,7 @@ void GetBearingAndDistance(double& dBearingDeg, double& dKm, double& dMiles, geo
 void CalcPathPoints(const float* pDistKm, int n, float* pLatDeg, float* pLonDeg, double dLat1Deg, double dLon1Deg,
                     double dBearingDeg)
 {
-    const float p1 = static_cast<float>(dLat1Deg * kDegToRad);
-    const float th = static_cast<float>(dBearingDeg * kDegToRad);
-    const float sp1 = std::sin(p1), cp1 = std::cos(p1), st = std::sin(th), ct = std::cos(th);
-    const float l1 = static_cast<float>(dLon1Deg);
-    for (int i = 0; i < n; ++i) {
-        const float dl = pDistKm[i] / static_cast<float>(geo::kMapEarthRadiusKm);
-        const float sd = std::sin(dl), cd = std::cos(dl);
-        const float sphi = std::clamp(sp1 * cd + cp1 * ct * sd, -1.0f, 1.0f);
-        const float phi = std::asin(sphi);
-        const float lam = std::atan2(st * sd * cp1, cd - sp1 * sphi);
-        pLatDeg[i] = phi * static_cast<float>(geo::kRadToDeg);
-        pLonDeg[i] = l1 + lam * static_cast<float>(geo::kRadToDeg);
-    }
+    const geo::TGreatCirclePath<float> path(dLat1Deg, dLon1Deg, dBearingDeg);
+    for (int i = 0; i < n; ++i)
+        path.PointAt(pDistKm[i] / static_cast<float>(geo::kMapEarthRadiusKm), pLatDeg[i], pLonDeg[i]);
 }

@@ -201,10 +201,15 @@ void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const float fBoxW = S + 3 * m;
     const float fBoxH = n * h + S + 3 * m;
 
-    float x = o.m_moon.nPosition == 2 ? wnd.m_rcView.right - (fBoxW + m) : wnd.m_rcView.left + m;
+    // The panel stands at the right for position 2, the locator tool for any
+    // position but 0 (its default is 5): the two share a side when their
+    // sides match, whatever their numbers.
+    const bool bMoonRight = o.m_moon.nPosition == 2;
+    const bool bLocatorRight = o.m_locator.nPosition != 0;
+    float x = bMoonRight ? wnd.m_rcView.right - (fBoxW + m) : wnd.m_rcView.left + m;
     float y = wnd.m_rcView.top + std::max(V / 100.0f, 1.5f * wnd.m_fTimeZoneStripHeight);
     const bool bLocatorHere =
-        o.m_standard.bLocator && wnd.m_rcLocatorTool.Height() > 0.f && o.m_locator.nPosition == o.m_moon.nPosition;
+        o.m_standard.bLocator && wnd.m_rcLocatorTool.Height() > 0.f && bLocatorRight == bMoonRight;
     if (bLocatorHere)
         y = wnd.m_rcLocatorTool.bottom + fLineSize;
     else if (wnd.m_bLegendDrawn && o.m_moon.nPosition == 0)

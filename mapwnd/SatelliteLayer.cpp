@@ -10,6 +10,7 @@
 
 #include "astro/SatelliteDefnList.h"
 #include "core/AppLog.h"
+#include "core/GeoMath.h"
 #include "core/MyString.h"
 #include "core/Numbers.h"
 #include "core/Options.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geo::kPi;
 constexpr int kSamples = CSatelliteDefn::kFootprintPoints; // 1440, plus the closing point
 const char* const kDegree = "\xC2\xB0";
 constexpr float kLineTolerance = 0.1f; // pixels off the exact line, for lines drawn into pixels

@@ -17,6 +17,7 @@
 #include <future>
 #include <initializer_list>
 #include <optional>
+#include <set>
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
@@ -650,10 +651,24 @@ void CMainFrame::OnMenuCommand(wxCommandEvent& event)
     m_commands.Execute(nId);
 }
 
+bool CMainFrame::IsOwnCommand(int nId) const
+{
+    // Every id the ribbon table names, also the menu items not built yet.
+    static const std::set<int> s_setRibbonIds = [] {
+        std::set<int> set;
+        for (const SRibbonRow& row : GetRibbonTable())
+            if (row.nId != 0) set.insert(row.nId);
+        return set;
+    }();
+    return m_commands.Find(nId) || m_mapElements.count(nId) || s_setRibbonIds.count(nId);
+}
+
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event)
 {
+    // Controls of the windows inside the frame (a tool window over the map)
+    // send their own ids up here too: those are theirs to update.
     const int nId = CommandIdFor(event.GetId());
-    if (!m_commands.Find(nId) && !m_mapElements.count(nId) && (nId < 300 || nId >= 34000)) {
+    if (!IsOwnCommand(nId)) {
         event.Skip();
         return;
     }

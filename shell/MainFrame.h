@@ -234,6 +234,9 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnMenuCommand(wxCommandEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
+    // True for the ids the frame updates: its commands, its ribbon's
+    // elements and the ribbon's menu items.
+    bool IsOwnCommand(int nId) const;
     void ApplyCommandState(int nId, wxUpdateUIEvent& event) const;
     void OnRibbonButton(wxRibbonButtonBarEvent& event);
     void OnRibbonDropDown(wxRibbonButtonBarEvent& event);

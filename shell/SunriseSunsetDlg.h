@@ -28,9 +28,6 @@ public:
 protected:
     COLORREF OnGetCellTextColor(int nRow, int nColumn) const override;
     COLORREF OnGetCellBkColor(int nRow, int nColumn) const override;
-    // The toolkit's list paints a line in one colour: the line takes the
-    // colours of today's date cell, so today's row stands out.
-    wxItemAttr* OnGetItemAttr(long nItem) const override { return OnGetItemColumnAttr(nItem, m_nTodayColumn); }
 
 private:
     int m_nTodayRow = -1;

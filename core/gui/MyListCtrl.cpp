@@ -19,6 +19,8 @@ constexpr int kCellMargin = 12;
 constexpr int kHeaderMargin = 24;
 // Room of a check box in the first column, beside its own size.
 constexpr int kCheckBoxMargin = 10;
+// Where the list starts a cell's text, from the cell's left edge.
+constexpr int kCellTextLeft = 2;
 // How many of the longest texts of a column are measured exactly.
 constexpr std::size_t kMeasuredTexts = 16;
 
@@ -45,6 +47,57 @@ CMyMFCListCtrl::CMyMFCListCtrl(wxWindow* pParent, wxWindowID nId, const wxPoint&
     Bind(wxEVT_LIST_COL_CLICK, &CMyMFCListCtrl::OnColumnClick, this);
     Bind(wxEVT_LIST_ITEM_CHECKED, &CMyMFCListCtrl::OnItemChecked, this);
     Bind(wxEVT_LIST_ITEM_UNCHECKED, &CMyMFCListCtrl::OnItemChecked, this);
+    // The toolkit's list paints each row in one pair of colours (its first
+    // cell's): cells of their own colours are painted again over its paint.
+    for (wxWindow* pChild : GetChildren())
+        if (static_cast<void*>(pChild) == static_cast<void*>(m_mainWin)) m_pRowsWindow = pChild;
+    if (m_pRowsWindow) m_pRowsWindow->Bind(wxEVT_PAINT, &CMyMFCListCtrl::OnRowsPaint, this);
+}
+
+void CMyMFCListCtrl::OnRowsPaint(wxPaintEvent& event)
+{
+    if (m_bInRowsPaint) {
+        event.Skip(); // on to the list's own painting
+        return;
+    }
+    m_bInRowsPaint = true;
+    m_pRowsWindow->ProcessWindowEventLocally(event);
+    m_bInRowsPaint = false;
+    wxPaintDC dc(m_pRowsWindow);
+    PaintOwnCells(dc);
+}
+
+void CMyMFCListCtrl::PaintOwnCells(wxDC& dc)
+{
+    const int nColumns = GetColumnCount();
+    const int nTop = static_cast<int>(GetTopItem());
+    const int nEnd = std::min(m_rows.GetCount(), nTop + GetCountPerPage() + 2);
+    if (nTop < 0 || nColumns < 2) return;
+    const wxPoint ptOrigin = m_pRowsWindow->GetPosition();
+    dc.SetFont(m_pRowsWindow->GetFont());
+    for (int r = nTop; r < nEnd; ++r) {
+        // A selected row keeps the selection's colours throughout.
+        if (GetItemState(r, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED) continue;
+        const COLORREF crRowText = OnGetCellTextColor(r, 0), crRowBack = OnGetCellBkColor(r, 0);
+        for (int c = 0; c < nColumns; ++c) {
+            const COLORREF crText = OnGetCellTextColor(r, c), crBack = OnGetCellBkColor(r, c);
+            if (crText == crRowText && crBack == crRowBack) continue;
+            wxRect rc;
+            if (!GetSubItemRect(r, c, rc)) continue;
+            rc.Offset(-ptOrigin.x, -ptOrigin.y);
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(ColourFromRef(crBack)));
+            dc.DrawRectangle(rc);
+            const wxString strText = OnGetItemText(r, c);
+            if (strText.empty()) continue;
+            // Where the list puts a cell's text: at its left, clear of the
+            // next cell, centred on the row.
+            wxDCClipper clip(dc, rc.x, rc.y, std::max(0, rc.width - 8), rc.height);
+            const wxSize size = dc.GetTextExtent(strText);
+            dc.SetTextForeground(ColourFromRef(crText));
+            dc.DrawText(strText, rc.x + kCellTextLeft, rc.y + rc.height / 2 - (size.y + 1) / 2);
+        }
+    }
 }
 
 long CMyMFCListCtrl::InsertColumn(long nCol, const std::string& strHeading, EListAlign eAlign, int nWidth)

@@ -143,6 +143,9 @@ protected:
     bool OnGetItemIsChecked(long nItem) const override { return m_rows.GetCheck(static_cast<int>(nItem)); }
 
 private:
+    void OnRowsPaint(wxPaintEvent& event);
+    // Paints again the visible cells whose colours are not their row's.
+    void PaintOwnCells(wxDC& dc);
     void OnColumnClick(wxListEvent& event);
     void OnItemChecked(wxListEvent& event);
     void ShowCount();
@@ -154,6 +157,10 @@ private:
     bool m_bSortAscending = true;
     int m_nNoRedraw = 0;
     mutable wxItemAttr m_attr;
+    // The window the rows are painted in (the list's own child), and the
+    // guard while its own painting runs.
+    wxWindow* m_pRowsWindow = nullptr;
+    bool m_bInRowsPaint = false;
 };
 
 class CFlickerFreeListCtrl : public CMyMFCListCtrl {

@@ -1,5 +1,6 @@
 #include "mapwnd/gui/LocatorDlg.h"
 
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -15,33 +16,23 @@
 
 namespace {
 
-using geo::kPi;
-
-// The great circle from home to the locator, as runs of window points broken
-// where the track jumps across the map's edge.
-std::vector<std::vector<gfx::PointF>> TrackRuns(CTerravaneWnd& wnd, double dLat1, double dLon1, double dLat2,
-                                                double dLon2)
+// The short great-circle path from home along the bearing to the distance,
+// as runs of window points broken where the track jumps across the map's
+// edge: a point every 10 km and the last at the exact distance.
+std::vector<std::vector<gfx::PointF>> TrackRuns(CTerravaneWnd& wnd, double dLat, double dLon, double dBearingDeg,
+                                                double dDistanceKm)
 {
     std::vector<std::vector<gfx::PointF>> runs(1);
-    const double p1 = dLat1 * kPi / 180, l1 = dLon1 * kPi / 180, p2 = dLat2 * kPi / 180, l2 = dLon2 * kPi / 180;
-    const double a[3] = {std::cos(p1) * std::cos(l1), std::cos(p1) * std::sin(l1), std::sin(p1)};
-    const double b[3] = {std::cos(p2) * std::cos(l2), std::cos(p2) * std::sin(l2), std::sin(p2)};
-    const double dDot = std::clamp(a[0] * b[0] + a[1] * b[1] + a[2] * b[2], -1.0, 1.0);
-    const double omega = std::acos(dDot);
-    const int n = std::max(2, static_cast<int>(omega * 180 / kPi * 4));
+    if (!std::isfinite(dDistanceKm) || dDistanceKm < 0.0) return {};
+    const geo::TGreatCirclePath<double> path(dLat, dLon, dBearingDeg);
+    const int n = static_cast<int>(dDistanceKm / 10.0 + 1.0);
     const float fMaxDx = wnd.m_rcMap.Width() / 4, fMaxDy = wnd.m_rcMap.Height() / 4;
-    for (int i = 0; i <= n; ++i) {
-        const double t = static_cast<double>(i) / n;
-        double wa = 1 - t, wb = t;
-        if (omega > 1e-9) {
-            wa = std::sin((1 - t) * omega) / std::sin(omega);
-            wb = std::sin(t * omega) / std::sin(omega);
-        }
-        const double v[3] = {wa * a[0] + wb * b[0], wa * a[1] + wb * b[1], wa * a[2] + wb * b[2]};
-        const double lat = std::atan2(v[2], std::hypot(v[0], v[1])) * 180 / kPi;
-        const double lon = std::atan2(v[1], v[0]) * 180 / kPi;
+    for (int i = 0; i < n; ++i) {
+        const double dKm = i + 1 == n ? dDistanceKm : 10.0 * i;
+        double lat = 0.0, lon = 0.0;
+        path.PointAt(dKm / geo::kMapEarthRadiusKm, lat, lon);
         float x = 0, y = 0;
-        if (!wnd.MapPoint(lon, lat, true, x, y)) {
+        if (!wnd.MapPoint(WrapLongitude180(lon), lat, true, x, y)) {
             runs.emplace_back();
             continue;
         }
@@ -91,6 +82,10 @@ CLocatorDlg::CLocatorDlg(wxWindow* pParent, CTerravaneWnd& wnd)
               "Locator => Bearing"),
       m_wnd(wnd)
 {
+    // Its own colours: the map window's dark background must not show
+    // through behind the texts.
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
     auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
     pSizer->Add(new wxStaticText(this, wxID_ANY, "Locator:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     m_pEdit = new CLocatorEdit(this, wnd);
@@ -98,8 +93,8 @@ CLocatorDlg::CLocatorDlg(wxWindow* pParent, CTerravaneWnd& wnd)
     pSizer->Add(m_pEdit, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     m_pDistance = new wxStaticText(this, IDC_DISTANCE, "99,999km", wxDefaultPosition, wxDefaultSize,
                                    wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
-    m_pBearing = new wxStaticText(this, IDC_BEARING, "359\xC2\xB0", wxDefaultPosition, wxDefaultSize,
-                                  wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+    m_pBearing = new wxStaticText(this, IDC_BEARING, wxString::FromUTF8("359\xC2\xB0"), wxDefaultPosition,
+                                  wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     pSizer->Add(m_pDistance, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     pSizer->Add(m_pBearing, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
     m_pRotate = new CMyMFCButton(this, IDC_ROTATE, "");
@@ -115,6 +110,12 @@ CLocatorDlg::CLocatorDlg(wxWindow* pParent, CTerravaneWnd& wnd)
     m_pEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateValues(); });
     m_pRotate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (m_result.bValid) m_wnd.GetHost().RotateToBearing(m_result.dBearingDeg);
+    });
+    // The rotator connects and disconnects while the text stays: the button
+    // follows it between edits too.
+    m_pRotate->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        m_bRotatorConnected = IsFrameRotatorConnected();
+        event.Enable(m_result.bValid && m_bRotatorConnected);
     });
     UpdateValues();
 }
@@ -136,11 +137,16 @@ void CLocatorDlg::UpdateValues()
     if (!m_result.strStore.empty()) CMySettingsStore::Get().Write("Locator_Value", m_result.strStore);
     m_pBearing->SetLabel(wxString::FromUTF8(m_result.strBearing));
     m_pDistance->SetLabel(wxString::FromUTF8(m_result.strDistance));
-    IMapWndHost& host = m_wnd.GetHost();
-    m_bRotatorConnected = host.HasMainFrame() && host.IsRotatorConnected();
+    m_bRotatorConnected = IsFrameRotatorConnected();
     m_pRotate->Enable(m_result.bValid && m_bRotatorConnected);
     m_wnd.GetHost().Invalidate(false);
     m_bUpdating = false;
+}
+
+bool CLocatorDlg::IsFrameRotatorConnected() const
+{
+    const IMapWndHost& host = m_wnd.GetHost();
+    return host.HasMainFrame() && host.IsRotatorConnected();
 }
 
 void InstallLocatorTool(CTerravaneWnd& wnd, wxWindow* pMapWindow)
@@ -186,7 +192,7 @@ void InstallLocatorTool(CTerravaneWnd& wnd, wxWindow* pMapWindow)
                 return p;
             }(),
             {8.f, 4.f});
-        for (const auto& run : TrackRuns(w, o.m_home.dLat, o.m_home.dLon, r.dLatDeg, r.dLonDeg)) {
+        for (const auto& run : TrackRuns(w, o.m_home.dLat, o.m_home.dLon, r.dBearingDeg, r.dDistanceKm)) {
             rt.DrawPolyline(run.data(), run.size(), brWhite, fWidth);
             rt.DrawPolyline(run.data(), run.size(), brBlack, fWidth, &dashed);
         }

@@ -42,6 +42,8 @@ public:
     wxStaticText* m_pBearing = nullptr;
 
 private:
+    bool IsFrameRotatorConnected() const;
+
     CTerravaneWnd& m_wnd;
     CLocatorResult m_result;
     bool m_bRotatorConnected = false;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "astro/AstroTime.h"
 #include "core/GeoMath.h"
 
 namespace novas {
@@ -72,9 +71,6 @@ double MeanObliquity1976(double T)
 
 } // namespace
 
-namespace {
-
-// A UTC instant as a two-part Julian date: the day's 0h and the fraction.
 void UtcJulianDate(std::int64_t tUtc, double dJd[2])
 {
     std::int64_t nDays = tUtc / 86400;
@@ -83,14 +79,12 @@ void UtcJulianDate(std::int64_t tUtc, double dJd[2])
     dJd[1] = static_cast<double>(tUtc - nDays * 86400) / 86400.0;
 }
 
-} // namespace
-
-void TerrestrialTime(std::int64_t tUtc, double dJdTT[2])
+void TerrestrialTime(std::int64_t tUtc, double dTaiMinusUtc, double dJdTT[2])
 {
     double dJdUtc[2];
     UtcJulianDate(tUtc, dJdUtc);
     dJdTT[0] = dJdUtc[0];
-    dJdTT[1] = dJdUtc[1] + (AstroLeapSeconds(dJdUtc[0] + dJdUtc[1]) + 32.184) / 86400.0;
+    dJdTT[1] = dJdUtc[1] + (dTaiMinusUtc + 32.184) / 86400.0;
 }
 
 double TdbMinusTT(double dJdTT)
@@ -99,7 +93,7 @@ double TdbMinusTT(double dJdTT)
     return 0.001657 * std::sin(g) + 0.000014 * std::sin(2.0 * g);
 }
 
-void CelestialToTrueOfDate(double dJdTT, Mat m)
+void CelestialToTrueOfDate(double dJdTT, const CNutation& nutation, Mat m)
 {
     const double T = (dJdTT - kJ2000) / 36525.0;
     Identity(m);
@@ -116,14 +110,14 @@ void CelestialToTrueOfDate(double dJdTT, Mat m)
     Rotate(3, -z, m);
     // Nutation.
     const double eps = MeanObliquity1976(T);
-    const double dPsi = NutationLongitude(dJdTT) * kArcsec;
-    const double dEps = NutationObliquity(dJdTT) * kArcsec;
+    const double dPsi = nutation.dLonArcsec * kArcsec;
+    const double dEps = nutation.dOblArcsec * kArcsec;
     Rotate(1, eps, m);
     Rotate(3, -dPsi, m);
     Rotate(1, -(eps + dEps), m);
 }
 
-double ApparentSiderealTime(const double dJdUt1[2], double dJdTT)
+double ApparentSiderealTime(const double dJdUt1[2], double dJdTT, const CNutation& nutation)
 {
     const double dDays = (dJdUt1[0] - kJ2000) + dJdUt1[1];
     const double T = dDays / 36525.0;
@@ -131,17 +125,16 @@ double ApparentSiderealTime(const double dJdUt1[2], double dJdTT)
     double dGmst = 280.46061837 + 360.98564736629 * dDays + T * T * (0.000387933 - T / 38710000.0);
     dGmst = std::fmod(dGmst, 360.0);
     const double Tt = (dJdTT - kJ2000) / 36525.0;
-    const double dEqEq =
-        NutationLongitude(dJdTT) * std::cos(MeanObliquity1976(Tt) + NutationObliquity(dJdTT) * kArcsec);
+    const double dEqEq = nutation.dLonArcsec * std::cos(MeanObliquity1976(Tt) + nutation.dOblArcsec * kArcsec);
     double dGast = dGmst * kPi / 180.0 + dEqEq * kArcsec;
     dGast = std::fmod(dGast, 2.0 * kPi);
     if (dGast < 0.0) dGast += 2.0 * kPi;
     return dGast;
 }
 
-void ObserverGcrs(const CObserverSite& site, const double dJdUt1[2], double dJdTT, double dAuKm, double dPos[3],
-                  double dVel[3])
+void ObserverGcrs(const CObserverSite& site, const CObservationTime& time, double dAuKm, double dPos[3], double dVel[3])
 {
+    const double dJdTT = time.dJdTT[0] + time.dJdTT[1];
     const double phi = site.dLatDeg * kPi / 180.0, lambda = site.dLonDeg * kPi / 180.0;
     const double h = site.dHeightM / 1000.0;
     const double sphi = std::sin(phi), cphi = std::cos(phi);
@@ -151,12 +144,12 @@ void ObserverGcrs(const CObserverSite& site, const double dJdUt1[2], double dJdT
     // Position in the terrestrial frame, then turned by the sidereal time.
     const double rxy = (kEarthA_Km * C + h) * cphi;
     const double rz = (kEarthA_Km * S + h) * sphi;
-    const double gast = ApparentSiderealTime(dJdUt1, dJdTT);
+    const double gast = ApparentSiderealTime(time.dJdUtc, dJdTT, time.nutation);
     const double ang = gast + lambda;
     double pos[3] = {rxy * std::cos(ang), rxy * std::sin(ang), rz};
     double vel[3] = {-kOmegaRadPerDay * pos[1], kOmegaRadPerDay * pos[0], 0.0};
     Mat m;
-    CelestialToTrueOfDate(dJdTT, m);
+    CelestialToTrueOfDate(dJdTT, time.nutation, m);
     ApplyTransposed(m, pos, dPos);
     ApplyTransposed(m, vel, dVel);
     for (int i = 0; i < 3; ++i) {
@@ -165,22 +158,23 @@ void ObserverGcrs(const CObserverSite& site, const double dJdUt1[2], double dJdT
     }
 }
 
-int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserverSite& site, CApparentPlace& place)
+int MoonApparentPlace(CEphemerisManager& eph, const CObservationTime& time, const CObserverSite& site,
+                      CApparentPlace& place)
 {
     if (!std::isfinite(site.dLatDeg) || !std::isfinite(site.dLonDeg) || !std::isfinite(site.dHeightM) ||
         std::fabs(site.dLatDeg) > 90.0 || std::fabs(site.dLonDeg) > 360.0 || std::fabs(site.dHeightM) > 1.0e5)
         return kBadInput;
+    for (double d : {time.dJdUtc[0], time.dJdUtc[1], time.dJdTT[0], time.dJdTT[1], time.nutation.dLonArcsec,
+                     time.nutation.dOblArcsec})
+        if (!std::isfinite(d)) return kBadInput;
     if (!eph.IsReady()) return CEphemerisManager::kNotReady;
     const double dAuKm = eph.Constants().JPLAU;
     const double dEmRatio = eph.Constants().EM_RATIO;
     const double dLightAuPerDay = kLightKmPerS * 86400.0 / dAuKm;
 
-    double jdTT[2];
-    TerrestrialTime(tUtc, jdTT);
+    const double* jdTT = time.dJdTT;
     const double dJdTT = jdTT[0] + jdTT[1];
     const double dTdb[2] = {jdTT[0], jdTT[1] + TdbMinusTT(dJdTT) / 86400.0};
-    double dJdUt1[2];
-    UtcJulianDate(tUtc, dJdUt1);
 
     // The Earth and the observer, barycentric, at the instant of observation.
     CStateVector emb, moon;
@@ -189,7 +183,7 @@ int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserver
     nStatus = eph.State(dTdb, kBodyMoonGeocentric, moon);
     if (nStatus != 0) return nStatus;
     double obsPos[3], obsVel[3];
-    ObserverGcrs(site, dJdUt1, dJdTT, dAuKm, obsPos, obsVel);
+    ObserverGcrs(site, time, dAuKm, obsPos, obsVel);
     double bodyObs[3], velObs[3], geometric[3];
     const double dMoonShare = 1.0 / (1.0 + dEmRatio);
     for (int i = 0; i < 3; ++i) {
@@ -232,7 +226,7 @@ int MoonApparentPlace(CEphemerisManager& eph, std::int64_t tUtc, const CObserver
 
     // To the true equator and equinox of date.
     Mat m;
-    CelestialToTrueOfDate(dJdTT, m);
+    CelestialToTrueOfDate(dJdTT, time.nutation, m);
     Apply(m, a, a);
     double ra = std::atan2(a[1], a[0]);
     if (ra < 0.0) ra += 2.0 * kPi;

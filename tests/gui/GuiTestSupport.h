@@ -128,20 +128,27 @@ protected:
     CMainFrame* m_pFrame = nullptr;
 };
 
+// What the screen shows in a rectangle (screen coordinates).
+inline wxImage GrabScreen(const wxRect& rc)
+{
+    if (rc.width <= 0 || rc.height <= 0) return {};
+    wxScreenDC screen;
+    wxBitmap shot(rc.width, rc.height, 24);
+    {
+        wxMemoryDC mem(shot);
+        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
+    }
+    return shot.ConvertToImage();
+}
+
 // Saves a window as a person sees it on the shared screen (raised first) as
 // a PNG file; true when the file was written.
 inline bool SaveWindowPicture(wxWindow* pWnd, const std::filesystem::path& path)
 {
     pWnd->Raise();
     RunFor(300);
-    wxScreenDC screen;
-    const wxRect rc(pWnd->ClientToScreen(wxPoint(0, 0)), pWnd->GetClientSize());
-    wxBitmap shot(rc.width, rc.height, 24);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-    }
-    return shot.ConvertToImage().SaveFile(wxString(path.string()), wxBITMAP_TYPE_PNG);
+    const wxImage image = GrabScreen(wxRect(pWnd->ClientToScreen(wxPoint(0, 0)), pWnd->GetClientSize()));
+    return image.IsOk() && image.SaveFile(wxString(path.string()), wxBITMAP_TYPE_PNG);
 }
 
 // Watches the modal dialogs shown while it lives: notes each one's title and,

@@ -13,6 +13,7 @@
 #include <wx/ribbon/panel.h>
 #include "support/SerialPeer.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/RotatorPeer.h"
 
 namespace {
 
@@ -23,28 +24,8 @@ constexpr int ID_STEP_CW = 336;
 constexpr int ID_ROTATOR_STOP = 32890;
 constexpr int ID_PRESET_FIRST = 21000;
 
-// A GS-232B controller: "C" reads "AZ=hhh", "Mhhh" turns at once.
-struct SGS232B {
-    std::atomic<int> nHeading{123};
-    std::string Answer(const std::string& strCommand)
-    {
-        int n = 0;
-        if (strCommand == "C\r") {
-            char sz[32];
-            std::snprintf(sz, sizeof sz, "AZ=%03d\r\n", nHeading.load());
-            return sz;
-        }
-        if (std::sscanf(strCommand.c_str(), "M%d", &n) == 1) nHeading = n;
-        return {};
-    }
-};
-
-void SelectText(wxComboBox* pCombo, const std::string& str)
-{
-    int n = pCombo->FindString(wxString::FromUTF8(str), true);
-    if (n == wxNOT_FOUND) n = pCombo->Append(wxString::FromUTF8(str));
-    pCombo->SetSelection(n);
-}
+using guitest::SelectText;
+using guitest::SGS232B;
 
 bool Has(const std::vector<std::string>& astr, const std::string& str)
 {
@@ -67,15 +48,7 @@ protected:
     }
 
     // Chooses the pseudo-terminal, 9600 and GS-232B and connects.
-    void Connect()
-    {
-        SelectText(m_pFrame->GetCombo(ID_COMBO_PORT), m_pair.DevicePath());
-        SelectText(m_pFrame->GetCombo(ID_COMBO_SPEED), "9600");
-        SelectText(m_pFrame->GetCombo(ID_COMBO_PROTOCOL), "GS-232B");
-        m_pFrame->m_nSerialPorts = std::max(m_pFrame->m_nSerialPorts, 1);
-        ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_CONNECT));
-        ASSERT_TRUE(RunUntil([&] { return m_pFrame->IsRotatorConnected() && m_pFrame->GetRotatorHeading() >= 0; }));
-    }
+    void Connect() { ASSERT_TRUE(guitest::ConnectRotator(*m_pFrame, m_pair.DevicePath())); }
 
     tvtest::CSocatPtyPair m_pair;
     SGS232B m_controller;

@@ -191,4 +191,41 @@ TEST(MoonPanel, DrawsItsBoxOnTheMap)
     }
 }
 
+// The panel goes below the locator tool exactly when both stand on the same
+// side: the tool is at the left for position 0 and at the right for any other
+// (its default is 5), the panel at the right for 2 and at the left otherwise.
+TEST(MoonPanel, StandsBelowTheLocatorToolOnTheSameSide)
+{
+    COptions o = HomeOptions();
+    o.m_standard.bMoon = true;
+    o.m_standard.bLocator = true;
+    CFixedClock host;
+    CTerravaneWnd wnd(o, &host);
+    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+    InstallMoonPanel(wnd);
+    const struct {
+        int nMoon, nLocator;
+        bool bBelow;
+    } aCases[] = {{2, 5, true}, {2, 2, true}, {0, 0, true}, {0, 5, false}, {2, 0, false}, {5, 0, true}};
+    for (const auto& c : aCases) {
+        o.m_moon.nPosition = c.nMoon;
+        o.m_locator.nPosition = c.nLocator;
+        gfx::CBitmap bmp = gfx::CBitmap::Create(1444, 724);
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        // The tool as the map window places it: a box at the top of its side.
+        const float fLeft = c.nLocator == 0 ? 10.f : 1444.f - 260.f;
+        wnd.m_rcLocatorTool = CMapRect{fLeft, 20.f, fLeft + 250.f, 60.f};
+        wnd.OnDraw2D(rt);
+        rt.EndDraw();
+        const CMapRect& rcMoon = wnd.m_rcMoonPanel;
+        const CMapRect& rcTool = wnd.m_rcLocatorTool;
+        ASSERT_GT(rcMoon.Width(), 0.f);
+        const bool bOverlap = rcMoon.left < rcTool.right && rcTool.left < rcMoon.right && rcMoon.top < rcTool.bottom &&
+                              rcTool.top < rcMoon.bottom;
+        EXPECT_FALSE(bOverlap) << "moon " << c.nMoon << ", locator " << c.nLocator;
+        EXPECT_EQ(rcMoon.top > rcTool.bottom, c.bBelow) << "moon " << c.nMoon << ", locator " << c.nLocator;
+    }
+}
+
 } // namespace

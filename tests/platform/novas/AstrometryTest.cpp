@@ -98,29 +98,44 @@ TEST(NovasConstants, WorkValuesStartAsTheFirstPolynomials)
     EXPECT_EQ(c.TWOT, 0.0);
 }
 
-TEST(NovasTime, TerrestrialTimeFollowsTheLeapSeconds)
+TEST(NovasTime, TerrestrialTimeAddsTheLeapSecondsHandedInAnd32184)
 {
     struct Case {
         std::int64_t t;
+        double dTaiMinusUtc;
         double dTTMinusUtc;
     } cases[] = {
-        {1483228799, 36.0 + 32.184}, // 2016-12-31 23:59:59, before the last leap second
-        {1483228800, 37.0 + 32.184}, // 2017-01-01 00:00:00
-        {1893456000, 37.0 + 32.184}, // 2030-01-01
+        {1483228799, 36.0, 36.0 + 32.184}, // 2016-12-31 23:59:59, before the last leap second
+        {1483228800, 37.0, 37.0 + 32.184}, // 2017-01-01 00:00:00
+        {1893456000, 37.0, 37.0 + 32.184}, // 2030-01-01
+        {-86401, 0.0, 32.184},             // before 1970: the 0h part still a 0h date
     };
     for (const Case& c : cases) {
         double jd[2];
-        TerrestrialTime(c.t, jd);
+        TerrestrialTime(c.t, c.dTaiMinusUtc, jd);
         const double dUtc = 2440587.5 + static_cast<double>(c.t) / 86400.0;
         EXPECT_NEAR(((jd[0] - dUtc) + jd[1]) * 86400.0, c.dTTMinusUtc, 1e-5) << c.t;
         EXPECT_EQ(jd[0], std::floor(jd[0] - 0.5) + 0.5) << "the first part is a 0h date";
     }
+    // The observation time carries UTC, TT and the nutation asked for at TT.
+    double dAskedAt = 0.0;
+    const CObservationTime time = MakeObservationTime(1893456000, 37.0, [&](double dJdTT) {
+        dAskedAt = dJdTT;
+        return CNutation{-3.788, 9.443};
+    });
+    EXPECT_EQ(time.dJdUtc[0] + time.dJdUtc[1], 2440587.5 + 1893456000 / 86400.0);
+    EXPECT_NEAR(dAskedAt, time.dJdTT[0] + time.dJdTT[1], 1e-12);
+    EXPECT_NEAR(((time.dJdTT[0] - time.dJdUtc[0]) + (time.dJdTT[1] - time.dJdUtc[1])) * 86400.0, 69.184, 1e-5);
+    EXPECT_EQ(time.nutation.dLonArcsec, -3.788);
+    EXPECT_EQ(time.nutation.dOblArcsec, 9.443);
 }
 
 TEST(NovasRotation, IsOrthonormalAndNearlyIdentityAtJ2000)
 {
+    // The nutation at J2000.0 (IAU 1980): -13.93" and -5.77".
+    const CNutation nutation{-13.93, -5.77};
     double m[3][3];
-    CelestialToTrueOfDate(2451545.0, m);
+    CelestialToTrueOfDate(2451545.0, nutation, m);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double dot = 0.0;
@@ -131,18 +146,19 @@ TEST(NovasRotation, IsOrthonormalAndNearlyIdentityAtJ2000)
             EXPECT_NEAR(m[i][j], i == j ? 1.0 : 0.0, 1e-4);
         }
     // Thirty years of precession move the equinox by about 0.42 degrees.
-    CelestialToTrueOfDate(2451545.0 + 30 * 365.25, m);
+    CelestialToTrueOfDate(2451545.0 + 30 * 365.25, nutation, m);
     const double x[3] = {1.0, 0.0, 0.0};
     const double dRaDeg = std::atan2(m[1][0] * x[0], m[0][0] * x[0]) * 180.0 / M_PI;
     EXPECT_NEAR(dRaDeg, 0.384, 0.01);
 }
 
 // Meeus, Astronomical Algorithms, example 12.a: 1987 April 10, 0h UT:
-// apparent sidereal time 13h 10m 46.1351s.
+// apparent sidereal time 13h 10m 46.1351s, with the nutation of example
+// 22.a (-3.788" in longitude, +9.443" in obliquity).
 TEST(NovasSiderealTime, MatchesTheWorkedExample)
 {
     const double ut[2] = {2446895.5, 0.0};
-    const double dGast = ApparentSiderealTime(ut, 2446895.5 + 55.0 / 86400.0);
+    const double dGast = ApparentSiderealTime(ut, 2446895.5 + 55.0 / 86400.0, CNutation{-3.788, 9.443});
     const double dSeconds = dGast * 43200.0 / M_PI;
     EXPECT_NEAR(dSeconds, 13 * 3600 + 10 * 60 + 46.1351, 0.01);
 }
@@ -151,10 +167,13 @@ TEST(NovasPlace, RefusesBadObserversAndAnUnreadyEphemeris)
 {
     CEphemerisManager eph;
     CApparentPlace place;
-    EXPECT_EQ(MoonApparentPlace(eph, 1893456000, {51.0, 0.0, 0.0}, place), CEphemerisManager::kNotReady);
-    EXPECT_EQ(MoonApparentPlace(eph, 1893456000, {std::nan(""), 0.0, 0.0}, place), kBadInput);
-    EXPECT_EQ(MoonApparentPlace(eph, 1893456000, {91.0, 0.0, 0.0}, place), kBadInput);
-    EXPECT_EQ(MoonApparentPlace(eph, 1893456000, {0.0, INFINITY, 0.0}, place), kBadInput);
+    const CObservationTime time = MakeObservationTime(1893456000, 37.0, [](double) { return CNutation{}; });
+    EXPECT_EQ(MoonApparentPlace(eph, time, {51.0, 0.0, 0.0}, place), CEphemerisManager::kNotReady);
+    EXPECT_EQ(MoonApparentPlace(eph, time, {std::nan(""), 0.0, 0.0}, place), kBadInput);
+    EXPECT_EQ(MoonApparentPlace(eph, time, {91.0, 0.0, 0.0}, place), kBadInput);
+    EXPECT_EQ(MoonApparentPlace(eph, time, {0.0, INFINITY, 0.0}, place), kBadInput);
+    const CObservationTime noTime = MakeObservationTime(1893456000, NAN, [](double) { return CNutation{}; });
+    EXPECT_EQ(MoonApparentPlace(eph, noTime, {51.0, 0.0, 0.0}, place), kBadInput);
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+// The locator tool in the program as it runs: its controls are its own (the
+// frame's update pass leaves them alone), keys typed into it give the bearing
+// and distance from home, its rotate button follows the rotator's connection
+// and turns a GS-232B controller on a socat pseudo-terminal; and with the
+// default places the Moon panel stands clear of it.
+#include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/Options.h"
+#include "core/gui/MyControls.h"
+#include "mapwnd/gui/LocatorDlg.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
+#include "shell/MainFrame.h"
+#include "shell/RibbonTable.h"
+#include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+#include "support/SerialPeer.h"
+#include "support/TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
+#include "tests/gui/RotatorPeer.h"
+
+namespace {
+
+using guitest::RunFor;
+using guitest::RunUntil;
+
+// The locator tool the map window made, or nullptr.
+CLocatorDlg* FindLocatorTool(wxWindow* pMap)
+{
+    for (wxWindow* pChild : pMap->GetChildren())
+        if (auto* pDlg = dynamic_cast<CLocatorDlg*>(pChild)) return pDlg;
+    return nullptr;
+}
+
+// Shows the locator tool (and the Moon panel) over the map of the running
+// program, home at 0 N 0 E, distances in km.
+CLocatorDlg* ShowLocatorTool(CMainFrame& frame)
+{
+    COptions& o = wxGetApp().m_options;
+    o.m_standard.bLocator = true;
+    o.m_home.dLat = 0.0;
+    o.m_home.dLon = 0.0;
+    o.m_bMetric = true;
+    auto* pMap = dynamic_cast<CTerravaneWndGui*>(frame.GetView()->GetMap());
+    if (!pMap) return nullptr;
+    // The map with the shipped images, so that its layers draw.
+    if (const char* pszBin = std::getenv("TV_BIN_DIR")) pMap->GetCore().SetImageFolder(pszBin);
+    pMap->RecreateResources();
+    RunUntil([&] {
+        tvtest::PaintNow(pMap);
+        return static_cast<bool>(pMap->GetCore().GetFrameBitmap());
+    });
+    tvtest::PaintNow(pMap);
+    RunUntil([&] { return FindLocatorTool(pMap) && FindLocatorTool(pMap)->IsShown(); }, 5000);
+    return FindLocatorTool(pMap);
+}
+
+double Luminance(const wxImage& image, int x, int y)
+{
+    return 0.299 * image.GetRed(x, y) + 0.587 * image.GetGreen(x, y) + 0.114 * image.GetBlue(x, y);
+}
+
+class LocatorToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!guitest::IsOnPrivateDesktop()) return;
+        ASSERT_TRUE(m_pair.Start()) << "socat did not start";
+        m_pController = std::make_unique<tvtest::CScriptedController>(
+            m_pair.ControllerPath(), [this](const std::string& str) { return m_controller.Answer(str); });
+        m_pFrame = guitest::StartProgram();
+        ASSERT_NE(m_pFrame, nullptr);
+        RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }, 5000);
+        RunFor(300);
+        m_pDlg = ShowLocatorTool(*m_pFrame);
+        ASSERT_NE(m_pDlg, nullptr);
+        RunFor(300);
+    }
+    void TearDown() override
+    {
+        if (m_pFrame) guitest::StopProgram();
+    }
+
+    void Connect() { ASSERT_TRUE(guitest::ConnectRotator(*m_pFrame, m_pair.DevicePath())); }
+
+    bool ControllerGot(const std::string& str) const
+    {
+        const auto astr = m_pController->Commands();
+        return std::find(astr.begin(), astr.end(), str) != astr.end();
+    }
+
+    // A real click in the middle of a window.
+    void ClickOn(wxWindow* pWnd)
+    {
+        const wxSize size = pWnd->GetSize();
+        m_sim.MouseMove(pWnd->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+        RunFor(100);
+        m_sim.MouseClick();
+        RunFor(200);
+    }
+
+    tvtest::CSocatPtyPair m_pair;
+    guitest::SGS232B m_controller;
+    std::unique_ptr<tvtest::CScriptedController> m_pController;
+    CMainFrame* m_pFrame = nullptr;
+    CLocatorDlg* m_pDlg = nullptr;
+    wxUIActionSimulator m_sim;
+};
+
+} // namespace
+
+// Typed with real keys, a square gives its bearing and distance from home;
+// the rotate button waits for a connected rotator, then turns it there, and
+// goes grey again when the rotator is disconnected.
+TEST_F(LocatorToolTest, TypedSquareGivesBearingAndDistanceAndRotateTurnsTheConnectedRotator)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    // After the frame's update pass the edit and the texts are usable.
+    m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    RunFor(200);
+    EXPECT_TRUE(m_pDlg->m_pEdit->IsEnabled());
+    EXPECT_TRUE(m_pDlg->m_pDistance->IsEnabled());
+    EXPECT_TRUE(m_pDlg->m_pBearing->IsEnabled());
+
+    ClickOn(m_pDlg->m_pEdit);
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_pDlg->m_pEdit; }, 5000)) << "the edit has no focus";
+    m_pDlg->m_pEdit->SelectAll();
+    m_sim.Text("fn30");
+    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pEdit->GetValue() == "FN30"; }, 5000))
+        << "the edit holds \"" << m_pDlg->m_pEdit->GetValue().utf8_string() << "\"";
+    // From 0 N 0 E to the square's centre, 40.5 N 73 W: 311.8 degrees and
+    // 8,588.8 km on the 6378.135 km sphere.
+    EXPECT_EQ(m_pDlg->m_pBearing->GetLabel().utf8_string(), "312\xC2\xB0");
+    EXPECT_EQ(m_pDlg->m_pDistance->GetLabel().utf8_string(), "8,589km");
+    // Both texts have room for what they show.
+    for (wxStaticText* pText : {m_pDlg->m_pBearing, m_pDlg->m_pDistance})
+        EXPECT_GE(pText->GetSize().x, pText->GetTextExtent(pText->GetLabel()).x) << pText->GetLabel().utf8_string();
+    // The map with the tool and the track to the square, for a look.
+    wxWindow* pMap = m_pFrame->GetView()->GetMap()->GetWindow();
+    tvtest::PaintNow(pMap);
+    EXPECT_TRUE(guitest::SaveWindowPicture(pMap, tvtest::OutputDir() / "locator_tool.png"));
+    // A key that cannot continue a locator is refused.
+    m_sim.Char('z');
+    RunFor(200);
+    EXPECT_EQ(m_pDlg->m_pEdit->GetValue(), "FN30");
+
+    // No rotator: the button stays grey through the update passes.
+    m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    RunFor(200);
+    EXPECT_FALSE(m_pDlg->m_pRotate->IsEnabled());
+
+    Connect();
+    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pRotate->IsEnabled(); }, 5000)) << "rotate not enabled when connected";
+    m_pController->ClearCommands();
+    ClickOn(m_pDlg->m_pRotate);
+    EXPECT_TRUE(RunUntil([&] { return ControllerGot("M312\r"); }, 5000)) << "the controller was not turned";
+    EXPECT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 312; }, 5000));
+
+    // Disconnected: grey again.
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_CONNECT));
+    EXPECT_FALSE(m_pFrame->IsRotatorConnected());
+    EXPECT_TRUE(RunUntil([&] { return !m_pDlg->m_pRotate->IsEnabled(); }, 5000));
+}
+
+// The tool has its own background: "Locator:" reads as dark text on a light
+// face (or the other way round), not on the map window's navy.
+TEST_F(LocatorToolTest, TheToolsTextsStandOnItsOwnBackground)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    m_pDlg->Raise();
+    m_pDlg->Refresh();
+    RunFor(500);
+    wxStaticText* pLabel = nullptr;
+    for (wxWindow* pChild : m_pDlg->GetChildren())
+        if (auto* p = dynamic_cast<wxStaticText*>(pChild); p && p->GetLabel() == "Locator:") pLabel = p;
+    ASSERT_NE(pLabel, nullptr);
+    EXPECT_TRUE(pLabel->IsEnabled());
+    const wxRect rc(pLabel->ClientToScreen(wxPoint(0, 0)), pLabel->GetSize());
+    const wxImage image = guitest::GrabScreen(rc);
+    ASSERT_TRUE(image.IsOk());
+    double dMin = 255, dMax = 0;
+    int nNavy = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            dMin = std::min(dMin, Luminance(image, x, y));
+            dMax = std::max(dMax, Luminance(image, x, y));
+            if (image.GetRed(x, y) == 32 && image.GetGreen(x, y) == 32 && image.GetBlue(x, y) == 80) ++nNavy;
+        }
+    EXPECT_GT(dMax - dMin, 120.0) << "text and background too alike";
+    EXPECT_EQ(nNavy, 0) << "the view's navy shows behind the label";
+}
+
+namespace {
+
+class LocatorToolPlaceTest : public guitest::CProgramTest {};
+
+} // namespace
+
+// With the default places (the tool's 5 and the panel's 2, both at the
+// right) the Moon panel stands below the tool, not under it.
+TEST_F(LocatorToolPlaceTest, TheMoonPanelAndTheToolDoNotOverlapWithTheDefaultPlaces)
+{
+    COptions defaults;
+    defaults.SetDefaults(true);
+    COptions& o = wxGetApp().m_options;
+    o.m_moon.nPosition = defaults.m_moon.nPosition;
+    o.m_locator.nPosition = defaults.m_locator.nPosition;
+    o.m_standard.bMoon = true;
+    CLocatorDlg* pDlg = ShowLocatorTool(*m_pFrame);
+    ASSERT_NE(pDlg, nullptr);
+    auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
+    ASSERT_NE(pMap, nullptr);
+    tvtest::PaintNow(pMap);
+    const CTerravaneWnd& core = pMap->GetCore();
+    const CMapRect rcMoon = core.m_rcMoonPanel, rcTool = core.m_rcLocatorTool;
+    ASSERT_GT(rcMoon.Width(), 0.f);
+    ASSERT_GT(rcTool.Width(), 0.f);
+    EXPECT_GT(rcTool.left, core.m_rcView.left + core.m_rcView.Width() / 2) << "the tool stands at the right";
+    EXPECT_GT(rcMoon.left, core.m_rcView.left + core.m_rcView.Width() / 2) << "the panel stands at the right";
+    const bool bOverlap = rcMoon.left < rcTool.right && rcTool.left < rcMoon.right && rcMoon.top < rcTool.bottom &&
+                          rcTool.top < rcMoon.bottom;
+    EXPECT_FALSE(bOverlap) << "panel " << rcMoon.left << "," << rcMoon.top << " - " << rcMoon.right << ","
+                           << rcMoon.bottom << "; tool " << rcTool.left << "," << rcTool.top << " - " << rcTool.right
+                           << "," << rcTool.bottom;
+}

@@ -1,0 +1,90 @@
+// The sunrise and sunset table as the program opens it, looked at on the
+// screen: today's date, sunrise and sunset stand in the selection colours,
+// and the cells of the other months on the same line do not.
+#include <gtest/gtest.h>
+
+#include <wx/settings.h>
+
+#include <ctime>
+
+#include "astro/SunriseTable.h"
+#include "shell/AppearanceCommands.h"
+#include "shell/SunriseSunsetDlg.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
+
+namespace {
+
+constexpr int ID_SUNRISE_CALENDAR = 33046;
+
+// The share of a screen rectangle's pixels in one colour.
+double ShareOfColour(const wxRect& rcScreen, const wxColour& colour)
+{
+    const wxImage image = guitest::GrabScreen(rcScreen);
+    if (!image.IsOk()) return 0.0;
+    int n = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green() &&
+                image.GetBlue(x, y) == colour.Blue())
+                ++n;
+    return static_cast<double>(n) / (image.GetWidth() * image.GetHeight());
+}
+
+class SunriseTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!guitest::IsOnPrivateDesktop()) return;
+        m_pFrame = guitest::StartProgram();
+        ASSERT_NE(m_pFrame, nullptr);
+        guitest::RunFor(300);
+    }
+    void TearDown() override
+    {
+        SetCommandDialogRunner({});
+        if (m_pFrame) guitest::StopProgram();
+    }
+    CMainFrame* m_pFrame = nullptr;
+};
+
+} // namespace
+
+TEST_F(SunriseTableTest, OnlyTodaysThreeCellsAreHighlighted)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    wxGetApp().m_options.m_home.dLat = 51.5;
+    wxGetApp().m_options.m_home.dLon = -0.12;
+    bool bRan = false;
+    SetCommandDialogRunner([&](wxDialog& dlg) -> int {
+        bRan = true;
+        auto& d = dynamic_cast<CSunriseSunsetDlg&>(dlg);
+        dlg.Show();
+        dlg.Raise();
+        guitest::RunFor(500);
+        CSunriseSunsetList& list = *d.m_pList;
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        const int nRow = list.GetTodayRow();
+        EXPECT_EQ(nRow, tm.tm_mday - 1);
+        if (nRow < 0) return static_cast<int>(wxID_CANCEL);
+        // The table starts with this month: today is in the first block.
+        const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+        list.Refresh();
+        guitest::RunFor(300);
+        for (int c = 0; c < SSunriseTable::kColumns; ++c) {
+            wxRect rc;
+            EXPECT_TRUE(list.GetSubItemRect(nRow, c, rc)) << c;
+            const wxRect rcScreen(list.ClientToScreen(rc.GetPosition()), rc.GetSize());
+            const double dShare = ShareOfColour(rcScreen, highlight);
+            if (list.IsTodayCell(nRow, c))
+                EXPECT_GT(dShare, 0.5) << "today's cell " << c << " is not highlighted";
+            else
+                EXPECT_EQ(dShare, 0.0) << "cell " << c << " of today's line is highlighted";
+        }
+        return static_cast<int>(wxID_CANCEL);
+    });
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_SUNRISE_CALENDAR));
+    EXPECT_TRUE(bRan);
+}
