@@ -414,6 +414,7 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
 
     const float fShadow = 1.25f * 5.f;
     CMapRect rcRow{fLeft, fTop, fLeft + P, fTop + Q};
+    wnd.AddPanelPlace(EFrameLayer::Clock, rcRow, {fLeft, fTop + M - 1.f, fLeft + P, fTop + Q - M + 2.f});
     switch (eStyle) {
     case AppearanceStyleSolid:
         drawRow(rt, fLeft, fTop, true, true);
