@@ -12,6 +12,7 @@
 #include "core/FontFamilies.h"
 #include "core/Options.h"
 #include "core/OptionsTimeZone.h"
+#include "mapwnd/Contrast.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
 
@@ -191,6 +192,14 @@ std::vector<CClockRow> ComputeClockRows(std::int64_t t, const COptions& o, bool 
         bOk = localRow();
     if (!bOk) rows.clear(); // a time the calendar cannot form is not shown
     return rows;
+}
+
+gfx::ColorF ClockCaptionOutline(const CAppearanceSettings& ap)
+{
+    const CColourF text = CAppearanceSettings::ToColourF(ap.GetClockColour());
+    const CColourF back = CAppearanceSettings::ToColourF(ap.GetBackColour());
+    const gfx::ColorF fill{text.r, text.g, text.b, 1.f}, panel{back.r, back.g, back.b, 1.f};
+    return ContrastRatio(fill, panel) >= kMinTextContrast ? panel : ContrastingOutline(fill);
 }
 
 void CClockPanel::Record::Measure(const gfx::CTextLayout& layout)
@@ -407,20 +416,25 @@ void CClockPanel::DrawRow(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CClo
                             brText);
         }
     };
+    // The captions of the lit clock stand on the map itself: outlined, so
+    // that the clock colour stays legible on the dark sea as on the land.
+    const gfx::CSolidColorBrush brCaptionOutline(ClockCaptionOutline(ap));
+    const float fCaptionOutline = std::max(2.f, m_caption.fInkHeight / 5.f);
     auto drawCaptionsFlat = [&](gfx::CRenderTarget& target) {
         float y = fTop + M;
-        if (m_bTopLine && !strTop.empty())
-            target.DrawText(strTop, *m_pCaption, {fLeft, y - 1.f, fLeft + P, y + m_caption.fInkHeight + 1.f}, brText);
+        auto caption = [&](const std::string& str, float fBoxTop, float fBoxHeight) {
+            const gfx::CTextLayout layout(str, *m_pCaption, P, fBoxHeight);
+            target.DrawOutlinedTextLayout({fLeft, fBoxTop}, layout, brCaptionOutline, fCaptionOutline, brText);
+        };
+        if (m_bTopLine && !strTop.empty()) caption(strTop, y - 1.f, m_caption.fInkHeight + 2.f);
         if (m_bTopLine) y += m_caption.fInkHeight + G;
-        if (m_bBottomLine && !strBottom.empty()) {
-            const float fCapTop = y + G + m_time.fInkHeight - 1.f;
-            target.DrawText(strBottom, *m_pCaption, {fLeft, fCapTop, fLeft + P, fCapTop + m_caption.fInkHeight + 2.f},
-                            brText);
-        }
+        if (m_bBottomLine && !strBottom.empty())
+            caption(strBottom, y + G + m_time.fInkHeight - 1.f, m_caption.fInkHeight + 2.f);
     };
 
     const float fShadow = 1.25f * 5.f;
     CMapRect rcRow{fLeft, fTop, fLeft + P, fTop + Q};
+    wnd.AddPanelPlace(EFrameLayer::Clock, rcRow, {fLeft, fTop + M - 1.f, fLeft + P, fTop + Q - M + 2.f});
     switch (eStyle) {
     case AppearanceStyleSolid:
         drawRow(rt, fLeft, fTop, true, true);

@@ -22,6 +22,7 @@
 #include "platform/gfx/RenderTarget.h"
 #include "platform/gfx/Text.h"
 
+class CAppearanceSettings;
 class COptions;
 class CTerravaneWnd;
 struct TIME_ZONE_INFORMATION;
@@ -53,6 +54,11 @@ bool ConvertWithTimeZone(const TIME_ZONE_INFORMATION& tzi, std::int64_t tUtc, st
 // computer's own local time). bOneText: the time and seconds as one text
 // (the chosen-font panel). An instant the calendar cannot form gives no rows.
 std::vector<CClockRow> ComputeClockRows(std::int64_t t, const COptions& o, bool bOffset, bool bOneText);
+
+// The outline of the lit clock's captions, which stand on the map: the
+// panel background colour when the clock colour stands out from it by the
+// least contrast of text, else black or white, whichever stands out more.
+gfx::ColorF ClockCaptionOutline(const CAppearanceSettings& ap);
 
 class CClockPanel {
 public:

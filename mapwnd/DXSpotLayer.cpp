@@ -446,10 +446,18 @@ void CDXSpotLayer::DrawStatus(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     }
     const gfx::TextMetrics tm = m_pStatusLayout->GetMetrics();
     const float h = tm.height, pad = h / 3, hpad = h / 1.5f;
-    m_rcStatus.left = wnd.m_rcMap.Width() / 200.0f;
-    m_rcStatus.top = std::max(size.height / 100.0f, 1.5f * wnd.m_fTimeZoneStripHeight);
+    // At the top-left of the visible map (not of the window, whose edges
+    // may lie beside the map), clear of the panels drawn before it.
+    const float M = wnd.m_rcMap.Width() / 200.0f;
+    m_rcStatus.left = wnd.m_rcView.left + M;
+    m_rcStatus.top = wnd.m_rcView.top + std::max(size.height / 100.0f, 1.5f * wnd.m_fTimeZoneStripHeight);
     m_rcStatus.bottom = m_rcStatus.top + 2 * pad + h;
     m_rcStatus.right = m_rcStatus.left + 2 * hpad + tm.width;
+    const CMapRect rcStatus = wnd.PlaceClearOfPanels(
+        {m_rcStatus.left, m_rcStatus.top, m_rcStatus.right, m_rcStatus.bottom}, {EPanelMove::Down, EPanelMove::Right}, M);
+    m_rcStatus = {rcStatus.left, rcStatus.top, rcStatus.right, rcStatus.bottom};
+    wnd.AddPanelPlace(EFrameLayer::DXStatus, rcStatus,
+                      {rcStatus.left + hpad, rcStatus.top + pad, rcStatus.left + hpad + tm.width, rcStatus.top + pad + h});
     m_fStatusTextHeight = h;
     m_fCornerRadius = (m_rcStatus.bottom - m_rcStatus.top) / 10;
     rt.FillRoundedRectangle({m_rcStatus, m_fCornerRadius, m_fCornerRadius}, m_brPanel);
@@ -492,6 +500,7 @@ void CDXSpotLayer::DrawNearestSpot(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     m_nNearest = -1;
     m_strNearestEnd.clear();
+    m_arcLabels.clear();
     if (m_aEndPoints.empty()) return;
     const float fScale = wnd.m_fDpiScale > 0 ? wnd.m_fDpiScale : 1.0f;
     const float cx = wnd.m_nCursorX / fScale, cy = wnd.m_nCursorY / fScale;
@@ -536,6 +545,8 @@ void CDXSpotLayer::DrawNearestSpot(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     rc.top = m_rcStatus.bottom + wnd.m_rcMap.Width() / 200.0f;
     rc.right = rc.left + 2 * hpad + tm.width;
     rc.bottom = rc.top + 2 * pad + tm.height;
+    wnd.AddPanelPlace(EFrameLayer::DXStatus, {rc.left, rc.top, rc.right, rc.bottom},
+                      {rc.left + hpad, rc.top + pad, rc.left + hpad + tm.width, rc.top + pad + tm.height});
     rt.FillRoundedRectangle({rc, m_fCornerRadius, m_fCornerRadius}, m_brBox);
     rt.DrawTextLayout({rc.left + hpad, rc.top + pad}, *m_pTooltipLayout, m_brBoxText);
     const bool bEastward = r.dBearing >= 90 && r.dBearing <= 270;
@@ -554,6 +565,9 @@ void CDXSpotLayer::DrawLabel(gfx::CRenderTarget& rt, const std::string& strCall,
     rc.right = x + bw / 2;
     rc.top = bAbove ? y - 1.5f * bh : y + 0.5f * bh;
     rc.bottom = rc.top + bh;
+    m_arcLabels.push_back(rc);
+    // The panel's own text colour on its dark ground: the box's dark text
+    // would not stand out from it.
     rt.FillRoundedRectangle({rc, bh / 10, bh / 10}, m_brPanel);
-    rt.DrawTextLayout({rc.left + lh / 3, rc.top + lh / 6}, layout, m_brBoxText);
+    rt.DrawTextLayout({rc.left + lh / 3, rc.top + lh / 6}, layout, m_brPanelText);
 }

@@ -72,6 +72,8 @@ public:
     int GetNearestSlot() const { return m_nNearest; }
     const std::string& GetNearestEnd() const { return m_strNearestEnd; }
     const std::string& GetTooltipText() const { return m_strTooltip; }
+    // The call-sign labels at the nearest spot's ends (window DIPs).
+    const std::vector<gfx::RectF>& GetLabelRects() const { return m_arcLabels; }
     int GetOverlayBuilds() const { return m_nOverlayBuilds; }
 
     // The end points of the drawn spots (window DIPs; 0 where an end does
@@ -168,6 +170,7 @@ private:
     float m_fCornerRadius = 0;
     std::unique_ptr<gfx::CTextLayout> m_pTooltipLayout;
     std::string m_strTooltip;
+    std::vector<gfx::RectF> m_arcLabels;
     int m_nNearest = -1;
     std::string m_strNearestEnd;
     int m_nLoggedNearest = -1;

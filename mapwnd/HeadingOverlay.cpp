@@ -197,7 +197,6 @@ void CHeadingOverlay::DrawAzimuthalBeam(CTerravaneWnd& wnd, gfx::CRenderTarget& 
 
 void CHeadingOverlay::DrawHeadingBox(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, int nHeading)
 {
-    const COptions& o = wnd.GetOptions();
     const float H = wnd.m_rcMap.Height();
     const float fSize = std::max(1.f, std::floor(H * 0.03f * 1.3f));
     if (fSize != m_fBoxFontSize || !m_pBoxFormat) {
@@ -212,17 +211,20 @@ void CHeadingOverlay::DrawHeadingBox(CTerravaneWnd& wnd, gfx::CRenderTarget& rt,
     std::snprintf(szHeading, sizeof szHeading, "%3d", nHeading);
     const std::string strText = std::string("\xE2\x8C\x96") + szHeading + "\xC2\xB0";
     const float M = 0.005f * wnd.m_rcMap.Width();
-    float fRightmost = 0.f;
-    if (o.m_standard.bLocator && o.m_locator.nPosition == 0 && wnd.m_rcLocatorTool.right >= 0.f &&
-        wnd.m_rcLocatorTool.Width() > 0.f)
-        fRightmost = std::max(fRightmost, wnd.m_rcLocatorTool.right);
-    if (wnd.m_bLegendDrawn) fRightmost = std::max(fRightmost, wnd.m_rcLegend.right);
-    if (o.m_standard.bMoon && o.m_moon.nPosition == 0) fRightmost = std::max(fRightmost, wnd.m_rcMoonPanel.right);
-    const float fLeft = wnd.m_rcMap.left + M + fRightmost;
-    const float fTop = wnd.m_rcMap.top + std::max(H / 100.f, 1.5f * wnd.m_fTimeZoneStripHeight);
+    // From the top-left of the map, right past every panel drawn before it
+    // there (the DX-spot status line, the aurora legend, the locator tool
+    // and the Moon panel on that side).
+    const float fTop0 = wnd.m_rcMap.top + std::max(H / 100.f, 1.5f * wnd.m_fTimeZoneStripHeight);
     const float fLineHeight = m_boxMetrics.height / std::max(1u, m_boxMetrics.lineCount);
-    m_rcBox =
-        gfx::RectF{fLeft, fTop, fLeft + 2 * M + m_boxMetrics.widthIncludingTrailingWhitespace, fTop + M + fLineHeight};
+    const float fBoxW = 2 * M + m_boxMetrics.widthIncludingTrailingWhitespace, fBoxH = M + fLineHeight;
+    const float fLeft0 = std::max(wnd.m_rcMap.left, wnd.m_rcView.left) + M;
+    const CMapRect rcBox =
+        wnd.PlaceClearOfPanels({fLeft0, fTop0, fLeft0 + fBoxW, fTop0 + fBoxH}, {EPanelMove::Right, EPanelMove::Down}, M);
+    const float fLeft = rcBox.left, fTop = rcBox.top;
+    m_rcBox = gfx::RectF{fLeft, fTop, fLeft + fBoxW, fTop + fBoxH};
+    wnd.AddPanelPlace(EFrameLayer::HeadingBox, rcBox,
+                      {fLeft + M, fTop + M / 2, fLeft + M + m_boxMetrics.widthIncludingTrailingWhitespace,
+                       fTop + M / 2 + fLineHeight});
     static const CAppearanceSettings s_default;
     const CAppearanceSettings& ap = wnd.m_pAppearance ? *wnd.m_pAppearance : s_default;
     const CColourF back = ap.GetD2DColour(ap.m_sunrise);

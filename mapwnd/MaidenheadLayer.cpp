@@ -97,7 +97,7 @@ void CMaidenheadLayer::UpdateGridCache(const CLayerView& view, int nShade)
     }
 }
 
-void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int nShade)
+void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int nShade, float fStripBottom)
 {
     UpdateGridCache(view, nShade);
     const float L = view.Left(), T = view.Top(), W = view.Width(), H = view.Height();
@@ -162,8 +162,9 @@ void CMaidenheadLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int 
                         cached.fLeft = m.left;
                         cached.fTop = m.top;
                     }
-                    rt.DrawTextLayout({cx - cached.fLeft - cached.fWidth / 2, cy - cached.fTop - cached.fHeight / 2},
-                                      *cached.pLayout, l.brLabel);
+                    const float fTop = std::max(cy - cached.fHeight / 2, fStripBottom);
+                    rt.DrawTextLayout({cx - cached.fLeft - cached.fWidth / 2, fTop - cached.fTop}, *cached.pLayout,
+                                      l.brLabel);
                 }
             }
         }

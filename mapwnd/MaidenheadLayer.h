@@ -58,7 +58,10 @@ public:
 
     CMaidenheadLayer();
 
-    void Draw(gfx::CRenderTarget& rt, const CLayerView& view, int nShade);
+    // fStripBottom: the bottom of the time-zone clocks along the top of the
+    // map (0: none); a label that would stand among them is moved down below
+    // them, so that the two do not run through each other.
+    void Draw(gfx::CRenderTarget& rt, const CLayerView& view, int nShade, float fStripBottom = 0.0f);
     // Checks the cache keys and rebuilds the style objects of invalid levels.
     void UpdateGridCache(const CLayerView& view, int nShade);
 

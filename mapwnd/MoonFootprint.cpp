@@ -113,7 +113,10 @@ void CMoonFootprintLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     }
     static const gfx::CSolidColorBrush brLight(Rgb(192, 192, 192));
     static const gfx::CSolidColorBrush brDark(Rgb(64, 64, 64));
-    static const gfx::CSolidColorBrush brHalo(Rgb(255, 255, 255, 64));
+    // The labels: the dark colour on an opaque ground of the light one (a
+    // translucent halo let the dark sea through, and the text sank into it).
+    static const gfx::CSolidColorBrush brLabelGround(kFootprintLabelGround);
+    static const gfx::CSolidColorBrush brLabelText(kFootprintLabelText);
     rt.PushAxisAlignedClip(gfx::RectF{wnd.m_rcMap.left, wnd.m_rcMap.top, wnd.m_rcMap.right, wnd.m_rcMap.bottom});
     for (const CFootprintCurve& curve : m_curves) {
         const auto runs = CurveRuns(wnd, curve);
@@ -141,8 +144,9 @@ void CMoonFootprintLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
             const gfx::PointF at{x, run[k].y};
             rt.SetTransform(gfx::Matrix3x2F::Rotation(fUpright, at) * saved);
             const gfx::RectF rcBox{at.x - tm.width / 2, at.y - tm.height, at.x + tm.width / 2, at.y};
-            rt.FillRectangle(rcBox, brHalo);
-            rt.DrawTextLayout(gfx::PointF{rcBox.left, rcBox.top}, layout, brDark);
+            const float fPad = 0.15f * tm.height;
+            rt.FillRectangle({rcBox.left - fPad, rcBox.top, rcBox.right + fPad, rcBox.bottom}, brLabelGround);
+            rt.DrawTextLayout(gfx::PointF{rcBox.left, rcBox.top}, layout, brLabelText);
             rt.SetTransform(saved);
         };
         drawAt(run[k].x);

@@ -22,6 +22,11 @@ class CTerravaneWnd;
 constexpr int kFootprintPoints = 1441; // 1440 at 0.25-degree steps and the closing point
 constexpr std::array<double, 5> kFootprintElevations = {0.0, 5.0, 10.0, 15.0, 20.0};
 
+// The contour labels: (64, 64, 64) on an opaque ground of (192, 192, 192),
+// the layer's two line colours (contrast 5.7:1 whatever lies beneath).
+inline constexpr gfx::ColorF kFootprintLabelText{64 / 255.f, 64 / 255.f, 64 / 255.f, 1.f};
+inline constexpr gfx::ColorF kFootprintLabelGround{192 / 255.f, 192 / 255.f, 192 / 255.f, 1.f};
+
 struct CFootprintCurve {
     double dElevationDeg = 0.0;
     std::vector<float> afLatDeg, afLonDeg; // kFootprintPoints each; longitude -180..180

@@ -216,6 +216,17 @@ void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         y = wnd.m_rcLegend.bottom + fLineSize;
     wnd.m_rcMoonPanel = CMapRect{x, y, x + fBoxW, y + fBoxH};
 
+    // Clear of the panels drawn before it (the DX-spot status line, a
+    // bottom panel moved up): down, or in from its side when there is no room.
+    {
+        const CMapRect rc = wnd.PlaceClearOfPanels(
+            wnd.m_rcMoonPanel, {EPanelMove::Down, o.m_moon.nPosition == 2 ? EPanelMove::Left : EPanelMove::Right}, m);
+        x = rc.left;
+        y = rc.top;
+    }
+    wnd.m_rcMoonPanel = CMapRect{x, y, x + fBoxW, y + fBoxH};
+    wnd.AddPanelPlace(EFrameLayer::MoonPanel, wnd.m_rcMoonPanel,
+                      {x + 1.5f * m, y + m, x + 1.5f * m + S, y + m + n * h + m + S});
     static const CAppearanceSettings s_defaultAppearance;
     const CAppearanceSettings& ap = wnd.m_pAppearance ? *wnd.m_pAppearance : s_defaultAppearance;
     const gfx::CSolidColorBrush brBack(ToColor(ap.GetD2DColour(ap.m_moon)));

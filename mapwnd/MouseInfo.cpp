@@ -235,11 +235,22 @@ void CMouseInfo::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     // Box size and place.
     const float p = 0.25f * m_fH1;
     const float fWidth = 2.f * p + m_fW1 + m_fW2;
-    const float fHeight = 3.f * m_fH1 + p + 7.f + static_cast<float>(m_astrPathLines.size()) * m_fH2;
+    const float fLarge = std::ceil(m_fH1 + m_fO1), fSmall = std::ceil(m_fH2 + m_fO2);
+    // Tall enough for its last path line, which stands a large line below
+    // the first: the box would cut it off at the map's bottom otherwise.
+    const float fPathLines = static_cast<float>(m_astrPathLines.size());
+    const float fHeight = std::max(3.f * m_fH1 + p + 7.f + fPathLines * m_fH2,
+                                   p + 3.f * m_fH1 + 5.f + (fPathLines - 1.f) * fLarge + m_fH2);
     float fLeft = cx + 25.f, fTop = cy;
     if (fLeft + fWidth > rcMap.right && fLeft - (fWidth + 50.f) >= rcMap.left) fLeft -= fWidth + 50.f;
     if (fTop + fHeight > rcMap.bottom) fTop = rcMap.bottom - fHeight;
+    // Clear of the panels drawn before it (the clock at the bottom): up, or
+    // down when there is no room above.
+    const float fGap = 0.005f * rcMap.Width();
+    const CMapRect rcWanted{fLeft, fTop, fLeft + fWidth, fTop + fHeight};
+    fTop = wnd.PlaceClearOfPanels(rcWanted, {EPanelMove::Up, EPanelMove::Down}, fGap).top;
     m_rcBox = {fLeft, fTop, fLeft + fWidth, fTop + fHeight};
+    wnd.AddPanelPlace(EFrameLayer::MouseInfo, {fLeft, fTop, fLeft + fWidth, fTop + fHeight}, {fLeft + p, fTop + 0.5f * p, fLeft + fWidth, fTop + fHeight});
 
     const CAppearanceSettings& ap = PanelAppearance(wnd);
     const gfx::CSolidColorBrush brText(PanelColour(CAppearanceSettings::ToColourF(ap.GetTextColour())));
@@ -253,7 +264,6 @@ void CMouseInfo::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
                                      m_texts.bNextSunrise ? &m_texts.strRise : &m_texts.strSet};
     const std::string* apCount[2] = {m_texts.bNextSunrise ? &m_texts.strSetCount : &m_texts.strRiseCount,
                                      m_texts.bNextSunrise ? &m_texts.strRiseCount : &m_texts.strSetCount};
-    const float fLarge = std::ceil(m_fH1 + m_fO1), fSmall = std::ceil(m_fH2 + m_fO2);
     auto drawBox = [&](gfx::CRenderTarget& target, float bx, float by, const gfx::CBrush& brBack) {
         target.FillRoundedRectangle({{bx, by, bx + fWidth, by + fHeight}, fHeight / 20.f, fHeight / 20.f}, brBack);
         const float x0 = bx + p, y0 = by + 0.5f * p;

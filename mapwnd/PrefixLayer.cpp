@@ -157,7 +157,10 @@ void CPrefixLayer::Draw(gfx::CRenderTarget& rt, const CLayerView& view, int nPre
                 } else {
                     if (!m_aLayouts[i])
                         m_aLayouts[i] = std::make_unique<gfx::CTextLayout>(strLabel, *m_pFormat, 1000.0f, 5000.0f);
-                    rt.DrawTextLayout({cx - w / 2, cy - h / 2}, *m_aLayouts[i], m_brBlack);
+                    // Black on a white halo: plain black sank into the dark
+                    // oceans and night side.
+                    rt.DrawOutlinedTextLayout({cx - w / 2, cy - h / 2}, *m_aLayouts[i], m_brHalo,
+                                              PrefixHaloWidth(S), m_brBlack);
                 }
                 break;
             }

@@ -7,6 +7,7 @@
 // Bounded whatever the database holds: labels of 40 characters or more are
 // not drawn, and at most 1000 labels are placed per run.
 // UI thread only.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -43,6 +44,11 @@ public:
 
     // Label size for m_standard.nPrefixZoom.
     static float FontSize(int nPrefixZoom) { return static_cast<float>(nPrefixZoom) * 16.0f / 100.0f + 8.0f; }
+    // The plain labels: black glyphs in a white halo.
+    static constexpr gfx::ColorF kPlainText{0.f, 0.f, 0.f, 1.f};
+    static constexpr gfx::ColorF kPlainHalo{1.f, 1.f, 1.f, 1.f};
+    // The width of the white halo stroked round the plain labels' glyphs.
+    static float PrefixHaloWidth(float fFontSize) { return std::max(2.0f, fFontSize / 5.0f); }
     // Candidate j of a box (ring j / 8, direction j % 8), h the label height,
     // rcMap the map rectangle.
     static CPrefixBox Candidate(const CPrefixBox& box, int j, float h, const CMapRect& rcMap);
@@ -61,7 +67,8 @@ private:
     bool m_bInitialised = false;
     float m_fSize = 0.0f;
     std::unique_ptr<gfx::CTextFormat> m_pFormat;
-    gfx::CSolidColorBrush m_brBlack{gfx::ColorFromRGB(0, 0, 0)};
+    gfx::CSolidColorBrush m_brBlack{kPlainText};
+    gfx::CSolidColorBrush m_brHalo{kPlainHalo};
     std::unique_ptr<gfx::CTextFormat> m_pOutlineFormat;
     std::unique_ptr<COutlinedTextEffect> m_pEffect;
     CCustomTextRenderer m_renderer;

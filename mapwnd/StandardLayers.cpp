@@ -79,7 +79,9 @@ std::shared_ptr<CStandardLayers> CStandardLayers::Install(CTerravaneWnd& wnd, st
                            });
     wnd.SetBackgroundLayer(EBackgroundLayer::Maidenhead,
                            [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
-                               p->m_grid.Draw(rt, MakeLayerView(w), w.GetOptions().m_maidenhead.nShade);
+                               const float fStrip = w.m_fTimeZoneStripHeight;
+                               p->m_grid.Draw(rt, MakeLayerView(w), w.GetOptions().m_maidenhead.nShade,
+                                              fStrip > 0.f ? w.m_rcMap.top + fStrip : 0.f);
                            });
     wnd.SetBackgroundLayer(
         EBackgroundLayer::SunMoon, [p](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {

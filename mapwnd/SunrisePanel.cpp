@@ -181,6 +181,16 @@ void CSunrisePanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     }
     const float fHeight = c + m;
     const float fRadius = (m + c) / 10.f;
+    // Clear of the panels drawn before it (the clock): up from the bottom
+    // corner (or in from it when there is no room above), down from the top.
+    const CMapRect rcWanted{fLeft, fTop, fLeft + fWidth, fTop + fHeight};
+    const CMapRect rcBox = o.m_sunrise.nPosition == 5
+                               ? wnd.PlaceClearOfPanels(rcWanted, {EPanelMove::Up, EPanelMove::Left}, m)
+                               : wnd.PlaceClearOfPanels(rcWanted, {EPanelMove::Down}, m);
+    fLeft = rcBox.left;
+    fTop = rcBox.top;
+    wnd.AddPanelPlace(EFrameLayer::SunrisePanel, {fLeft, fTop, fLeft + fWidth, fTop + fHeight},
+                      {fLeft + p, fTop + p / 2.f, fLeft + fWidth, fTop + fHeight});
     m_box = {fLeft, fTop, fWidth, fHeight, fRadius, p, R, m_fLabelH};
 
     // The items: labels above, times below, two columns.

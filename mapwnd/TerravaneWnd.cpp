@@ -113,6 +113,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
     const gfx::RectF rcAll{0, 0, w, h};
     auto call = [&](EFrameLayer e, bool bOn) { CallLayer(*this, m_afnFrame, kFrameNames, e, bOn, rt, rt); };
     const bool bRotator = m_pHost->HasMainFrame() && m_pHost->IsRotatorConnected();
+    m_aPanelPlaces.clear();
     if (!IsAzimuthal()) {
         m_bLegendDrawn = false;
         if (m_frame) {
@@ -144,6 +145,51 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
     }
     if (m_bSingleFrame) m_frame = {};
     m_pWindowTarget = nullptr;
+}
+
+bool PanelRectsMeet(const CMapRect& a, const CMapRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+CMapRect CTerravaneWnd::ClearOfPanels(CMapRect rc, EPanelMove eMove, float fGap) const
+{
+    // Each step moves past one box in the one direction, so the walk ends.
+    for (size_t nSteps = 0; nSteps <= m_aPanelPlaces.size(); ++nSteps) {
+        const CMapRect grown{rc.left - fGap, rc.top - fGap, rc.right + fGap, rc.bottom + fGap};
+        const auto it = std::find_if(m_aPanelPlaces.begin(), m_aPanelPlaces.end(),
+                                     [&](const CPanelPlace& p) { return PanelRectsMeet(grown, p.rcFrame); });
+        if (it == m_aPanelPlaces.end()) break;
+        float dx = 0.f, dy = 0.f;
+        switch (eMove) {
+        case EPanelMove::Up:
+            dy = it->rcFrame.top - fGap - rc.bottom;
+            break;
+        case EPanelMove::Down:
+            dy = it->rcFrame.bottom + fGap - rc.top;
+            break;
+        case EPanelMove::Left:
+            dx = it->rcFrame.left - fGap - rc.right;
+            break;
+        case EPanelMove::Right:
+            dx = it->rcFrame.right + fGap - rc.left;
+            break;
+        }
+        rc = {rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy};
+    }
+    return rc;
+}
+
+CMapRect CTerravaneWnd::PlaceClearOfPanels(const CMapRect& rc, std::initializer_list<EPanelMove> aMoves,
+                                           float fGap) const
+{
+    for (const EPanelMove eMove : aMoves) {
+        const CMapRect rcMoved = ClearOfPanels(rc, eMove, fGap);
+        if (rcMoved.left >= m_rcView.left && rcMoved.top >= m_rcView.top && rcMoved.right <= m_rcView.right &&
+            rcMoved.bottom <= m_rcView.bottom)
+            return rcMoved;
+    }
+    return rc;
 }
 
 void CTerravaneWnd::DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,23 @@ enum class EFrameLayer {
     Count
 };
 
+// A panel of the flat map as its layer laid it out in the frame being drawn
+// (DIPs): the box it fills (its shadow not included) and the rectangle its
+// words take. Tests read them to check that no panel covers another's words.
+struct CPanelPlace {
+    EFrameLayer eLayer = EFrameLayer::Count;
+    CMapRect rcFrame;
+    CMapRect rcText;
+};
+
+// Whether the insides of two rectangles meet (touching edges do not).
+bool PanelRectsMeet(const CMapRect& a, const CMapRect& b);
+
+// The way a panel steps aside from the panels drawn before it: up (the
+// panels at the bottom), down (those at the top), right (the heading box) or
+// sideways into the map when there is no room in the first direction.
+enum class EPanelMove { Up, Down, Left, Right };
+
 // Map image files and resources.
 struct CMapImageChoice {
     bool bResource = false;
@@ -210,6 +228,20 @@ public:
     // when not drawn): the Moon panel and the floating locator tool (DIPs).
     CMapRect m_rcMoonPanel;
     CMapRect m_rcLocatorTool;
+    // The panels of the flat frame being drawn, in drawing order; each panel
+    // layer adds its own as it lays itself out (cleared at each frame).
+    std::vector<CPanelPlace> m_aPanelPlaces;
+    void AddPanelPlace(EFrameLayer e, const CMapRect& rcFrame, const CMapRect& rcText)
+    {
+        m_aPanelPlaces.push_back({e, rcFrame, rcText});
+    }
+    // rc moved (eMove) until it meets none of the boxes of the panels placed
+    // so far in this frame, with fGap between: a panel drawn later never
+    // covers the words of one drawn before it.
+    CMapRect ClearOfPanels(CMapRect rc, EPanelMove eMove, float fGap) const;
+    // The first of the moves that leaves rc clear of those panels and inside
+    // the visible map; rc as it is when none does.
+    CMapRect PlaceClearOfPanels(const CMapRect& rc, std::initializer_list<EPanelMove> aMoves, float fGap) const;
     // The clock panel's area at its last draw, shadow included (empty when
     // it was not drawn): a tick that changes only the seconds repaints this.
     CMapRect m_rcClock;

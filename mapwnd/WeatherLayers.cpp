@@ -195,9 +195,15 @@ void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const gfx::TextMetrics tm = gfx::CTextLayout(strForecast, *m_pMain, 1000.f, 5000.f).GetMetrics();
     const float h = tm.height, w = tm.width;
     const float hpad = h / 1.5f;
-    const float L = rcMap.left + rcMap.Width() / 200.f;
-    const float T = rcMap.top + std::max(rcMap.Height() / 100.f, 1.5f * wnd.m_fTimeZoneStripHeight);
+    const float L0 = rcMap.left + rcMap.Width() / 200.f;
     const float fBoxW = 2.f * hpad + w, fBoxH = 4.f * h;
+    // Down, clear of the panels drawn before it (the DX-spot status line).
+    const float T0 = rcMap.top + std::max(rcMap.Height() / 100.f, 1.5f * wnd.m_fTimeZoneStripHeight);
+    const CMapRect rcBox = wnd.PlaceClearOfPanels({L0, T0, L0 + fBoxW, T0 + fBoxH}, {EPanelMove::Down, EPanelMove::Right},
+                                                  rcMap.Width() / 200.f);
+    const float L = rcBox.left, T = rcBox.top;
+    wnd.AddPanelPlace(EFrameLayer::AuroraLegend, {L, T, L + fBoxW, T + fBoxH},
+                      {L + h / 2.f, T + h / 2.f, L + fBoxW - h / 2.f, T + 3.75f * h});
 
     const gfx::CSolidColorBrush brPanel(ToColor(ap.GetD2DColour(ap.m_aurora)));
     const gfx::CSolidColorBrush brText(ToColor(CAppearanceSettings::ToColourF(ap.GetTextColour())));
@@ -346,8 +352,15 @@ void CSpaceWeatherPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     const float M = wnd.m_rcMap.Width() * 0.005f;
     const float P = static_cast<float>(aLines.size()) * h + 2.f * M;
     const float fW = w + 3.f * M;
-    const float left = wnd.m_rcView.left + M;
-    const float top = wnd.m_rcView.top + H - P - M;
+    const float left0 = wnd.m_rcView.left + M;
+    // Up from the bottom corner, clear of the panels drawn before it (the
+    // clock, the sunrise panel), never out of the visible map.
+    const CMapRect rcBox = wnd.PlaceClearOfPanels(
+        {left0, wnd.m_rcView.top + H - P - M, left0 + fW, wnd.m_rcView.top + H - M}, {EPanelMove::Up, EPanelMove::Right},
+        M);
+    const float left = rcBox.left, top = rcBox.top;
+    wnd.AddPanelPlace(EFrameLayer::SpaceWeather, {left, top, left + fW, top + P},
+                      {left + 1.5f * M, top + M, left + fW, top + M + 5.f * h});
 
     int nAlpha = ap.m_spaceWx.bDefaultAlpha ? ap.m_nAlpha : ap.m_spaceWx.nAlpha;
     if (ap.m_spaceWx.eStyle == AppearanceStyleOutline)

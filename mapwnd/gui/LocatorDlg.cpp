@@ -167,9 +167,15 @@ void InstallLocatorTool(CTerravaneWnd& wnd, wxWindow* pMapWindow)
         const float k = 1.f; // window positions are in DIPs here, as the map
         const wxSize size = pDlg->GetSize();
         const float M = w.m_rcMap.Width() / 200.f;
-        const float x = o.m_locator.nPosition == 0 ? w.m_rcView.left + M : w.m_rcView.right - (size.x / k + M);
+        const float x0 = o.m_locator.nPosition == 0 ? w.m_rcView.left + M : w.m_rcView.right - (size.x / k + M);
         float y = w.m_rcView.top + std::max(w.m_rcView.Height() / 100.f, 1.5f * w.m_fTimeZoneStripHeight);
         if (w.m_bLegendDrawn && o.m_locator.nPosition == 0) y = w.m_rcLegend.bottom + M;
+        // Down, clear of the panels drawn before it (the DX-spot status line).
+        const CMapRect rcTool = w.PlaceClearOfPanels(
+            {x0, y, x0 + size.x / k, y + size.y / k},
+            {EPanelMove::Down, o.m_locator.nPosition == 0 ? EPanelMove::Right : EPanelMove::Left}, M);
+        const float x = rcTool.left;
+        y = rcTool.top;
         const wxPoint pos(static_cast<int>(k * x), static_cast<int>(k * y));
         // Moved only when its place changes.
         if (pos != *pLastPos) {
@@ -179,6 +185,7 @@ void InstallLocatorTool(CTerravaneWnd& wnd, wxWindow* pMapWindow)
         if (!pDlg->IsShown()) pDlg->Show();
         pDlg->Raise();
         w.m_rcLocatorTool = CMapRect{x, y, x + size.x / k, y + size.y / k};
+        w.AddPanelPlace(EFrameLayer::Locator, w.m_rcLocatorTool, w.m_rcLocatorTool);
 
         const CLocatorResult& r = pDlg->GetResult();
         if (!r.bValid || !o.m_locator.bShowTrack) return;

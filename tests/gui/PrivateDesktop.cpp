@@ -76,7 +76,7 @@ bool IsOnPrivateDesktop()
     return std::getenv(kMarker) != nullptr;
 }
 
-void RunOnPrivateDesktop()
+void RunOnPrivateDesktop(int nWidth, int nHeight)
 {
     const std::string strXvfb = FindProgram("Xvfb");
     const std::string strOpenbox = FindProgram("openbox");
@@ -84,7 +84,8 @@ void RunOnPrivateDesktop()
 
     // The server picks a free display and tells its number on its output.
     tvtest::CChildProcess xvfb;
-    ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}));
+    const std::string strScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
+    ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", strScreen, "-nolisten", "tcp"}));
     ASSERT_TRUE(WaitFor(
         [&] {
             xvfb.ReadAvailable();

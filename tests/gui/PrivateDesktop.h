@@ -20,7 +20,8 @@ bool IsOnPrivateDesktop();
 
 // Starts the private desktop, runs the current test there and reports its
 // result as this test's: its failures fail this test, a skip there skips it.
-// Skips when Xvfb or openbox is not installed.
-void RunOnPrivateDesktop();
+// Skips when Xvfb or openbox is not installed. The screen is nWidth x
+// nHeight pixels.
+void RunOnPrivateDesktop(int nWidth = 1600, int nHeight = 1000);
 
 } // namespace guitest

@@ -16,6 +16,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Options.h"
+#include "mapwnd/Contrast.h"
 #include "mapwnd/DXSpotLayer.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Gfx.h"
@@ -307,6 +308,33 @@ TEST_F(DXSpotLayerTest, NearestSpotNamesTheTransmitterEndOnATie)
     m_pWnd->m_nCursorY = static_cast<int>(e.fStartY);
     Paint();
     EXPECT_EQ(m_layer.GetNearestEnd(), "RX");
+}
+
+// The call signs at the ends of the nearest spot's path, on the dark blue of
+// the sea: the brightest text pixel of each label stands out from the
+// label's own ground (its box over the sea) by at least 4.5:1.
+TEST_F(DXSpotLayerTest, TheNearestSpotsCallSignsStandOutFromTheirGround)
+{
+    m_source.m_astrSpots = {Spot("K1A", "FN42", "DL1B", "JO31")};
+    Paint();
+    const auto& e = m_layer.GetEndPoints()[0];
+    m_pWnd->m_nCursorX = static_cast<int>(e.fEndX);
+    m_pWnd->m_nCursorY = static_cast<int>(e.fEndY);
+    const gfx::CBitmap bmp = Paint();
+    ASSERT_EQ(m_layer.GetLabelRects().size(), 2u);
+    auto colour = [](uint32_t n) {
+        return gfx::ColorFromRGB(static_cast<int>(n >> 16 & 0xFF), static_cast<int>(n >> 8 & 0xFF),
+                                 static_cast<int>(n & 0xFF));
+    };
+    for (const gfx::RectF& rc : m_layer.GetLabelRects()) {
+        const float h = rc.bottom - rc.top;
+        const gfx::ColorF ground = colour(Pixel(bmp, rc.left + 2.f, rc.top + h / 2.f));
+        float fBest = 1.f;
+        for (float y = rc.top + 1.f; y < rc.bottom - 1.f; y += 1.f)
+            for (float x = rc.left + 1.f; x < rc.right - 1.f; x += 1.f)
+                fBest = std::max(fBest, ContrastRatio(colour(Pixel(bmp, x, y)), ground));
+        EXPECT_GE(fBest, kMinTextContrast) << rc.left << "," << rc.top;
+    }
 }
 
 TEST_F(DXSpotLayerTest, TheOverlayIsKeptWhileNothingChanges)

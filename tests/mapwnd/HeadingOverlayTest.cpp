@@ -155,7 +155,9 @@ TEST_F(HeadingMap, HeadingBoxStandsRightOfTheMoonPanel)
     rt.EndDraw();
     EXPECT_GE(overlay.m_rcBox.left, m_pWnd->m_rcMoonPanel.right);
     EXPECT_GT(overlay.m_rcBox.right - overlay.m_rcBox.left, 20.f);
+    // A frame without the Moon panel: no panel was placed before the box.
     m_options.m_standard.bMoon = false;
+    m_pWnd->m_aPanelPlaces.clear();
     rt.BeginDraw();
     overlay.DrawHeadingBox(*m_pWnd, rt, 80);
     rt.EndDraw();

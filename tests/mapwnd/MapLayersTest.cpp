@@ -311,6 +311,39 @@ TEST(MaidenheadGrid, LevelsShownByTheirLabelSize)
     EXPECT_EQ(CMaidenheadLayer::CellLabel(grid.GetLevel(CMaidenheadLayer::SUBSQUARE), 23, 4319), "XX");
 }
 
+// With the row of time-zone clocks along the top of the map, the field
+// labels of the top row stand below it instead of running through it.
+TEST(MaidenheadGrid, TopRowLabelsStandBelowTheTimeZoneClocks)
+{
+    // Pixels of labels in the band y 2..37 inside the top row's cells (off
+    // the grid lines).
+    auto labelPixelsInBand = [](const gfx::CBitmap& bmp) {
+        int n = 0;
+        for (int y = 2; y < 38; ++y)
+            for (int x = 0; x < 1800; ++x)
+                n += x % 100 > 4 && x % 100 < 96 && At(bmp, x, y) != 0x808080u;
+        return n;
+    };
+    for (const float fStrip : {0.f, 40.f}) {
+        CMaidenheadLayer grid;
+        gfx::CBitmap bmp = Canvas(1800, 900);
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        grid.Draw(rt, MakeWorldView(0, 0, 1800, 900, 0), 100, fStrip);
+        rt.EndDraw();
+        if (fStrip > 0.f)
+            EXPECT_EQ(labelPixelsInBand(bmp), 0);
+        else
+            EXPECT_GT(labelPixelsInBand(bmp), 100); // centred in their cells
+        // The labels themselves are all there: below the band.
+        int nBelow = 0;
+        for (int y = 38; y < 70; ++y)
+            for (int x = 5; x < 96; ++x)
+                nBelow += At(bmp, x, y) != 0x808080u && y != 50;
+        EXPECT_GT(nBelow, fStrip > 0.f ? 20 : 0) << fStrip;
+    }
+}
+
 TEST(MaidenheadGrid, RendersLinesUnshiftedAndAcrossTheDateLine)
 {
     CMaidenheadLayer grid;
