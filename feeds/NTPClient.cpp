@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::int64_t kNtpToUnixSeconds = 2208988800LL;
 constexpr std::size_t kPacketBytes = 48;
+// One era of NTP timestamps, 2^32 seconds, in milliseconds.
+constexpr std::int64_t kEraMs = (std::int64_t(1) << 32) * 1000;
 
 std::int64_t NowMs()
 {
@@ -70,14 +72,19 @@ std::string SocketErrorText(int nErrno)
 
 } // namespace
 
-CNTPClient::CNTPClient() : m_fnSetClock(&CNTPClient::SetSystemClock)
+CNTPClient::CNTPClient() : m_fnSetClock(&CNTPClient::SetSystemClock), m_fnLocalClock(&NowMs)
 {
 }
 
-std::int64_t CNTPClient::NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction)
+std::int64_t CNTPClient::NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction, std::int64_t nNearMs)
 {
     const std::int64_t nMs = static_cast<std::int64_t>(std::floor(nFraction / 4294967295.0 * 1000.0));
-    return (static_cast<std::int64_t>(nSeconds) - kNtpToUnixSeconds) * 1000 + nMs;
+    const std::int64_t nEra0 = (static_cast<std::int64_t>(nSeconds) - kNtpToUnixSeconds) * 1000 + nMs;
+    // The whole number of eras nearest to the distance from era 0 (floor
+    // division, so that halves round the same way on both sides of 1900).
+    const std::int64_t nDistance = nNearMs - nEra0 + kEraMs / 2;
+    const std::int64_t nEras = nDistance / kEraMs - (nDistance % kEraMs < 0 ? 1 : 0);
+    return nEra0 + nEras * kEraMs;
 }
 
 std::int64_t CNTPClient::Offset(std::int64_t t1, std::int64_t t2, std::int64_t t3, std::int64_t t4)
@@ -195,7 +202,7 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
     setsockopt(sock.Get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     setsockopt(sock.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
-    const std::int64_t t1 = NowMs();
+    const std::int64_t t1 = m_fnLocalClock();
     const ssize_t nSent =
         ::sendto(sock.Get(), request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&server), sizeof server);
     if (nSent != static_cast<ssize_t>(kPacketBytes)) {
@@ -252,7 +259,7 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
         }
         bAnswered = true;
     }
-    const std::int64_t t4 = NowMs();
+    const std::int64_t t4 = m_fnLocalClock();
 
     const int nLeap = reply[0] >> 6;
     const int nVersion = (reply[0] >> 3) & 7;
@@ -285,8 +292,8 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
         return false;
     }
 
-    const std::int64_t t2 = NtpToMs(ReadBE32(reply + 32), ReadBE32(reply + 36));
-    const std::int64_t t3 = NtpToMs(nTxSeconds, ReadBE32(reply + 44));
+    const std::int64_t t2 = NtpToMs(ReadBE32(reply + 32), ReadBE32(reply + 36), t4);
+    const std::int64_t t3 = NtpToMs(nTxSeconds, ReadBE32(reply + 44), t4);
     m_nOffset64 = Offset(t1, t2, t3, t4);
     m_nOffset = Clamp32(m_nOffset64);
     m_nDelay = Clamp32(Delay(t1, t2, t3, t4));
