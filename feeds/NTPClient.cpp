@@ -123,6 +123,32 @@ int CNTPClient::SetSystemClock(std::int64_t nOffsetMs)
     return 0;
 }
 
+CNTPClient::SReply CNTPClient::ReadReply(const unsigned char* pReply, std::int64_t nLocalMs)
+{
+    SReply answer;
+    answer.nLeap = pReply[0] >> 6;
+    answer.nVersion = (pReply[0] >> 3) & 7;
+    answer.nMode = pReply[0] & 7;
+    answer.nStratum = pReply[1];
+    answer.nPoll = pReply[2];
+    answer.nPrecision = pReply[3];
+    const std::uint32_t nTxSeconds = ReadBE32(pReply + 40);
+    if (answer.nMode != 4)
+        answer.pszRefused = "not a server reply";
+    else if (answer.nStratum == 0)
+        answer.pszRefused = "the server refused the request (stratum 0)";
+    else if (answer.nStratum > 15)
+        answer.pszRefused = "the server is not synchronised (stratum above 15)";
+    else if (answer.nLeap == 3)
+        answer.pszRefused = "the server is not synchronised";
+    else if (nTxSeconds == 0)
+        answer.pszRefused = "the reply carries no transmit time";
+    if (answer.pszRefused) return answer;
+    answer.t2 = NtpToMs(ReadBE32(pReply + 32), ReadBE32(pReply + 36), nLocalMs);
+    answer.t3 = NtpToMs(nTxSeconds, ReadBE32(pReply + 44), nLocalMs);
+    return answer;
+}
+
 void CNTPClient::Trace(const char* pszFormat, ...)
 {
     va_list args;
@@ -261,39 +287,23 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
     }
     const std::int64_t t4 = m_fnLocalClock();
 
-    const int nLeap = reply[0] >> 6;
-    const int nVersion = (reply[0] >> 3) & 7;
-    const int nMode = reply[0] & 7;
-    const int nStratum = reply[1];
+    const SReply answer = ReadReply(reply, t4);
     Trace("NTP recv %d bytes", static_cast<int>(kPacketBytes));
-    Trace("    Leap .........: %d", nLeap);
-    Trace("    Version ......: %d", nVersion);
-    Trace("    Mode .........: %d", nMode);
-    Trace("    Stratum ......: %d", nStratum);
-    Trace("    Poll .........: %d", reply[2]);
-    Trace("    Precision ....: %d", reply[3]);
+    Trace("    Leap .........: %d", answer.nLeap);
+    Trace("    Version ......: %d", answer.nVersion);
+    Trace("    Mode .........: %d", answer.nMode);
+    Trace("    Stratum ......: %d", answer.nStratum);
+    Trace("    Poll .........: %d", answer.nPoll);
+    Trace("    Precision ....: %d", answer.nPrecision);
     Trace("-");
-
-    const std::uint32_t nTxSeconds = ReadBE32(reply + 40);
-    const char* pszRefused = nullptr;
-    if (nMode != 4)
-        pszRefused = "not a server reply";
-    else if (nStratum == 0)
-        pszRefused = "the server refused the request (stratum 0)";
-    else if (nStratum > 15)
-        pszRefused = "the server is not synchronised (stratum above 15)";
-    else if (nLeap == 3)
-        pszRefused = "the server is not synchronised";
-    else if (nTxSeconds == 0)
-        pszRefused = "the reply carries no transmit time";
-    if (pszRefused) {
-        m_strStatus = Format("Reading NTP time: %s", pszRefused);
+    if (answer.pszRefused) {
+        m_strStatus = Format("Reading NTP time: %s", answer.pszRefused);
         Trace("%s", m_strStatus.c_str());
         return false;
     }
 
-    const std::int64_t t2 = NtpToMs(ReadBE32(reply + 32), ReadBE32(reply + 36), t4);
-    const std::int64_t t3 = NtpToMs(nTxSeconds, ReadBE32(reply + 44), t4);
+    const std::int64_t t2 = answer.t2;
+    const std::int64_t t3 = answer.t3;
     m_nOffset64 = Offset(t1, t2, t3, t4);
     m_nOffset = Clamp32(m_nOffset64);
     m_nDelay = Clamp32(Delay(t1, t2, t3, t4));

@@ -53,6 +53,17 @@ public:
     // The setter that moves the real system clock (clock_settime).
     static int SetSystemClock(std::int64_t nOffsetMs);
 
+    // The server's answer read from a 48-byte reply that has passed the
+    // sender, length and origin checks: its header fields, the receive (T2)
+    // and transmit (T3) times in the era nearest nLocalMs, and the reason it
+    // is refused (null for a good reply).
+    struct SReply {
+        int nLeap = 0, nVersion = 0, nMode = 0, nStratum = 0, nPoll = 0, nPrecision = 0;
+        std::int64_t t2 = 0, t3 = 0;
+        const char* pszRefused = nullptr;
+    };
+    static SReply ReadReply(const unsigned char* pReply, std::int64_t nLocalMs);
+
     // Conversions, public for tests. An NTP timestamp (seconds of its era
     // and a 32-bit fraction) as milliseconds since 1970, in the era that puts
     // it closest to nNearMs (the local time); the fraction divides by
