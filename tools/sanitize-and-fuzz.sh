@@ -41,6 +41,9 @@ mkdir -p "$seeds"/{layout,settings,satellites,image,mapdata,feeds,presets,epheme
 cp data/DefaultStationList.xml tests/data/Layout_0.xml "$seeds/layout/"
 printf 'dword\tm_nLayout\t3\nsz\tName\tK\\xc3\\xb6ln\nbinary\tx\t00ff\n# end of settings\n' > "$seeds/settings/options.conf"
 cp tests/data/satellites/fixture_omm.xml tests/data/satellites/fixture_tle.txt "$seeds/satellites/"
+# A catalogue number in exponent form, as a fuzz run once found it.
+printf '1 89E99U 98067A   24061.50000000  .00016717  00000-0  30000-3 0  9990\n2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815399 40000\n' \
+  > "$seeds/satellites/exponent.txt"
 cp tests/data/gfx/testcard.png "$seeds/image/"
 head -c 60000 data/country.xml > "$seeds/mapdata/country.xml"
 head -c 60000 data/cq.xml > "$seeds/mapdata/cq.xml"
