@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::int64_t kNtpToUnixSeconds = 2208988800LL;
 constexpr std::size_t kPacketBytes = 48;
+// One era of NTP timestamps, 2^32 seconds, in milliseconds.
+constexpr std::int64_t kEraMs = (std::int64_t(1) << 32) * 1000;
 
 std::int64_t NowMs()
 {
@@ -70,14 +72,19 @@ std::string SocketErrorText(int nErrno)
 
 } // namespace
 
-CNTPClient::CNTPClient() : m_fnSetClock(&CNTPClient::SetSystemClock)
+CNTPClient::CNTPClient() : m_fnSetClock(&CNTPClient::SetSystemClock), m_fnLocalClock(&NowMs)
 {
 }
 
-std::int64_t CNTPClient::NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction)
+std::int64_t CNTPClient::NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction, std::int64_t nNearMs)
 {
     const std::int64_t nMs = static_cast<std::int64_t>(std::floor(nFraction / 4294967295.0 * 1000.0));
-    return (static_cast<std::int64_t>(nSeconds) - kNtpToUnixSeconds) * 1000 + nMs;
+    const std::int64_t nEra0 = (static_cast<std::int64_t>(nSeconds) - kNtpToUnixSeconds) * 1000 + nMs;
+    // The whole number of eras nearest to the distance from era 0 (floor
+    // division, so that halves round the same way on both sides of 1900).
+    const std::int64_t nDistance = nNearMs - nEra0 + kEraMs / 2;
+    const std::int64_t nEras = nDistance / kEraMs - (nDistance % kEraMs < 0 ? 1 : 0);
+    return nEra0 + nEras * kEraMs;
 }
 
 std::int64_t CNTPClient::Offset(std::int64_t t1, std::int64_t t2, std::int64_t t3, std::int64_t t4)
@@ -114,6 +121,32 @@ int CNTPClient::SetSystemClock(std::int64_t nOffsetMs)
     ts.tv_nsec = static_cast<long>(nNs);
     if (clock_settime(CLOCK_REALTIME, &ts) != 0) return errno;
     return 0;
+}
+
+CNTPClient::SReply CNTPClient::ReadReply(const unsigned char* pReply, std::int64_t nLocalMs)
+{
+    SReply answer;
+    answer.nLeap = pReply[0] >> 6;
+    answer.nVersion = (pReply[0] >> 3) & 7;
+    answer.nMode = pReply[0] & 7;
+    answer.nStratum = pReply[1];
+    answer.nPoll = pReply[2];
+    answer.nPrecision = pReply[3];
+    const std::uint32_t nTxSeconds = ReadBE32(pReply + 40);
+    if (answer.nMode != 4)
+        answer.pszRefused = "not a server reply";
+    else if (answer.nStratum == 0)
+        answer.pszRefused = "the server refused the request (stratum 0)";
+    else if (answer.nStratum > 15)
+        answer.pszRefused = "the server is not synchronised (stratum above 15)";
+    else if (answer.nLeap == 3)
+        answer.pszRefused = "the server is not synchronised";
+    else if (nTxSeconds == 0)
+        answer.pszRefused = "the reply carries no transmit time";
+    if (answer.pszRefused) return answer;
+    answer.t2 = NtpToMs(ReadBE32(pReply + 32), ReadBE32(pReply + 36), nLocalMs);
+    answer.t3 = NtpToMs(nTxSeconds, ReadBE32(pReply + 44), nLocalMs);
+    return answer;
 }
 
 void CNTPClient::Trace(const char* pszFormat, ...)
@@ -195,7 +228,7 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
     setsockopt(sock.Get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     setsockopt(sock.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
-    const std::int64_t t1 = NowMs();
+    const std::int64_t t1 = m_fnLocalClock();
     const ssize_t nSent =
         ::sendto(sock.Get(), request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&server), sizeof server);
     if (nSent != static_cast<ssize_t>(kPacketBytes)) {
@@ -252,41 +285,25 @@ bool CNTPClient::GetTime(const std::string& strHost, bool bSetClock)
         }
         bAnswered = true;
     }
-    const std::int64_t t4 = NowMs();
+    const std::int64_t t4 = m_fnLocalClock();
 
-    const int nLeap = reply[0] >> 6;
-    const int nVersion = (reply[0] >> 3) & 7;
-    const int nMode = reply[0] & 7;
-    const int nStratum = reply[1];
+    const SReply answer = ReadReply(reply, t4);
     Trace("NTP recv %d bytes", static_cast<int>(kPacketBytes));
-    Trace("    Leap .........: %d", nLeap);
-    Trace("    Version ......: %d", nVersion);
-    Trace("    Mode .........: %d", nMode);
-    Trace("    Stratum ......: %d", nStratum);
-    Trace("    Poll .........: %d", reply[2]);
-    Trace("    Precision ....: %d", reply[3]);
+    Trace("    Leap .........: %d", answer.nLeap);
+    Trace("    Version ......: %d", answer.nVersion);
+    Trace("    Mode .........: %d", answer.nMode);
+    Trace("    Stratum ......: %d", answer.nStratum);
+    Trace("    Poll .........: %d", answer.nPoll);
+    Trace("    Precision ....: %d", answer.nPrecision);
     Trace("-");
-
-    const std::uint32_t nTxSeconds = ReadBE32(reply + 40);
-    const char* pszRefused = nullptr;
-    if (nMode != 4)
-        pszRefused = "not a server reply";
-    else if (nStratum == 0)
-        pszRefused = "the server refused the request (stratum 0)";
-    else if (nStratum > 15)
-        pszRefused = "the server is not synchronised (stratum above 15)";
-    else if (nLeap == 3)
-        pszRefused = "the server is not synchronised";
-    else if (nTxSeconds == 0)
-        pszRefused = "the reply carries no transmit time";
-    if (pszRefused) {
-        m_strStatus = Format("Reading NTP time: %s", pszRefused);
+    if (answer.pszRefused) {
+        m_strStatus = Format("Reading NTP time: %s", answer.pszRefused);
         Trace("%s", m_strStatus.c_str());
         return false;
     }
 
-    const std::int64_t t2 = NtpToMs(ReadBE32(reply + 32), ReadBE32(reply + 36));
-    const std::int64_t t3 = NtpToMs(nTxSeconds, ReadBE32(reply + 44));
+    const std::int64_t t2 = answer.t2;
+    const std::int64_t t3 = answer.t3;
     m_nOffset64 = Offset(t1, t2, t3, t4);
     m_nOffset = Clamp32(m_nOffset64);
     m_nDelay = Clamp32(Delay(t1, t2, t3, t4));

@@ -18,6 +18,10 @@
 // - The clock is changed only through the clock setter (SetClockSetter), only
 //   for a good reply and only when the full 64-bit offset is under two hours.
 //   The default setter calls clock_settime; tests replace it.
+// - A 32-bit NTP timestamp names a moment in one of several 136-year eras
+//   (era 1 starts on 7 February 2036, 06:28:16 UTC). Each one is read in the
+//   era that puts it closest to the local clock, so a reply stays right
+//   across the roll-over as long as the local clock is within 68 years.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +31,8 @@ public:
     // Changes the system clock by nOffsetMs milliseconds; returns 0 or an
     // errno value.
     using ClockSetter = std::function<int(std::int64_t nOffsetMs)>;
+    // The local clock, milliseconds since 1970 (UTC).
+    using LocalClock = std::function<std::int64_t()>;
 
     // An offset of this size or more is never applied (two hours).
     static constexpr std::int64_t kMaxOffsetMs = 7200000;
@@ -41,13 +47,28 @@ public:
     bool GetTime(const std::string& strHost, bool bSetClock);
 
     void SetClockSetter(ClockSetter fn) { m_fnSetClock = std::move(fn); }
+    // The clock that stamps the request and the reply and picks the era of
+    // the server's timestamps; the system clock by default.
+    void SetLocalClock(LocalClock fn) { m_fnLocalClock = std::move(fn); }
     // The setter that moves the real system clock (clock_settime).
     static int SetSystemClock(std::int64_t nOffsetMs);
 
-    // Conversions, public for tests. An NTP timestamp (seconds since 1900
-    // and a 32-bit fraction) as milliseconds since 1970; the fraction divides
-    // by 0xFFFFFFFF, so 0xFFFFFFFF gives 1000 ms.
-    static std::int64_t NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction);
+    // The server's answer read from a 48-byte reply that has passed the
+    // sender, length and origin checks: its header fields, the receive (T2)
+    // and transmit (T3) times in the era nearest nLocalMs, and the reason it
+    // is refused (null for a good reply).
+    struct SReply {
+        int nLeap = 0, nVersion = 0, nMode = 0, nStratum = 0, nPoll = 0, nPrecision = 0;
+        std::int64_t t2 = 0, t3 = 0;
+        const char* pszRefused = nullptr;
+    };
+    static SReply ReadReply(const unsigned char* pReply, std::int64_t nLocalMs);
+
+    // Conversions, public for tests. An NTP timestamp (seconds of its era
+    // and a 32-bit fraction) as milliseconds since 1970, in the era that puts
+    // it closest to nNearMs (the local time); the fraction divides by
+    // 0xFFFFFFFF, so 0xFFFFFFFF gives 1000 ms.
+    static std::int64_t NtpToMs(std::uint32_t nSeconds, std::uint32_t nFraction, std::int64_t nNearMs);
     // ((T2 - T1) + (T3 - T4)) / 2, truncated toward zero.
     static std::int64_t Offset(std::int64_t t1, std::int64_t t2, std::int64_t t3, std::int64_t t4);
     // (T4 - T1) - (T3 - T2).
@@ -77,4 +98,5 @@ private:
     void Trace(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 
     ClockSetter m_fnSetClock;
+    LocalClock m_fnLocalClock;
 };

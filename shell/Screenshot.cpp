@@ -160,7 +160,7 @@ void CScreenshot::ShowResult(wxWindow* pWnd, const std::string& strName, const f
     for (auto [nId, pszLabel] : {std::pair{int(ID_OPEN), "Open"}, std::pair{int(ID_OPEN_WITH), "Open with..."},
                                  std::pair{int(ID_SHOW_IN_FOLDER), "Show in folder"}}) {
         auto* pButton = new wxButton(&dlg, nId, pszLabel);
-        pButton->Bind(wxEVT_BUTTON, [&dlg, nId](wxCommandEvent&) { dlg.EndModal(nId); });
+        pButton->Bind(wxEVT_BUTTON, [&dlg, nResult = nId](wxCommandEvent&) { dlg.EndModal(nResult); });
         pSizer->Add(pButton, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
     }
     pSizer->Add(new wxButton(&dlg, wxID_CANCEL, "Close"), 0, wxALL | wxALIGN_RIGHT, 10);

@@ -36,6 +36,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/LayoutSave.h"
 #include "shell/MainFrame.h"
+#include "shell/ModalDialogs.h"
 #include "shell/ProgramIcon.h"
 #include "shell/TerravaneView.h"
 
@@ -112,14 +113,29 @@ bool HasResetSwitch(const std::vector<std::string>& astrArgs)
 
 namespace {
 
+// SIGTERM and SIGINT close the window the normal way: workers stopped,
+// layout saved. An open menu is closed and the modal dialogs are ended first
+// (innermost first; the code that showed each carries on as after a cancel),
+// and the frame closes once no modal loop runs on the stack any more: its
+// deletion would destroy a dialog that still runs inside its own loop.
+gboolean CloseWhenNoDialogIsOpen(gpointer)
+{
+    if (CModalDialogs::CloseMenus() || CModalDialogs::Get().EndInnermost()) {
+        g_timeout_add(10, CloseWhenNoDialogIsOpen, nullptr); // once that loop has returned
+        return G_SOURCE_REMOVE;
+    }
+    CTerravaneApp& app = wxGetApp();
+    if (CMainFrame* pFrame = app.GetMainFrame()) {
+        if (!app.m_bClosing) pFrame->Close();
+    } else {
+        app.ExitMainLoop();
+    }
+    return G_SOURCE_REMOVE;
+}
+
 gboolean OnTerminateSignal(gpointer)
 {
-    // SIGTERM and SIGINT close the window the normal way: workers stopped,
-    // layout saved.
-    if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
-        pFrame->Close();
-    else
-        wxGetApp().ExitMainLoop();
+    CloseWhenNoDialogIsOpen(nullptr);
     return G_SOURCE_CONTINUE;
 }
 
@@ -474,6 +490,7 @@ void CTerravaneApp::ShowMainFrame()
             strText += (strText.empty() ? "" : "\n\n") + str;
         ShowNotice(m_pMainFrame, "Terravane", wxString::FromUTF8(strText));
     }
+    CModalDialogs::Get().Register();
     g_unix_signal_add(SIGTERM, OnTerminateSignal, nullptr);
     g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr);
 }
@@ -587,6 +604,7 @@ void CTerravaneApp::OnAppAbout()
 
 int CTerravaneApp::OnExit()
 {
+    CModalDialogs::Get().Unregister();
     m_timerFinishStart.Stop();
     wxEvtHandler::RemoveFilter(&m_inputCounter);
     // The tracking server ends while the socket layer still runs.

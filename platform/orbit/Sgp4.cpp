@@ -165,7 +165,22 @@ bool ToDouble(std::string_view s, double& d)
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(d);
+}
+
+// A whole number of decimal digits only (no sign, point or exponent), at
+// most nMax.
+bool ToWhole(std::string_view s, int nMax, int& n)
+{
+    if (s.empty()) return false;
+    long long nValue = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') return false;
+        nValue = nValue * 10 + (c - '0');
+        if (nValue > nMax) return false;
+    }
+    n = static_cast<int>(nValue);
+    return true;
 }
 
 // A number with an assumed leading decimal point and an exponent, as in
@@ -199,7 +214,7 @@ bool ToExpDouble(std::string_view s, double& d)
     if (r.ec != std::errc() || r.ptr != e.data() + e.size()) return false;
     if (rest[nSign] == '-') nExp = -nExp;
     d = dMant * std::pow(10.0, nExp);
-    return true;
+    return std::isfinite(d);
 }
 
 } // namespace
@@ -212,11 +227,14 @@ bool ParseTwoLineElements(std::string_view l1, std::string_view l2, COrbitElemen
     };
     if (l1.size() < 61 || l2.size() < 63 || l1[0] != '1' || l2[0] != '2')
         return fail("line too short or not numbered 1 and 2");
-    double dCat = 0, dYear = 0;
-    if (!ToDouble(Field(l1, 3, 7), dCat)) return fail("catalogue number");
-    el.nCatalogNumber = static_cast<int>(dCat);
-    if (!ToDouble(Field(l1, 19, 20), dYear) || !ToDouble(Field(l1, 21, 32), el.dEpochDay)) return fail("epoch");
-    el.nEpochYear = dYear < 57 ? 2000 + static_cast<int>(dYear) : 1900 + static_cast<int>(dYear);
+    // The catalogue number and the year are whole numbers of their columns'
+    // digits; the day of the year runs from 1.0 to the end of day 366.
+    int nYear = 0;
+    if (!ToWhole(Field(l1, 3, 7), 99999, el.nCatalogNumber)) return fail("catalogue number");
+    if (!ToWhole(Field(l1, 19, 20), 99, nYear) || !ToDouble(Field(l1, 21, 32), el.dEpochDay) ||
+        !(el.dEpochDay >= 1.0 && el.dEpochDay < 367.0))
+        return fail("epoch");
+    el.nEpochYear = nYear < 57 ? 2000 + nYear : 1900 + nYear;
     std::string_view ndot = Field(l1, 34, 43);
     std::string strNdot(ndot);
     if (strNdot.rfind("-.", 0) == 0)

@@ -60,7 +60,9 @@ struct COrbitElements {
 
 // Parses the two lines of a two-line element set (columns as published; the
 // checksums are not checked). False with a reason for a line that is too
-// short or a field that is not a number.
+// short or a field that is not a finite number; the catalogue number and the
+// epoch year take digits only (no sign, point or exponent), and the epoch day
+// runs from 1.0 to under 367.0.
 bool ParseTwoLineElements(std::string_view strLine1, std::string_view strLine2, COrbitElements& elements,
                           std::string* pstrError = nullptr);
 

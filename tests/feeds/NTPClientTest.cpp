@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,20 +64,38 @@ struct SClient {
 
 TEST(NTPClient, TimestampConversion)
 {
+    // Era 1 begins 2^32 s after 1900: 7 February 2036, 06:28:16 UTC.
+    const std::int64_t kRollOverMs = 2085978496000LL;
+    const std::int64_t kEraMs = 4294967296000LL;
+    const std::int64_t k2026 = 1796083200000LL; // 1 December 2026
     struct {
         std::uint32_t nSec, nFrac;
-        std::int64_t nMs;
+        std::int64_t nNearMs, nMs;
     } const cases[] = {
-        {2208988800u, 0, 0},
-        {2208988800u, 0xFFFFFFFFu, 1000}, // the divisor is 0xFFFFFFFF
-        {2208988800u, 0x80000000u, 500},
-        {2208988801u, 0x00418937u, 1000}, // just under 1 ms
-        {2208988801u, 0x00418938u, 1001},
-        {0, 0, -2208988800000LL}, // before 1970: negative, no crash
-        {0xFFFFFFFFu, 0, (4294967295LL - 2208988800LL) * 1000},
+        {2208988800u, 0, 0, 0},
+        {2208988800u, 0xFFFFFFFFu, 0, 1000}, // the divisor is 0xFFFFFFFF
+        {2208988800u, 0x80000000u, 0, 500},
+        {2208988801u, 0x00418937u, 0, 1000}, // just under 1 ms
+        {2208988801u, 0x00418938u, 0, 1001},
+        {2208988800u, 0, k2026, 0},
+        {0xFFFFFFFFu, 0, k2026, kRollOverMs - 1000},
+        // Past the roll-over the count starts again; the local clock says which era.
+        {0, 0, k2026, kRollOverMs},
+        {0, 0, kRollOverMs - 5000, kRollOverMs},
+        {10, 0, kRollOverMs - 5000, kRollOverMs + 10000},
+        {0xFFFFFFF6u, 0, kRollOverMs + 5000, kRollOverMs - 10000},
+        {0x12345678u, 0x80000000u, kRollOverMs + 86400000LL * 365, kRollOverMs + 0x12345678LL * 1000 + 500},
+        // Before 1970 and in era -1: negative, no crash.
+        {0, 0, -2208988800000LL, -2208988800000LL},
+        {0xFFFFFFFFu, 0, -2208988800000LL - 5000, -2208988801000LL},
+        // Far from the local clock: the nearest era, never more than half an era away.
+        {0, 0, kRollOverMs + kEraMs * 3 + 1, kRollOverMs + kEraMs * 3},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CNTPClient::NtpToMs(c.nSec, c.nFrac), c.nMs) << c.nSec << " " << c.nFrac;
+    for (const auto& c : cases) {
+        const std::int64_t nMs = CNTPClient::NtpToMs(c.nSec, c.nFrac, c.nNearMs);
+        EXPECT_EQ(nMs, c.nMs) << c.nSec << " " << c.nFrac << " near " << c.nNearMs;
+        EXPECT_LE(std::abs(nMs - c.nNearMs), kEraMs / 2) << c.nSec << " near " << c.nNearMs;
+    }
 }
 
 TEST(NTPClient, OffsetTruncatesTowardZeroAndDelay)
@@ -125,6 +144,39 @@ TEST(NTPClient, GoodReplyMeasuresAndSetsThroughTheSetter)
         EXPECT_EQ(c.client.m_strStatus, "Setting system time: OK");
         ASSERT_EQ(c.anSetCalls.size(), 1u);
         EXPECT_EQ(c.anSetCalls[0], c.client.m_nOffset64);
+    }
+}
+
+TEST(NTPClient, RepliesAfterTheEraRollOverAreReadInTheLocalClocksEra)
+{
+    // The local clock is handed in as a shift of this machine's; the
+    // responder runs nAheadMs ahead of this machine's and writes era-1
+    // timestamps whose seconds have started again from 0.
+    const std::int64_t kRollOverMs = 2085978496000LL; // 7 February 2036, 06:28:16 UTC
+    const std::int64_t nNow = NowMs();
+    struct {
+        const char* pszName;
+        std::int64_t nLocalMs; // where the local clock stands
+        std::int64_t nServerAheadMs;
+    } const cases[] = {
+        {"both in era 1", kRollOverMs + 86400000LL * 330, 3000},
+        {"the server just past the roll-over", kRollOverMs - 6000, 10000},
+        {"the local clock just past the roll-over", kRollOverMs + 4000, -10000},
+        {"both far into era 1", kRollOverMs + 86400000LL * 365 * 60, -2500},
+    };
+    for (const auto& c : cases) {
+        const std::int64_t nShift = c.nLocalMs - nNow;
+        CScriptedResponder server(nShift + c.nServerAheadMs, {SReply{}});
+        SClient client(server.GetPort());
+        client.client.SetLocalClock([nShift] { return NowMs() + nShift; });
+        ASSERT_TRUE(client.client.GetTime("127.0.0.1", true)) << c.pszName << ": " << client.client.m_strStatus;
+        EXPECT_EQ(client.client.m_strStatus, "Setting system time: OK") << c.pszName;
+        EXPECT_NEAR(static_cast<double>(client.client.m_nOffset64), static_cast<double>(c.nServerAheadMs), 50.0)
+            << c.pszName;
+        ASSERT_EQ(client.anSetCalls.size(), 1u) << c.pszName;
+        EXPECT_EQ(client.anSetCalls[0], client.client.m_nOffset64) << c.pszName;
+        EXPECT_GE(client.client.m_nDelay, -50) << c.pszName;
+        EXPECT_LT(client.client.m_nDelay, 1000) << c.pszName;
     }
 }
 

@@ -1,6 +1,8 @@
-// Live data: space-weather and aurora texts, DX-spot messages and rotator
-// controller replies.
+// Live data: space-weather and aurora texts, DX-spot messages (as the worker
+// checks them on arrival and as the map reads them) and rotator controller
+// replies.
 #include "feeds/AuroraData.h"
+#include "feeds/DXSpotStore.h"
 #include "feeds/RotatorProtocols.h"
 #include "feeds/SpaceWeather.h"
 #include "mapwnd/DXSpotRecords.h"
@@ -19,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     weather.ParseWWV(aLines, 2, {}, nullptr);
     CAuroraData aurora;
     aurora.Parse(aLines, [](const std::string&) {});
+    const CSpotCheck check = CheckSpotMessage(sv);
+    if (check.eResult == CSpotCheck::EResult::Stored) check.GetKey();
     CDXSpotRecord record;
     ParseSpotRecord(sv, record);
     for (int nProtocol = 0; nProtocol < 5; ++nProtocol)

@@ -8,8 +8,16 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -24,6 +32,14 @@
 #include "core/SettingsStore.h"
 #include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
+
+// Last: the X headers define short macros (None, Status).
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -80,34 +96,46 @@ public:
     }
     bool WaitReady(std::chrono::seconds timeout = 60s)
     {
+        // The ready file is renamed into place: woken by its arrival or by
+        // the end of the process.
+        const int fdNotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fdNotify, m_root.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        const int fdProcess = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
         const auto tEnd = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < tEnd) {
-            if (fs::exists(m_ready)) return true;
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        bool bReady = false;
+        while (!(bReady = fs::exists(m_ready)) && std::chrono::steady_clock::now() < tEnd) {
+            pollfd afd[2] = {{fdNotify, POLLIN, 0}, {fdProcess, POLLIN, 0}};
+            const auto nLeft =
+                std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now());
+            poll(afd, 2, static_cast<int>(std::max<long long>(nLeft.count(), 0)));
+            char buf[4096];
+            while (read(fdNotify, buf, sizeof buf) > 0) {}
+            if (afd[1].revents & POLLIN) {
+                waitpid(m_pid, nullptr, 0);
                 m_bReaped = true;
-                return false;
+                break;
             }
-            std::this_thread::sleep_for(50ms);
         }
-        return false;
+        close(fdNotify);
+        close(fdProcess);
+        return bReady;
     }
-    // Sends a signal and waits; the exit status, or -1 when it took too long.
+    // Sends a signal and waits for the end of the process; the exit status,
+    // or -1 when it took too long.
     int Signal(int nSignal, std::chrono::seconds timeout, std::chrono::milliseconds* pElapsed)
     {
         const auto tStart = std::chrono::steady_clock::now();
+        const int fdProcess = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
         kill(m_pid, nSignal);
-        while (std::chrono::steady_clock::now() - tStart < timeout) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_bReaped = true;
-                *pElapsed =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
+        pollfd pfd{fdProcess, POLLIN, 0};
+        const int nReady = poll(&pfd, 1, static_cast<int>(std::chrono::milliseconds(timeout).count()));
+        close(fdProcess);
+        if (nReady != 1) return -1;
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_bReaped = true;
+        *pElapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     pid_t GetPid() const { return m_pid; }
     // Sends SIGTERM and waits; the exit status, or -1 when it took too long.
@@ -394,4 +422,217 @@ TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
     EXPECT_NE(astrNotices[0].find("The tracking server is off"), std::string::npos) << astrNotices[0];
     EXPECT_NE(astrNotices[0].find(taken.string() + " is not a folder of this user"), std::string::npos)
         << astrNotices[0];
+}
+
+namespace {
+
+// Windows as the X server shows them: a menu is told by its MapNotify on
+// the root window, a dialog by the window manager's client list (which it
+// changes when it takes the window on).
+class CMapWatcher {
+public:
+    CMapWatcher() : m_pDisplay(XOpenDisplay(nullptr))
+    {
+        if (!m_pDisplay) return;
+        m_atomClients = XInternAtom(m_pDisplay, "_NET_CLIENT_LIST", False);
+        XSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay), SubstructureNotifyMask | PropertyChangeMask);
+        for (Window w : Clients())
+            m_clients.insert(w);
+    }
+    ~CMapWatcher()
+    {
+        if (m_pDisplay) XCloseDisplay(m_pDisplay);
+    }
+    CMapWatcher(const CMapWatcher&) = delete;
+    CMapWatcher& operator=(const CMapWatcher&) = delete;
+    bool IsOpen() const { return m_pDisplay != nullptr; }
+
+    struct SWindow {
+        std::string strName;
+        bool bPopup = false; // override-redirect: a menu, not a dialog
+        int nHeight = 0;
+    };
+    // Waits for a window shown from now on that fnMatch accepts.
+    bool WaitFor(const std::function<bool(const SWindow&)>& fnMatch, std::chrono::seconds timeout = 20s)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            while (XPending(m_pDisplay) > 0) {
+                XEvent event;
+                XNextEvent(m_pDisplay, &event);
+                // A window mapped, or one that the client list did not hold before.
+                std::vector<Window> aWindows;
+                if (event.type == MapNotify) {
+                    aWindows.push_back(event.xmap.window);
+                } else if (event.type == PropertyNotify && event.xproperty.atom == m_atomClients) {
+                    std::set<Window> clients;
+                    for (Window w : Clients())
+                        if (clients.insert(w).second && !m_clients.count(w)) aWindows.push_back(w);
+                    m_clients = std::move(clients);
+                }
+                for (Window w : aWindows) {
+                    SWindow window;
+                    XWindowAttributes attributes;
+                    if (!XGetWindowAttributes(m_pDisplay, w, &attributes)) continue;
+                    window.bPopup = attributes.override_redirect;
+                    window.nHeight = attributes.height;
+                    char* pszName = nullptr;
+                    if (XFetchName(m_pDisplay, w, &pszName) && pszName) {
+                        window.strName = pszName;
+                        XFree(pszName);
+                    }
+                    if (fnMatch(window)) return true;
+                }
+            }
+            const auto nLeft =
+                std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now()).count();
+            if (nLeft <= 0) return false;
+            pollfd pfd{ConnectionNumber(m_pDisplay), POLLIN, 0};
+            poll(&pfd, 1, static_cast<int>(nLeft));
+        }
+    }
+    bool WaitForDialog(const std::string& strPrefix)
+    {
+        return WaitFor([&](const SWindow& w) { return !w.bPopup && w.strName.rfind(strPrefix, 0) == 0; });
+    }
+    // A menu (or a sub-menu) on the screen.
+    bool WaitForMenu()
+    {
+        return WaitFor([](const SWindow& w) { return w.bPopup && w.nHeight > 40; });
+    }
+
+private:
+    std::vector<Window> Clients()
+    {
+        std::vector<Window> aWindows;
+        Atom type = 0;
+        int nFormat = 0;
+        unsigned long nItems = 0, nAfter = 0;
+        unsigned char* pData = nullptr;
+        if (XGetWindowProperty(m_pDisplay, DefaultRootWindow(m_pDisplay), m_atomClients, 0, 4096, False, XA_WINDOW,
+                               &type, &nFormat, &nItems, &nAfter, &pData) == Success &&
+            pData) {
+            const auto* pWindows = reinterpret_cast<const Window*>(pData);
+            aWindows.assign(pWindows, pWindows + nItems);
+            XFree(pData);
+        }
+        return aWindows;
+    }
+
+    Display* m_pDisplay;
+    Atom m_atomClients = 0;
+    std::set<Window> m_clients;
+};
+
+// Keys and clicks as a person gives them, through xdotool.
+bool Xdotool(std::vector<std::string> astrArgs)
+{
+    astrArgs.insert(astrArgs.begin(), "/usr/bin/xdotool");
+    std::vector<char*> argv;
+    for (auto& str : astrArgs)
+        argv.push_back(str.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The map's own menu, opened by a right click in the middle of the screen.
+bool OpenMapMenu(CMapWatcher& watcher)
+{
+    return Xdotool({"mousemove", "960", "640", "click", "3"}) && watcher.WaitForMenu();
+}
+
+} // namespace
+
+// Logging out sends SIGTERM whatever is on the screen: with a modal dialog
+// open (one or two deep, the program's own and the desktop's) the dialogs
+// end, innermost first, and the program closes as usual; so with a pop-up
+// menu open (which runs a loop of its own).
+TEST(Startup, SigtermWithAModalDialogOpenEndsTheDialogsAndClosesAsUsual)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is needed (tools/install-deps.sh)";
+    // Keys and clicks go to the screen: on a desktop of the test's own.
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    const std::string kEnding = "Ending the dialog \"";
+    struct {
+        const char* pszName;
+        std::function<void(CMapWatcher&)> fnOpen;
+        std::vector<std::string> astrEnded; // the log lines, innermost first (prefixes)
+    } const cases[] = {
+        {"the screenshot's result",
+         [](CMapWatcher& watcher) {
+             // The keys go to the map once it was clicked; a key that came
+             // while the desktop was still giving it the focus is pressed again.
+             bool bShown = false;
+             for (int nTry = 0; nTry < 3 && !bShown; ++nTry) {
+                 ASSERT_TRUE(Xdotool({"mousemove", "960", "640", "click", "1", "key", "ctrl+t"}));
+                 bShown = watcher.WaitFor(
+                     [](const CMapWatcher::SWindow& w) { return w.strName.rfind("Screenshot-", 0) == 0; }, 5s);
+             }
+             ASSERT_TRUE(bShown);
+         },
+         {kEnding + "Screenshot-"}},
+        {"a settings dialog",
+         [](CMapWatcher& watcher) {
+             ASSERT_TRUE(OpenMapMenu(watcher)) << "the map's menu did not open";
+             ASSERT_TRUE(Xdotool({"key", "Down", "Return"})); // "Appearance", the first item
+             ASSERT_TRUE(watcher.WaitForDialog("Appearance"));
+         },
+         {kEnding + "Appearance"}},
+        {"a message box",
+         [](CMapWatcher& watcher) {
+             ASSERT_TRUE(OpenMapMenu(watcher)) << "the map's menu did not open";
+             ASSERT_TRUE(Xdotool({"key", "End", "Up", "Return"})); // "Reset"
+             ASSERT_TRUE(watcher.WaitForDialog("Reset"));
+         },
+         {kEnding + "Reset"}},
+        {"a file dialog over a settings dialog",
+         [](CMapWatcher& watcher) {
+             ASSERT_TRUE(OpenMapMenu(watcher)) << "the map's menu did not open";
+             // "Stations", then "Definitions" in its sub-menu.
+             ASSERT_TRUE(Xdotool({"key", "End", "Up", "Up", "Up", "Up", "Up", "Up", "Right"}));
+             ASSERT_TRUE(watcher.WaitForMenu());
+             ASSERT_TRUE(Xdotool({"key", "Down", "Return"}));
+             ASSERT_TRUE(watcher.WaitForDialog("Station List"));
+             // "Import", second from the right in the dialog's top row.
+             ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Station List$", "windowactivate",
+                                  "--sync", "%1", "mousemove", "--window", "%1", "755", "22", "click", "1"}));
+             ASSERT_TRUE(watcher.WaitForDialog("Load station definitions"));
+         },
+         {kEnding + "Load station definitions", kEnding + "Station List"}},
+        {"the map's menu",
+         [](CMapWatcher& watcher) { ASSERT_TRUE(OpenMapMenu(watcher)) << "the map's menu did not open"; },
+         {"Closing an open menu"}},
+    };
+    // One connection throughout: the X server stays as it is between the runs.
+    CMapWatcher watcher;
+    ASSERT_TRUE(watcher.IsOpen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const fs::path root = tvtest::MakeTempDir("modal");
+        CProgramRun run(root, ProgramPath(), {});
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        // The clicks and keys start once the desktop shows the window and has made it the active one.
+        ASSERT_TRUE(
+            Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Terravane, ", "windowactivate", "--sync", "%1"}));
+        c.fnOpen(watcher);
+        std::chrono::milliseconds elapsed{};
+        if (::testing::Test::HasFatalFailure()) {
+            run.Terminate(20s, &elapsed);
+            FAIL() << "the program's log:\n" << run.ExitLog();
+        }
+        // The layout on disk is written again by the close.
+        const fs::path layout = run.DataFolder() / "Layout_0.xml";
+        ASSERT_TRUE(fs::remove(layout));
+        EXPECT_EQ(run.Terminate(20s, &elapsed), 0);
+        const std::string strLog = run.ExitLog();
+        std::vector<std::string> astrOrder = c.astrEnded;
+        astrOrder.insert(astrOrder.end(), kCloseOrder.begin(), kCloseOrder.end());
+        ExpectInOrder(strLog, astrOrder);
+        EXPECT_TRUE(fs::exists(layout));
+    }
 }

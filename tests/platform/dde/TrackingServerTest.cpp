@@ -85,7 +85,7 @@ protected:
     {
         m_pInit = std::make_unique<wxInitializer>();
         ASSERT_TRUE(m_pInit->IsOk());
-        m_pLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        m_pLoop.reset(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
         m_pActivator = std::make_unique<wxEventLoopActivator>(m_pLoop.get());
         m_pInstance = std::make_unique<CDDEInstance>();
         m_pInstance->m_fnLog = [this](const std::string& str) { m_astrLog.push_back(str); };
@@ -109,7 +109,7 @@ public:
         while (!fnDone()) {
             if (Clock::now() > tEnd) return false;
             m_pLoop->DispatchTimeout(10);
-            wxTheApp->ProcessPendingEvents();
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -48,6 +49,66 @@ TEST(Sgp4, ParsesTheFieldsOfATwoLineSet)
     std::string strGarbled = kIss2;
     strGarbled[10] = 'x';
     EXPECT_FALSE(ParseTwoLineElements(kIss1, strGarbled, bad, &strError));
+}
+
+TEST(Sgp4, FieldsThatAreNotWholeFiniteOrInRangeAreRefused)
+{
+    // Each case writes a text over the columns (1-based) of one line.
+    struct {
+        int nLine;
+        size_t nColumn;
+        const char* pszText;
+        const char* pszReason;
+    } const cases[] = {
+        {1, 3, "89E99", "catalogue number"},
+        {1, 3, "2.5E4", "catalogue number"},
+        {1, 3, "255.4", "catalogue number"},
+        {1, 3, "-2554", "catalogue number"},
+        {1, 3, "  inf", "catalogue number"},
+        {1, 3, "  nan", "catalogue number"},
+        {1, 3, "     ", "catalogue number"},
+        {1, 19, "9e", "epoch"},
+        {1, 19, "-1", "epoch"},
+        {1, 19, "2.", "epoch"},
+        {1, 21, "000.50000000", "epoch"},
+        {1, 21, "367.00000000", "epoch"},
+        {1, 21, "1e300       ", "epoch"},
+        {1, 21, "inf         ", "epoch"},
+        {1, 34, "      nan ", "first derivative of mean motion"},
+        {1, 45, "1e999-0 ", "second derivative of mean motion"},
+        {1, 54, " 1e308+9", "BSTAR"},
+        {1, 54, "    inf ", "BSTAR"},
+        {2, 9, "     inf", "mean elements"},
+        {2, 53, "        nan", "mean elements"},
+        {2, 53, "1e999      ", "mean elements"},
+    };
+    for (const auto& c : cases) {
+        std::string l1 = kIss1, l2 = kIss2;
+        std::string& line = c.nLine == 1 ? l1 : l2;
+        line.replace(c.nColumn - 1, std::strlen(c.pszText), c.pszText);
+        COrbitElements el;
+        std::string strError;
+        EXPECT_FALSE(ParseTwoLineElements(l1, l2, el, &strError)) << c.pszText;
+        EXPECT_EQ(strError, c.pszReason) << c.pszText;
+    }
+    // The valid edges: catalogue numbers 1 and 99999, years 57 and 56,
+    // days 1.0 and 366.99999999, a tiny second derivative.
+    struct {
+        size_t nColumn;
+        const char* pszText;
+        int nCatalogNumber, nEpochYear;
+    } const good[] = {{3, "00001", 1, 2024},       {3, "99999", 99999, 2024},         {19, "57", 25544, 1957},
+                      {19, "56", 25544, 2056},     {21, "001.00000000", 25544, 2024}, {21, "366.99999999", 25544, 2024},
+                      {45, "12345-9", 25544, 2024}};
+    for (const auto& g : good) {
+        std::string l1 = kIss1;
+        l1.replace(g.nColumn - 1, std::strlen(g.pszText), g.pszText);
+        COrbitElements el;
+        std::string strError;
+        EXPECT_TRUE(ParseTwoLineElements(l1, kIss2, el, &strError)) << g.pszText << ": " << strError;
+        EXPECT_EQ(el.nCatalogNumber, g.nCatalogNumber) << g.pszText;
+        EXPECT_EQ(el.nEpochYear, g.nEpochYear) << g.pszText;
+    }
 }
 
 TEST(Sgp4, UnusableElementsAreRefusedWithAStatus)

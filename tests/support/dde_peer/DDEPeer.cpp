@@ -196,7 +196,7 @@ int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText, bool bRefuseA
             tNext += std::chrono::milliseconds(100);
         }
         loop.DispatchTimeout(20);
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
     }
     return 0;
 }
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "serve") == 0) {
         wxInitializer init;
         if (!init.IsOk()) return 3;
-        std::unique_ptr<wxEventLoopBase> pLoop(wxTheApp->GetTraits()->CreateEventLoop());
+        std::unique_ptr<wxEventLoopBase> pLoop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
         wxEventLoopActivator activate(pLoop.get());
         return Serve(*pLoop, std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "refuse-advise") == 0);
     }
@@ -223,7 +223,7 @@ int main(int argc, char** argv)
     }
     wxInitializer init;
     if (!init.IsOk()) return 3;
-    std::unique_ptr<wxEventLoopBase> pLoop(wxTheApp->GetTraits()->CreateEventLoop());
+    std::unique_ptr<wxEventLoopBase> pLoop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
     wxEventLoopActivator activate(pLoop.get());
 
     const std::string strAction = argv[4];
@@ -262,7 +262,7 @@ int main(int argc, char** argv)
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!bDone && std::chrono::steady_clock::now() < tEnd) {
         pLoop->DispatchTimeout(50);
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
     }
     return 0;
 }
