@@ -37,7 +37,7 @@ fi
 echo "sanitize: fuzz targets, $runs inputs each"
 seeds=build-san/fuzz-seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{layout,settings,satellites,image,mapdata,feeds,presets,ephemeris,updatenotice,sntp,tracking}
+mkdir -p "$seeds"/{layout,settings,satellites,image,mapdata,feeds,presets,ephemeris,updatenotice,sntp,tracking,ddewire}
 cp data/DefaultStationList.xml tests/data/Layout_0.xml "$seeds/layout/"
 printf 'dword\tm_nLayout\t3\nsz\tName\tK\\xc3\\xb6ln\nbinary\tx\t00ff\n# end of settings\n' > "$seeds/settings/options.conf"
 cp tests/data/satellites/fixture_omm.xml tests/data/satellites/fixture_tle.txt "$seeds/satellites/"
@@ -67,6 +67,10 @@ printf '\x24\x02\x00\xe7%028d\xe9\x5a\x3c\x10\x80\x00\x00\x00\xe9\x5a\x3c\x10\x8
   > "$seeds/sntp/reply.bin"
 printf '\x00Orbitron\x00Tracking\x00\x01\x02Tracking\x00\x01TrackingData\x00\x07AZ:123 EL:45\x00\x04Tracking\x00TrackingData\x00\x05NFW_DATA\x00NFW_SERVER\x00TUNE ON\x00\x06\x01' \
   > "$seeds/tracking/session.bin"
+# A connect, a request and an advise in the client's layout, then a length
+# claimed far beyond the limits.
+printf '\x00\x0a\x08\x00\x00\x00Tracking\x02\x0c\x00\x00\x00TrackingData\x01\x06\x04\x00\x00\x00Item\x01\x02\x00\x00\x00OK\x0a\xff\xff\xff\x0f' \
+  > "$seeds/ddewire/session.bin"
 for target in build-san/fuzz/fuzz_*; do
   name=$(basename "$target")
   corpus=$(mktemp -d)
