@@ -98,8 +98,8 @@ void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip, bo
     const float fDpiScale = fPixelsPerDip > 0.0f ? fPixelsPerDip : 1.0f;
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, fDpiScale);
     auto start = [nWidth, bDeferred](SMapPrefetch& prefetch, const SMapOrigin& origin) {
-        // A decode of the same map at the same width started ahead is kept.
-        if (prefetch.job && prefetch.origin == origin && prefetch.nWidth == nWidth) return;
+        // A decode of the same map at a close width started ahead is kept.
+        if (prefetch.job && prefetch.origin == origin && IsCloseWidth(prefetch.nWidth, nWidth)) return;
         prefetch.origin = origin;
         prefetch.nWidth = nWidth;
         StartDecode(prefetch.job, origin, nWidth, bDeferred);
@@ -127,7 +127,10 @@ std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetc
 {
     std::optional<CImageDecodeJob> job = std::move(prefetch.job);
     prefetch.job.reset();
-    if (job && (!(prefetch.origin == origin) || prefetch.nWidth != nWidth)) job.reset();
+    // A decode ahead for a width close to the first paint's serves it: the
+    // frame's layout may still move the map by a few pixels after the
+    // decode began.
+    if (job && (!(prefetch.origin == origin) || !IsCloseWidth(prefetch.nWidth, nWidth))) job.reset();
     if (job) ++m_nPrefetchesTaken;
     return job;
 }

@@ -31,7 +31,7 @@ mkdir -p "$seeds"/{layout,settings,satellites,image,mapdata,feeds}
 cp data/DefaultStationList.xml tests/data/Layout_0.xml "$seeds/layout/"
 printf 'dword\tm_nLayout\t3\nsz\tName\tK\\xc3\\xb6ln\nbinary\tx\t00ff\n# end of settings\n' > "$seeds/settings/options.conf"
 cp tests/data/satellites/fixture_omm.xml tests/data/satellites/fixture_tle.txt "$seeds/satellites/"
-cp tests/data/gfx/testcard.png "$seeds/image/"
+cp tests/data/gfx/testcard.png tests/data/gfx/testcard.tif tests/data/gfx/testcard-tiled.tif "$seeds/image/"
 head -c 60000 data/country.xml > "$seeds/mapdata/country.xml"
 head -c 60000 data/cq.xml > "$seeds/mapdata/cq.xml"
 head -n 200 data/World_Cities.csv > "$seeds/mapdata/cities.csv"

@@ -1,4 +1,4 @@
-// Image files chosen as a day map or a logo.
+// Image files chosen as a day map or a logo: JPEG, PNG and TIFF.
 #include "platform/gfx/ImageDecode.h"
 #include "tests/fuzz/FuzzSupport.h"
 
