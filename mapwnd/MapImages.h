@@ -62,6 +62,8 @@ public:
     const gfx::CBitmap& GetScaled(uint32_t nWidth);
     // The size GetScaled(nWidth) has, without decoding.
     gfx::SizeU GetScaledSize(uint32_t nWidth) const;
+    // The copy last decoded, as it is (tests).
+    const gfx::CBitmap& GetLastScaled() const { return m_scaled; }
     // Whether every pixel of the last scaled copy is opaque: the map then
     // covers whatever lies under it.
     bool IsOpaque() const { return m_bOpaque; }
