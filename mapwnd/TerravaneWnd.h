@@ -487,6 +487,8 @@ protected:
                        CImageDecodeJob* pJob = nullptr, bool bDecode = true, const std::string& strShownInstead = {});
     // Queues a message for TakeImageMessages (one of each text at a time).
     void ReportImageError(std::string strText);
+    // Reports a chosen custom map that ChooseDayMap passed over (no file).
+    void ReportMissingCustomMap(const CMapImageChoice& day);
     // Whether the shading shows the night map's pixels (the night-lights
     // look); otherwise only its size counts.
     bool NeedsNightPixels() const;

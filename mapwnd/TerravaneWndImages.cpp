@@ -147,6 +147,26 @@ std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetc
     return job;
 }
 
+void CTerravaneWnd::ReportMissingCustomMap(const CMapImageChoice& day)
+{
+    // A custom map whose file is gone (or is no file) is passed over for
+    // the default map: said once, the choice kept.
+    const std::string& strFile = m_options.m_map.strFilename;
+    if (!m_options.m_map.bCustom || strFile.empty() || day.bCustom || strFile == m_strFailedCustomMap) return;
+    m_strFailedCustomMap = strFile;
+    std::string strText;
+    std::error_code ec;
+    if (std::filesystem::exists(strFile, ec)) {
+        strText = "Failed to load file '" + strFile + "' - It is not a file.";
+    } else {
+        m_loaderDay.LoadFromFile(strFile); // the loader's message for a file that is not there
+        strText = m_loaderDay.GetLastError();
+        m_loaderDay.ReleaseDecoder();
+    }
+    ReportImageError(strText + "\n\n" + kDefaultShownInstead);
+    AppLog("CTerravaneWnd: The custom map '%s' is missing; the default map is shown", strFile.c_str());
+}
+
 void CTerravaneWnd::ReportImageError(std::string strText)
 {
     if (std::find(m_astrImageMessages.begin(), m_astrImageMessages.end(), strText) == m_astrImageMessages.end())
@@ -227,6 +247,7 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
+    ReportMissingCustomMap(day);
     std::optional<CImageDecodeJob> dayJob = TakePrefetch(m_prefetchDay, MapOrigin(day), nWidth);
     // The wait cursor while a map is still decoding: maps decoded ahead
     // leave nothing to wait for (the cursor would only flicker, and its first
@@ -299,6 +320,7 @@ void CTerravaneWnd::ReloadMap()
     // A map chosen again is tried again, also a custom file that failed.
     m_strFailedCustomMap.clear();
     const CMapImageChoice day = ChooseDayMap(false);
+    ReportMissingCustomMap(day);
     m_daySource = LoadMap(m_loaderDay, day, false, nWidth, nullptr, true, kDefaultShownInstead);
     if (!m_daySource) {
         if (day.bCustom) m_strFailedCustomMap = day.strFile;

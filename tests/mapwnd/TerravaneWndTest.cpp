@@ -465,37 +465,40 @@ TEST_F(MapWnd, SmallWindowsAndMissingImages)
     // The choice is kept; each missing map says so once.
     EXPECT_TRUE(m_options.m_map.bCustom);
     const std::vector<std::string> astrMessages = wnd.TakeImageMessages();
-    ASSERT_EQ(astrMessages.size(), 2u);
-    EXPECT_NE(astrMessages[0].find("NASA Blue Marble.jpg' - "), std::string::npos) << astrMessages[0];
-    EXPECT_NE(astrMessages[1].find("BlackMarble.jpg' - "), std::string::npos) << astrMessages[1];
+    ASSERT_EQ(astrMessages.size(), 3u);
+    EXPECT_NE(astrMessages[0].find("missing.jpg' - "), std::string::npos) << astrMessages[0];
+    EXPECT_NE(astrMessages[1].find("NASA Blue Marble.jpg' - "), std::string::npos) << astrMessages[1];
+    EXPECT_NE(astrMessages[2].find("BlackMarble.jpg' - "), std::string::npos) << astrMessages[2];
     EXPECT_TRUE(wnd.TakeImageMessages().empty());
 }
 
 // A map image that cannot be loaded says so in the loader's message, taken
-// once after the paint, and the map draws all it can: a damaged custom map
-// gives way to the default map (the choice is kept, nothing is saved); a
-// missing night-lights map leaves the shadow look, which needs only the
-// map's size, in both looks.
+// once after the paint, and the map draws all it can: a damaged or missing
+// custom map gives way to the default map (the choice is kept, nothing is
+// saved); a missing night-lights map leaves the shadow look, which needs
+// only the map's size, in both looks.
 TEST_F(MapWnd, ImagesThatCannotBeLoadedSaySoAndTheMapStillDraws)
 {
     std::ofstream(m_dir / "damaged.png") << "\x89PNG\r\n\x1a\n and then nothing of a picture";
     std::filesystem::create_directories(m_dir / "nonight"); // the built-in day map only
     struct SCase {
         const char* pszName;
-        bool bDamagedCustom, bNoNightMap, bLights;
-        const char* pszFile;  // in the message
-        const char* pszLast;  // the message's last line
+        const char* pszCustom; // the custom map (nullptr: none)
+        bool bNoNightMap, bLights;
+        const char* pszFile; // in the message
+        const char* pszLast; // the message's last line
     } cases[] = {
-        {"damaged custom map", true, false, false, "damaged.png", "The default map is shown instead."},
-        {"no night map, shadow look", false, true, false, "BlackMarble.jpg", "The night lights cannot be shown."},
-        {"no night map, lights look", false, true, true, "BlackMarble.jpg", "The night lights cannot be shown."},
+        {"damaged custom map", "damaged.png", false, false, "damaged.png", "The default map is shown instead."},
+        {"missing custom map", "gone.jpg", false, false, "gone.jpg", "The default map is shown instead."},
+        {"no night map, shadow look", nullptr, true, false, "BlackMarble.jpg", "The night lights cannot be shown."},
+        {"no night map, lights look", nullptr, true, true, "BlackMarble.jpg", "The night lights cannot be shown."},
     };
     for (const SCase& c : cases) {
         COptions options = m_options;
         options.m_standard.bGreyline = true;
         options.m_standard.bNightLights = c.bLights;
-        options.m_map.bCustom = c.bDamagedCustom;
-        options.m_map.strFilename = (m_dir / "damaged.png").string();
+        options.m_map.bCustom = c.pszCustom != nullptr;
+        options.m_map.strFilename = c.pszCustom ? (m_dir / c.pszCustom).string() : std::string();
         const int nChanges = options.m_nChanges;
         CTerravaneWnd wnd(options, &m_host);
         wnd.SetImageFolder(c.bNoNightMap ? m_dir / "nonight" : m_dir);
@@ -506,7 +509,7 @@ TEST_F(MapWnd, ImagesThatCannotBeLoadedSaySoAndTheMapStillDraws)
         const uint32_t nCentre = bmp.Pixels()[200 * 800 + 400];
         EXPECT_NE(nCentre, 0u) << c.pszName << ": the map is not drawn";
         EXPECT_NE(nCentre & 0xFFFFFFu, CTerravaneWnd::BACKGROUND_RGB) << c.pszName;
-        EXPECT_EQ(options.m_map.bCustom, c.bDamagedCustom) << c.pszName;
+        EXPECT_EQ(options.m_map.bCustom, c.pszCustom != nullptr) << c.pszName;
         EXPECT_EQ(options.m_nChanges, nChanges) << c.pszName << ": a choice was changed";
         const std::vector<std::string> astrMessages = wnd.TakeImageMessages();
         ASSERT_EQ(astrMessages.size(), 1u) << c.pszName;
