@@ -607,7 +607,15 @@ bool DecodeTiff(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
         bOk = false;
         source.strError = "out of memory for a band of " + std::to_string(nBand) + " rows";
     }
-    for (uint32_t y = 0; bOk && y < nHeight && !(pScaler && pScaler->Done()); y += nBand) {
+    // A picture stored bottom row first comes out of each band turned the
+    // right way up; the bands are then read last first.
+    uint16_t nOrientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(pTiff, TIFFTAG_ORIENTATION, &nOrientation);
+    const bool bBottomUp = nOrientation == ORIENTATION_BOTLEFT || nOrientation == ORIENTATION_BOTRIGHT;
+    const uint32_t nBands = (nHeight + nBand - 1) / nBand;
+    uint32_t nOutRow = 0;
+    for (uint32_t i = 0; bOk && i < nBands && !(pScaler && pScaler->Done()); ++i) {
+        const uint32_t y = (bBottomUp ? nBands - 1 - i : i) * nBand;
         const uint32_t n = std::min(nBand, nHeight - y);
         image.row_offset = int(y);
         image.col_offset = 0;
@@ -616,9 +624,9 @@ bool DecodeTiff(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
             break;
         }
         // ABGR words (red in the low byte, premultiplied) to ARGB words.
-        for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t k = 0; k < n; ++k, ++nOutRow) {
             const uint32_t* pIn = band.data() + size_t(k) * nWidth;
-            uint32_t* pOut = bDirect ? pDst->Pixels() + size_t(y + k) * nWidth : row.data();
+            uint32_t* pOut = bDirect ? pDst->Pixels() + size_t(nOutRow) * nWidth : row.data();
             for (uint32_t x = 0; x < nWidth; ++x) {
                 const uint32_t v = pIn[x];
                 pOut[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);

@@ -137,6 +137,7 @@ TEST(ImageDecode, PngAndTiffDecodeInEveryLayout)
         {"TIFF, deflate, one strip", true, {64, 32, false, false, COMPRESSION_ADOBE_DEFLATE, 32}},
         {"TIFF, alpha, strips of 7 rows", true, {64, 32, true, false, COMPRESSION_LZW, 7}},
         {"TIFF, tiles", true, {80, 48, false, false, COMPRESSION_ADOBE_DEFLATE, 0, 16}},
+        {"TIFF, bottom row first, strips of 5 rows", true, {64, 32, false, false, COMPRESSION_LZW, 5, 0, true}},
     };
     for (const SCase& c : cases) {
         const tvtest::STestImage& im = c.image;

@@ -133,6 +133,7 @@ std::string MakeTiff(const STestImage& image)
     TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(pTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(pTiff, TIFFTAG_COMPRESSION, image.nCompression);
+    if (image.bBottomUp) TIFFSetField(pTiff, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
     if (image.bAlpha) {
         const uint16_t nExtra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(pTiff, TIFFTAG_EXTRASAMPLES, 1, &nExtra);
@@ -157,7 +158,7 @@ std::string MakeTiff(const STestImage& image)
         TIFFSetField(pTiff, TIFFTAG_ROWSPERSTRIP,
                      image.nRowsPerStrip ? image.nRowsPerStrip : TIFFDefaultStripSize(pTiff, 0));
         for (unsigned y = 0; y < image.nHeight; ++y) {
-            std::vector<unsigned char> row = PatternRow(image, y);
+            std::vector<unsigned char> row = PatternRow(image, image.bBottomUp ? image.nHeight - 1 - y : y);
             TIFFWriteScanline(pTiff, row.data(), y, 0);
         }
     }

@@ -21,6 +21,7 @@ struct STestImage {
     unsigned nCompression = 1;   // TIFF: COMPRESSION_NONE, _LZW, _ADOBE_DEFLATE...
     unsigned nRowsPerStrip = 0;  // TIFF: 0 the library's default
     unsigned nTile = 0;          // TIFF: tiles of nTile x nTile instead of strips
+    bool bBottomUp = false;      // TIFF: the bottom row stored first
 };
 std::string MakePng(const STestImage& image);
 std::string MakeTiff(const STestImage& image);
