@@ -30,7 +30,7 @@ std::string Printf(const char* pszFormat, ...)
     return sz;
 }
 
-// Reads an image file: its first bytes must be a JPEG or PNG signature
+// Reads an image file: its first bytes must be a JPEG, PNG or TIFF signature
 // before the rest is read, and the rest is read up to a size no map or logo
 // needs (so any file chosen by mistake is refused at once).
 void ReadImageBytes(const std::filesystem::path& path, std::string& strBytes, std::string& strError)
@@ -44,7 +44,7 @@ void ReadImageBytes(const std::filesystem::path& path, std::string& strBytes, st
     char szStart[8] = {};
     in.read(szStart, sizeof szStart);
     if (gfx::ImageKindOf(std::string_view(szStart, static_cast<std::size_t>(in.gcount()))) == gfx::ImageKind::Unknown) {
-        strError = in.gcount() == 0 ? "The file is empty." : "The file is not a JPEG or PNG image.";
+        strError = in.gcount() == 0 ? "The file is empty." : "The file is not a JPEG, PNG or TIFF image.";
         return;
     }
     in.close();

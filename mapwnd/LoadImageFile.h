@@ -1,6 +1,6 @@
 #pragma once
 // CLoadImageFile: turns an image (one of the program's embedded "JPG"
-// resources, or a JPEG or PNG file) into a bitmap for a render target, sized
+// resources, or a JPEG, PNG or TIFF file) into a bitmap for a render target, sized
 // to what the target can hold, or hands out its pixels as a plain buffer.
 //
 // Nothing here shows a message: a failing call answers false and leaves the

@@ -161,6 +161,14 @@ gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nM
     return DecodeLoaded(loader, bTwoToOne, nMaxSide, 0, pstrError);
 }
 
+bool IsCloseWidth(uint32_t nHave, uint32_t nNeed)
+{
+    if (nHave == nNeed) return true;
+    if (nHave == 0 || nNeed == 0) return false;
+    const uint32_t nDiff = nHave > nNeed ? nHave - nNeed : nNeed - nHave;
+    return uint64_t(nDiff) * 8 <= nNeed;
+}
+
 bool CMapSource::Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstrError, bool bDecode)
 {
     Reset();
@@ -178,6 +186,7 @@ bool CMapSource::Load(CLoadImageFile& loader, uint32_t nWidth, std::string* pstr
     m_pOwner = std::move(encoded.pOwner);
     m_svImage = encoded.svImage;
     m_sizeFull = {full.nWidth, full.nHeight};
+    m_bDecodesWhole = gfx::ImageKindOf(m_svImage) != gfx::ImageKind::Jpeg;
     if (bitmap) {
         m_scaled = std::move(bitmap);
         m_scaled.SetPixelsPerDip(1.0f);
@@ -198,6 +207,7 @@ const gfx::CBitmap& CMapSource::GetScaled(uint32_t nWidth)
     if (m_svImage.empty() ||
         (m_scaled && m_scaled.GetPixelSize().width == size.width && m_scaled.GetPixelSize().height == size.height))
         return m_scaled;
+    if (m_scaled && m_bDecodesWhole && IsCloseWidth(m_scaled.GetPixelSize().width, size.width)) return m_scaled;
     // The old width goes first: the two are never held together.
     m_scaled = {};
     m_bOpaque = false;

@@ -29,6 +29,10 @@ gfx::CBitmap LoadImageBitmap(CLoadImageFile& loader, bool bTwoToOne, uint32_t nM
 // picture equals the whole map scaled down. The whole size (at most
 // kMaxMapSide wide, 2:1) stands for the map in the viewport's arithmetic and
 // sizes the aurora canvas. UI thread only; movable, not copyable.
+// Whether a copy nHave pixels wide serves a view that needs nNeed: the
+// same, or within an eighth (drawn scaled, the difference does not show).
+bool IsCloseWidth(uint32_t nHave, uint32_t nNeed);
+
 class CMapSource {
 public:
     CMapSource() = default;
@@ -50,10 +54,16 @@ public:
     gfx::SizeU GetSize() const { return m_sizeFull; }
     // The map min(nWidth, whole width) wide, the height in proportion, at one
     // pixel per DIP; decoded again only when another width is asked for.
-    // Empty (with a log line) if the image can no longer be decoded.
+    // A PNG or TIFF map is decoded whole whatever the width (a JPEG is
+    // reduced in the decoder), so its copy serves every width close to its
+    // own (IsCloseWidth) and is drawn scaled there: a window that settles a
+    // few pixels off the width its map was decoded at does not decode it
+    // again. Empty (with a log line) if the image can no longer be decoded.
     const gfx::CBitmap& GetScaled(uint32_t nWidth);
     // The size GetScaled(nWidth) has, without decoding.
     gfx::SizeU GetScaledSize(uint32_t nWidth) const;
+    // The copy last decoded, as it is (tests).
+    const gfx::CBitmap& GetLastScaled() const { return m_scaled; }
     // Whether every pixel of the last scaled copy is opaque: the map then
     // covers whatever lies under it.
     bool IsOpaque() const { return m_bOpaque; }
@@ -73,6 +83,7 @@ private:
     gfx::SizeU m_sizeFull;
     gfx::CBitmap m_scaled;
     bool m_bOpaque = false;
+    bool m_bDecodesWhole = false; // every decode reads the whole image
     int m_nBuilds = 0;
 };
 

@@ -105,7 +105,7 @@ void CTerravaneWnd::OnDraw2D(gfx::CRenderTarget& rt)
         if (Now() >= m_tLastRecalc + nPeriod) m_bRecalc = true;
     }
     PrepareBackground(rt);
-    if (!m_daySource || !m_nightSource) {
+    if (!m_daySource) {
         m_pWindowTarget = nullptr;
         return;
     }
@@ -262,7 +262,7 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
     // moved on, the next recalculation makes it anew, so it is not kept
     // meanwhile (most of the 20 s between periodic recalculations).
     if (m_nightOverlay &&
-        m_nightShading.NeedsRecompute(m_tOffsetTime, m_options.m_standard.bNightLights, m_options.m_nShadowAlpha))
+        m_nightShading.NeedsRecompute(m_tOffsetTime, ShowsNightLights(), m_options.m_nShadowAlpha))
         m_nightOverlay = {};
     if (m_composite && !m_bSingleFrame && !IsAzimuthal() && Now() >= m_tCompositeUsed + kCompositeHeldSeconds) {
         m_composite = {};
@@ -615,7 +615,7 @@ CSunlight& CTerravaneWnd::SunAt(int64_t tTime)
 void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
 {
     const COptions& o = m_options;
-    const bool bNightMap = o.m_standard.bNightLights;
+    const bool bNightMap = ShowsNightLights();
     const int nAlpha = o.m_nShadowAlpha;
     // The shadow look takes only the night map's size: a decoded copy is
     // not kept for it.
@@ -628,7 +628,7 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
         sz = night.GetPixelSize();
     } else {
         m_nightSource.ReleaseScaled();
-        sz = m_nightSource.GetScaledSize(WorldWidthPixels());
+        sz = (m_nightSource ? m_nightSource : m_daySource).GetScaledSize(WorldWidthPixels());
         if (sz.width == 0 || sz.height == 0) return;
     }
     const int W = static_cast<int>(sz.width), H = static_cast<int>(sz.height);

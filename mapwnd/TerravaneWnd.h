@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -420,6 +421,7 @@ public:
     const std::filesystem::path& GetImageFolder() const { return m_pathImages; }
     // The day map for the options: the custom file, the table entry, or for
     // the map reload the family default.
+    // A custom file that failed (m_strFailedCustomMap) counts as not chosen.
     CMapImageChoice ChooseDayMap(bool bFallback) const;
     // Icon bitmaps drawn by the program at the requested size.
     gfx::CBitmap LoadIconBitmap(unsigned nId, int nWidth, int nHeight);
@@ -456,6 +458,12 @@ public:
                (!m_prefetchNight.job || m_prefetchNight.job->IsReady(nWaitMs));
     }
 
+    // The messages of images that could not be loaded ("Load Image File",
+    // the loaders' texts), oldest first, taken once: the window shows them
+    // after its paint, never from inside it.
+    std::vector<std::string> TakeImageMessages() { return std::exchange(m_astrImageMessages, {}); }
+    bool HasImageMessages() const { return !m_astrImageMessages.empty(); }
+
     // Whether a day (night-lights) map is loaded.
     bool HasDayMap() const { return static_cast<bool>(m_daySource); }
     bool HasNightMap() const { return static_cast<bool>(m_nightSource); }
@@ -475,6 +483,8 @@ public:
     const gfx::CBitmap& GetScaledDayMap(uint32_t nWorldWidth);
     const gfx::CBitmap& GetScaledNightMap(uint32_t nWorldWidth);
     int GetDayMapScalings() const { return m_daySource.GetBuilds(); }
+    // The day map's copy as last decoded, without decoding (tests).
+    const gfx::CBitmap& GetDayMapCopy() const { return m_daySource.GetLastScaled(); }
     int GetNightMapDecodes() const { return m_nightSource.GetBuilds(); }
     const CNightShading& GetNightShading() const { return m_nightShading; }
 
@@ -512,11 +522,19 @@ protected:
     // only read (its first use decodes it).
     // pJob: its decode, when it was started ahead (the night map decodes
     // while the day map does).
+    // A failure is logged and its message queued (TakeImageMessages), with
+    // strShownInstead as a last line when given.
     CMapSource LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
-                       CImageDecodeJob* pJob = nullptr, bool bDecode = true);
+                       CImageDecodeJob* pJob = nullptr, bool bDecode = true, const std::string& strShownInstead = {});
+    // Queues a message for TakeImageMessages (one of each text at a time).
+    void ReportImageError(std::string strText);
+    // Reports a chosen custom map that ChooseDayMap passed over (no file).
+    void ReportMissingCustomMap(const CMapImageChoice& day);
     // Whether the shading shows the night map's pixels (the night-lights
     // look); otherwise only its size counts.
     bool NeedsNightPixels() const;
+    // Whether the shading shows the lights now (the look, and the map there).
+    bool ShowsNightLights() const;
     // A map file's place: a relative name is in the image folder.
     std::filesystem::path ImagePath(const std::string& strFile) const;
     // Where a map is decoded from: a file, or the program's data (a resource).
@@ -587,6 +605,10 @@ protected:
     gfx::CBitmap m_iconLocator;
     gfx::CBitmap m_iconFullScreen;
     bool m_bNoMapLogged = false;
+    std::vector<std::string> m_astrImageMessages;
+    // The custom map file that failed at the first paint: the default map is
+    // shown for it until a reload (the user's choice) tries it again.
+    std::string m_strFailedCustomMap;
     bool m_bSingleFrame = false;
 
     // Brushes.

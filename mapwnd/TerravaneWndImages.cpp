@@ -22,6 +22,10 @@ constexpr const char* kNightMap = "BlackMarble.jpg";
 // The longest the window waits for an image file to be read and decoded:
 // the largest shipped maps take well under a second.
 constexpr int kImageWaitMs = 10000;
+// The last lines of the messages of a day map and of the night-lights map
+// that cannot be loaded.
+constexpr const char* kDefaultShownInstead = "The default map is shown instead.";
+constexpr const char* kNightShownInstead = "The night lights cannot be shown.";
 
 bool IsRegularFile(const std::filesystem::path& path)
 {
@@ -35,7 +39,8 @@ CMapImageChoice CTerravaneWnd::ChooseDayMap(bool bFallback) const
 {
     const COptions& o = m_options;
     CMapImageChoice c;
-    if (!bFallback && o.m_map.bCustom && !o.m_map.strFilename.empty() && IsRegularFile(o.m_map.strFilename)) {
+    if (!bFallback && o.m_map.bCustom && !o.m_map.strFilename.empty() && o.m_map.strFilename != m_strFailedCustomMap &&
+        IsRegularFile(o.m_map.strFilename)) {
         c.strFile = o.m_map.strFilename;
         c.bCustom = true;
         return c;
@@ -98,14 +103,21 @@ void CTerravaneWnd::PrefetchMaps(const gfx::SizeF& size, float fPixelsPerDip, bo
     const float fDpiScale = fPixelsPerDip > 0.0f ? fPixelsPerDip : 1.0f;
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, fDpiScale);
     auto start = [nWidth, bDeferred](SMapPrefetch& prefetch, const SMapOrigin& origin) {
-        // A decode of the same map at the same width started ahead is kept.
-        if (prefetch.job && prefetch.origin == origin && prefetch.nWidth == nWidth) return;
+        // A decode of the same map at a close width started ahead is kept.
+        if (prefetch.job && prefetch.origin == origin && IsCloseWidth(prefetch.nWidth, nWidth)) return;
         prefetch.origin = origin;
         prefetch.nWidth = nWidth;
         StartDecode(prefetch.job, origin, nWidth, bDeferred);
     };
     if (!m_nightSource && NeedsNightPixels()) start(m_prefetchNight, MapOrigin(NightMapChoice()));
     if (!m_daySource) start(m_prefetchDay, MapOrigin(ChooseDayMap(false)));
+}
+
+bool CTerravaneWnd::ShowsNightLights() const
+{
+    // Without the night-lights map (it could not be loaded) the shadow look
+    // stands in for the lights, at the day map's size.
+    return m_options.m_standard.bNightLights && m_nightSource;
 }
 
 bool CTerravaneWnd::NeedsNightPixels() const
@@ -127,13 +139,42 @@ std::optional<CImageDecodeJob> CTerravaneWnd::TakePrefetch(SMapPrefetch& prefetc
 {
     std::optional<CImageDecodeJob> job = std::move(prefetch.job);
     prefetch.job.reset();
-    if (job && (!(prefetch.origin == origin) || prefetch.nWidth != nWidth)) job.reset();
+    // A decode ahead for a width close to the first paint's serves it: the
+    // frame's layout may still move the map by a few pixels after the
+    // decode began.
+    if (job && (!(prefetch.origin == origin) || !IsCloseWidth(prefetch.nWidth, nWidth))) job.reset();
     if (job) ++m_nPrefetchesTaken;
     return job;
 }
 
+void CTerravaneWnd::ReportMissingCustomMap(const CMapImageChoice& day)
+{
+    // A custom map whose file is gone (or is no file) is passed over for
+    // the default map: said once, the choice kept.
+    const std::string& strFile = m_options.m_map.strFilename;
+    if (!m_options.m_map.bCustom || strFile.empty() || day.bCustom || strFile == m_strFailedCustomMap) return;
+    m_strFailedCustomMap = strFile;
+    std::string strText;
+    std::error_code ec;
+    if (std::filesystem::exists(strFile, ec)) {
+        strText = "Failed to load file '" + strFile + "' - It is not a file.";
+    } else {
+        m_loaderDay.LoadFromFile(strFile); // the loader's message for a file that is not there
+        strText = m_loaderDay.GetLastError();
+        m_loaderDay.ReleaseDecoder();
+    }
+    ReportImageError(strText + "\n\n" + kDefaultShownInstead);
+    AppLog("CTerravaneWnd: The custom map '%s' is missing; the default map is shown", strFile.c_str());
+}
+
+void CTerravaneWnd::ReportImageError(std::string strText)
+{
+    if (std::find(m_astrImageMessages.begin(), m_astrImageMessages.end(), strText) == m_astrImageMessages.end())
+        m_astrImageMessages.push_back(std::move(strText));
+}
+
 CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice& choice, bool bLog, uint32_t nWidth,
-                                  CImageDecodeJob* pJob, bool bDecode)
+                                  CImageDecodeJob* pJob, bool bDecode, const std::string& strShownInstead)
 {
     CMapSource map;
     std::string strError;
@@ -169,7 +210,11 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
     // A family default's file that fails gives way to the built-in map.
     if (!map && !choice.bResource && origin.nResourceId == 0 && IsBuiltinDefault(choice.strFile))
         fromResource(RES_MAP_363);
-    if (!map && !strError.empty()) AppLog("CTerravaneWnd: %s", strError.c_str());
+    if (!map) {
+        if (strError.empty()) strError = "Failed to load file '" + origin.path.string() + "'";
+        AppLog("CTerravaneWnd: %s", strError.c_str());
+        ReportImageError(strShownInstead.empty() ? strError : strError + "\n\n" + strShownInstead);
+    }
     loader.ReleaseDecoder();
     return map;
 }
@@ -202,29 +247,30 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.
     const CMapImageChoice day = ChooseDayMap(false);
+    ReportMissingCustomMap(day);
     std::optional<CImageDecodeJob> dayJob = TakePrefetch(m_prefetchDay, MapOrigin(day), nWidth);
     // The wait cursor while a map is still decoding: maps decoded ahead
     // leave nothing to wait for (the cursor would only flicker, and its first
     // showing costs the window's thread tens of milliseconds).
     if (!dayJob || !dayJob->IsReady() || (nightJob && !nightJob->IsReady())) m_pHost->ShowWaitCursor(true);
-    m_daySource = LoadMap(m_loaderDay, day, true, nWidth, dayJob ? &*dayJob : nullptr);
+    // A custom map that fails says so and the default map stands in for
+    // it; the choice itself is kept (the file may be back next time).
+    m_daySource = LoadMap(m_loaderDay, day, true, nWidth, dayJob ? &*dayJob : nullptr, true,
+                          day.bCustom ? kDefaultShownInstead : "");
     if (!m_daySource && day.bCustom) {
-        m_options.m_map.bCustom = false;
-        m_options.SetModified();
+        m_strFailedCustomMap = day.strFile;
         m_daySource = LoadMap(m_loaderDay, ChooseDayMap(false), true, nWidth);
     }
     ++m_nDayMapGeneration;
-    // Night-lights map.
+    // Night-lights map. Without it the map is drawn in the shadow look
+    // (which needs only the map's size) and the message says what is missing.
     if (nightJob || !m_nightSource) {
-        m_nightSource = LoadMap(m_loaderNight, night, true, nWidth, nightJob ? &*nightJob : nullptr, false);
+        m_nightSource = LoadMap(m_loaderNight, night, true, nWidth, nightJob ? &*nightJob : nullptr, false,
+                                kNightShownInstead);
         m_nightShading.Reset();
         m_nightOverlay = {};
     }
     if (m_bLogoWanted && !m_logoBitmap) LoadLogoFile();
-    if (!m_daySource) {
-        m_options.m_map.bCustom = false;
-        m_options.SetModified();
-    }
     m_pHost->ShowWaitCursor(false);
 }
 
@@ -249,8 +295,10 @@ void CTerravaneWnd::PrepareAuroraCanvas()
         m_auroraCanvas = {};
         return;
     }
-    if (!m_auroraCanvas && m_nightSource) {
-        const gfx::SizeU sz = m_nightSource.GetSize();
+    // The night map's size, or the day map's without it.
+    const CMapSource& sizing = m_nightSource ? m_nightSource : m_daySource;
+    if (!m_auroraCanvas && sizing) {
+        const gfx::SizeU sz = sizing.GetSize();
         m_auroraCanvas = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
     }
 }
@@ -269,10 +317,13 @@ void CTerravaneWnd::ReloadMap()
     m_pHost->ShowWaitCursor(true);
     m_daySource.Reset();
     const uint32_t nWidth = IsAzimuthal() || !(m_rcMap.Width() > 0.0f) ? 0 : WorldWidthPixels();
-    m_daySource = LoadMap(m_loaderDay, ChooseDayMap(false), false, nWidth);
+    // A map chosen again is tried again, also a custom file that failed.
+    m_strFailedCustomMap.clear();
+    const CMapImageChoice day = ChooseDayMap(false);
+    ReportMissingCustomMap(day);
+    m_daySource = LoadMap(m_loaderDay, day, false, nWidth, nullptr, true, kDefaultShownInstead);
     if (!m_daySource) {
-        m_options.m_map.bCustom = false;
-        m_options.SetModified();
+        if (day.bCustom) m_strFailedCustomMap = day.strFile;
         m_daySource = LoadMap(m_loaderDay, ChooseDayMap(true), false, nWidth);
     }
     ++m_nDayMapGeneration;

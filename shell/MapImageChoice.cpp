@@ -7,24 +7,17 @@
 
 #include "core/AppLog.h"
 #include "core/Options.h"
+#include "platform/gfx/ImageDecode.h"
 
 namespace {
 
-// TIFF is not offered: the program decodes JPEG and PNG images only.
+// GTK's patterns match case: each in both.
 constexpr SMapFileFilter kFilters[] = {
-    {"Image File (*.JPG, *.PNG)", "*.jpg;*.JPG;*.jpeg;*.JPEG;*.png;*.PNG"},
+    {"Image File (*.JPG, *.PNG, *.TIF)", "*.jpg;*.JPG;*.jpeg;*.JPEG;*.png;*.PNG;*.tif;*.TIF;*.tiff;*.TIFF"},
     {"JPEG Image (*.JPG)", "*.jpg;*.JPG;*.jpeg;*.JPEG"},
     {"PNG Image (*.PNG)", "*.png;*.PNG"},
+    {"TIF Image (*.TIF)", "*.tif;*.TIF;*.tiff;*.TIFF"},
 };
-
-// The signatures of the image kinds the map window decodes.
-bool IsJpegOrPng(const unsigned char* p, std::size_t n)
-{
-    static const unsigned char kJpeg[] = {0xFF, 0xD8, 0xFF};
-    static const unsigned char kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return (n >= sizeof kJpeg && std::memcmp(p, kJpeg, sizeof kJpeg) == 0) ||
-           (n >= sizeof kPng && std::memcmp(p, kPng, sizeof kPng) == 0);
-}
 
 } // namespace
 
@@ -42,7 +35,7 @@ std::string DayMapMissingText(const SDayMap& map)
 
 const char* MapFileDialogTitle()
 {
-    return "Select a JPEG or PNG map of the whole Earth, with the proportions 2 : 1";
+    return "Select a JPEG, PNG or TIF map of the whole Earth, with the proportions 2 : 1";
 }
 
 std::span<const SMapFileFilter> MapFileFilters()
@@ -77,7 +70,9 @@ bool CheckMapImageFile(const std::filesystem::path& path, std::string* pstrError
     unsigned char aHead[8] = {};
     in.read(reinterpret_cast<char*>(aHead), sizeof aHead);
     if (in.bad()) return fail("it cannot be read");
-    if (!IsJpegOrPng(aHead, static_cast<std::size_t>(in.gcount()))) return fail("it is not a JPEG or PNG image");
+    if (gfx::ImageKindOf(std::string_view(reinterpret_cast<const char*>(aHead), static_cast<std::size_t>(in.gcount()))) ==
+        gfx::ImageKind::Unknown)
+        return fail("it is not a JPEG, PNG or TIFF image");
     return true;
 }
 

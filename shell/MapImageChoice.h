@@ -33,7 +33,7 @@ std::span<const SMapFileFilter> MapFileFilters();
 std::string MapFileWildcard();
 
 // Checks that a custom map file can be used: a regular, readable file that
-// holds a JPEG or PNG image (by its signature; an image that turns out to be
+// holds a JPEG, PNG or TIFF image (by its signature; an image that turns out to be
 // damaged is left to the map window's fall-back). False with the reason.
 bool CheckMapImageFile(const std::filesystem::path& path, std::string* pstrError);
 

@@ -4,6 +4,7 @@
 
 #include "core/AppLog.h"
 #include "core/RegisteredMessages.h"
+#include "core/gui/ShellExecute.h"
 #include "shell/MainFrame.h"
 #include "shell/StationDialogs.h"
 #include "shell/StationsLayoutDlg.h"
@@ -20,6 +21,7 @@ constexpr int kIdStationList = 32793;
 constexpr int kIdTimezone = 327;
 constexpr int kIdTimeOffset = 32795;
 constexpr int kIdStationsLayout = 422;
+constexpr int kIdStationsHelp = 33045;
 constexpr const char* kTimeOffsetName = "CTimeOffset";
 
 void Recalc(CMainFrame& frame)
@@ -110,5 +112,10 @@ void AttachStationCommands(CMainFrame& frame)
     RegisterViewCommandHandler(kIdTimezone, [&frame] { OnTimezone(frame); });
     RegisterViewCommandHandler(kIdTimeOffset, [&frame] { OnTimeOffset(frame); });
     RegisterViewCommandHandler(kIdStationsLayout, [&frame] { OnStationsLayout(frame); });
+    // "Help" of the Stations ribbon: the shipped help on stations, which the
+    // station list's own "Help" opens too.
+    frame.GetCommands().Attach(kIdStationsHelp, [&frame] {
+        ShellExecuteWithErrorBox(&frame, CStationListDlg::HelpPath(), "Open File", "open");
+    });
     AttachStationsRibbonCommands(frame);
 }

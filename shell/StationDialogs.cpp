@@ -667,9 +667,14 @@ void CStationListDlg::OnExport()
         m_fnShowError("The stations could not be saved to " + strPath + ".\n\n" + strError, "Export");
 }
 
+std::string CStationListDlg::HelpPath()
+{
+    return (CAppFolders::GetProgramFolder() / "StationListHelp.pdf").string();
+}
+
 void CStationListDlg::OnHelp()
 {
-    m_fnOpenHelp((CAppFolders::GetProgramFolder() / "StationListHelp.pdf").string());
+    m_fnOpenHelp(HelpPath());
 }
 
 void CStationListDlg::OnCheck(int nItem, bool bChecked)

@@ -139,6 +139,9 @@ private:
 
 class CStationListDlg : public CLivePreviewDlg {
 public:
+    // The shipped help on stations that "Help" opens (also the Stations
+    // ribbon's "Help").
+    static std::string HelpPath();
     enum {
         IDC_ADD = 1001,
         IDC_EDIT = 1002,

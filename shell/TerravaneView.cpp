@@ -289,8 +289,11 @@ void CTerravaneView::OnMsgTimeOffset(std::int64_t lParam)
     if (lParam == 0) {
         m_pMap->SetUseOffsetTime(false);
     } else {
-        if (lParam == m_pMap->GetOffsetTime()) return;
+        // The chosen moment is shown from now on (the flag keeps the paint
+        // from taking the clock's time instead).
+        if (m_pMap->IsUsingOffsetTime() && lParam == m_pMap->GetOffsetTime()) return;
         m_pMap->SetOffsetTime(lParam);
+        m_pMap->SetUseOffsetTime(true);
     }
     const COptions& options = wxGetApp().m_options;
     const bool bTimeLayers = options.m_stations.bEnable || options.m_standard.bGreyline || options.m_standard.bMoon ||

@@ -10,7 +10,7 @@ PACKAGES=(
   # the sanitizer and fuzz build (clang with its sanitizer and libFuzzer runtimes)
   clang libclang-rt-14-dev
   # libraries
-  libwxgtk3.2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libjpeg-dev
+  libwxgtk3.2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libjpeg-dev libtiff-dev
   libcurl4-openssl-dev libserialport-dev libicu-dev libpugixml-dev nlohmann-json3-dev
   libxlsxwriter-dev libminizip-dev zlib1g-dev libpaho-mqtt-dev libhowardhinnant-date-dev tzdata
   libglib2.0-dev libgtk-3-dev

@@ -44,7 +44,7 @@ cp tests/data/satellites/fixture_omm.xml tests/data/satellites/fixture_tle.txt "
 # A catalogue number in exponent form, as a fuzz run once found it.
 printf '1 89E99U 98067A   24061.50000000  .00016717  00000-0  30000-3 0  9990\n2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815399 40000\n' \
   > "$seeds/satellites/exponent.txt"
-cp tests/data/gfx/testcard.png "$seeds/image/"
+cp tests/data/gfx/testcard.png tests/data/gfx/testcard.tif tests/data/gfx/testcard-tiled.tif "$seeds/image/"
 head -c 60000 data/country.xml > "$seeds/mapdata/country.xml"
 head -c 60000 data/cq.xml > "$seeds/mapdata/cq.xml"
 head -n 200 data/World_Cities.csv > "$seeds/mapdata/cities.csv"

@@ -1,6 +1,7 @@
 #include "mapwnd/gui/TerravaneWndGui.h"
 
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <gtk/gtk.h>
@@ -13,6 +14,7 @@
 #include "core/AppLog.h"
 #include "core/ProcessClock.h"
 
+#include "mapwnd/LoadImageFile.h"
 #include "mapwnd/gui/LocatorDlg.h"
 #include "mapwnd/gui/MapLayers.h"
 
@@ -165,7 +167,15 @@ bool CTerravaneWndGui::OnDraw2D(gfx::CRenderTarget& target)
 {
     m_core.OnDraw2D(target);
     if (m_core.m_bPassesHeld && !m_popupWatch.IsRunning()) m_popupWatch.Start(100);
-    if (!m_bFirstMapPainted && m_core.HasDayMap() && m_core.HasNightMap() && m_core.GetFrameBitmap()) {
+    // Messages of images that could not be loaded come after this paint.
+    if (m_core.HasImageMessages()) {
+        CallAfter([this, astrMessages = m_core.TakeImageMessages()] {
+            for (const std::string& strText : astrMessages)
+                wxMessageBox(wxString::FromUTF8(strText), CLoadImageFile::GetErrorCaption(), wxOK | wxICON_ERROR,
+                             wxGetTopLevelParent(this));
+        });
+    }
+    if (!m_bFirstMapPainted && m_core.HasDayMap() && m_core.GetFrameBitmap()) {
         m_bFirstMapPainted = true;
         // A measuring aid: with TERRAVANE_STARTUP_TIMING set, the age of the
         // process at its first painted map is logged and printed.

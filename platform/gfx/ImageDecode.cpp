@@ -9,8 +9,12 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <memory>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -339,63 +343,328 @@ bool DecodeJpeg(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolati
 
 // --------------------------------------------------------------------- PNG
 
-bool DecodePng(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
+// The bytes libpng reads, and the first error it gave.
+struct PngSource {
+    std::string_view sv;
+    size_t nPos = 0;
+    std::string strError;
+};
+
+void PngRead(png_structp png, png_bytep pOut, png_size_t n)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, sv.data(), sv.size())) {
-        strError = std::string("Corrupt PNG image: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    info = {ImageKind::Png, image.width, image.height};
-    if (uint64_t(info.width) * info.height > kMaxPngPixels || info.width == 0 || info.height == 0) {
-        png_image_free(&image);
-        strError = "The image is too large (" + std::to_string(info.width) + " x " + std::to_string(info.height) + ")";
-        return false;
-    }
-    if (!pDst) {
-        png_image_free(&image);
-        return true;
-    }
-    image.format = PNG_FORMAT_BGRA;
-    // At the stored size the image is read straight into the bitmap; any
-    // other size streams its rows through one resampling pass.
-    const bool bDirect = pDst->GetPixelSize().width == image.width && pDst->GetPixelSize().height == image.height;
-    std::vector<uint32_t> pixels(bDirect ? 0 : size_t(image.width) * image.height);
-    uint32_t* pPixels = bDirect ? pDst->Pixels() : pixels.data();
-    if (!png_image_finish_read(&image, nullptr, pPixels, 0, nullptr)) {
-        strError = std::string("Corrupt PNG image: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    // Straight alpha to premultiplied (little-endian BGRA bytes = 0xAARRGGBB words).
-    const size_t nPixels = size_t(image.width) * image.height;
-    for (size_t i = 0; i < nPixels; ++i) {
-        uint32_t& v = pPixels[i];
+    auto* pSource = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (n > pSource->sv.size() - pSource->nPos) png_error(png, "the file ends before the image does");
+    std::memcpy(pOut, pSource->sv.data() + pSource->nPos, n);
+    pSource->nPos += n;
+}
+
+void PngError(png_structp png, png_const_charp pszMessage)
+{
+    auto* pSource = static_cast<PngSource*>(png_get_error_ptr(png));
+    if (pSource->strError.empty()) pSource->strError = pszMessage ? pszMessage : "unknown error";
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Straight alpha to premultiplied (little-endian BGRA bytes = 0xAARRGGBB words).
+void Premultiply(uint32_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t& v = p[i];
         const uint32_t a = v >> 24;
         if (a == 255) continue;
         auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
         v = (a << 24) | (pm((v >> 16) & 0xFF) << 16) | (pm((v >> 8) & 0xFF) << 8) | pm(v & 0xFF);
     }
-    if (bDirect) {
-        pDst->MarkDirty();
+}
+
+// What a PNG decode holds while libpng may jump out of it.
+struct PngDecodeState {
+    std::unique_ptr<CRowScaler> pScaler;
+    std::vector<uint32_t> row;
+    std::vector<uint32_t> whole;
+    std::vector<png_bytep> apRows;
+};
+
+// Rows are read one at a time and stream through the resampler, so memory
+// stays near the target's size whatever the stored size. Only an interlaced
+// image needs all its rows at once; it is limited to what a map can use.
+bool DecodePng(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, std::string& strError)
+{
+    PngSource source{sv, 0, {}};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
+    png_infop pInfo = png ? png_create_info_struct(png) : nullptr;
+    if (!pInfo) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        strError = "Out of memory for the PNG decoder";
+        return false;
+    }
+    auto pState = std::make_unique<PngDecodeState>();
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &pInfo, nullptr);
+        strError = "Corrupt PNG image: " + source.strError;
+        return false;
+    }
+    // Text and profile chunks are held whole: bound them.
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_set_read_fn(png, &source, PngRead);
+    png_read_info(png, pInfo);
+    info = {ImageKind::Png, png_get_image_width(png, pInfo), png_get_image_height(png, pInfo)};
+    const bool bInterlaced = png_get_interlace_type(png, pInfo) != PNG_INTERLACE_NONE;
+    const uint64_t nPixels = uint64_t(info.width) * info.height;
+    if (nPixels > (bInterlaced ? kMaxInterlacedPngPixels : kMaxPngPixels) || info.width == 0 || info.height == 0) {
+        png_destroy_read_struct(&png, &pInfo, nullptr);
+        strError = "The image is too large (" + std::to_string(info.width) + " x " + std::to_string(info.height) +
+                   (bInterlaced ? ", interlaced)" : ")");
+        return false;
+    }
+    if (!pDst) {
+        png_destroy_read_struct(&png, &pInfo, nullptr);
         return true;
     }
-    CRowScaler scaler(int(image.width), int(image.height), *pDst, interpolation);
-    for (uint32_t y = 0; y < image.height; ++y)
-        scaler.AddRow(pixels.data() + size_t(y) * image.width);
-    scaler.Finish();
+    // Every kind of pixel to 8-bit BGRA.
+    const int nColor = png_get_color_type(png, pInfo);
+    const bool bTrns = png_get_valid(png, pInfo, PNG_INFO_tRNS) != 0;
+    if (nColor == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (nColor == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, pInfo) < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (bTrns) png_set_tRNS_to_alpha(png);
+    png_set_strip_16(png);
+    if (nColor == PNG_COLOR_TYPE_GRAY || nColor == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!(nColor & PNG_COLOR_MASK_ALPHA) && !bTrns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (bInterlaced) png_set_interlace_handling(png);
+    png_read_update_info(png, pInfo);
+    if (png_get_rowbytes(png, pInfo) != size_t(info.width) * 4) png_error(png, "unsupported pixel format");
+
+    const bool bDirect = pDst->GetPixelSize().width == info.width && pDst->GetPixelSize().height == info.height;
+    PngDecodeState& st = *pState;
+    if (bInterlaced) {
+        uint32_t* pPixels = pDst->Pixels();
+        if (!bDirect) {
+            st.whole.resize(size_t(nPixels));
+            pPixels = st.whole.data();
+        }
+        st.apRows.resize(info.height);
+        for (uint32_t y = 0; y < info.height; ++y)
+            st.apRows[y] = reinterpret_cast<png_bytep>(pPixels + size_t(y) * info.width);
+        png_read_image(png, st.apRows.data());
+        Premultiply(pPixels, size_t(nPixels));
+        if (!bDirect) {
+            st.pScaler = std::make_unique<CRowScaler>(int(info.width), int(info.height), *pDst, interpolation);
+            for (uint32_t y = 0; y < info.height; ++y)
+                st.pScaler->AddRow(pPixels + size_t(y) * info.width);
+        }
+    } else if (bDirect) {
+        for (uint32_t y = 0; y < info.height; ++y) {
+            uint32_t* pRow = pDst->Pixels() + size_t(y) * info.width;
+            png_read_row(png, reinterpret_cast<png_bytep>(pRow), nullptr);
+            Premultiply(pRow, info.width);
+        }
+    } else {
+        st.row.resize(info.width);
+        st.pScaler = std::make_unique<CRowScaler>(int(info.width), int(info.height), *pDst, interpolation);
+        for (uint32_t y = 0; y < info.height && !st.pScaler->Done(); ++y) {
+            png_read_row(png, reinterpret_cast<png_bytep>(st.row.data()), nullptr);
+            Premultiply(st.row.data(), info.width);
+            st.pScaler->AddRow(st.row.data());
+        }
+    }
+    png_destroy_read_struct(&png, &pInfo, nullptr);
+    pDst->MarkDirty();
     return true;
+}
+
+// -------------------------------------------------------------------- TIFF
+
+// The bytes libtiff reads (mapped: strips are read in place), and the first
+// error it reported.
+struct TiffSource {
+    std::string_view sv;
+    uint64_t nPos = 0;
+    std::string strError;
+};
+
+tmsize_t TiffRead(thandle_t h, void* pOut, tmsize_t n)
+{
+    auto* p = static_cast<TiffSource*>(h);
+    if (n <= 0 || p->nPos >= p->sv.size()) return 0;
+    const size_t k = std::min<uint64_t>(uint64_t(n), p->sv.size() - p->nPos);
+    std::memcpy(pOut, p->sv.data() + p->nPos, k);
+    p->nPos += k;
+    return tmsize_t(k);
+}
+
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t TiffSeek(thandle_t h, toff_t nOffset, int nWhence)
+{
+    auto* p = static_cast<TiffSource*>(h);
+    const uint64_t nBase = nWhence == SEEK_CUR ? p->nPos : nWhence == SEEK_END ? p->sv.size() : 0;
+    if (nOffset > UINT64_MAX - nBase) return toff_t(-1);
+    p->nPos = nBase + nOffset;
+    return p->nPos;
+}
+
+int TiffClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t TiffSize(thandle_t h)
+{
+    return static_cast<TiffSource*>(h)->sv.size();
+}
+
+int TiffMap(thandle_t h, void** ppBase, toff_t* pnSize)
+{
+    auto* p = static_cast<TiffSource*>(h);
+    *ppBase = const_cast<char*>(p->sv.data());
+    *pnSize = p->sv.size();
+    return 1;
+}
+
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+int TiffError(TIFF*, void* pUser, const char* pszModule, const char* pszFormat, va_list args)
+{
+    auto* p = static_cast<TiffSource*>(pUser);
+    if (p->strError.empty()) {
+        char sz[512];
+        std::vsnprintf(sz, sizeof sz, pszFormat, args);
+        p->strError = (pszModule && *pszModule ? std::string(pszModule) + ": " : std::string()) + sz;
+    }
+    return 1;
+}
+
+int TiffWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+bool DecodeTiff(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation,
+                std::string& strError)
+{
+    TiffSource source{sv, 0, {}};
+    TIFFOpenOptions* pOptions = TIFFOpenOptionsAlloc();
+    if (!pOptions) {
+        strError = "Out of memory for the TIFF decoder";
+        return false;
+    }
+    // No single buffer of the decoder (a strip, a tile, a table) beyond this.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(pOptions, kMaxTiffDecoderAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(pOptions, TiffError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(pOptions, TiffWarning, &source);
+    TIFF* pTiff = TIFFClientOpenExt("image", "r", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                    TiffUnmap, pOptions);
+    TIFFOpenOptionsFree(pOptions);
+    auto fail = [&](const std::string& strWhat) {
+        strError = "Corrupt TIFF image: " + (source.strError.empty() ? strWhat : source.strError);
+        if (pTiff) TIFFClose(pTiff);
+        return false;
+    };
+    if (!pTiff) return fail("the header cannot be read");
+    uint32_t nWidth = 0, nHeight = 0;
+    TIFFGetField(pTiff, TIFFTAG_IMAGEWIDTH, &nWidth);
+    TIFFGetField(pTiff, TIFFTAG_IMAGELENGTH, &nHeight);
+    info = {ImageKind::Tiff, nWidth, nHeight};
+    if (nWidth == 0 || nHeight == 0) return fail("the image has no size");
+    if (uint64_t(nWidth) * nHeight > kMaxTiffPixels) {
+        TIFFClose(pTiff);
+        strError = "The image is too large (" + std::to_string(nWidth) + " x " + std::to_string(nHeight) + ")";
+        return false;
+    }
+    char szWhy[1024] = {};
+    if (!TIFFRGBAImageOK(pTiff, szWhy)) return fail(szWhy);
+    if (!pDst) {
+        TIFFClose(pTiff);
+        return true;
+    }
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageBegin(&image, pTiff, 0, szWhy)) return fail(szWhy);
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    // Bands of whole strips or tile rows where they are small enough, so
+    // each is decoded once; else bands of a bounded size.
+    uint32_t nBand = 0;
+    if (TIFFIsTiled(pTiff))
+        TIFFGetField(pTiff, TIFFTAG_TILELENGTH, &nBand);
+    else
+        TIFFGetFieldDefaulted(pTiff, TIFFTAG_ROWSPERSTRIP, &nBand);
+    const uint32_t nBandMax = std::max<uint32_t>(1, uint32_t(kMaxTiffBandBytes / (uint64_t(nWidth) * 4)));
+    nBand = std::clamp<uint32_t>(nBand, 1, std::min(nBandMax, nHeight));
+    std::vector<uint32_t> band;
+    std::vector<uint32_t> row(nWidth);
+    std::unique_ptr<CRowScaler> pScaler;
+    const bool bDirect = pDst->GetPixelSize().width == nWidth && pDst->GetPixelSize().height == nHeight;
+    if (!bDirect) pScaler = std::make_unique<CRowScaler>(int(nWidth), int(nHeight), *pDst, interpolation);
+    bool bOk = true;
+    try {
+        band.resize(size_t(nWidth) * nBand);
+    } catch (const std::bad_alloc&) {
+        bOk = false;
+        source.strError = "out of memory for a band of " + std::to_string(nBand) + " rows";
+    }
+    // A picture stored bottom row first comes out of each band turned the
+    // right way up; the bands are then read last first.
+    uint16_t nOrientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(pTiff, TIFFTAG_ORIENTATION, &nOrientation);
+    const bool bBottomUp = nOrientation == ORIENTATION_BOTLEFT || nOrientation == ORIENTATION_BOTRIGHT;
+    const uint32_t nBands = (nHeight + nBand - 1) / nBand;
+    uint32_t nOutRow = 0;
+    for (uint32_t i = 0; bOk && i < nBands && !(pScaler && pScaler->Done()); ++i) {
+        const uint32_t y = (bBottomUp ? nBands - 1 - i : i) * nBand;
+        const uint32_t n = std::min(nBand, nHeight - y);
+        image.row_offset = int(y);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, band.data(), nWidth, n)) {
+            bOk = false;
+            break;
+        }
+        // ABGR words (red in the low byte, premultiplied) to ARGB words.
+        for (uint32_t k = 0; k < n; ++k, ++nOutRow) {
+            const uint32_t* pIn = band.data() + size_t(k) * nWidth;
+            uint32_t* pOut = bDirect ? pDst->Pixels() + size_t(nOutRow) * nWidth : row.data();
+            for (uint32_t x = 0; x < nWidth; ++x) {
+                const uint32_t v = pIn[x];
+                pOut[x] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+            }
+            if (!bDirect) pScaler->AddRow(row.data());
+        }
+    }
+    TIFFRGBAImageEnd(&image);
+    if (!bOk) return fail("the image data cannot be read");
+    TIFFClose(pTiff);
+    pDst->MarkDirty();
+    return true;
+}
+
+std::atomic<unsigned> g_anDecodes[4];
+
+bool IsTiff(std::string_view sv)
+{
+    return sv.size() >= 4 && (std::memcmp(sv.data(), "II*\0", 4) == 0 || std::memcmp(sv.data(), "MM\0*", 4) == 0 ||
+                              std::memcmp(sv.data(), "II+\0", 4) == 0 || std::memcmp(sv.data(), "MM\0+", 4) == 0);
 }
 
 bool Decode(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation interpolation, SizeU sizeDctFloor,
             std::string& strError)
 {
-    if (IsJpeg(sv)) return DecodeJpeg(sv, info, pDst, interpolation, sizeDctFloor, strError);
-    if (IsPng(sv)) return DecodePng(sv, info, pDst, interpolation, strError);
-    strError = sv.empty() ? "The file is empty" : "The file is not a JPEG or PNG image";
+    const ImageKind kind = ImageKindOf(sv);
+    if (pDst) ++g_anDecodes[size_t(kind)];
+    switch (kind) {
+    case ImageKind::Jpeg:
+        return DecodeJpeg(sv, info, pDst, interpolation, sizeDctFloor, strError);
+    case ImageKind::Png:
+        return DecodePng(sv, info, pDst, interpolation, strError);
+    case ImageKind::Tiff:
+        return DecodeTiff(sv, info, pDst, interpolation, strError);
+    case ImageKind::Unknown:
+        break;
+    }
+    strError = sv.empty() ? "The file is empty" : "The file is not a JPEG, PNG or TIFF image";
     return false;
 }
 
@@ -403,7 +672,15 @@ bool Decode(std::string_view sv, ImageInfo& info, CBitmap* pDst, Interpolation i
 
 ImageKind ImageKindOf(std::string_view svStart)
 {
-    return IsJpeg(svStart) ? ImageKind::Jpeg : IsPng(svStart) ? ImageKind::Png : ImageKind::Unknown;
+    return IsJpeg(svStart)  ? ImageKind::Jpeg
+           : IsPng(svStart) ? ImageKind::Png
+           : IsTiff(svStart) ? ImageKind::Tiff
+                             : ImageKind::Unknown;
+}
+
+unsigned GetImageDecodeCount(ImageKind kind)
+{
+    return g_anDecodes[size_t(kind)].load();
 }
 
 bool ReadImageInfo(std::string_view svBytes, ImageInfo& info, std::string* pstrError)

@@ -1,6 +1,7 @@
-// Image files chosen as a day map or a logo: the header, a small decode, and
-// the program's own paths from the file: the logo's at its whole size (no
-// side above kMaxLogoSide) and the map's at 2:1, decoded to two widths.
+// Image files chosen as a day map or a logo (JPEG, PNG and TIFF): the
+// header, a small decode, and the program's own paths from the file: the
+// logo's at its whole size (no side above kMaxLogoSide) and the map's at 2:1,
+// decoded to two widths.
 #include "mapwnd/LoadImageFile.h"
 #include "mapwnd/MapImages.h"
 #include "platform/gfx/ImageDecode.h"

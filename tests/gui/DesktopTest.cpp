@@ -192,7 +192,9 @@ TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
     guitest::RunFor(200);
     const CTerravaneWnd& core = m_pMap->GetCore();
     const double dLat0 = core.m_viewport.dCentreLat, dLon0 = core.m_viewport.dCentreLon;
-    const double dDegPerPixel = core.m_viewport.dLonSpan / core.m_rcView.Width();
+    // The zoomed map is as wide as its 2:1 rectangle (wider than the view
+    // when the view is taller than 2:1, as beside the station tiles).
+    const double dDegPerPixel = core.m_viewport.dLonSpan / core.m_rcMap.Width();
 
     m_sim.MouseMove(OnMap(500, 300));
     guitest::RunFor(100);

@@ -262,6 +262,18 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
         if (!bEnabled) {
             if (!strWhy.empty()) {
                 ++nNotBuilt;
+                // What may stay unbuilt in a program folder with the shipped
+                // files: a web link without an address, a day map that is not
+                // shipped, keeping awake without its bus.
+                const bool bLink = strWhy.rfind("No web address is set: ", 0) == 0;
+                const bool bDayMap = strWhy.rfind("Not installed: \"", 0) == 0;
+                const bool bBus = strWhy.rfind("Not available: ", 0) == 0 && strWhy.find(" bus)") != std::string::npos;
+                EXPECT_TRUE(bLink || bDayMap || bBus) << "command " << nId << " is not built: " << strWhy;
+                if (bDayMap)
+                    for (const char* pszShipped : {"BlackMarble.jpg", "Night-Lights-Defaults.jpg", "NASA Blue Marble.jpg"})
+                        EXPECT_EQ(strWhy.find(std::string("\"") + pszShipped + "\""), std::string::npos)
+                            << "the shipped map of command " << nId << " counts as missing";
+                report << nId << " (not built: " << strWhy << ") ";
                 // Controls and quick-access buttons carry the reason as their tooltip.
                 for (const CMainFrame::SElement& e : m_pFrame->FindElements(nId)) {
                     if (e.pToolBar) {

@@ -62,7 +62,7 @@ TEST_F(LoadImageFileTest, MessagesForMissingAndCorruptImages)
     EXPECT_STREQ(CLoadImageFile::GetErrorCaption(), "Load Image File");
     EXPECT_FALSE(loader.LoadFromFile(m_dir / "bad.jpg"));
     EXPECT_EQ(loader.GetLastError(),
-              "Failed to load file '" + (m_dir / "bad.jpg").string() + "' - The file is not a JPEG or PNG image.");
+              "Failed to load file '" + (m_dir / "bad.jpg").string() + "' - The file is not a JPEG, PNG or TIFF image.");
     EXPECT_FALSE(loader.LoadFromResource(200));
     EXPECT_EQ(loader.GetLastError(),
               "Failed to load resource x000000C8 - The specified resource name cannot be found in the image file.");

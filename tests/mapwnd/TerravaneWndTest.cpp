@@ -405,8 +405,8 @@ TEST_F(MapWnd, QuietAboutOptionalFilesAndNoCanvasForALayerThatIsOff)
 
 // A custom day map or logo that is an image bomb (a tiny progressive JPEG
 // that claims 32768 x 32768 pixels) is refused off the window's thread with a
-// log line: the built-in map is shown instead, the custom choice is cleared,
-// and there is no logo.
+// log line: the built-in map is shown instead and the map's message says so,
+// the custom choice is kept, and there is no logo.
 TEST_F(MapWnd, ImageBombsAsDayMapOrLogoAreRefused)
 {
     const std::string bomb = tvtest::MakeJpegBomb(32768, 32768, true);
@@ -419,7 +419,13 @@ TEST_F(MapWnd, ImageBombsAsDayMapOrLogoAreRefused)
     CAppLog::Get().Clear();
     Render(800, 400);
     EXPECT_TRUE(m_pWnd->HasDayMap());
-    EXPECT_FALSE(m_options.m_map.bCustom);
+    EXPECT_TRUE(m_options.m_map.bCustom);
+    const std::vector<std::string> astrMessages = m_pWnd->TakeImageMessages();
+    ASSERT_EQ(astrMessages.size(), 1u);
+    // Its header reads; its decode fails (the bitmap's message).
+    EXPECT_EQ(astrMessages[0].rfind("Failed to create a bitmap from '" + (m_dir / "bomb.jpg").string() + "' - ", 0), 0u)
+        << astrMessages[0];
+    EXPECT_NE(astrMessages[0].find("\n\nThe default map is shown instead."), std::string::npos) << astrMessages[0];
     EXPECT_FALSE(m_pWnd->m_bLogoLoaded);
     EXPECT_FALSE(m_pWnd->m_logoBitmap);
     int nRefused = 0, nBuiltin = 0;
@@ -456,19 +462,65 @@ TEST_F(MapWnd, SmallWindowsAndMissingImages)
     for (const std::string& s : CAppLog::Get().GetLines())
         nNoMap += s.find("CTerravaneWnd: No background bitmap") != std::string::npos;
     EXPECT_EQ(nNoMap, 1);
-    // The failed first preparation clears the custom map choice.
-    EXPECT_FALSE(m_options.m_map.bCustom);
+    // The choice is kept; each missing map says so once.
+    EXPECT_TRUE(m_options.m_map.bCustom);
+    const std::vector<std::string> astrMessages = wnd.TakeImageMessages();
+    ASSERT_EQ(astrMessages.size(), 3u);
+    EXPECT_NE(astrMessages[0].find("missing.jpg' - "), std::string::npos) << astrMessages[0];
+    EXPECT_NE(astrMessages[1].find("NASA Blue Marble.jpg' - "), std::string::npos) << astrMessages[1];
+    EXPECT_NE(astrMessages[2].find("BlackMarble.jpg' - "), std::string::npos) << astrMessages[2];
+    EXPECT_TRUE(wnd.TakeImageMessages().empty());
+}
 
-    // A day map but no night map: the frame stops before drawing.
-    std::filesystem::remove(m_dir / "BlackMarble.jpg");
-    m_options.m_map.bCustom = true;
-    m_options.m_map.strFilename = (m_dir / "day.jpg").string();
-    CTerravaneWnd wnd2(m_options, &m_host);
-    wnd2.SetImageFolder(m_dir);
-    const gfx::CBitmap b2 = RenderOnce(wnd2, 600, 300);
-    EXPECT_TRUE(wnd2.HasDayMap());
-    EXPECT_FALSE(wnd2.HasNightMap());
-    EXPECT_EQ(b2.Pixels()[150 * 600 + 300], 0u);
+// A map image that cannot be loaded says so in the loader's message, taken
+// once after the paint, and the map draws all it can: a damaged or missing
+// custom map gives way to the default map (the choice is kept, nothing is
+// saved); a missing night-lights map leaves the shadow look, which needs
+// only the map's size, in both looks.
+TEST_F(MapWnd, ImagesThatCannotBeLoadedSaySoAndTheMapStillDraws)
+{
+    std::ofstream(m_dir / "damaged.png") << "\x89PNG\r\n\x1a\n and then nothing of a picture";
+    std::filesystem::create_directories(m_dir / "nonight"); // the built-in day map only
+    struct SCase {
+        const char* pszName;
+        const char* pszCustom; // the custom map (nullptr: none)
+        bool bNoNightMap, bLights;
+        const char* pszFile; // in the message
+        const char* pszLast; // the message's last line
+    } cases[] = {
+        {"damaged custom map", "damaged.png", false, false, "damaged.png", "The default map is shown instead."},
+        {"missing custom map", "gone.jpg", false, false, "gone.jpg", "The default map is shown instead."},
+        {"no night map, shadow look", nullptr, true, false, "BlackMarble.jpg", "The night lights cannot be shown."},
+        {"no night map, lights look", nullptr, true, true, "BlackMarble.jpg", "The night lights cannot be shown."},
+    };
+    for (const SCase& c : cases) {
+        COptions options = m_options;
+        options.m_standard.bGreyline = true;
+        options.m_standard.bNightLights = c.bLights;
+        options.m_map.bCustom = c.pszCustom != nullptr;
+        options.m_map.strFilename = c.pszCustom ? (m_dir / c.pszCustom).string() : std::string();
+        const int nChanges = options.m_nChanges;
+        CTerravaneWnd wnd(options, &m_host);
+        wnd.SetImageFolder(c.bNoNightMap ? m_dir / "nonight" : m_dir);
+        const gfx::CBitmap bmp = RenderOnce(wnd, 800, 400);
+        EXPECT_TRUE(wnd.HasDayMap()) << c.pszName;
+        EXPECT_EQ(wnd.HasNightMap(), !c.bNoNightMap) << c.pszName;
+        EXPECT_TRUE(wnd.GetFrameBitmap()) << c.pszName;
+        const uint32_t nCentre = bmp.Pixels()[200 * 800 + 400];
+        EXPECT_NE(nCentre, 0u) << c.pszName << ": the map is not drawn";
+        EXPECT_NE(nCentre & 0xFFFFFFu, CTerravaneWnd::BACKGROUND_RGB) << c.pszName;
+        EXPECT_EQ(options.m_map.bCustom, c.pszCustom != nullptr) << c.pszName;
+        EXPECT_EQ(options.m_nChanges, nChanges) << c.pszName << ": a choice was changed";
+        const std::vector<std::string> astrMessages = wnd.TakeImageMessages();
+        ASSERT_EQ(astrMessages.size(), 1u) << c.pszName;
+        EXPECT_EQ(astrMessages[0].rfind("Failed to load file '", 0), 0u) << astrMessages[0];
+        EXPECT_NE(astrMessages[0].find(std::string(c.pszFile) + "' - "), std::string::npos) << astrMessages[0];
+        EXPECT_NE(astrMessages[0].find(std::string("\n\n") + c.pszLast), std::string::npos) << astrMessages[0];
+        // Later paints say nothing again.
+        wnd.m_bRecalc = true;
+        RenderOnce(wnd, 800, 400);
+        EXPECT_FALSE(wnd.HasImageMessages()) << c.pszName;
+    }
 }
 
 TEST_F(MapWnd, DayMapChoiceTable)
@@ -510,16 +562,21 @@ TEST_F(MapWnd, ReloadFallsBackToTheFamilyDefault)
 {
     Render(600, 300);
     ASSERT_TRUE(m_pWnd->HasDayMap());
-    // A custom file that exists but cannot be decoded: the reload clears the
-    // choice and loads the family default (here the built-in day map stands
-    // in for the unshipped default file when the program holds it).
+    // A custom file that exists but cannot be decoded: the reload says so
+    // and loads the family default (here the built-in day map stands in for
+    // the unshipped default file when the program holds it); the choice is
+    // kept.
     std::ofstream(m_dir / "broken.jpg") << "not a jpeg";
     m_options.m_map.strFilename = (m_dir / "broken.jpg").string();
     m_options.m_map.nDefault = 9;
     m_pWnd->m_bReloadMap = true;
     Render(600, 300);
-    EXPECT_FALSE(m_options.m_map.bCustom);
+    EXPECT_TRUE(m_options.m_map.bCustom);
+    EXPECT_TRUE(m_pWnd->HasDayMap());
     EXPECT_FALSE(m_pWnd->m_bReloadMap);
+    const std::vector<std::string> astrMessages = m_pWnd->TakeImageMessages();
+    ASSERT_EQ(astrMessages.size(), 1u);
+    EXPECT_NE(astrMessages[0].find("broken.jpg' - "), std::string::npos) << astrMessages[0];
 }
 
 // Large maps are scaled once into cached copies: drags (recalculations) and

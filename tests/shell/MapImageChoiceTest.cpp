@@ -138,17 +138,18 @@ TEST_F(MapImageChoiceTest, CustomFileDialog)
 
 TEST_F(MapImageChoiceTest, FileFiltersMatchBothCases)
 {
-    ASSERT_EQ(MapFileFilters().size(), 3u);
+    ASSERT_EQ(MapFileFilters().size(), 4u);
     for (const SMapFileFilter& filter : MapFileFilters()) {
         const std::string str = filter.pszPatterns;
-        for (const char* pszLower : {"*.jpg", "*.png"}) {
+        for (const char* pszLower : {"*.jpg", "*.png", "*.tif"}) {
             std::string strUpper = pszLower;
             for (char& ch : strUpper)
                 ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             EXPECT_EQ(str.find(pszLower) != std::string::npos, str.find(strUpper) != std::string::npos) << str;
         }
     }
-    EXPECT_EQ(MapFileWildcard().rfind("Image File (*.JPG, *.PNG)|", 0), 0u);
+    EXPECT_EQ(MapFileWildcard().rfind("Image File (*.JPG, *.PNG, *.TIF)|", 0), 0u);
+    EXPECT_NE(MapFileWildcard().find("|TIF Image (*.TIF)|"), std::string::npos);
 }
 
 } // namespace

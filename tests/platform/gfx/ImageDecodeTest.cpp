@@ -1,12 +1,19 @@
-// Decoding and resampling of JPEG and PNG images.
+// Decoding and resampling of JPEG, PNG and TIFF images.
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/ImageDecode.h"
 #include "tests/platform/gfx/JpegTestImage.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -54,7 +61,7 @@ TEST(ImageDecode, BadInputGivesAMessage)
     ImageInfo info;
     std::string strError;
     EXPECT_FALSE(ReadImageInfo("hello, world", info, &strError));
-    EXPECT_EQ(strError, "The file is not a JPEG or PNG image");
+    EXPECT_EQ(strError, "The file is not a JPEG, PNG or TIFF image");
     EXPECT_FALSE(ReadImageInfo("", info, &strError));
     EXPECT_EQ(strError, "The file is empty");
 
@@ -95,6 +102,157 @@ TEST(ImageDecode, ImageBombsAreRefused)
     // A real progressive image of a usual size still decodes.
     std::string strError;
     EXPECT_TRUE(DecodeImage(tvtest::MakeJpeg(256, 128, true), 128, 64, &strError)) << strError;
+}
+
+// The pattern's corners after a decode scaled to an eighth: left red, right
+// blue, green only in the lower half.
+void ExpectPatternCorners(const CBitmap& bmp, const std::string& strCase)
+{
+    ASSERT_TRUE(bmp) << strCase;
+    const uint32_t w = bmp.GetPixelSize().width, h = bmp.GetPixelSize().height;
+    const uint32_t* p = bmp.Pixels();
+    const uint32_t topLeft = p[0], bottomLeft = p[size_t(h - 1) * w], topRight = p[w - 1];
+    EXPECT_EQ((topLeft >> 16) & 0xFF, 255u) << strCase;
+    EXPECT_EQ((topLeft >> 8) & 0xFF, 0u) << strCase;
+    EXPECT_EQ((bottomLeft >> 8) & 0xFF, 128u) << strCase;
+    EXPECT_EQ(topRight & 0xFF, (topRight >> 24) & 0xFF) << strCase; // blue, as opaque as the pixel
+    EXPECT_EQ((topRight >> 16) & 0xFF, 0u) << strCase;
+}
+
+// PNG and TIFF pictures in the layouts their writers use decode to exactly
+// their pixels at the stored size, and the right way up when scaled.
+TEST(ImageDecode, PngAndTiffDecodeInEveryLayout)
+{
+    struct SCase {
+        const char* pszName;
+        bool bTiff;
+        tvtest::STestImage image;
+    };
+    const SCase cases[] = {
+        {"PNG", false, {64, 32}},
+        {"PNG with alpha", false, {64, 32, true}},
+        {"interlaced PNG", false, {64, 32, false, true}},
+        {"TIFF, strips of one row", true, {64, 32, false, false, COMPRESSION_NONE, 1}},
+        {"TIFF, LZW, default strips", true, {64, 32, false, false, COMPRESSION_LZW}},
+        {"TIFF, deflate, one strip", true, {64, 32, false, false, COMPRESSION_ADOBE_DEFLATE, 32}},
+        {"TIFF, alpha, strips of 7 rows", true, {64, 32, true, false, COMPRESSION_LZW, 7}},
+        {"TIFF, tiles", true, {80, 48, false, false, COMPRESSION_ADOBE_DEFLATE, 0, 16}},
+        {"TIFF, bottom row first, strips of 5 rows", true, {64, 32, false, false, COMPRESSION_LZW, 5, 0, true}},
+    };
+    for (const SCase& c : cases) {
+        const tvtest::STestImage& im = c.image;
+        const std::string bytes = c.bTiff ? tvtest::MakeTiff(im) : tvtest::MakePng(im);
+        ImageInfo info;
+        std::string strError;
+        ASSERT_TRUE(ReadImageInfo(bytes, info, &strError)) << c.pszName << ": " << strError;
+        EXPECT_EQ(info.kind, c.bTiff ? ImageKind::Tiff : ImageKind::Png) << c.pszName;
+        EXPECT_EQ(info.width, im.nWidth) << c.pszName;
+        EXPECT_EQ(info.height, im.nHeight) << c.pszName;
+        const CBitmap whole = DecodeImage(bytes, 0, 0, &strError);
+        ASSERT_TRUE(whole) << c.pszName << ": " << strError;
+        int nWrong = 0;
+        for (unsigned y = 0; y < im.nHeight; ++y)
+            for (unsigned x = 0; x < im.nWidth; ++x)
+                nWrong += whole.Pixels()[size_t(y) * im.nWidth + x] != tvtest::TestImagePixel(im, x, y);
+        EXPECT_EQ(nWrong, 0) << c.pszName;
+        ExpectPatternCorners(DecodeImage(bytes, im.nWidth / 8, im.nHeight / 8, &strError), c.pszName);
+    }
+}
+
+// Patches the first IFD entry of a little-endian TIFF with the given tag.
+void PatchTiffTag(std::string& tiff, uint16_t nTag, uint32_t nValue)
+{
+    uint32_t nIfd = 0;
+    std::memcpy(&nIfd, tiff.data() + 4, 4);
+    uint16_t nEntries = 0;
+    std::memcpy(&nEntries, tiff.data() + nIfd, 2);
+    for (uint16_t i = 0; i < nEntries; ++i) {
+        char* pEntry = tiff.data() + nIfd + 2 + 12 * i;
+        uint16_t nThis = 0, nType = 0;
+        std::memcpy(&nThis, pEntry, 2);
+        std::memcpy(&nType, pEntry + 2, 2);
+        if (nThis != nTag) continue;
+        if (nType == TIFF_SHORT) {
+            const uint16_t n16 = uint16_t(nValue);
+            std::memcpy(pEntry + 8, &n16, 2);
+        } else {
+            std::memcpy(pEntry + 8, &nValue, 4);
+        }
+    }
+}
+
+// A damaged TIFF gives an error, never a crash; one whose header claims more
+// pixels than the limit is refused before anything is allocated for it.
+TEST(ImageDecode, DamagedTiffGivesAMessage)
+{
+    const std::string tiff = tvtest::MakeTiff({64, 32, false, false, COMPRESSION_LZW, 4});
+    ASSERT_EQ(tiff.compare(0, 2, "II"), 0);
+    std::string strError;
+    for (size_t n : {size_t(4), size_t(8), size_t(30), tiff.size() / 2, tiff.size() - 12}) {
+        strError.clear();
+        EXPECT_FALSE(DecodeImage(tiff.substr(0, n), 32, 16, &strError)) << n;
+        EXPECT_EQ(strError.rfind("Corrupt TIFF image: ", 0), 0u) << n << ": " << strError;
+    }
+    // Strips of garbage: decoded or refused, within bounds either way.
+    std::string garbled = tiff;
+    for (size_t i = 16; i < garbled.size() / 2; i += 7)
+        garbled[i] = char(garbled[i] ^ 0x5A);
+    CBitmap bmp = DecodeImage(garbled, 32, 16, &strError);
+    if (!bmp) EXPECT_FALSE(strError.empty());
+
+    std::string huge = tiff;
+    PatchTiffTag(huge, TIFFTAG_IMAGEWIDTH, 40000);
+    PatchTiffTag(huge, TIFFTAG_IMAGELENGTH, 40000);
+    ImageInfo info;
+    EXPECT_FALSE(ReadImageInfo(huge, info, &strError));
+    EXPECT_EQ(strError, "The image is too large (40000 x 40000)");
+    EXPECT_FALSE(DecodeImage(huge, 64, 32, &strError));
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TV_UNDER_ASAN 1
+#endif
+#endif
+
+// A PNG just under the pixel limit (11585 x 11585: 537 MB decoded, a few
+// hundred KB stored) decodes to a map's size in memory near that size: its
+// rows stream through the resampler. Measured in a child process, whose
+// peak resident size getrusage reports on its own.
+TEST(ImageDecode, ALargePngDecodesInBoundedMemory)
+{
+#ifdef TV_UNDER_ASAN
+    GTEST_SKIP() << "resident sizes under the address sanitizer are not the program's";
+#endif
+    const tvtest::STestImage im{11585, 11585};
+    const std::string png = tvtest::MakePng(im);
+    ASSERT_LT(png.size(), 4u << 20);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const unsigned nBefore = GetImageDecodeCount(ImageKind::Png);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string strError;
+        const CBitmap bmp = DecodeImage(png, 2048, 1024, &strError);
+        bool bOk = bmp && GetImageDecodeCount(ImageKind::Png) == nBefore + 1;
+        if (bOk) {
+            const uint32_t topLeft = bmp.Pixels()[0], bottomRight = bmp.Pixels()[size_t(2048) * 1024 - 1];
+            bOk = topLeft == 0xFFFF0000u && bottomRight == 0xFF0080FFu;
+        }
+        _exit(bOk ? 0 : 1);
+    }
+    int nStatus = 0;
+    rusage child{};
+    ASSERT_EQ(wait4(pid, &nStatus, 0, &child), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "the decode failed or gave the wrong picture";
+    const long nPeakMb = child.ru_maxrss / 1024, nParentMb = self.ru_maxrss / 1024;
+    std::cout << "11585 x 11585 PNG to 2048 x 1024: peak resident " << nPeakMb << " MB (the test process "
+              << nParentMb << " MB before)\n";
+    RecordProperty("peak_rss_mb", static_cast<int>(nPeakMb));
+    // The target is 8 MB; the whole image would be 537 MB.
+    EXPECT_LT(nPeakMb, nParentMb + 64);
 }
 
 TEST(ImageDecode, ScalingAveragesAreasAndInterpolatesLinearly)
