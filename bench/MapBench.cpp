@@ -1,4 +1,5 @@
-// The map window rendered headless at 1920 x 1080 with the shipped maps: the
+// The map window rendered headless with the shipped maps, at 1920 x 1080 or
+// at the size in the environment (TV_MAP_SIZE=3840x2160): the
 // first paint of a new window (maps read, decoded and scaled, then both
 // passes), the recalculation pass (day map, night shading, composite, then
 // the redraw pass with the greylines; its composite made anew, as the
@@ -9,6 +10,8 @@
 // "threads" gives the team's cap).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -38,10 +41,21 @@ public:
     ~CThreadCap() { gfx::SetParallelThreadCap(0); }
 };
 
+// The window's size: TV_MAP_SIZE=WIDTHxHEIGHT, or 1920 x 1080.
+gfx::SizeU MapSize()
+{
+    unsigned w = 0, h = 0;
+    const char* psz = std::getenv("TV_MAP_SIZE");
+    if (psz && std::sscanf(psz, "%ux%u", &w, &h) == 2 && w >= 300 && h >= 150 && w <= 16384 && h <= 16384)
+        return {w, h};
+    if (psz) std::fprintf(stderr, "TV_MAP_SIZE=%s is not WIDTHxHEIGHT (300x150 to 16384x16384): 1920x1080\n", psz);
+    return {1920, 1080};
+}
+
 struct CMapFixture {
     COptions options;
     CBenchHost host;
-    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    gfx::CBitmap surface = gfx::CBitmap::Create(MapSize().width, MapSize().height);
     std::unique_ptr<CTerravaneWnd> pWnd;
 
     explicit CMapFixture(bool bNightLights)
@@ -55,6 +69,7 @@ struct CMapFixture {
     // times would mean nothing: say so instead.
     bool Ready(benchmark::State& state) const
     {
+        state.counters["width"] = surface.GetPixelSize().width;
         if (pWnd->HasDayMap() && pWnd->HasNightMap()) return true;
         state.SkipWithError("no shipped maps in the program folder (build the whole project first)");
         return false;

@@ -121,8 +121,11 @@ int main(int argc, char** argv)
     }
     const auto t1 = std::chrono::steady_clock::now();
     std::string strError;
-    // The frame is opaque: RGB, quickly compressed.
-    if (!WriteFileAtomic(argv[4], gfx::EncodeOpaquePng(surface, 3), &strError)) {
+    // The frame is opaque: RGB, quickly compressed, written as it is made
+    // (the file is not held whole).
+    if (!WriteFileAtomic(
+            argv[4], [&surface](const FileWriteFn& fnWrite) { return gfx::EncodeOpaquePng(surface, 3, fnWrite); },
+            &strError)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], strError.c_str());
         return 1;
     }

@@ -55,6 +55,12 @@ void SetWriteFailureForTests(int nErrno)
 
 bool WriteFileAtomic(const std::filesystem::path& pathGiven, std::string_view data, std::string* pstrError)
 {
+    return WriteFileAtomic(pathGiven, [data](const FileWriteFn& fnWrite) { return fnWrite(data); }, pstrError);
+}
+
+bool WriteFileAtomic(const std::filesystem::path& pathGiven, const std::function<bool(const FileWriteFn&)>& fnProduce,
+                     std::string* pstrError)
+{
     if (const int nFail = g_nWriteFailure.load()) {
         SetError(pstrError, pathGiven, "write", nFail);
         return false;
@@ -82,15 +88,22 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, std::string_view da
         nErr = errno;
         pszWhat = "set the permissions of";
     }
-    std::size_t nDone = 0;
-    while (nErr == 0 && nDone < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + nDone, data.size() - nDone);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            nErr = errno;
-        } else {
-            nDone += static_cast<std::size_t>(n);
+    auto write = [&](std::string_view data) {
+        std::size_t nDone = 0;
+        while (nErr == 0 && nDone < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + nDone, data.size() - nDone);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                nErr = errno;
+            } else {
+                nDone += static_cast<std::size_t>(n);
+            }
         }
+        return nErr == 0;
+    };
+    if (nErr == 0 && !fnProduce(write) && nErr == 0) {
+        nErr = EINVAL;
+        pszWhat = "make the data of";
     }
     if (nErr == 0 && ::fsync(fd) != 0) {
         nErr = errno;

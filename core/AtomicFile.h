@@ -5,6 +5,7 @@
 // failed write leaves the old file as it was.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,13 @@
 // any existing file untouched, removes the temporary file and, when pstrError
 // is given, stores a text naming the path and the system error.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* pstrError = nullptr);
+// The same for data made piece by piece (a large file that is never held
+// whole): fnProduce calls its argument with each piece in order, which
+// returns false once writing failed; fnProduce returns false when it could
+// not make the data (the file is then not written, and the text says so).
+using FileWriteFn = std::function<bool(std::string_view)>;
+bool WriteFileAtomic(const std::filesystem::path& path, const std::function<bool(const FileWriteFn&)>& fnProduce,
+                     std::string* pstrError = nullptr);
 
 // Tests stand in for a read-only or full disk: while nErrno is not 0 every
 // WriteFileAtomic fails with that error (0 ends it).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/gfx/Bitmap.h"
 
@@ -49,6 +50,13 @@ public:
     {
         m_scaled = {};
         m_bOpaque = false;
+    }
+    // Hands over the decoded copy (the encoded image stays): for a caller
+    // that writes over its pixels and lets it go.
+    gfx::CBitmap TakeScaled()
+    {
+        m_bOpaque = false;
+        return std::move(m_scaled);
     }
     // The size of a whole decode, physical pixels.
     gfx::SizeU GetSize() const { return m_sizeFull; }

@@ -123,12 +123,11 @@ void WriteUnwritten(uint64_t* pWritten, int xa, int xb, F&& fnWrite)
 
 } // namespace
 
-void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut)
+int CNightShading::ListRamps(bool bNightMap, bool bLights, int W, int H)
 {
     const int B = static_cast<int>(BandColumns(static_cast<unsigned>(W)));
-    if (B <= 0) return; // too narrow for a band
+    if (B <= 0) return 0; // too narrow for a band
     const float M = MaxAlpha(bNightMap, m_nLastAlpha);
-    const bool bLights = bNightMap && pNight;
     // The ramp factor of step n (columns from the day-side end) is n / B:
     // its alpha and its lightness come from tables.
     m_anRampAlpha.resize(static_cast<size_t>(B) + 1);
@@ -141,7 +140,7 @@ void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pN
     // Later ramps overwrite earlier ones: taken in reverse column order, the
     // first ramp to reach a pixel is the one that would have been drawn last,
     // so each pixel is written (and its colour scaled) once. The ramps are
-    // listed per row (in that order) first, and each row then written on its
+    // listed per row (in that order), and each row is then written on its
     // own: its pixels and its bits stay close together in the caches.
     m_anRowStart.assign(static_cast<size_t>(H) + 2, 0);
     auto rows = [&](int c, int& r0, int& r1) {
@@ -177,44 +176,41 @@ void CNightShading::DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pN
             pRamps[pStart[r + 1]++] = c;
     }
     // Row r's ramps are now pRamps[pStart[r] .. pStart[r + 1]).
-    const size_t nWords = (static_cast<size_t>(W) + 63) / 64;
-    m_anWritten.resize(nWords * static_cast<size_t>(H));
+    return B;
+}
+
+void CNightShading::DrawRowRamps(int r, int B, bool bNorthLit, const uint32_t* pSrcRow, int W, uint64_t* pWritten,
+                                 uint32_t* pRow) const
+{
+    const int* pStart = m_anRowStart.data();
+    if (B <= 0 || pStart[r] == pStart[r + 1]) return;
+    const int* pRamps = m_anRowRamps.data();
     const uint32_t* pAlpha = m_anRampAlpha.data();
     const uint8_t* pRising = m_abRising.data();
-    uint64_t* pAllWritten = m_anWritten.data();
-    const int nThreads =
-        gfx::ParallelThreads(static_cast<size_t>(nRamps) * static_cast<size_t>(B), gfx::kParallelMinPixels / 8);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(nThreads) if (nThreads > 1)
-    for (int r = 0; r < H; ++r) {
-        if (pStart[r] == pStart[r + 1]) continue;
-        uint32_t* pRow = pOut + static_cast<size_t>(r) * W;
-        const uint32_t* pSrcRow = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
-        uint64_t* pWritten = pAllWritten + static_cast<size_t>(r) * nWords;
-        std::fill(pWritten, pWritten + nWords, 0);
-        for (int i = pStart[r]; i < pStart[r + 1]; ++i) {
-            const int c = pRamps[i];
-            const bool bRising = pRising[c] != 0;
-            // First column of the ramp; the ramp factor grows away from the
-            // day side, which is its first or its last column.
-            const int c0 = bRising ? c - B : c;
-            const int nZeroCol = bNorthLit ? (bRising ? c - B : c + B) : c;
-            const bool bFromStart = nZeroCol == c0;
-            const int x0 = ((c0 % W) + W) % W; // B < W: the ramp wraps at most once
-            // Step k of the ramp lies at column x0 + k, less W past the edge.
-            auto write = [&](int nShift) {
-                return [&, nShift](int x) {
-                    const int k = x + nShift;
-                    // Distance (in columns) from the day-side end.
-                    const int nFromDay = bFromStart ? k : B - k;
-                    uint32_t v = pAlpha[nFromDay];
-                    if (bLights) v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
-                    pRow[x] = v;
-                };
+    std::fill(pWritten, pWritten + (static_cast<size_t>(W) + 63) / 64, 0);
+    for (int i = pStart[r]; i < pStart[r + 1]; ++i) {
+        const int c = pRamps[i];
+        const bool bRising = pRising[c] != 0;
+        // First column of the ramp; the ramp factor grows away from the
+        // day side, which is its first or its last column.
+        const int c0 = bRising ? c - B : c;
+        const int nZeroCol = bNorthLit ? (bRising ? c - B : c + B) : c;
+        const bool bFromStart = nZeroCol == c0;
+        const int x0 = ((c0 % W) + W) % W; // B < W: the ramp wraps at most once
+        // Step k of the ramp lies at column x0 + k, less W past the edge.
+        auto write = [&](int nShift) {
+            return [&, nShift](int x) {
+                const int k = x + nShift;
+                // Distance (in columns) from the day-side end.
+                const int nFromDay = bFromStart ? k : B - k;
+                uint32_t v = pAlpha[nFromDay];
+                if (pSrcRow) v |= m_lightness.Scale(pSrcRow[x] & 0x00FFFFFFu, nFromDay);
+                pRow[x] = v;
             };
-            const int xEnd = x0 + B + 1;
-            WriteUnwritten(pWritten, x0, std::min(xEnd, W), write(-x0));
-            if (xEnd > W) WriteUnwritten(pWritten, 0, xEnd - W, write(W - x0));
-        }
+        };
+        const int xEnd = x0 + B + 1;
+        WriteUnwritten(pWritten, x0, std::min(xEnd, W), write(-x0));
+        if (xEnd > W) WriteUnwritten(pWritten, 0, xEnd - W, write(W - x0));
     }
 }
 
@@ -225,37 +221,50 @@ void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, 
     if (W <= 0 || H <= 0 || !pOut) return;
     m_nLastAlpha = nShadowAlpha;
     BuildColumns(fnTerminator, W, H);
+    const bool bLights = bNightMap && pNight;
+    const int B = ListRamps(bNightMap, bLights, W, H);
 
     // The night side is the night map's colour bytes with the overlay's
     // alpha (lights may be brighter than the alpha allows for a
     // premultiplied colour: they are kept, so they add light on the dark
     // side), or one word: black with the shadow's alpha, or the night-map
-    // look's alpha without a map. The day side is clear. One pass, row by
-    // row, a select per pixel without branches, so that the loops run in
-    // vector registers; the shadow reads no pixels at all.
-    const bool bLights = bNightMap && pNight;
+    // look's alpha without a map. The day side is clear. Then the twilight
+    // ramps of the row. Each row is made whole before the next, while its
+    // pixels are in the cache: a select per pixel without branches (the
+    // loops run in vector registers; the shadow reads no pixels at all),
+    // then the ramps over it. Written over the night map itself, a row is
+    // made in a scratch row first: its ramps read the night pixels.
     const uint32_t nAlpha = static_cast<uint32_t>(MaxAlpha(bNightMap, nShadowAlpha)) << 24;
     const uint32_t nWord = bNightMap ? nAlpha : ShadowWord(nShadowAlpha);
-    const int* pN = m_anNorth.data();
-    const int* pS = m_anSouth.data();
+    const bool bInPlace = bLights && pNight == pOut;
+    const int* pEdge = bNorthLit ? m_anNorth.data() : m_anSouth.data();
+    // bNorthLit: day down to the northern terminator's row; otherwise day
+    // below the southern one.
+    const int nFlip = bNorthLit ? 0 : -1;
+    const size_t nWords = (static_cast<size_t>(W) + 63) / 64;
     const int nThreads = gfx::ParallelThreads(static_cast<size_t>(W) * static_cast<size_t>(H));
-#pragma omp parallel for schedule(static) num_threads(nThreads) if (nThreads > 1)
-    for (int r = 0; r < H; ++r) {
-        uint32_t* pDst = pOut + static_cast<size_t>(r) * W;
-        const uint32_t* pSrc = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
-        const int* pEdge = bNorthLit ? pN : pS;
-        // bNorthLit: day down to the northern terminator's row; otherwise
-        // day below the southern one.
-        const int nFlip = bNorthLit ? 0 : -1;
-        if (bLights) {
+    m_anWritten.resize(nWords * static_cast<size_t>(nThreads));
+    uint64_t* pAllWritten = m_anWritten.data();
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
+    {
+        std::vector<uint32_t> anScratch(bInPlace ? static_cast<size_t>(W) : 0);
+        uint64_t* pWritten = pAllWritten + static_cast<size_t>(gfx::ParallelThreadIndex()) * nWords;
+#pragma omp for schedule(dynamic, 16)
+        for (int r = 0; r < H; ++r) {
+            uint32_t* pRow = pOut + static_cast<size_t>(r) * W;
+            uint32_t* pDst = bInPlace ? anScratch.data() : pRow;
+            const uint32_t* pSrc = bLights ? pNight + static_cast<size_t>(r) * W : nullptr;
+            if (bLights) {
 #pragma omp simd
-            for (int c = 0; c < W; ++c)
-                pDst[c] = ((pSrc[c] & 0x00FFFFFFu) | nAlpha) & (-static_cast<int>(r > pEdge[c]) ^ nFlip);
-        } else {
+                for (int c = 0; c < W; ++c)
+                    pDst[c] = ((pSrc[c] & 0x00FFFFFFu) | nAlpha) & (-static_cast<int>(r > pEdge[c]) ^ nFlip);
+            } else {
 #pragma omp simd
-            for (int c = 0; c < W; ++c)
-                pDst[c] = nWord & (-static_cast<int>(r > pEdge[c]) ^ nFlip);
+                for (int c = 0; c < W; ++c)
+                    pDst[c] = nWord & (-static_cast<int>(r > pEdge[c]) ^ nFlip);
+            }
+            DrawRowRamps(r, B, bNorthLit, pSrc, W, pWritten, pDst);
+            if (bInPlace) std::memcpy(pRow, pDst, static_cast<size_t>(W) * sizeof(uint32_t));
         }
     }
-    DrawRamps(bNorthLit, bNightMap, pNight, W, H, pOut);
 }

@@ -35,9 +35,10 @@ public:
     using TerminatorFn = std::function<float(float fLonDeg)>;
 
     // Builds the overlay into pOut (W x H pixels, row pitch W). pNight holds
-    // the night map's pixels at the same size (needed in both looks; only
-    // read in the night-map look). bNorthLit: the north pole is in daylight
-    // at the displayed time.
+    // the night map's pixels at the same size (only read in the night-map
+    // look; may be null); pOut may be pNight itself, which the overlay then
+    // replaces row by row. bNorthLit: the north pole is in daylight at the
+    // displayed time.
     void Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, bool bNightMap, int nShadowAlpha,
                    const uint32_t* pNight, int nWidth, int nHeight, uint32_t* pOut);
 
@@ -51,7 +52,14 @@ public:
 
 private:
     void BuildColumns(const TerminatorFn& fnTerminator, int W, int H);
-    void DrawRamps(bool bNorthLit, bool bNightMap, const uint32_t* pNight, int W, int H, uint32_t* pOut);
+    // Lists the twilight ramps that reach each row and makes their tables
+    // (the lightness only with the lights); returns the band width B (0: too
+    // narrow for a band).
+    int ListRamps(bool bNightMap, bool bLights, int W, int H);
+    // Writes row r's ramps into pRow (pSrcRow: the night map's row, or null
+    // for the shadow); pWritten is scratch of (W + 63) / 64 words.
+    void DrawRowRamps(int r, int B, bool bNorthLit, const uint32_t* pSrcRow, int W, uint64_t* pWritten,
+                      uint32_t* pRow) const;
 
     // Recompute keys.
     bool m_bKeys = false;
@@ -68,8 +76,8 @@ private:
     std::vector<int> m_anSouth;
     std::vector<uint8_t> m_abRising;
 
-    // Ramp state: the pixels written so far (one bit each, row by row), the
-    // alpha of each ramp step and the lightness tables.
+    // Ramp state: the pixels of a row written so far (one bit each, a row's
+    // worth per thread), the alpha of each ramp step and the lightness tables.
     std::vector<uint64_t> m_anWritten;
     // The ramps that reach each row, by column, latest first: row r's are
     // m_anRowRamps[m_anRowStart[r] .. m_anRowStart[r + 1]).

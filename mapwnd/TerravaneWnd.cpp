@@ -289,12 +289,20 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     m_tLastRecalc = Now();
     m_bRedraw = true;
     const gfx::SizeF size = rt.GetSize();
-    std::unique_ptr<gfx::CRenderTarget> pTarget = PassTarget(rt, m_composite);
-    if (!pTarget || !pTarget->IsValid()) return; // keep the old composite
+    // A single frame draws its composite straight into the window's target
+    // where it can: one frame-sized picture less.
+    std::unique_ptr<gfx::CRenderTarget> pTarget;
+    m_bCompositeInTarget = m_bSingleFrame && CanRecalculateInTarget(rt);
+    if (m_bCompositeInTarget) {
+        ++m_nRecalculationsInTarget;
+    } else {
+        pTarget = PassTarget(rt, m_composite);
+        if (!pTarget || !pTarget->IsValid()) return; // keep the old composite
+        pTarget->BeginDraw();
+    }
     m_bCompositeReleased = false;
     m_tCompositeUsed = Now();
-    gfx::CRenderTarget& bt = *pTarget;
-    bt.BeginDraw();
+    gfx::CRenderTarget& bt = pTarget ? *pTarget : rt;
     m_fTimeZoneStripHeight = 0.0f;
 
     // Map area, viewport and day map.
@@ -350,8 +358,10 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     call(EBackgroundLayer::RotatorBeam,
          m_pHost->HasMainFrame() && m_pHost->IsRotatorConnected() && m_pHost->GetRotatorHeading() >= 0);
 
-    bt.EndDraw();
-    m_composite.MarkDirty();
+    if (pTarget) {
+        bt.EndDraw();
+        m_composite.MarkDirty();
+    }
     m_tLastCentreRecalc = m_tOffsetTime;
     m_tGreylineTime = m_tOffsetTime;
 }
@@ -370,7 +380,11 @@ void CTerravaneWnd::RedrawPass(gfx::CRenderTarget& rt)
     gfx::CRenderTarget& bt = pTarget ? *pTarget : rt;
     {
         CLayerTrace trace("ShiftComposite");
-        ShiftComposite(bt);
+        if (m_bCompositeInTarget)
+            ShiftInTarget(bt);
+        else
+            ShiftComposite(bt);
+        m_bCompositeInTarget = false;
         m_tCompositeUsed = Now();
     }
     if (m_bSingleFrame) {
@@ -422,6 +436,31 @@ void CTerravaneWnd::AzimuthalPass(gfx::CRenderTarget& rt)
     m_sizeLastRecalc = size;
 }
 
+void CTerravaneWnd::FillMargins(gfx::CRenderTarget& bt)
+{
+    const gfx::SizeF size = bt.GetSize();
+    const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
+    bt.FillRectangle({0, 0, size.width, T}, m_brBackground);
+    bt.FillRectangle({0, B, size.width, size.height}, m_brBackground);
+    bt.FillRectangle({0, T, L, B}, m_brBackground);
+    bt.FillRectangle({R, T, size.width, B}, m_brBackground);
+}
+
+bool CTerravaneWnd::CentreShiftPixels(float& p)
+{
+    // The composite repeats endlessly in x; the longitude c comes to the
+    // middle of the map.
+    const double c = GetCentreLongitude();
+    m_dCentreShift = c;
+    const double dShift = c > 0.0 ? c : c + 360.0;
+    const float W = m_rcMap.right - m_rcMap.left;
+    p = std::floor(static_cast<float>(dShift * W / 360.0));
+    if (!(W > 0.0f && std::isfinite(p))) return false;
+    p = std::fmod(p, W);
+    if (p < 0.0f) p += W;
+    return true;
+}
+
 void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
 {
     // The composite is opaque (the recalculation fills it first): where it
@@ -440,37 +479,77 @@ void CTerravaneWnd::ShiftComposite(gfx::CRenderTarget& bt)
         bt.DrawBitmap(m_composite, &rcAll, 1.0f, gfx::Interpolation::NearestNeighbor, &rcAll);
         return;
     }
-    // The composite repeats endlessly in x; the longitude c comes to the
-    // middle of the map: output column x shows composite column
-    // L + ((x - L + p) mod W), p being the shift in whole pixels.
-    const double c = GetCentreLongitude();
-    m_dCentreShift = c;
-    const double dShift = c > 0.0 ? c : c + 360.0;
+    // Output column x shows composite column L + ((x - L + p) mod W), p
+    // being the shift in whole pixels.
     const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
-    const float W = R - L;
-    float p = std::floor(static_cast<float>(dShift * W / 360.0));
-    const bool bDraw = W > 0.0f && std::isfinite(p);
+    float p = 0.0f;
+    const bool bDraw = CentreShiftPixels(p);
     // Shifted, the composite covers the map: only the margins around it are
     // filled, when the map's edges and the seam fall on whole pixels.
     const bool bWhole = bt.GetPixelsPerDip() == 1.0f && L == std::floor(L) && T == std::floor(T) &&
                         R == std::floor(R) && B == std::floor(B);
-    if (!bDraw || !bWhole || !bCovered) {
+    if (!bDraw || !bWhole || !bCovered)
         bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
-    } else {
-        bt.FillRectangle({0, 0, size.width, T}, m_brBackground);
-        bt.FillRectangle({0, B, size.width, size.height}, m_brBackground);
-        bt.FillRectangle({0, T, L, B}, m_brBackground);
-        bt.FillRectangle({R, T, size.width, B}, m_brBackground);
-    }
+    else
+        FillMargins(bt);
     if (!bDraw) return;
-    p = std::fmod(p, W);
-    if (p < 0.0f) p += W;
     const gfx::RectF srcA{L + p, T, R, B};
     const gfx::RectF dstA{L, T, R - p, B};
     const gfx::RectF srcB{L, T, L + p, B};
     const gfx::RectF dstB{R - p, T, R, B};
     if (dstA.Width() > 0.0f) bt.DrawBitmap(m_composite, &dstA, 1.0f, gfx::Interpolation::NearestNeighbor, &srcA);
     if (dstB.Width() > 0.0f) bt.DrawBitmap(m_composite, &dstB, 1.0f, gfx::Interpolation::NearestNeighbor, &srcB);
+}
+
+bool CTerravaneWnd::CanRecalculateInTarget(gfx::CRenderTarget& rt) const
+{
+    // The in-place shift gives what ShiftComposite's copies of whole pixels
+    // give: one pixel per DIP, the map's edges on whole pixels.
+    const gfx::SizeF size = rt.GetSize();
+    if (rt.GetPixelsPerDip() != 1.0f) return false;
+    const gfx::PixelBuffer px = rt.GetPixels();
+    if (!px.pPixels || static_cast<float>(px.nWidth) != size.width || static_cast<float>(px.nHeight) != size.height)
+        return false;
+    // Unshifted (zoomed, or longitude 0 in the middle) the composite is the
+    // frame as it stands.
+    const CMapArea area = CalcMapArea(size.width, size.height, m_options.m_bFullScreen, m_options.m_standard.nZoom);
+    if (area.nZoom > MAP_ZOOM_MIN || m_options.m_standard.centreLong.IsLongitude0()) return true;
+    const CMapRect& r = area.rcMap;
+    return r.left == std::floor(r.left) && r.top == std::floor(r.top) && r.right == std::floor(r.right) &&
+           r.bottom == std::floor(r.bottom) && r.left >= 0.0f && r.top >= 0.0f && r.right <= size.width &&
+           r.bottom <= size.height;
+}
+
+void CTerravaneWnd::ShiftInTarget(gfx::CRenderTarget& rt)
+{
+    // The recalculation filled the whole target, opaque: unshifted it is
+    // the frame's background already.
+    if (m_viewport.IsZoomed() || m_options.m_standard.centreLong.IsLongitude0()) {
+        m_dCentreShift = 0.0;
+        return;
+    }
+    float p = 0.0f;
+    if (!CentreShiftPixels(p)) {
+        const gfx::SizeF size = rt.GetSize();
+        rt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+        return;
+    }
+    FillMargins(rt);
+    const gfx::PixelBuffer px = rt.GetPixels();
+    const int L = static_cast<int>(m_rcMap.left), T = static_cast<int>(m_rcMap.top);
+    const int W = static_cast<int>(m_rcMap.right) - L, B = static_cast<int>(m_rcMap.bottom);
+    const int nShift = static_cast<int>(p);
+    if (!px.pPixels || nShift <= 0 || nShift >= W) return;
+    // Each row of the map turns left by nShift columns: its first nShift
+    // pixels go to its end.
+    std::vector<uint32_t> anHead(static_cast<size_t>(nShift));
+    for (int y = T; y < B; ++y) {
+        uint32_t* pRow = px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride) + L;
+        std::memcpy(anHead.data(), pRow, anHead.size() * sizeof(uint32_t));
+        std::memmove(pRow, pRow + nShift, static_cast<size_t>(W - nShift) * sizeof(uint32_t));
+        std::memcpy(pRow + (W - nShift), anHead.data(), anHead.size() * sizeof(uint32_t));
+    }
+    rt.MarkPixelsDirty();
 }
 
 // ---------------------------------------------------------------------------
@@ -590,10 +669,7 @@ bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
                     pSrc + static_cast<size_t>(y) * w, static_cast<size_t>(w) * sizeof(uint32_t));
     bt.MarkPixelsDirty();
     // The background shows only in the margins around the map.
-    bt.FillRectangle({0, 0, size.width, T}, m_brBackground);
-    bt.FillRectangle({0, B, size.width, size.height}, m_brBackground);
-    bt.FillRectangle({0, T, L, B}, m_brBackground);
-    bt.FillRectangle({R, T, size.width, B}, m_brBackground);
+    FillMargins(bt);
     return true;
 }
 
@@ -619,12 +695,10 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
     const int nAlpha = o.m_nShadowAlpha;
     // The shadow look takes only the night map's size: a decoded copy is
     // not kept for it.
-    const uint32_t* pNight = nullptr;
     gfx::SizeU sz;
     if (bNightMap) {
         const gfx::CBitmap& night = GetScaledNightMap(WorldWidthPixels());
         if (!night) return;
-        pNight = night.Pixels();
         sz = night.GetPixelSize();
     } else {
         m_nightSource.ReleaseScaled();
@@ -639,10 +713,17 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
         // enough pass builds the overlay at once.
         if (static_cast<int>(m_rcMap.Width()) < 100) return;
         m_nightShading.RecordKeys(m_tOffsetTime, bNightMap, nAlpha);
-        if (bResized) {
-            m_nightOverlay = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
-            if (!m_nightOverlay) return;
+        const uint32_t* pNight = nullptr;
+        if (bNightMap && m_bSingleFrame) {
+            // A single frame draws the overlay once and lets the night map
+            // go afterwards: the overlay is made over the map's own pixels.
+            m_nightOverlay = m_nightSource.TakeScaled();
+            pNight = m_nightOverlay.Pixels();
+        } else {
+            if (bNightMap) pNight = GetScaledNightMap(WorldWidthPixels()).Pixels();
+            if (bResized) m_nightOverlay = gfx::CBitmap::Create(sz.width, sz.height, 1.0f);
         }
+        if (!m_nightOverlay) return;
         CSunlight& sun = SunAt(m_tOffsetTime);
         sun.SetRotationOffset(0);
         const bool bNorthLit = sun.m_nMirrored != 0;

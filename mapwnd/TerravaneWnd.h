@@ -360,6 +360,8 @@ public:
     // the target changed.
     void DrawGreylines(gfx::CRenderTarget& rtTarget);
     int GetGreylineLayerBuilds() const { return m_nGreylineBuilds; }
+    // How many recalculations drew straight into the window's target (tests).
+    int GetRecalculationsInTarget() const { return m_nRecalculationsInTarget; }
     // One line of the table, with the points its last calculation kept,
     // appended to the lines' runs for a frame of nWidth x nHeight pixels.
     void DrawGreyline(int nWidth, int nHeight, float fPixelsPerDip, int nIndex, bool bDraw, bool bBold);
@@ -562,6 +564,19 @@ protected:
     bool HasTimeDependentLayer() const;
     CCentreInputs GatherCentreInputs(bool bNeedLatitude);
     void ShiftComposite(gfx::CRenderTarget& rtTarget);
+    // Whether a single frame can recalculate straight into the window's
+    // target (its pixels at one per DIP, the map's edges on whole pixels)
+    // and shift the map there in place: no composite is made.
+    bool CanRecalculateInTarget(gfx::CRenderTarget& rt) const;
+    // The centre shift of the map's columns: sets m_dCentreShift and gives
+    // the whole pixels p (0 <= p < the map's width) that output column x
+    // takes composite column L + ((x - L + p) mod W) from; false when the
+    // map is too narrow to draw.
+    bool CentreShiftPixels(float& p);
+    // ShiftComposite for a composite drawn into the target itself.
+    void ShiftInTarget(gfx::CRenderTarget& rt);
+    // Fills the target around the map with the background colour.
+    void FillMargins(gfx::CRenderTarget& rtTarget);
     int64_t Now() const { return m_pHost->GetCurrentTime(); }
     // The night overlay, its state and the night map's decoded copy go
     // (the shading is off, or a single frame has drawn them).
@@ -610,6 +625,9 @@ protected:
     // shown for it until a reload (the user's choice) tries it again.
     std::string m_strFailedCustomMap;
     bool m_bSingleFrame = false;
+    // The last recalculation drew into the window's target (a single frame):
+    // the redraw pass shifts it there.
+    bool m_bCompositeInTarget = false;
 
     // Brushes.
     gfx::CSolidColorBrush m_brBackground;
@@ -638,6 +656,7 @@ protected:
     gfx::SpanLayer m_greylineLayer;                              // the strokes laid over transparent pixels
     bool m_bGreylineLayer = false;                               // false: no layer made for the key
     int m_nGreylineBuilds = 0;
+    int m_nRecalculationsInTarget = 0;
     std::vector<float> m_afPathLat, m_afPathLon;
 
     // Shapes handed in (not owned).

@@ -237,12 +237,14 @@ void CTerravaneWnd::FirstTimePreparation(gfx::CRenderTarget& rt)
     const uint32_t nWidth = IsAzimuthal() ? 0 : FirstWorldWidthPixels(size, m_fDpiScale);
     // The night-lights map (for the shading) decodes while the day map does;
     // both may have been started ahead (PrefetchMaps). The shadow look needs
-    // only its size: it is read now and decoded when the lights come on.
+    // only its size: it is read now and decoded when the lights come on. A
+    // single frame decodes it when the day map has been drawn and let go,
+    // so that the two are not held with the frame at once.
     const CMapImageChoice night = NightMapChoice();
     std::optional<CImageDecodeJob> nightJob = TakePrefetch(m_prefetchNight, MapOrigin(night), nWidth);
     if (m_nightSource)
         nightJob.reset();
-    else if (!nightJob && NeedsNightPixels())
+    else if (!nightJob && NeedsNightPixels() && !m_bSingleFrame)
         StartDecode(nightJob, MapOrigin(night), nWidth);
     // Day map. A custom file that is refused (damaged, hostile, too slow)
     // gives way to the built-in map at once.

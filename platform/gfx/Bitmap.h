@@ -7,7 +7,9 @@
 #include "platform/gfx/GfxTypes.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -79,6 +81,10 @@ std::string EncodePng(const CBitmap& bitmap);
 // with the given zlib level (0..9; 3 is quick and small enough). Alpha is
 // dropped as it stands, so only for pictures that cover every pixel.
 std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel = 3);
+// The same bytes handed to fnWrite piece by piece, so that a large picture's
+// file is never held whole; false when the picture is empty, compressing
+// failed or fnWrite returned false.
+bool EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel, const std::function<bool(std::string_view)>& fnWrite);
 // Reads a PNG file through Cairo (reference images of tests); empty bitmap on
 // failure. The image loader of the program is LoadImageFile (ImageDecode.h).
 CBitmap LoadPngFile(const std::filesystem::path& path);

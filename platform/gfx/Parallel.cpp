@@ -43,4 +43,9 @@ int ParallelThreads(std::size_t nWork, std::size_t nMinWork)
     return GetParallelThreadCap();
 }
 
+int ParallelThreadIndex()
+{
+    return omp_get_thread_num();
+}
+
 } // namespace gfx

@@ -32,6 +32,9 @@ int ParallelThreads(std::size_t nWork, std::size_t nMinWork = kParallelMinPixels
 
 // The cap (at least 1). nThreads 0 restores the default.
 int GetParallelThreadCap();
+// The calling thread's number in its team (0 outside a parallel region): an
+// index into per-thread scratch.
+int ParallelThreadIndex();
 void SetParallelThreadCap(int nThreads);
 
 } // namespace gfx

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -34,20 +35,27 @@ void AppendU32(std::string& out, uint32_t n)
     out.append(ab, 4);
 }
 
-// A chunk: the length, the type, the data (given in pieces) and the CRC of
-// type and data.
-void AppendChunk(std::string& out, const char* pszType, std::initializer_list<std::string_view> data)
+// A chunk handed to fnWrite: the length, the type, the data (given in
+// pieces) and the CRC of type and data.
+bool WriteChunk(const std::function<bool(std::string_view)>& fnWrite, const char* pszType,
+                std::initializer_list<std::string_view> data)
 {
     size_t nLength = 0;
-    for (std::string_view sv : data)
+    uLong nCrc = crc32_z(0L, reinterpret_cast<const Bytef*>(pszType), 4);
+    for (std::string_view sv : data) {
         nLength += sv.size();
-    AppendU32(out, uint32_t(nLength));
-    const size_t nStart = out.size();
-    out.append(pszType, 4);
+        // (An empty piece may have no data: zlib takes a null buffer as a
+        // request for the initial value.)
+        if (!sv.empty()) nCrc = crc32_z(nCrc, reinterpret_cast<const Bytef*>(sv.data()), sv.size());
+    }
+    std::string strHead, strCrc;
+    AppendU32(strHead, uint32_t(nLength));
+    strHead.append(pszType, 4);
+    AppendU32(strCrc, uint32_t(nCrc));
+    if (!fnWrite(strHead)) return false;
     for (std::string_view sv : data)
-        out.append(sv);
-    const uLong nCrc = crc32_z(0L, reinterpret_cast<const Bytef*>(out.data() + nStart), out.size() - nStart);
-    AppendU32(out, uint32_t(nCrc));
+        if (!sv.empty() && !fnWrite(sv)) return false;
+    return fnWrite(strCrc);
 }
 
 // One band of rows compressed as raw deflate data, with the Adler-32 of its
@@ -67,9 +75,10 @@ void CompressBand(const uint32_t* pPixels, uint32_t nWidth, uint32_t y0, uint32_
     if (deflateInit2(&z, nLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
     std::vector<Bytef> row(size_t(nWidth) * 3 + 1);
     band.nRawBytes = row.size() * (y1 - y0);
-    // Room for the band even uncompressed; pages that are not written take
-    // no memory.
-    size_t nCapacity = deflateBound(&z, band.nRawBytes) + 64;
+    // Room for half the band (a map frame compresses to about a third; a
+    // band that needs more grows): a room for all of it, though its unwritten
+    // pages take no memory, would not fit where a frame's freed pictures were.
+    size_t nCapacity = std::min<size_t>(deflateBound(&z, band.nRawBytes), band.nRawBytes / 2) + 64;
     band.pData.reset(new Bytef[nCapacity]);
     z.next_out = band.pData.get();
     z.avail_out = uInt(std::min<size_t>(nCapacity, UINT32_MAX));
@@ -115,9 +124,9 @@ void CompressBand(const uint32_t* pPixels, uint32_t nWidth, uint32_t y0, uint32_
 
 } // namespace
 
-std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel)
+bool EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel, const std::function<bool(std::string_view)>& fnWrite)
 {
-    if (!bitmap) return {};
+    if (!bitmap) return false;
     const SizeU size = bitmap.GetPixelSize();
     const int nLevel = std::clamp(nZlibLevel, 0, 9);
     const uint32_t* pPixels = bitmap.Pixels();
@@ -130,23 +139,20 @@ std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel)
         const uint32_t y1 = uint32_t(uint64_t(size.height) * (i + 1) / nBands);
         CompressBand(pPixels, size.width, y0, y1, nLevel, i + 1 == nBands, aBands[size_t(i)]);
     }
-    size_t nCompressed = 0;
     uLong nAdler = 1;
     for (const CBand& band : aBands) {
-        if (!band.bOk) return {};
-        nCompressed += band.nSize;
+        if (!band.bOk) return false;
         nAdler = adler32_combine(nAdler, band.nAdler, z_off_t(band.nRawBytes));
     }
 
-    std::string strOut;
-    strOut.reserve(nCompressed + 12 * size_t(nBands) + 64);
-    strOut.append("\x89PNG\r\n\x1a\n", 8);
+    // The chunks go to fnWrite as they are made; each band as it stands.
     std::string strHeader;
     AppendU32(strHeader, size.width);
     AppendU32(strHeader, size.height);
     // 8 bits a sample, RGB, deflate, adaptive filtering, no interlace.
     strHeader.append({char(8), char(2), char(0), char(0), char(0)});
-    AppendChunk(strOut, "IHDR", {strHeader});
+    if (!fnWrite(std::string_view("\x89PNG\r\n\x1a\n", 8)) || !WriteChunk(fnWrite, "IHDR", {strHeader}))
+        return false;
     // The zlib stream: its header (32 KiB window, no dictionary), the bands,
     // the Adler-32 of all filtered bytes; one data chunk a band.
     const std::string_view svZlibHeader("\x78\x01", 2);
@@ -154,12 +160,23 @@ std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel)
     AppendU32(strAdler, uint32_t(nAdler));
     for (size_t i = 0; i < aBands.size(); ++i) {
         const std::string_view svBand(reinterpret_cast<const char*>(aBands[i].pData.get()), aBands[i].nSize);
-        AppendChunk(strOut, "IDAT",
-                    {i == 0 ? svZlibHeader : std::string_view(), svBand,
-                     i + 1 == aBands.size() ? std::string_view(strAdler) : std::string_view()});
+        if (!WriteChunk(fnWrite, "IDAT",
+                        {i == 0 ? svZlibHeader : std::string_view(), svBand,
+                         i + 1 == aBands.size() ? std::string_view(strAdler) : std::string_view()}))
+            return false;
         aBands[i].pData.reset();
     }
-    AppendChunk(strOut, "IEND", {});
+    return WriteChunk(fnWrite, "IEND", {});
+}
+
+std::string EncodeOpaquePng(const CBitmap& bitmap, int nZlibLevel)
+{
+    std::string strOut;
+    if (!EncodeOpaquePng(bitmap, nZlibLevel, [&strOut](std::string_view sv) {
+            strOut.append(sv);
+            return true;
+        }))
+        return {};
     return strOut;
 }
 

@@ -57,6 +57,29 @@ TEST(AtomicFile, FailureKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(nFiles, 1) << "temporary file left behind";
 }
 
+// Data made piece by piece lands in order; a maker that fails leaves the
+// old file as it was, no temporary file, and a text naming the file.
+TEST(AtomicFile, PiecesWrittenInOrderOrNotAtAll)
+{
+    const fs::path dir = tvtest::MakeTempDir("atomic");
+    const fs::path file = dir / "frame.png";
+    std::string strError;
+    const std::string strBig(3 << 20, '\x5C');
+    ASSERT_TRUE(WriteFileAtomic(
+        file, [&](const FileWriteFn& fnWrite) { return fnWrite("head ") && fnWrite(strBig) && fnWrite(" tail"); },
+        &strError))
+        << strError;
+    EXPECT_EQ(Slurp(file), "head " + strBig + " tail");
+    EXPECT_FALSE(WriteFileAtomic(
+        file, [](const FileWriteFn& fnWrite) { return fnWrite("half of it") && false; }, &strError));
+    EXPECT_NE(strError.find("frame.png"), std::string::npos) << strError;
+    EXPECT_EQ(Slurp(file), "head " + strBig + " tail");
+    int nFiles = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+        ++nFiles;
+    EXPECT_EQ(nFiles, 1) << "temporary file left behind";
+}
+
 TEST(AtomicFile, KeepBadFileRenamesAndLogs)
 {
     const fs::path dir = tvtest::MakeTempDir("bad");

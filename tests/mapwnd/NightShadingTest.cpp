@@ -321,7 +321,7 @@ TEST(NightShading, RampsWrittenOnceMatchRampsDrawnInOrder)
 // The whole overlay against the plain computation: both looks, the seasons
 // (polar day and night at the solstices, none at the equinox), the band
 // across the dateline, widths that are and are not whole 64-column words,
-// and an overlay reused at another size. Each row and rising flag also
+// an overlay reused at another size and one written over its night map. Each row and rising flag also
 // agrees with the terminator itself.
 TEST(NightShading, OverlayMatchesThePlainComputation)
 {
@@ -352,6 +352,12 @@ TEST(NightShading, OverlayMatchesThePlainComputation)
             // No colour to scale: the same words exactly.
             EXPECT_EQ(PlainOverlay(o, false, 20, bNorthLit), o.out) << strCase;
         }
+        // Written over the night map itself (a single frame keeps no other
+        // copy), row by row: the same words.
+        std::vector<uint32_t> anInPlace = o.night;
+        CNightShading inPlace;
+        inPlace.Recompute(fn, bNorthLit, c.bNightMap, 20, anInPlace.data(), o.W, o.H, anInPlace.data());
+        EXPECT_EQ(anInPlace, o.out) << strCase << " in place";
         // The rows from the terminator, the later one B columns west.
         const int W = o.W, H = o.H;
         const int B = static_cast<int>(CNightShading::BandColumns(static_cast<unsigned>(W)));

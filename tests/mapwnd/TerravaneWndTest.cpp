@@ -167,6 +167,23 @@ protected:
     {
         WriteFileAtomic(tvtest::OutputDir() / strName, gfx::EncodePng(bmp));
     }
+
+    // Colourful maps, so that the twilight ramps scale real colours (dark and
+    // light, grey and saturated) and the lines cross both; the greylines on.
+    void WriteColourfulMaps()
+    {
+        WriteJpeg(m_dir / "day.jpg", 1440, 720, [](int x, int y) {
+            return (static_cast<uint32_t>(40 + x * 180 / 1440) << 16) |
+                   (static_cast<uint32_t>(60 + y * 160 / 720) << 8) | 0x80u;
+        });
+        WriteJpeg(m_dir / "BlackMarble.jpg", 1440, 720, [](int x, int y) {
+            const uint32_t nTile = static_cast<uint32_t>((x / 60) * 31 + (y / 60) * 17);
+            const uint32_t v = (nTile * 53) % 256;
+            if (nTile % 3 == 0) return v * 0x010101u; // greys
+            return (v << 16) | ((255 - v) << 8) | ((nTile * 97) % 256);
+        });
+        m_options.m_standard.bGreylines = true;
+    }
 };
 
 } // namespace
@@ -1292,6 +1309,65 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
     }
 }
 
+// A single frame recalculates straight into the output where its pixels are
+// at hand (no composite), makes the night overlay over the night map's own
+// pixels and shifts the map in place: the very picture the live window draws
+// through its composite, at the program's sizes, odd ones and 4K (the maps
+// then drawn larger than they are), in both looks with the greylines,
+// shifted and not, on a cleared or a coloured target. A shifted map whose
+// edges fall between pixels (odd widths) goes through the composite.
+TEST_F(MapWnd, SingleFrameInTheTargetEqualsTheLiveFrame)
+{
+    WriteColourfulMaps();
+    struct Case {
+        int w, h;
+        bool bLights;
+        CMapCentre centre;
+        int nZoom;
+        bool bInTarget;
+    } cases[] = {
+        {1920, 1080, true, ECentreMode::SubSolar, 100, true},
+        {1920, 1080, false, ECentreMode::SubSolar, 100, true},
+        {3840, 2160, true, ECentreMode::SubSolar, 100, true},
+        {3840, 2160, false, CMapCentre::Longitude(-120), 100, true},
+        {1284, 563, true, CMapCentre::Longitude(33), 100, true},
+        {1001, 563, true, CMapCentre::Longitude(33), 100, false},
+        {777, 601, false, ECentreMode::SubSolar, 100, false},
+        {1003, 517, true, CMapCentre::Longitude(0), 100, true},
+        {1280, 720, true, CMapCentre::Longitude(175), 300, true},
+    };
+    m_host.m_tNow = Utc(2026, 12, 21, 17, 30);
+    for (const Case& c : cases) {
+        m_options.m_standard.bNightLights = c.bLights;
+        m_options.m_standard.centreLong = c.centre;
+        m_options.m_standard.nZoom = c.nZoom;
+        m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+        m_pWnd->SetImageFolder(m_dir);
+        const gfx::CBitmap live = Render(c.w, c.h);
+        ASSERT_TRUE(m_pWnd->GetCompositeBitmap());
+        EXPECT_EQ(m_pWnd->GetRecalculationsInTarget(), 0);
+        CTerravaneWnd single(m_options, &m_host);
+        single.SetImageFolder(m_dir);
+        single.SetSingleFrame(true);
+        const std::string strCase = std::to_string(c.w) + " x " + std::to_string(c.h) +
+                                    (c.bLights ? " lights" : " shadow") + " zoom " + std::to_string(c.nZoom);
+        for (const bool bCleared : {false, true}) {
+            gfx::CBitmap frame = gfx::CBitmap::Create(static_cast<uint32_t>(c.w), static_cast<uint32_t>(c.h));
+            gfx::CRenderTarget rt(frame);
+            rt.BeginDraw();
+            if (!bCleared) rt.Clear(gfx::ColorFromRGB(255, 0, 255));
+            single.OnDraw2D(rt);
+            rt.EndDraw();
+            const gfx::BitmapDifference d = gfx::CompareBitmaps(frame, live, 0);
+            EXPECT_TRUE(d.bSameSize && d.nPixelsOverTolerance == 0)
+                << strCase << (bCleared ? " cleared" : " coloured") << ": " << d.nPixelsOverTolerance
+                << " pixels differ";
+            EXPECT_FALSE(single.GetCompositeBitmap() || single.GetNightOverlay());
+        }
+        EXPECT_EQ(single.GetRecalculationsInTarget(), c.bInTarget ? 2 : 0) << strCase;
+    }
+}
+
 // Whole frames of the window (night lights or shadow, the greylines, centred
 // on the Sun or zoomed across the date line), live or single, stay as the
 // committed references show them, within the test card's tolerance: the
@@ -1299,19 +1375,7 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
 // TV_UPDATE_REFERENCE=1 rewrites the references.
 TEST_F(MapWnd, FramesMatchTheReferencePictures)
 {
-    // Colourful maps, so that the twilight ramps scale real colours (dark and
-    // light, grey and saturated) and the lines cross both.
-    WriteJpeg(m_dir / "day.jpg", 1440, 720, [](int x, int y) {
-        return (static_cast<uint32_t>(40 + x * 180 / 1440) << 16) | (static_cast<uint32_t>(60 + y * 160 / 720) << 8) |
-               0x80u;
-    });
-    WriteJpeg(m_dir / "BlackMarble.jpg", 1440, 720, [](int x, int y) {
-        const uint32_t nTile = static_cast<uint32_t>((x / 60) * 31 + (y / 60) * 17);
-        const uint32_t v = (nTile * 53) % 256;
-        if (nTile % 3 == 0) return v * 0x010101u; // greys
-        return (v << 16) | ((255 - v) << 8) | ((nTile * 97) % 256);
-    });
-    m_options.m_standard.bGreylines = true;
+    WriteColourfulMaps();
     m_options.m_home.nHomeMarker = 0;
     struct Case {
         const char* pszName;
