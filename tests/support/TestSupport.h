@@ -5,6 +5,20 @@
 
 namespace tvtest {
 
+// Built with the address sanitizer: resident sizes are then the sanitizer's
+// (redzones, freed memory held in quarantine), not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // A fresh folder for this test process, below the system temporary folder.
 std::filesystem::path MakeProcessTempRoot();
 

@@ -1,6 +1,7 @@
 // Decoding and resampling of JPEG, PNG and TIFF images.
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/ImageDecode.h"
+#include "support/TestSupport.h"
 #include "tests/platform/gfx/JpegTestImage.h"
 
 #include <gtest/gtest.h>
@@ -209,21 +210,14 @@ TEST(ImageDecode, DamagedTiffGivesAMessage)
     EXPECT_FALSE(DecodeImage(huge, 64, 32, &strError));
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TV_UNDER_ASAN 1
-#endif
-#endif
-
 // A PNG just under the pixel limit (11585 x 11585: 537 MB decoded, a few
 // hundred KB stored) decodes to a map's size in memory near that size: its
 // rows stream through the resampler. Measured in a child process, whose
 // peak resident size getrusage reports on its own.
 TEST(ImageDecode, ALargePngDecodesInBoundedMemory)
 {
-#ifdef TV_UNDER_ASAN
-    GTEST_SKIP() << "resident sizes under the address sanitizer are not the program's";
-#endif
+    if (tvtest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "resident sizes under the address sanitizer are not the program's";
     const tvtest::STestImage im{11585, 11585};
     const std::string png = tvtest::MakePng(im);
     ASSERT_LT(png.size(), 4u << 20);
