@@ -11,6 +11,7 @@
 //   DXSPOTS_SPOTS        spots of the paint benches (default 5000)
 //   DXSPOTS_PARSE_SPOTS  spots of the warm parse (default 500,5000,50000)
 //   DXSPOTS_MEMORY_SPOTS spots of the paint that reports its memory (20000)
+//   DXSPOTS_THREADS      threads of the parallel work (default 2)
 // Memory counters: heap bytes held per spot (malloc's count of bytes in use,
 // after the work less before it) and the process's peak resident set
 // (getrusage); run a memory bench alone (--benchmark_filter) for a peak of
@@ -54,7 +55,12 @@ const bool g_bPrivateFolders = [] {
 }();
 
 constexpr std::int64_t kSpotTime = 1765000000;
-constexpr int kThreads = 2;
+// The team of the parallel work: DXSPOTS_THREADS, else two.
+const int kThreads = [] {
+    const char* psz = std::getenv("DXSPOTS_THREADS");
+    const int n = psz ? std::atoi(psz) : 0;
+    return n > 0 ? std::min(n, 64) : 2;
+}();
 
 // The counts of an environment variable, or the defaults.
 std::vector<int> Counts(const char* pszName, std::vector<int> anDefault)
@@ -257,11 +263,13 @@ void BM_DXSpotsParseWarm(benchmark::State& state)
     std::vector<CDXSpotRecord> aRecords(static_cast<std::size_t>(nSpots));
     std::vector<CSpotPathBuffer> aPaths(static_cast<std::size_t>(nSpots));
     CDXSpotPathCache cache;
-    const int nParsed = ParseSpotsParallel(ap.data(), nSpots, aRecords.data(), aPaths.data(), cache, kSpotTime);
+    // Points spaced for the paint benches' map, 1,916 pixels wide.
+    const float fStep = SpotPathStepKm(40030.0 / CPaintFixture::W);
+    const int nParsed = ParseSpotsParallel(ap.data(), nSpots, aRecords.data(), aPaths.data(), cache, kSpotTime, fStep);
     const std::size_t nHeapAfter = HeapInUse();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ParseSpotsParallel(ap.data(), nSpots, aRecords.data(), aPaths.data(), cache, kSpotTime));
+            ParseSpotsParallel(ap.data(), nSpots, aRecords.data(), aPaths.data(), cache, kSpotTime, fStep));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * nSpots);
     state.counters["parsed"] = nParsed;
     state.counters["bytes_per_spot"] =
