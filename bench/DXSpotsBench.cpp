@@ -62,8 +62,8 @@ const int kThreads = [] {
     return n > 0 ? std::min(n, 64) : 2;
 }();
 
-// The counts of an environment variable, or the defaults.
-std::vector<int> Counts(const char* pszName, std::vector<int> anDefault)
+// The counts of an environment variable (each at most nMax), or the defaults.
+std::vector<int> Counts(const char* pszName, std::vector<int> anDefault, long nMax = CDXSpotLayer::kSlots)
 {
     const char* psz = std::getenv(pszName);
     if (!psz || !*psz) return anDefault;
@@ -72,7 +72,7 @@ std::vector<int> Counts(const char* pszName, std::vector<int> anDefault)
         char* pEnd = nullptr;
         const long n = std::strtol(p, &pEnd, 10);
         if (pEnd == p) break;
-        if (n > 0) an.push_back(static_cast<int>(std::min<long>(n, CDXSpotLayer::kSlots)));
+        if (n > 0) an.push_back(static_cast<int>(std::min<long>(n, nMax)));
         p = *pEnd == ',' ? pEnd + 1 : pEnd;
     }
     return an.empty() ? anDefault : an;
@@ -278,7 +278,7 @@ void BM_DXSpotsParseWarm(benchmark::State& state)
 }
 BENCHMARK(BM_DXSpotsParseWarm)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        for (const int n : Counts("DXSPOTS_PARSE_SPOTS", {500, 5000, 50000}))
+        for (const int n : Counts("DXSPOTS_PARSE_SPOTS", {500, 5000, 50000}, 1000000))
             b->Arg(n);
     })
     ->Unit(benchmark::kMillisecond);

@@ -54,13 +54,29 @@ float SpotPathStepKm(double dKmPerPixel)
 
 void CDXSpotPathCache::Expire(std::int64_t tNow, int nSeconds)
 {
-    std::erase_if(m_map, [&](const auto& kv) { return tNow - kv.second.tLastUsed > nSeconds; });
+    for (CShard& shard : m_aShards)
+        std::erase_if(shard.map, [&](const auto& kv) { return tNow - kv.second.tLastUsed > nSeconds; });
+}
+
+void CDXSpotPathCache::Clear()
+{
+    for (CShard& shard : m_aShards)
+        shard.map.clear();
+}
+
+std::size_t CDXSpotPathCache::Size() const
+{
+    std::size_t n = 0;
+    for (const CShard& shard : m_aShards)
+        n += shard.map.size();
+    return n;
 }
 
 const CDXSpotPathCache::CEntry* CDXSpotPathCache::Find(const std::string& strKey) const
 {
-    const auto it = m_map.find(strKey);
-    return it == m_map.end() ? nullptr : &it->second;
+    const auto& map = m_aShards[ShardOf(strKey)].map;
+    const auto it = map.find(strKey);
+    return it == map.end() ? nullptr : &it->second;
 }
 
 void ParseSpotRecord(std::string_view strText, CDXSpotRecord& r)
@@ -143,37 +159,43 @@ std::string SpotPathKey(const CDXSpotRecord& r, int nPoints)
 }
 
 void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer, CDXSpotPathCache& cache,
-                  std::mutex& csCache, std::int64_t tNow, float fStepKm)
+                  std::int64_t tNow, float fStepKm)
 {
     buffer.bReady = false;
-    buffer.pPath.reset();
     ParseSpotRecord(pszText ? std::string_view(pszText) : std::string_view(), r);
-    if (!r.bValid) return;
+    if (!r.bValid) {
+        buffer.pPath.reset();
+        return;
+    }
     // One point per step plus the end; a half-circumference is about
     // 20,000 km. Under 10 km the path is its end alone; from 10 km on it has
     // both ends at least.
     const double dDistance = std::min(r.dDistance, 25000.0);
     const int n = dDistance < 10.0 ? 1 : std::max(2, static_cast<int>(dDistance / fStepKm + 1.0));
     const std::string strKey = SpotPathKey(r, n);
+    CDXSpotPathCache::CShard& shard = cache.m_aShards[CDXSpotPathCache::ShardOf(strKey)];
+    bool bFound = false;
     {
-        std::lock_guard lock(csCache);
-        const auto it = cache.m_map.find(strKey);
-        if (it != cache.m_map.end() && it->second.pPath->GetStepKm() == fStepKm) {
+        std::lock_guard lock(shard.cs);
+        const auto it = shard.map.find(strKey);
+        if (it != shard.map.end() && it->second.fStepKm == fStepKm) {
             ++it->second.nUses;
             it->second.tLastUsed = tNow;
-            buffer.pPath = it->second.pPath;
+            buffer.pPath = it->second.pPath; // no count change when it holds this path already
+            bFound = true;
         }
     }
-    if (!buffer.pPath) {
+    if (!bFound) {
         auto pPath = std::make_shared<const CSpotPath>(r, fStepKm, n);
-        std::lock_guard lock(csCache);
-        CDXSpotPathCache::CEntry& entry = cache.m_map[strKey];
-        if (entry.pPath && entry.pPath->GetStepKm() == fStepKm) {
+        std::lock_guard lock(shard.cs);
+        CDXSpotPathCache::CEntry& entry = shard.map[strKey];
+        if (entry.pPath && entry.fStepKm == fStepKm) {
             // A twin computed meanwhile: it is shared, ours is freed.
             ++entry.nUses;
             pPath = entry.pPath;
         } else {
             entry.nUses = 1;
+            entry.fStepKm = fStepKm;
             entry.pPath = pPath;
         }
         entry.tLastUsed = tNow;
@@ -185,7 +207,6 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer
 int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pRecords, CSpotPathBuffer* pBuffers,
                        CDXSpotPathCache& cache, std::int64_t tNow, float fStepKm, const int* anIndexes)
 {
-    std::mutex csCache;
     int nParsed = 0;
     // A spot's path is up to a few thousand points of spherical
     // trigonometry: a few dozen spots already pay for the team.
@@ -196,7 +217,7 @@ int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pR
         const int T = omp_get_num_threads();
         for (int n = t; n < nSpots; n += T) {
             const int i = anIndexes ? anIndexes[n] : n;
-            ParseOneSpot(apTexts[i], pRecords[i], pBuffers[i], cache, csCache, tNow, fStepKm);
+            ParseOneSpot(apTexts[i], pRecords[i], pBuffers[i], cache, tNow, fStepKm);
             nParsed += pBuffers[i].bReady ? 1 : 0;
         }
     }

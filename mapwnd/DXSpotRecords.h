@@ -8,11 +8,12 @@
 // copy. Points lie as far apart as the map's scale allows (SpotPathStepKm).
 //
 // Threads: ParseSpotsParallel runs one OpenMP region on the calling thread's
-// behalf; each thread writes only its own records and path buffers; the
-// cache is touched only under the cache's lock (once for a path found, twice
-// for one computed), and no lock is held while a path is computed. Entries leave the cache
+// behalf; each thread writes only its own records and path buffers; a cache
+// entry is touched only under its shard's lock (taken once for a path found,
+// twice for one computed), and no lock is held while a path is computed. Entries leave the cache
 // only through Expire, after the region. Nothing throws on bad input: a text
 // that does not parse or has bad locators gives an invalid record.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,26 +76,34 @@ constexpr double kPathPixelsPerPoint = 4.0;
 float SpotPathStepKm(double dKmPerPixel);
 
 // Paths keyed "rl-sl-n" (both locators, the point count). An entry of
-// another spacing is replaced by the next path of its key.
+// another spacing is replaced by the next path of its key. The keys are
+// spread over shards by their hash, each shard with its own lock, so the
+// threads of a parse seldom wait for each other.
 class CDXSpotPathCache {
 public:
     struct CEntry {
         int nUses = 0;
+        float fStepKm = 0; // the path's, at hand without touching the path
         std::shared_ptr<const CSpotPath> pPath;
         std::int64_t tLastUsed = 0;
     };
     // Removes every entry not used for more than nSeconds at tNow (an entry
     // dated in the future stays). Not during a parallel parse.
     void Expire(std::int64_t tNow, int nSeconds = 60);
-    void Clear() { m_map.clear(); }
-    std::size_t Size() const { return m_map.size(); }
+    void Clear();
+    std::size_t Size() const;
     // The entry of a key, or null (no lock taken: tests and after a parse).
     const CEntry* Find(const std::string& strKey) const;
 
 private:
-    friend void ParseOneSpot(const char*, CDXSpotRecord&, CSpotPathBuffer&, CDXSpotPathCache&, std::mutex&,
-                             std::int64_t, float);
-    std::unordered_map<std::string, CEntry> m_map;
+    friend void ParseOneSpot(const char*, CDXSpotRecord&, CSpotPathBuffer&, CDXSpotPathCache&, std::int64_t, float);
+    static constexpr std::size_t kShards = 64;
+    struct CShard {
+        std::mutex cs;
+        std::unordered_map<std::string, CEntry> map;
+    };
+    static std::size_t ShardOf(const std::string& strKey) { return std::hash<std::string>{}(strKey) % kShards; }
+    std::array<CShard, kShards> m_aShards;
 };
 
 // Fills one record from a spot text (steps that need no path).
@@ -104,9 +113,9 @@ void ParseSpotRecord(std::string_view strText, CDXSpotRecord& record);
 std::string SpotPathKey(const CDXSpotRecord& record, int nPoints);
 
 // Record and path of one spot, points fStepKm apart, the path shared from
-// the cache or computed and added to it (csCache guards the cache).
+// the cache or computed and added to it. Any thread.
 void ParseOneSpot(const char* pszText, CDXSpotRecord& record, CSpotPathBuffer& buffer, CDXSpotPathCache& cache,
-                  std::mutex& csCache, std::int64_t tNow, float fStepKm);
+                  std::int64_t tNow, float fStepKm);
 
 // Parses texts 0 .. nSpots-1 into records and buffers (which must hold at
 // least nSpots entries) on the program's team for that many spots, thread t

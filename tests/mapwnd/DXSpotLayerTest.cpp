@@ -125,12 +125,11 @@ protected:
 TEST(DXSpotRecords, FieldsLocatorsAndPaths)
 {
     CDXSpotPathCache cache;
-    std::mutex cs;
     CDXSpotRecord r;
     CSpotPathBuffer path;
 
     // Same square: bearing and distance 0, one point, key ending "-1".
-    ParseOneSpot(Spot("K1A", "FN42", "K1B", "FN42").c_str(), r, path, cache, cs, 100, 10);
+    ParseOneSpot(Spot("K1A", "FN42", "K1B", "FN42").c_str(), r, path, cache, 100, 10);
     ASSERT_TRUE(r.bValid);
     EXPECT_EQ(r.dBearing, 0);
     EXPECT_EQ(r.dDistance, 0);
@@ -161,17 +160,17 @@ TEST(DXSpotRecords, FieldsLocatorsAndPaths)
     EXPECT_EQ(std::strlen(r.szMode), 63u);
 
     // Invalid receiver locator or no JSON: not drawn.
-    ParseOneSpot(Spot("K1A", "ZZ99", "K1B", "JO31").c_str(), r, path, cache, cs, 100, 10);
+    ParseOneSpot(Spot("K1A", "ZZ99", "K1B", "JO31").c_str(), r, path, cache, 100, 10);
     EXPECT_FALSE(r.bValid);
     EXPECT_FALSE(path.bReady);
-    ParseOneSpot("{not json", r, path, cache, cs, 100, 10);
+    ParseOneSpot("{not json", r, path, cache, 100, 10);
     EXPECT_FALSE(r.bValid);
 
     // A 4- and a 6-character locator of one square: different keys and paths.
     CSpotPathBuffer p4, p6;
     CDXSpotRecord r4, r6;
-    ParseOneSpot(Spot("K1A", "FN42", "K1B", "JO31").c_str(), r4, p4, cache, cs, 100, 10);
-    ParseOneSpot(Spot("K1A", "FN42aa", "K1B", "JO31").c_str(), r6, p6, cache, cs, 100, 10);
+    ParseOneSpot(Spot("K1A", "FN42", "K1B", "JO31").c_str(), r4, p4, cache, 100, 10);
+    ParseOneSpot(Spot("K1A", "FN42aa", "K1B", "JO31").c_str(), r6, p6, cache, 100, 10);
     EXPECT_NE(SpotPathKey(r4, p4.GetCount()), SpotPathKey(r6, p6.GetCount()));
     EXPECT_NE(p4.pPath->Lat()[0], p6.pPath->Lat()[0]);
     // The path starts at the receiver and ends at the sender, a point per 10 km.
@@ -185,12 +184,11 @@ TEST(DXSpotRecords, FieldsLocatorsAndPaths)
 // Spots parsed one by one into one path cache.
 struct CSpotParser {
     CDXSpotPathCache cache;
-    std::mutex cs;
     CDXSpotRecord r;
     CSpotPathBuffer Parse(const std::string& strText, std::int64_t tNow, float fStepKm)
     {
         CSpotPathBuffer buffer;
-        ParseOneSpot(strText.c_str(), r, buffer, cache, cs, tNow, fStepKm);
+        ParseOneSpot(strText.c_str(), r, buffer, cache, tNow, fStepKm);
         return buffer;
     }
 };
@@ -260,10 +258,9 @@ TEST(DXSpotRecords, TwelveKilometresGiveTwoPoints)
 {
     // Two 6-character squares about 12 km apart along a parallel.
     CDXSpotPathCache cache;
-    std::mutex cs;
     CDXSpotRecord r;
     CSpotPathBuffer path;
-    ParseOneSpot(Spot("K1A", "JO31aa", "K1B", "JO31ca").c_str(), r, path, cache, cs, 1, 10);
+    ParseOneSpot(Spot("K1A", "JO31aa", "K1B", "JO31ca").c_str(), r, path, cache, 1, 10);
     ASSERT_TRUE(r.bValid);
     ASSERT_GT(r.dDistance, 10);
     ASSERT_LT(r.dDistance, 20);
