@@ -242,6 +242,15 @@ CDXSpotLayer::CSprite CDXSpotLayer::MakeMarker(float fRadiusPx, float fOutlinePx
         while (b > a && pRow[b - 1] == 0)
             --b;
         sprite.aSpans.emplace_back(a, b);
+        std::pair<int, int> run{a, a};
+        for (int x = a; x < b;) {
+            int e = x;
+            while (e < b && (pRow[e] >> 24) == 0xFF)
+                ++e;
+            if (e - x > run.second - run.first) run = {x, e};
+            x = e + 1;
+        }
+        sprite.aOpaque.push_back(run);
     }
     return sprite;
 }
@@ -258,26 +267,39 @@ void CDXSpotLayer::BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int y
     const int x0 = static_cast<int>(std::lround(cx)) - nSide / 2;
     for (int sy = syBegin; sy < syEnd; ++sy) {
         const auto [nFirst, nEnd] = sprite.aSpans[static_cast<std::size_t>(sy)];
+        const auto [nOpaqueFirst, nOpaqueEnd] = sprite.aOpaque[static_cast<std::size_t>(sy)];
         const std::uint32_t* pS = sprite.anPixels.data() + static_cast<std::ptrdiff_t>(sy) * nSide;
-        const std::size_t nRow = static_cast<std::size_t>(y0 + sy) * static_cast<std::size_t>(nW);
-        const int sxEnd = std::min(nEnd, nW - x0);
-        for (int sx = std::max(nFirst, -x0); sx < sxEnd; ++sx) {
-            const std::uint32_t s = pS[sx];
-            if (s == 0) continue;
-            std::uint32_t& d = pPixels[nRow + static_cast<std::size_t>(x0 + sx)];
-            const std::uint32_t nInv = 255 - (s >> 24);
-            if (nInv == 0) {
-                d = s; // opaque
-                continue;
+        // Row start plus x0 (which may be negative): only columns from -x0
+        // on are reached.
+        const std::ptrdiff_t nRow = static_cast<std::ptrdiff_t>(y0 + sy) * nW + x0;
+        const int sxBegin = std::max(nFirst, -x0), sxEnd = std::min(nEnd, nW - x0);
+        auto blend = [&](int sxFrom, int sxTo) {
+            for (int sx = sxFrom; sx < sxTo; ++sx) {
+                const std::uint32_t s = pS[sx];
+                if (s == 0) continue;
+                std::uint32_t& d = pPixels[nRow + sx];
+                const std::uint32_t nInv = 255 - (s >> 24);
+                if (nInv == 0) {
+                    d = s; // opaque
+                    continue;
+                }
+                std::uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t p = ((d >> shift) & 0xFF) * nInv + 128;
+                    const std::uint32_t v = ((s >> shift) & 0xFF) + ((p + (p >> 8)) >> 8); // p / 255
+                    out |= std::min<std::uint32_t>(v, 255) << shift;
+                }
+                d = out;
             }
-            std::uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t p = ((d >> shift) & 0xFF) * nInv + 128;
-                const std::uint32_t v = ((s >> shift) & 0xFF) + ((p + (p >> 8)) >> 8); // p / 255
-                out |= std::min<std::uint32_t>(v, 255) << shift;
-            }
-            d = out;
-        }
+        };
+        // The edges blended, the opaque run between them copied.
+        const int nCopyFrom = std::clamp(nOpaqueFirst, sxBegin, std::max(sxBegin, sxEnd));
+        const int nCopyTo = std::clamp(nOpaqueEnd, nCopyFrom, std::max(nCopyFrom, sxEnd));
+        blend(sxBegin, nCopyFrom);
+        if (nCopyTo > nCopyFrom)
+            std::memcpy(pPixels + nRow + nCopyFrom, pS + nCopyFrom,
+                        static_cast<std::size_t>(nCopyTo - nCopyFrom) * sizeof(std::uint32_t));
+        blend(nCopyTo, sxEnd);
     }
 }
 

@@ -2,17 +2,18 @@
 // DX-spot records for the map: each spot message text (the feed's JSON) is
 // turned into a record (all thirteen members, both stations' square centres,
 // bearing and distance from the receiver to the sender) and a great-circle
-// path, in parallel over all spots of a
-// frame. Paths are shared between frames through a path cache keyed by both
-// locators and the point count: a spot holds the cached path itself, not a
-// copy. Points lie as far apart as the map's scale allows (SpotPathStepKm).
+// path, in parallel over all spots of a frame. Paths are shared between
+// frames through a path cache keyed by both locators and the point count: a
+// spot holds the cached path itself, not a copy. The points lie as far apart
+// as the map's scale allows (SpotPathStepKm).
 //
 // Threads: ParseSpotsParallel runs one OpenMP region on the calling thread's
 // behalf; each thread writes only its own records and path buffers; a cache
 // entry is touched only under its shard's lock (taken once for a path found,
-// twice for one computed), and no lock is held while a path is computed. Entries leave the cache
-// only through Expire, after the region. Nothing throws on bad input: a text
-// that does not parse or has bad locators gives an invalid record.
+// twice for one computed), and no lock is held while a path is computed.
+// Entries leave the cache only through Expire and Clear, after the region.
+// Nothing throws on bad input: a text that does not parse or has bad
+// locators gives an invalid record.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -59,6 +59,12 @@ private:
     {
         return x >= m_dLeft && x < m_dRight && y >= m_dTop && y < m_dBottom; // false for NaN
     }
+    // Inside by more than rounding can move a step between two such ends.
+    bool Within(double x, double y) const
+    {
+        constexpr double e = 1e-6;
+        return x >= m_dLeft + e && x < m_dRight - e && y >= m_dTop + e && y < m_dBottom - e;
+    }
     template <class TPixel>
     void Mark(double x, double y, TPixel& fnPixel)
     {
@@ -117,6 +123,20 @@ void CThinLineRaster::LineTo(double x, double y, TPixel&& fnPixel)
         // hair beyond an end). Otherwise, along the major axis a step moves
         // between half a pixel and one pixel, so the steps that can reach
         // the clip follow from it (one step of margin for rounding).
+        if (Within(x0, y0) && Within(x, y)) {
+            // Every step inside: no test, the last pixel kept at hand.
+            std::uint64_t nLast = m_nLast;
+            for (double s = 1; s < dSteps; s += 1) {
+                const double px = x0 + sx * s, py = y0 + sy * s;
+                const std::uint64_t n =
+                    std::uint64_t{static_cast<std::uint32_t>(py)} * m_nBufferWidth + static_cast<std::uint32_t>(px);
+                if (n != nLast) fnPixel(static_cast<std::uint32_t>(n));
+                nLast = n;
+            }
+            m_nLast = nLast;
+            Mark(x, y, fnPixel);
+            return;
+        }
         double sLo = 1, sHi = dSteps - 1;
         if (!Inside(x0, y0) || !Inside(x, y)) {
             const bool bMajorX = std::fabs(dx) >= std::fabs(dy);
