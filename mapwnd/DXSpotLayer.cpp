@@ -283,13 +283,14 @@ void CDXSpotLayer::BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int y
                     d = s; // opaque
                     continue;
                 }
-                std::uint32_t out = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const std::uint32_t p = ((d >> shift) & 0xFF) * nInv + 128;
-                    const std::uint32_t v = ((s >> shift) & 0xFF) + ((p + (p >> 8)) >> 8); // p / 255
-                    out |= std::min<std::uint32_t>(v, 255) << shift;
-                }
-                d = out;
+                // Source over, premultiplied: s + d x (255 - alpha) / 255 on
+                // two channels at a time (each product, rounded, fits in 16
+                // bits; a sum of premultiplied channels stays within 255).
+                auto scale = [nInv](std::uint32_t n) {
+                    const std::uint32_t p = n * nInv + 0x00800080u;
+                    return ((p + ((p >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                };
+                d = s + (scale(d & 0x00FF00FFu) | (scale((d >> 8) & 0x00FF00FFu) << 8));
             }
         };
         // The edges blended, the opaque run between them copied.
