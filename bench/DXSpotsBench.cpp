@@ -84,9 +84,12 @@ void PaintCounts(benchmark::internal::Benchmark* b)
         b->Arg(n);
 }
 
+// Bytes malloc has handed out: its arenas' and its own mappings' (large
+// blocks).
 std::size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
 }
 
 double PeakRssMiB()
