@@ -9,7 +9,8 @@
 // draws them. The drawn paths are kept as one overlay bitmap and drawn again
 // as they are while the spots, the map geometry and the look stay the same.
 // Each spot shares its path from the path cache, its points two to four
-// overlay pixels apart (spaced from the map's scale), and a count of paths
+// overlay pixels apart (spaced from the map's scale, but never closer than
+// 10 km: further apart where the map is zoomed far in), and a count of paths
 // per overlay pixel is kept up to date as spots come and go: a path is
 // walked into the pixels it covers (a one-pixel line, broken where it
 // crosses the map's edge) to add it and walked again to take it out, so
@@ -163,8 +164,10 @@ private:
     gfx::CBitmap m_overlay;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nOverlayBuilds = 0;
-    // Per overlay pixel, the counted paths on it, and the geometry they were
-    // counted in; the places whose paths are still to be walked.
+    // Per overlay pixel, the counted paths on it (16 bits: at most kSlots
+    // paths, none of them over half the globe, so on one pixel at most
+    // twice, short of 65,536), and the geometry they were counted in; the
+    // paths still to be walked into or out of the count.
     std::vector<std::uint16_t> m_anCoverage;
     std::uint64_t m_nRasterGeometry = 0;
     std::vector<STrace> m_aTrace;

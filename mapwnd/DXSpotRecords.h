@@ -72,7 +72,8 @@ struct CSpotPathBuffer {
 
 // The spacing of path points (km) for a map showing dKmPerPixel at its
 // scale: 10 km times the largest power of two that keeps the points at
-// most kPathPixelsPerPoint pixels apart (10 km at the finest).
+// most kPathPixelsPerPoint pixels apart (10 km at the finest). Powers of two
+// keep the spacing, and the cached paths, through most zoom steps.
 constexpr double kPathPixelsPerPoint = 4.0;
 float SpotPathStepKm(double dKmPerPixel);
 
