@@ -100,7 +100,9 @@ public:
 private:
     friend void ParseOneSpot(const char*, CDXSpotRecord&, CSpotPathBuffer&, CDXSpotPathCache&, std::int64_t, float);
     static constexpr std::size_t kShards = 64;
-    struct CShard {
+    // A cache line or two of its own: threads on two shards do not share a
+    // line.
+    struct alignas(64) CShard {
         std::mutex cs;
         std::unordered_map<std::string, CEntry> map;
     };
