@@ -6,10 +6,22 @@
 // with the deepest queue seen).
 //
 // Run it on two cores: taskset -c 0,1 build/bench/bench_dxspots
+//
+// The spot counts come from the environment (lists are comma-separated):
+//   DXSPOTS_SPOTS        spots of the paint benches (default 5000)
+//   DXSPOTS_PARSE_SPOTS  spots of the warm parse (default 500,5000,50000)
+//   DXSPOTS_MEMORY_SPOTS spots of the paint that reports its memory (20000)
+//   DXSPOTS_THREADS      threads of the parallel work (default 2)
+// Memory counters: heap bytes held per spot (malloc's count of bytes in use,
+// after the work less before it) and the process's peak resident set
+// (getrusage); run a memory bench alone (--benchmark_filter) for a peak of
+// its own.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <omp.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +55,49 @@ const bool g_bPrivateFolders = [] {
 }();
 
 constexpr std::int64_t kSpotTime = 1765000000;
-constexpr int kSpots = 5000;
-constexpr int kThreads = 2;
+// The team of the parallel work: DXSPOTS_THREADS, else two.
+const int kThreads = [] {
+    const char* psz = std::getenv("DXSPOTS_THREADS");
+    const int n = psz ? std::atoi(psz) : 0;
+    return n > 0 ? std::min(n, 64) : 2;
+}();
+
+// The counts of an environment variable (each at most nMax), or the defaults.
+std::vector<int> Counts(const char* pszName, std::vector<int> anDefault, long nMax = CDXSpotLayer::kSlots)
+{
+    const char* psz = std::getenv(pszName);
+    if (!psz || !*psz) return anDefault;
+    std::vector<int> an;
+    for (const char* p = psz; *p;) {
+        char* pEnd = nullptr;
+        const long n = std::strtol(p, &pEnd, 10);
+        if (pEnd == p) break;
+        if (n > 0) an.push_back(static_cast<int>(std::min<long>(n, nMax)));
+        p = *pEnd == ',' ? pEnd + 1 : pEnd;
+    }
+    return an.empty() ? anDefault : an;
+}
+
+void PaintCounts(benchmark::internal::Benchmark* b)
+{
+    for (const int n : Counts("DXSPOTS_SPOTS", {5000}))
+        b->Arg(n);
+}
+
+// Bytes malloc has handed out: its arenas' and its own mappings' (large
+// blocks).
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+double PeakRssMiB()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0; // KiB on Linux
+}
 
 std::string Locator(std::mt19937& rng)
 {
@@ -80,7 +133,7 @@ public:
     bool IsConnected() const override { return true; }
     int GetSpots(char* const* ap, int nCount, int nCopy, bool, int* pnMax) override
     {
-        *pnMax = kSpots;
+        *pnMax = static_cast<int>(m_astrSpots.size());
         const int n = std::min(nCount, static_cast<int>(m_astrSpots.size()));
         for (int i = 0; i < n; ++i) {
             const std::string& s = m_astrSpots[static_cast<std::size_t>(i)];
@@ -106,7 +159,7 @@ struct CPaintFixture {
     CBenchSource source;
     gfx::CBitmap surface = gfx::CBitmap::Create(W, H);
 
-    CPaintFixture()
+    explicit CPaintFixture(int nSpots)
     {
         omp_set_num_threads(kThreads);
         gfx::SetParallelThreadCap(kThreads);
@@ -117,7 +170,7 @@ struct CPaintFixture {
         pWnd->m_rcView = pWnd->m_rcMap;
         pWnd->m_dCentreShift = 0;
         pWnd->m_fDpiScale = 1;
-        source.m_astrSpots = MakeSpots(kSpots, 7);
+        source.m_astrSpots = MakeSpots(nSpots, 7);
     }
     void Paint(CDXSpotLayer& layer)
     {
@@ -131,7 +184,7 @@ struct CPaintFixture {
 
 void BM_DXSpotsPaintSameSpots(benchmark::State& state)
 {
-    CPaintFixture f;
+    CPaintFixture f(static_cast<int>(state.range(0)));
     CDXSpotLayer layer(f.source);
     f.Paint(layer);
     for (auto _ : state)
@@ -139,15 +192,15 @@ void BM_DXSpotsPaintSameSpots(benchmark::State& state)
     state.counters["spots"] = layer.GetSpotCount();
     state.counters["overlay_builds"] = layer.GetOverlayBuilds();
 }
-BENCHMARK(BM_DXSpotsPaintSameSpots)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXSpotsPaintSameSpots)->Apply(PaintCounts)->Unit(benchmark::kMillisecond);
 
 void BM_DXSpotsPaintOneNewSpot(benchmark::State& state)
 {
-    CPaintFixture f;
+    CPaintFixture f(static_cast<int>(state.range(0)));
     CDXSpotLayer layer(f.source);
     f.Paint(layer);
     std::mt19937 rng(11);
-    int n = kSpots;
+    int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         // The newest spot comes first; the oldest goes.
         f.source.m_astrSpots.pop_back();
@@ -157,12 +210,12 @@ void BM_DXSpotsPaintOneNewSpot(benchmark::State& state)
     state.counters["spots"] = layer.GetSpotCount();
     state.counters["overlay_builds"] = layer.GetOverlayBuilds();
 }
-BENCHMARK(BM_DXSpotsPaintOneNewSpot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXSpotsPaintOneNewSpot)->Apply(PaintCounts)->Unit(benchmark::kMillisecond);
 
 // The same spots in the other look: only the overlay is drawn again.
 void BM_DXSpotsPaintOverlayOnly(benchmark::State& state)
 {
-    CPaintFixture f;
+    CPaintFixture f(static_cast<int>(state.range(0)));
     CDXSpotLayer layer(f.source);
     f.Paint(layer);
     for (auto _ : state) {
@@ -171,12 +224,12 @@ void BM_DXSpotsPaintOverlayOnly(benchmark::State& state)
     }
     state.counters["overlay_builds"] = layer.GetOverlayBuilds();
 }
-BENCHMARK(BM_DXSpotsPaintOverlayOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXSpotsPaintOverlayOnly)->Apply(PaintCounts)->Unit(benchmark::kMillisecond);
 
 // The same spots on a map moved by a degree: every path is walked again.
 void BM_DXSpotsPaintMapMoved(benchmark::State& state)
 {
-    CPaintFixture f;
+    CPaintFixture f(static_cast<int>(state.range(0)));
     CDXSpotLayer layer(f.source);
     f.Paint(layer);
     for (auto _ : state) {
@@ -185,37 +238,79 @@ void BM_DXSpotsPaintMapMoved(benchmark::State& state)
     }
     state.counters["overlay_builds"] = layer.GetOverlayBuilds();
 }
-BENCHMARK(BM_DXSpotsPaintMapMoved)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXSpotsPaintMapMoved)->Apply(PaintCounts)->Unit(benchmark::kMillisecond);
 
 void BM_DXSpotsPaintCold(benchmark::State& state)
 {
-    CPaintFixture f;
+    CPaintFixture f(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CDXSpotLayer layer(f.source);
         f.Paint(layer);
         benchmark::DoNotOptimize(layer.GetParsedCount());
     }
 }
-BENCHMARK(BM_DXSpotsPaintCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXSpotsPaintCold)->Apply(PaintCounts)->Unit(benchmark::kMillisecond);
 
-// The parallel parse alone: records and paths, the path cache warm.
+// The parallel parse alone: records and paths, the path cache warm. The
+// heap held per spot counts the records, the path buffers and the cache.
 void BM_DXSpotsParseWarm(benchmark::State& state)
 {
     omp_set_num_threads(kThreads);
     gfx::SetParallelThreadCap(kThreads);
-    const std::vector<std::string> astr = MakeSpots(kSpots, 7);
+    const int nSpots = static_cast<int>(state.range(0));
+    const std::vector<std::string> astr = MakeSpots(nSpots, 7);
     std::vector<const char*> ap;
     for (const std::string& s : astr)
         ap.push_back(s.c_str());
-    std::vector<CDXSpotRecord> aRecords(kSpots);
-    std::vector<CSpotPathBuffer> aPaths(kSpots);
+    const std::size_t nHeapBefore = HeapInUse();
+    std::vector<CDXSpotRecord> aRecords(static_cast<std::size_t>(nSpots));
+    std::vector<CSpotPathBuffer> aPaths(static_cast<std::size_t>(nSpots));
     CDXSpotPathCache cache;
-    ParseSpotsParallel(ap.data(), kSpots, aRecords.data(), aPaths.data(), cache, kSpotTime);
+    // Points spaced for the paint benches' map, 1,916 pixels wide.
+    const float fStep = SpotPathStepKm(40030.0 / CPaintFixture::W);
+    const int nParsed = ParseSpotsParallel(ap.data(), nSpots, aRecords.data(), aPaths.data(), cache, kSpotTime, fStep);
+    const std::size_t nHeapAfter = HeapInUse();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ParseSpotsParallel(ap.data(), kSpots, aRecords.data(), aPaths.data(), cache, kSpotTime));
+            ParseSpotsParallel(ap.data(), nSpots, aRecords.data(), aPaths.data(), cache, kSpotTime, fStep));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * nSpots);
+    state.counters["parsed"] = nParsed;
+    state.counters["bytes_per_spot"] =
+        static_cast<double>(nHeapAfter - std::min(nHeapBefore, nHeapAfter)) / static_cast<double>(nSpots);
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
-BENCHMARK(BM_DXSpotsParseWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXSpotsParseWarm)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const int n : Counts("DXSPOTS_PARSE_SPOTS", {500, 5000, 50000}, 1000000))
+            b->Arg(n);
+    })
+    ->Unit(benchmark::kMillisecond);
+
+// A new layer painting many spots once: the heap it holds afterwards (texts,
+// records, paths, cache, overlay) and the process's peak resident set.
+void BM_DXSpotsPaintMemory(benchmark::State& state)
+{
+    CPaintFixture f(static_cast<int>(state.range(0)));
+    double dHeld = 0;
+    for (auto _ : state) {
+        const std::size_t nHeapBefore = HeapInUse();
+        auto pLayer = std::make_unique<CDXSpotLayer>(f.source);
+        f.Paint(*pLayer);
+        dHeld = static_cast<double>(HeapInUse() - std::min(nHeapBefore, HeapInUse()));
+        benchmark::DoNotOptimize(pLayer->GetParsedCount());
+    }
+    state.counters["spots"] = static_cast<double>(f.source.m_astrSpots.size());
+    state.counters["held_MiB"] = dHeld / (1024.0 * 1024.0);
+    state.counters["bytes_per_spot"] = dHeld / static_cast<double>(f.source.m_astrSpots.size());
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+BENCHMARK(BM_DXSpotsPaintMemory)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const int n : Counts("DXSPOTS_MEMORY_SPOTS", {20000}))
+            b->Arg(n);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The worker with messages queued as the library's receive thread queues them.
 struct CIngestFixture {

@@ -96,8 +96,21 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     if (m_aPaths.size() < nWanted) m_aPaths.resize(nWanted);
     if (m_aRasters.size() < nWanted) m_aRasters.resize(nWanted);
     const std::int64_t tNow = wnd.GetHost().GetCurrentTime();
+    const gfx::SizeF size = rt.GetSize();
+    const float fPpd = std::max(rt.GetPixelsPerDip(), 0.01f);
+    const auto nW = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.width * fPpd)));
+    const auto nH = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.height * fPpd)));
+    const std::uint64_t nGeometry = GeometrySignature(wnd, rt);
+    // Paths of another scale are of no use: every spot is parsed again.
+    const float fStep = m_fFixedPathStep > 0 ? m_fFixedPathStep : SpotPathStepKm(KmPerPixel(wnd, fPpd));
+    if (fStep != m_fPathStep) {
+        m_cache.Clear();
+        m_mapPrevSlots.clear();
+        m_nTextsSpots = -1;
+        m_fPathStep = fStep;
+    }
     // The same texts as last time: records and paths stand as they are.
-    // Otherwise a text seen last time takes its record, path and path pixels
+    // Otherwise a text seen last time takes its record, path and end points
     // along to its new place, and only the new texts are parsed.
     std::uint64_t nTexts = kSignatureSeed;
     m_anTextHashes.resize(static_cast<std::size_t>(m_nSpots));
@@ -128,16 +141,20 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
                 anNew.push_back(i);
         }
         // What is still counted among the old places are the paths of texts
-        // gone: their pixels leave the count now. (A counted raster is always
-        // in a current place; the old places hold none after this.)
-        for (CSpotRaster& gone : m_aRastersPrev) {
+        // gone: their pixels leave the count (walked again in the geometry
+        // they were counted in; in another, the count starts afresh anyway).
+        // A counted raster is always in a current place after this.
+        const bool bSameGeometry = nGeometry == m_nRasterGeometry &&
+                                   m_anCoverage.size() == static_cast<std::size_t>(nW) * static_cast<std::size_t>(nH);
+        m_apGone.clear();
+        for (std::size_t j = 0; j < m_aRastersPrev.size(); ++j) {
+            CSpotRaster& gone = m_aRastersPrev[j];
             if (!gone.bCounted) continue;
-            for (const std::uint32_t n : gone.anPixels)
-                --m_anCoverage[n];
+            if (bSameGeometry && m_aPathsPrev[j].pPath) m_apGone.push_back(m_aPathsPrev[j].pPath.get());
             gone.bCounted = false;
         }
         m_nLastParsed = nKept + ParseSpotsParallel(m_apTexts.data(), static_cast<int>(anNew.size()), m_aRecords.data(),
-                                                   m_aPaths.data(), m_cache, tNow, anNew.data());
+                                                   m_aPaths.data(), m_cache, tNow, fStep, anNew.data());
         for (const int i : anNew)
             m_aRasters[static_cast<std::size_t>(i)].bCounted = false;
         // Expiry goes by whole seconds: once per second is as good as at
@@ -154,17 +171,18 @@ void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
     }
     m_nParsed = m_nLastParsed;
 
-    const gfx::SizeF size = rt.GetSize();
-    const float fPpd = std::max(rt.GetPixelsPerDip(), 0.01f);
-    const auto nW = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.width * fPpd)));
-    const auto nH = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(size.height * fPpd)));
-    const std::uint64_t nGeometry = GeometrySignature(wnd, rt);
     UpdateCoverage(wnd, fPpd, static_cast<int>(nW), static_cast<int>(nH), nGeometry);
+    // The paths of texts gone are out of the count: only spots shown hold
+    // paths now.
+    for (CSpotPathBuffer& gone : m_aPathsPrev)
+        gone = CSpotPathBuffer();
+    for (std::size_t i = static_cast<std::size_t>(m_nSpots); i < m_aPaths.size(); ++i)
+        m_aPaths[i] = CSpotPathBuffer();
     // End points of every drawn spot, for the nearest-spot search and the
     // markers.
     for (int i = 0; i < m_nSpots; ++i) {
         const CSpotPathBuffer& path = m_aPaths[static_cast<std::size_t>(i)];
-        if (!path.bReady || path.nPoints < 1) continue;
+        if (!path.bReady || path.GetCount() < 1) continue;
         m_aEndPoints.push_back(m_aRasters[static_cast<std::size_t>(i)].ends);
         m_aEndPoints.back().nSlot = i;
     }
@@ -224,6 +242,15 @@ CDXSpotLayer::CSprite CDXSpotLayer::MakeMarker(float fRadiusPx, float fOutlinePx
         while (b > a && pRow[b - 1] == 0)
             --b;
         sprite.aSpans.emplace_back(a, b);
+        std::pair<int, int> run{a, a};
+        for (int x = a; x < b;) {
+            int e = x;
+            while (e < b && (pRow[e] >> 24) == 0xFF)
+                ++e;
+            if (e - x > run.second - run.first) run = {x, e};
+            x = e + 1;
+        }
+        sprite.aOpaque.push_back(run);
     }
     return sprite;
 }
@@ -240,27 +267,48 @@ void CDXSpotLayer::BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int y
     const int x0 = static_cast<int>(std::lround(cx)) - nSide / 2;
     for (int sy = syBegin; sy < syEnd; ++sy) {
         const auto [nFirst, nEnd] = sprite.aSpans[static_cast<std::size_t>(sy)];
+        const auto [nOpaqueFirst, nOpaqueEnd] = sprite.aOpaque[static_cast<std::size_t>(sy)];
         const std::uint32_t* pS = sprite.anPixels.data() + static_cast<std::ptrdiff_t>(sy) * nSide;
-        const std::size_t nRow = static_cast<std::size_t>(y0 + sy) * static_cast<std::size_t>(nW);
-        const int sxEnd = std::min(nEnd, nW - x0);
-        for (int sx = std::max(nFirst, -x0); sx < sxEnd; ++sx) {
-            const std::uint32_t s = pS[sx];
-            if (s == 0) continue;
-            std::uint32_t& d = pPixels[nRow + static_cast<std::size_t>(x0 + sx)];
-            const std::uint32_t nInv = 255 - (s >> 24);
-            if (nInv == 0) {
-                d = s; // opaque
-                continue;
+        // Row start plus x0 (which may be negative): only columns from -x0
+        // on are reached.
+        const std::ptrdiff_t nRow = static_cast<std::ptrdiff_t>(y0 + sy) * nW + x0;
+        const int sxBegin = std::max(nFirst, -x0), sxEnd = std::min(nEnd, nW - x0);
+        auto blend = [&](int sxFrom, int sxTo) {
+            for (int sx = sxFrom; sx < sxTo; ++sx) {
+                const std::uint32_t s = pS[sx];
+                if (s == 0) continue;
+                std::uint32_t& d = pPixels[nRow + sx];
+                const std::uint32_t nInv = 255 - (s >> 24);
+                if (nInv == 0) {
+                    d = s; // opaque
+                    continue;
+                }
+                // Source over, premultiplied: s + d x (255 - alpha) / 255 on
+                // two channels at a time (each product, rounded, fits in 16
+                // bits; a sum of premultiplied channels stays within 255).
+                auto scale = [nInv](std::uint32_t n) {
+                    const std::uint32_t p = n * nInv + 0x00800080u;
+                    return ((p + ((p >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                };
+                d = s + (scale(d & 0x00FF00FFu) | (scale((d >> 8) & 0x00FF00FFu) << 8));
             }
-            std::uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const std::uint32_t p = ((d >> shift) & 0xFF) * nInv + 128;
-                const std::uint32_t v = ((s >> shift) & 0xFF) + ((p + (p >> 8)) >> 8); // p / 255
-                out |= std::min<std::uint32_t>(v, 255) << shift;
-            }
-            d = out;
-        }
+        };
+        // The edges blended, the opaque run between them copied.
+        const int nCopyFrom = std::clamp(nOpaqueFirst, sxBegin, std::max(sxBegin, sxEnd));
+        const int nCopyTo = std::clamp(nOpaqueEnd, nCopyFrom, std::max(nCopyFrom, sxEnd));
+        blend(sxBegin, nCopyFrom);
+        if (nCopyTo > nCopyFrom)
+            std::memcpy(pPixels + nRow + nCopyFrom, pS + nCopyFrom,
+                        static_cast<std::size_t>(nCopyTo - nCopyFrom) * sizeof(std::uint32_t));
+        blend(nCopyTo, sxEnd);
     }
+}
+
+double CDXSpotLayer::KmPerPixel(const CTerravaneWnd& wnd, float fPpd)
+{
+    const CViewport& vp = wnd.m_viewport;
+    const double dWidth = std::max(1.0, static_cast<double>(wnd.m_rcMap.Width()) * fPpd);
+    return 40030.0 * (vp.IsZoomed() ? vp.dLonSpan / 360.0 : 1.0) / dWidth;
 }
 
 void CDXSpotLayer::UpdateCoverage(CTerravaneWnd& wnd, float fPpd, int nW, int nH, std::uint64_t nGeometry)
@@ -271,96 +319,151 @@ void CDXSpotLayer::UpdateCoverage(CTerravaneWnd& wnd, float fPpd, int nW, int nH
         m_anCoverage.assign(nPixels, 0);
         for (CSpotRaster& r : m_aRasters)
             r.bCounted = false;
+        m_apGone.clear();
         m_nRasterGeometry = nGeometry;
     }
-    m_anToTrace.clear();
+    // The paths to walk: those gone out of the count, the new ones into it.
+    m_aTrace.clear();
+    for (const CSpotPath* p : m_apGone)
+        m_aTrace.push_back({p, -1, 0, nH - 1});
+    m_apGone.clear();
     for (int i = 0; i < m_nSpots; ++i) {
         const CSpotPathBuffer& path = m_aPaths[static_cast<std::size_t>(i)];
-        if (!m_aRasters[static_cast<std::size_t>(i)].bCounted && path.bReady && path.nPoints >= 1)
-            m_anToTrace.push_back(i);
+        if (!m_aRasters[static_cast<std::size_t>(i)].bCounted && path.bReady && path.GetCount() >= 1)
+            m_aTrace.push_back({path.pPath.get(), i, 0, nH - 1});
     }
-    if (m_anToTrace.empty()) return;
+    if (m_aTrace.empty()) return;
 
+    // Overlay pixels of a point: y from the latitude alone, x from the
+    // longitude alone.
     const CMapRect& rc = wnd.m_rcMap;
     const double W = rc.Width(), H = rc.Height();
     const CViewport& vp = wnd.m_viewport;
+    const bool bZoomed = vp.IsZoomed();
     const double dCentre = wnd.m_dCentreShift;
-    // The path points lie 10 km apart; over two pixels a great circle bends
-    // by far less than a pixel, so only every nStride-th point is projected
-    // and the line between two kept points fills the pixels.
-    const double dKmPerPixel = 40030.0 * (vp.IsZoomed() ? vp.dLonSpan / 360.0 : 1.0) / (W * fPpd);
-    const int nStride = std::max(1, static_cast<int>(2.0 * dKmPerPixel / 10.0));
-    const double dJumpX = 0.25 * W * fPpd, dJumpY = 0.25 * H * fPpd;
-    auto project = [&](const CSpotPathBuffer& path, int k, double& x, double& y) {
-        const double lon = path.afLon[k], lat = path.afLat[k];
-        if (!vp.IsZoomed()) {
-            double v = lon + 180.0 - dCentre;
+    const double dLonSpan = bZoomed ? vp.dLonSpan : 360.0, dLatSpan = bZoomed ? vp.dLatSpan : 180.0;
+    const double dNorth = bZoomed ? vp.dNorth : 90.0;
+    const double dPxPerLon = W / dLonSpan * fPpd, dPxPerLat = H / dLatSpan * fPpd;
+    const double dLeft = rc.left * fPpd, dRight = rc.right * fPpd, dTop = rc.top * fPpd;
+    const double dFull = 360.0 * dPxPerLon; // the whole circle, in pixels
+    auto rowOf = [&](float fLat) { return dTop + (dNorth - fLat) * dPxPerLat; };
+    auto columnOf = [&](float fLon) {
+        if (!bZoomed) {
+            double v = fLon + 180.0 - dCentre;
             if (v < 0 || v >= 360.0) v = v - 360.0 * std::floor(v / 360.0);
-            x = rc.left + v * W / 360.0;
-            y = rc.top + (90.0 - lat) * H / 180.0;
-        } else {
-            const double u = lon + 180.0 - (vp.dWest + 180.0);
-            x = rc.left + u * W / vp.dLonSpan;
-            if (x > rc.right)
-                x = rc.left + (u - 360.0) * W / vp.dLonSpan;
-            else if (x < rc.left)
-                x = rc.left + (u + 360.0) * W / vp.dLonSpan;
-            y = rc.top + ((90.0 - lat) - (90.0 - vp.dNorth)) * H / vp.dLatSpan;
+            return dLeft + v * dPxPerLon;
         }
-        x *= fPpd;
-        y *= fPpd;
+        const double x = dLeft + (fLon - vp.dWest) * dPxPerLon;
+        return x > dRight ? x - dFull : x < dLeft ? x + dFull : x;
     };
-    const int nTrace = static_cast<int>(m_anToTrace.size());
-    std::size_t nTraced = 0;
-    const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(nTrace), 32);
-#pragma omp parallel for num_threads(nThreads) schedule(dynamic, 16) reduction(+ : nTraced) if (nThreads > 1)
-    for (int n = 0; n < nTrace; ++n) {
-        const auto i = static_cast<std::size_t>(m_anToTrace[static_cast<std::size_t>(n)]);
-        const CSpotPathBuffer& path = m_aPaths[i];
-        std::vector<std::uint32_t>& anPixels = m_aRasters[i].anPixels;
-        anPixels.clear();
-        gfx::CThinLineRaster raster(static_cast<std::uint32_t>(nW), 0, 0, nW, nH);
+    const double dJumpX = 0.25 * W * fPpd, dJumpY = 0.25 * H * fPpd;
+    // The pixels of one path between rows nTop and nBottom (a band, or the
+    // whole overlay) into the count, or out of it. A jump of a quarter of the map is the path crossing
+    // its edge: no line across. Lines between the points (a few pixels
+    // apart) fill the pixels. A line wholly above or below the band (by a
+    // pixel) is not walked, and its ends' columns are not worked out: it
+    // would mark nothing, and the line after it starts afresh from its end,
+    // as the raster would.
+    auto walk = [&](const CSpotPath& path, int nTop, int nBottom, std::uint16_t* pCount, int nSign) {
+        const auto nAdd = static_cast<std::uint16_t>(nSign); // -1 wraps: a decrement
+        auto mark = [pCount, nAdd](std::uint32_t n) { pCount[n] = static_cast<std::uint16_t>(pCount[n] + nAdd); };
+        gfx::CThinLineRaster raster(static_cast<std::uint32_t>(nW), 0, nTop, nW, nBottom);
+        const double yLo = nTop - 1.0, yHi = nBottom + 1.0;
+        const float* pLon = path.Lon();
+        const float* pLat = path.Lat();
         double xPrev = 0, yPrev = 0;
-        const int nLast = path.nPoints - 1;
-        for (int k = 0;; k = std::min(k + nStride, nLast)) {
-            double x, y;
-            project(path, k, x, y);
-            // A jump of a quarter of the map is the path crossing its edge:
-            // no line across.
+        bool bSkipped = false;
+        for (int k = 0; k < path.GetCount(); ++k) {
+            const double y = rowOf(pLat[k]);
+            if (k > 0 && ((yPrev < yLo && y < yLo) || (yPrev >= yHi && y >= yHi))) {
+                bSkipped = true;
+                yPrev = y;
+                continue;
+            }
+            const double x = columnOf(pLon[k]);
+            if (bSkipped) {
+                xPrev = columnOf(pLon[k - 1]);
+                raster.MoveTo(xPrev, yPrev, mark); // outside the band: marks nothing
+                bSkipped = false;
+            }
             if (k > 0 && std::fabs(x - xPrev) <= dJumpX && std::fabs(y - yPrev) <= dJumpY)
-                raster.LineTo(x, y, anPixels);
+                raster.LineTo(x, y, mark);
             else
-                raster.MoveTo(x, y, anPixels);
+                raster.MoveTo(x, y, mark);
             xPrev = x;
             yPrev = y;
-            if (k == nLast) break;
         }
-        nTraced += anPixels.size();
-        // The end points (window DIPs) with the pixels: they also hold while
-        // the geometry does.
-        CEndPoint& e = m_aRasters[i].ends;
-        e.bStartShown = wnd.MapPoint(path.afLon[0], path.afLat[0], true, e.fStartX, e.fStartY);
-        if (!e.bStartShown) e.fStartX = e.fStartY = 0;
-        e.bEndShown = wnd.MapPoint(path.afLon[nLast], path.afLat[nLast], true, e.fEndX, e.fEndY);
-        if (!e.bEndShown) e.fEndX = e.fEndY = 0;
+    };
+    std::uint16_t* pCount = m_anCoverage.data();
+    const int nTrace = static_cast<int>(m_aTrace.size());
+    const int nThreads = gfx::ParallelThreads(static_cast<std::size_t>(nTrace), 32);
+
+    // First, per path: the end points of a new one (window DIPs; they hold
+    // while the geometry does), the rows it reaches and, for the split into
+    // bands, its points on each row (they lie about as far apart as each
+    // other).
+    m_anRowWork.assign(static_cast<std::size_t>(nH), 0);
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
+    {
+        std::vector<std::uint32_t> anRowWork(nThreads > 1 ? static_cast<std::size_t>(nH) : 0);
+        std::uint32_t* pRowWork = nThreads > 1 ? anRowWork.data() : m_anRowWork.data();
+#pragma omp for schedule(dynamic, 16)
+        for (int n = 0; n < nTrace; ++n) {
+            STrace& t = m_aTrace[static_cast<std::size_t>(n)];
+            const CSpotPath& path = *t.pPath;
+            double dMin = INFINITY, dMax = -INFINITY;
+            for (int k = 0; k < path.GetCount(); ++k) {
+                const double y = rowOf(path.Lat()[k]);
+                dMin = std::min(dMin, y);
+                dMax = std::max(dMax, y);
+                if (y >= 0 && y < nH) ++pRowWork[static_cast<std::size_t>(y)];
+            }
+            if (std::isfinite(dMin) && std::isfinite(dMax)) {
+                t.nTop = static_cast<int>(std::clamp(std::floor(dMin) - 1.0, -1.0, static_cast<double>(nH)));
+                t.nBottom = static_cast<int>(std::clamp(std::floor(dMax) + 1.0, -1.0, static_cast<double>(nH)));
+            }
+            if (t.nSlot < 0) continue;
+            const int nLast = path.GetCount() - 1;
+            CEndPoint& e = m_aRasters[static_cast<std::size_t>(t.nSlot)].ends;
+            e.bStartShown = wnd.MapPoint(path.Lon()[0], path.Lat()[0], true, e.fStartX, e.fStartY);
+            if (!e.bStartShown) e.fStartX = e.fStartY = 0;
+            e.bEndShown = wnd.MapPoint(path.Lon()[nLast], path.Lat()[nLast], true, e.fEndX, e.fEndY);
+            if (!e.bEndShown) e.fEndX = e.fEndY = 0;
+        }
+        if (nThreads > 1) {
+#pragma omp critical(DXSpotRowWork)
+            for (std::size_t y = 0; y < anRowWork.size(); ++y)
+                m_anRowWork[y] += anRowWork[y];
+        }
     }
 
-    // Into the count: a few paths on this thread; many (a new geometry) on
-    // the team, each thread counting the pixels of its own share of the
-    // overlay, so no two threads touch one count.
-    std::uint32_t* pCount = m_anCoverage.data();
-    const int nCountThreads = gfx::ParallelThreads(nTraced, 500'000);
-#pragma omp parallel num_threads(nCountThreads) if (nCountThreads > 1)
-    {
-        const auto t = static_cast<std::size_t>(omp_get_thread_num());
-        const auto T = static_cast<std::size_t>(omp_get_num_threads());
-        const std::size_t nBegin = nPixels * t / T, nSize = nPixels * (t + 1) / T - nBegin;
-        for (const int i : m_anToTrace)
-            for (const std::uint32_t n : m_aRasters[static_cast<std::size_t>(i)].anPixels)
-                if (n - nBegin < nSize) ++pCount[n];
+    // Then into the count: the overlay in one band of rows per thread, cut
+    // where each holds about the same share of the points; every thread
+    // walks the paths that reach its band, clipped to it, so no two threads
+    // touch one count and each pixel counts as one whole walk counts it.
+    std::uint64_t nTotal = 0;
+    for (const std::uint32_t n : m_anRowWork)
+        nTotal += n;
+    m_anBandTops.assign(static_cast<std::size_t>(nThreads) + 1, nH);
+    m_anBandTops[0] = 0;
+    std::uint64_t nSum = 0;
+    int nBand = 1;
+    for (int y = 0; y < nH && nBand < nThreads; ++y) {
+        nSum += m_anRowWork[static_cast<std::size_t>(y)];
+        while (nBand < nThreads &&
+               nSum * static_cast<std::uint64_t>(nThreads) >= nTotal * static_cast<std::uint64_t>(nBand))
+            m_anBandTops[static_cast<std::size_t>(nBand++)] = y + 1;
     }
-    for (const int i : m_anToTrace)
-        m_aRasters[static_cast<std::size_t>(i)].bCounted = true;
+#pragma omp parallel for num_threads(nThreads) schedule(static, 1) if (nThreads > 1)
+    for (int b = 0; b < nThreads; ++b) {
+        const int nTop = m_anBandTops[static_cast<std::size_t>(b)];
+        const int nBottom = m_anBandTops[static_cast<std::size_t>(b) + 1];
+        for (const STrace& t : m_aTrace)
+            if (nTop < nBottom && t.nBottom >= nTop && t.nTop < nBottom)
+                walk(*t.pPath, nTop, nBottom, pCount, t.nSlot < 0 ? -1 : 1);
+    }
+    for (const STrace& t : m_aTrace)
+        if (t.nSlot >= 0) m_aRasters[static_cast<std::size_t>(t.nSlot)].bCounted = true;
 }
 
 void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
@@ -382,7 +485,7 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
     }
     m_aMarkers.clear();
     for (const CEndPoint& e : m_aEndPoints) {
-        if (m_aPaths[static_cast<std::size_t>(e.nSlot)].nPoints < 2) continue;
+        if (m_aPaths[static_cast<std::size_t>(e.nSlot)].GetCount() < 2) continue;
         if (e.bStartShown) m_aMarkers.push_back({&m_markerStart, e.fStartX * fPpd, e.fStartY * fPpd});
         if (e.bEndShown) m_aMarkers.push_back({&m_markerEnd, e.fEndX * fPpd, e.fEndY * fPpd});
     }
@@ -403,7 +506,7 @@ void CDXSpotLayer::DrawPaths(CTerravaneWnd& wnd, float fPpd, int nW, int nH)
             m_aanBlockMarkers[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(m));
     }
     std::uint32_t* pOut = m_overlay.Pixels();
-    const std::uint32_t* pCount = m_anCoverage.data();
+    const std::uint16_t* pCount = m_anCoverage.data();
     const std::size_t nPixels = static_cast<std::size_t>(nW) * static_cast<std::size_t>(nH);
     const int nThreads = std::max(gfx::ParallelThreads(nPixels), gfx::ParallelThreads(m_aMarkers.size(), 500));
 #pragma omp parallel for num_threads(nThreads) schedule(dynamic, 2) if (nThreads > 1)

@@ -8,12 +8,15 @@
 // (the "DX Spots" worker), parses them in parallel (DXSpotRecords.h) and
 // draws them. The drawn paths are kept as one overlay bitmap and drawn again
 // as they are while the spots, the map geometry and the look stay the same.
-// Each path is reduced to points about two pixels apart, walked into the
-// pixels it covers (a one-pixel line, broken where it crosses the map's
-// edge), and those pixels are kept with the spot while the map geometry
-// stays; a count of paths per overlay pixel is kept up to date as spots come
-// and go, so a new spot set costs its new paths, one pass over the overlay
-// and the markers.
+// Each spot shares its path from the path cache, its points two to four
+// overlay pixels apart (spaced from the map's scale, but never closer than
+// 10 km: further apart where the map is zoomed far in), and a count of paths
+// per overlay pixel is kept up to date as spots come and go: a path is
+// walked into the pixels it covers (a one-pixel line, broken where it
+// crosses the map's edge) to add it and walked again to take it out, so
+// nothing per pixel is kept with a spot. A new spot set costs its new and
+// gone paths, one pass over the overlay and the markers; a new geometry
+// walks every path, in one band of overlay rows per thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +58,10 @@ public:
     // The status box and the nearest spot (frame layer "DXStatus").
     void DrawStatus(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
 
+    // Points of the paths fStepKm apart whatever the map's scale (0: from
+    // the scale, SpotPathStepKm); for comparing drawings.
+    void SetPathStepKm(float fStepKm) { m_fFixedPathStep = fStepKm; }
+
     // Installs both frame layers into a map window, with the worker as source.
     static void Install(CTerravaneWnd& wnd);
 
@@ -89,20 +96,27 @@ public:
     static std::string MakeTooltipText(const CDXSpotRecord& r, bool bMetric);
 
 private:
-    // The pixels a spot's path covers in the overlay and its end points,
-    // while the map geometry stays m_nRasterGeometry; the pixels are counted
-    // in m_anCoverage and the end points hold when bCounted.
+    // The end points of a spot's path while the map geometry stays
+    // m_nRasterGeometry; its path's pixels are in m_anCoverage when
+    // bCounted (and the end points hold then).
     struct CSpotRaster {
-        std::vector<std::uint32_t> anPixels;
         CEndPoint ends{0, 0, 0, 0, 0};
         bool bCounted = false;
     };
+    // A path to walk into the count (nSlot >= 0) or out of it (nSlot -1),
+    // and the rows it reaches.
+    struct STrace {
+        const CSpotPath* pPath;
+        int nSlot;
+        int nTop, nBottom;
+    };
     // A marker picture (square, premultiplied) with, per row, the columns
-    // that are not transparent.
+    // that are not transparent and those copied as they are.
     struct CSprite {
         int nSide = 0;
         std::vector<std::uint32_t> anPixels;
-        std::vector<std::pair<int, int>> aSpans; // [first, last + 1) per row
+        std::vector<std::pair<int, int>> aSpans;  // [first, last + 1) per row
+        std::vector<std::pair<int, int>> aOpaque; // per row, its longest run of opaque pixels
     };
 
     // The paths and markers into m_overlay (nW x nH pixels).
@@ -110,6 +124,8 @@ private:
     // Brings m_anCoverage and the end points to the paths of the current
     // spots.
     void UpdateCoverage(CTerravaneWnd& wnd, float fPpd, int nW, int nH, std::uint64_t nGeometry);
+    // The map's kilometres per overlay pixel along the equator.
+    static double KmPerPixel(const CTerravaneWnd& wnd, float fPpd);
     static CSprite MakeMarker(float fRadiusPx, float fOutlinePx, const gfx::ColorF& fill, const gfx::ColorF& outline);
     static void BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const CSprite& sprite, float cx,
                             float cy);
@@ -139,16 +155,26 @@ private:
     std::vector<CDXSpotRecord> m_aRecordsPrev;
     std::vector<CSpotPathBuffer> m_aPathsPrev;
     std::vector<CSpotRaster> m_aRasters, m_aRastersPrev;
+    // The spacing of the paths' points, from the map's scale.
+    float m_fPathStep = 0;
+    float m_fFixedPathStep = 0;
+    // Paths of texts gone whose pixels are still counted (held by
+    // m_aPathsPrev until the count is brought up to date).
+    std::vector<const CSpotPath*> m_apGone;
 
     // The overlay of drawn paths and markers, and what it shows.
     gfx::CBitmap m_overlay;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nOverlayBuilds = 0;
-    // Per overlay pixel, the counted paths on it, and the geometry they were
-    // counted in; the places whose paths are still to be walked.
-    std::vector<std::uint32_t> m_anCoverage;
+    // Per overlay pixel, the counted paths on it (16 bits: at most kSlots
+    // paths, none of them over half the globe, so on one pixel at most
+    // twice, short of 65,536), and the geometry they were counted in; the
+    // paths still to be walked into or out of the count.
+    std::vector<std::uint16_t> m_anCoverage;
     std::uint64_t m_nRasterGeometry = 0;
-    std::vector<int> m_anToTrace;
+    std::vector<STrace> m_aTrace;
+    std::vector<std::uint32_t> m_anRowWork; // per overlay row, the pixels' worth of line to walk
+    std::vector<int> m_anBandTops;          // per thread, the first row of its band; then nH
     CSprite m_markerStart, m_markerEnd;
     struct SMarker {
         const CSprite* pSprite;

@@ -30,26 +30,53 @@ void DebugLine(const std::string& strLine)
 
 } // namespace
 
-void CSpotPathBuffer::Reserve(int n)
+CSpotPath::CSpotPath(const CDXSpotRecord& r, float fStepKm, int nPoints)
+    : m_fStepKm(fStepKm), m_nPoints(std::max(nPoints, 1)),
+      m_af(std::make_unique_for_overwrite<float[]>(2 * static_cast<std::size_t>(m_nPoints)))
 {
-    n = std::max(n, 0);
-    if (static_cast<std::size_t>(n) > afLon.size()) {
-        afLon.resize(n);
-        afLat.resize(n);
-        afDist.resize(n);
-    }
-    nPoints = n;
+    // The distances along the path are work of this thread alone.
+    thread_local std::vector<float> afDist;
+    afDist.resize(static_cast<std::size_t>(m_nPoints));
+    for (int i = 0; i < m_nPoints - 1; ++i)
+        afDist[static_cast<std::size_t>(i)] = static_cast<float>(static_cast<double>(fStepKm) * i);
+    afDist[static_cast<std::size_t>(m_nPoints - 1)] = static_cast<float>(r.dDistance);
+    CalcPathPoints(afDist.data(), m_nPoints, m_af.get() + m_nPoints, m_af.get(), r.dRxLat, r.dRxLon, r.dBearing);
+}
+
+float SpotPathStepKm(double dKmPerPixel)
+{
+    double dStep = 10.0;
+    const double dMax = kPathPixelsPerPoint * dKmPerPixel;
+    while (dStep * 2.0 <= dMax && dStep < 10240.0)
+        dStep *= 2.0;
+    return static_cast<float>(dStep);
 }
 
 void CDXSpotPathCache::Expire(std::int64_t tNow, int nSeconds)
 {
-    std::erase_if(m_map, [&](const auto& kv) { return tNow - kv.second->tLastUsed > nSeconds; });
+    for (CShard& shard : m_aShards)
+        std::erase_if(shard.map, [&](const auto& kv) { return tNow - kv.second.tLastUsed > nSeconds; });
+}
+
+void CDXSpotPathCache::Clear()
+{
+    for (CShard& shard : m_aShards)
+        shard.map.clear();
+}
+
+std::size_t CDXSpotPathCache::Size() const
+{
+    std::size_t n = 0;
+    for (const CShard& shard : m_aShards)
+        n += shard.map.size();
+    return n;
 }
 
 const CDXSpotPathCache::CEntry* CDXSpotPathCache::Find(const std::string& strKey) const
 {
-    const auto it = m_map.find(strKey);
-    return it == m_map.end() ? nullptr : it->second.get();
+    const auto& map = m_aShards[ShardOf(strKey)].map;
+    const auto it = map.find(strKey);
+    return it == map.end() ? nullptr : &it->second;
 }
 
 void ParseSpotRecord(std::string_view strText, CDXSpotRecord& r)
@@ -132,64 +159,66 @@ std::string SpotPathKey(const CDXSpotRecord& r, int nPoints)
 }
 
 void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer, CDXSpotPathCache& cache,
-                  std::mutex& csCache, int& nParsed, std::int64_t tNow)
+                  std::int64_t tNow, float fStepKm)
 {
     buffer.bReady = false;
     ParseSpotRecord(pszText ? std::string_view(pszText) : std::string_view(), r);
-    if (!r.bValid) return;
-    // One point every 10 km plus one; a half-circumference is about 20,000 km.
-    const int n = static_cast<int>(std::min(r.dDistance, 25000.0) / 10.0 + 1.0);
-    buffer.Reserve(n);
+    if (!r.bValid) {
+        buffer.pPath.reset();
+        return;
+    }
+    // One point per step plus the end; a half-circumference is about
+    // 20,000 km. Under 10 km the path is its end alone; from 10 km on it has
+    // both ends at least.
+    const double dDistance = std::min(r.dDistance, 25000.0);
+    const int n = dDistance < 10.0 ? 1 : std::max(2, static_cast<int>(dDistance / fStepKm + 1.0));
     const std::string strKey = SpotPathKey(r, n);
-    const CDXSpotPathCache::CEntry* pHit = nullptr;
+    CDXSpotPathCache::CShard& shard = cache.m_aShards[CDXSpotPathCache::ShardOf(strKey)];
+    bool bFound = false;
     {
-        std::lock_guard lock(csCache);
-        const auto it = cache.m_map.find(strKey);
-        if (it != cache.m_map.end() && static_cast<int>(it->second->afLon.size()) == n) {
-            pHit = it->second.get();
-            ++it->second->nUses;
-            it->second->tLastUsed = tNow;
+        std::lock_guard lock(shard.cs);
+        const auto it = shard.map.find(strKey);
+        if (it != shard.map.end() && it->second.fStepKm == fStepKm) {
+            ++it->second.nUses;
+            it->second.tLastUsed = tNow;
+            buffer.pPath = it->second.pPath; // no count change when it holds this path already
+            bFound = true;
         }
     }
-    if (pHit) {
-        std::copy_n(pHit->afLon.data(), n, buffer.afLon.data());
-        std::copy_n(pHit->afLat.data(), n, buffer.afLat.data());
-    } else {
-        for (int i = 0; i < n - 1; ++i)
-            buffer.afDist[i] = static_cast<float>(10.0 * i);
-        buffer.afDist[n - 1] = static_cast<float>(r.dDistance);
-        CalcPathPoints(buffer.afDist.data(), n, buffer.afLat.data(), buffer.afLon.data(), r.dRxLat, r.dRxLon,
-                       r.dBearing);
-        auto pEntry = std::make_unique<CDXSpotPathCache::CEntry>();
-        pEntry->nUses = 1;
-        pEntry->tLastUsed = tNow;
-        pEntry->afLon.assign(buffer.afLon.begin(), buffer.afLon.begin() + n);
-        pEntry->afLat.assign(buffer.afLat.begin(), buffer.afLat.begin() + n);
-        std::lock_guard lock(csCache);
-        cache.m_map.try_emplace(strKey, std::move(pEntry)); // a twin computed meanwhile: ours is freed
-    }
-    {
-        std::lock_guard lock(csCache);
-        ++nParsed;
+    if (!bFound) {
+        auto pPath = std::make_shared<const CSpotPath>(r, fStepKm, n);
+        std::lock_guard lock(shard.cs);
+        CDXSpotPathCache::CEntry& entry = shard.map[strKey];
+        if (entry.pPath && entry.fStepKm == fStepKm) {
+            // A twin computed meanwhile: it is shared, ours is freed.
+            ++entry.nUses;
+            pPath = entry.pPath;
+        } else {
+            entry.nUses = 1;
+            entry.fStepKm = fStepKm;
+            entry.pPath = pPath;
+        }
+        entry.tLastUsed = tNow;
+        buffer.pPath = std::move(pPath);
     }
     buffer.bReady = true;
 }
 
 int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pRecords, CSpotPathBuffer* pBuffers,
-                       CDXSpotPathCache& cache, std::int64_t tNow, const int* anIndexes)
+                       CDXSpotPathCache& cache, std::int64_t tNow, float fStepKm, const int* anIndexes)
 {
-    std::mutex csCache;
     int nParsed = 0;
-    // A spot's path is up to 2,500 points of spherical trigonometry: a few
-    // dozen spots already pay for the team.
+    // A spot's path is up to a few thousand points of spherical
+    // trigonometry: a few dozen spots already pay for the team.
     const int nThreads = gfx::ParallelThreads(static_cast<size_t>(std::max(nSpots, 0)), 32);
-#pragma omp parallel num_threads(nThreads) if (nThreads > 1)
+#pragma omp parallel num_threads(nThreads) if (nThreads > 1) reduction(+ : nParsed)
     {
         const int t = omp_get_thread_num();
         const int T = omp_get_num_threads();
         for (int n = t; n < nSpots; n += T) {
             const int i = anIndexes ? anIndexes[n] : n;
-            ParseOneSpot(apTexts[i], pRecords[i], pBuffers[i], cache, csCache, nParsed, tNow);
+            ParseOneSpot(apTexts[i], pRecords[i], pBuffers[i], cache, tNow, fStepKm);
+            nParsed += pBuffers[i].bReady ? 1 : 0;
         }
     }
     return nParsed;

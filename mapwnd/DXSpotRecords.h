@@ -2,16 +2,19 @@
 // DX-spot records for the map: each spot message text (the feed's JSON) is
 // turned into a record (all thirteen members, both stations' square centres,
 // bearing and distance from the receiver to the sender) and a great-circle
-// path of one point per 10 km plus one, in parallel over all spots of a
-// frame. Paths are shared between frames through a path cache keyed by both
-// locators and the point count.
+// path, in parallel over all spots of a frame. Paths are shared between
+// frames through a path cache keyed by both locators and the point count: a
+// spot holds the cached path itself, not a copy. The points lie as far apart
+// as the map's scale allows (SpotPathStepKm).
 //
 // Threads: ParseSpotsParallel runs one OpenMP region on the calling thread's
-// behalf; each thread writes only its own records and path buffers; the
-// cache and the parsed counter are touched only under the cache's lock, and
-// no lock is held while a path is computed or copied. Entries leave the cache
-// only through Expire, after the region. Nothing throws on bad input: a text
-// that does not parse or has bad locators gives an invalid record.
+// behalf; each thread writes only its own records and path buffers; a cache
+// entry is touched only under its shard's lock (taken once for a path found,
+// twice for one computed), and no lock is held while a path is computed.
+// Entries leave the cache only through Expire and Clear, after the region.
+// Nothing throws on bad input: a text that does not parse or has bad
+// locators gives an invalid record.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,32 +44,70 @@ struct CDXSpotRecord {
     double dTxLat = 0, dTxLon = 0;
 };
 
-// One spot's path: point i at distance afDist[i] km from the receiver.
-struct CSpotPathBuffer {
-    bool bReady = false;
-    int nPoints = 0;
-    std::vector<float> afLon, afLat, afDist;
-    void Reserve(int n);
+// One great-circle path from the receiver to the sender: point i at
+// i x fStepKm from the receiver, the last point at the exact distance.
+// Made once and never changed: the cache and every spot showing it share it.
+class CSpotPath {
+public:
+    // The path of a valid record with nPoints points fStepKm apart.
+    CSpotPath(const CDXSpotRecord& record, float fStepKm, int nPoints);
+    float GetStepKm() const { return m_fStepKm; }
+    int GetCount() const { return m_nPoints; }
+    // Longitudes and latitudes (degrees), GetCount() each.
+    const float* Lon() const { return m_af.get(); }
+    const float* Lat() const { return m_af.get() + m_nPoints; }
+
+private:
+    float m_fStepKm;
+    int m_nPoints;
+    std::unique_ptr<float[]> m_af; // longitudes, then latitudes
 };
 
+// The path of one spot slot (none while not ready).
+struct CSpotPathBuffer {
+    bool bReady = false;
+    std::shared_ptr<const CSpotPath> pPath;
+    int GetCount() const { return pPath ? pPath->GetCount() : 0; }
+};
+
+// The spacing of path points (km) for a map showing dKmPerPixel at its
+// scale: 10 km times the largest power of two that keeps the points at
+// most kPathPixelsPerPoint pixels apart (10 km at the finest). Powers of two
+// keep the spacing, and the cached paths, through most zoom steps.
+constexpr double kPathPixelsPerPoint = 4.0;
+float SpotPathStepKm(double dKmPerPixel);
+
+// Paths keyed "rl-sl-n" (both locators, the point count). An entry of
+// another spacing is replaced by the next path of its key. The keys are
+// spread over shards by their hash, each shard with its own lock, so the
+// threads of a parse seldom wait for each other.
 class CDXSpotPathCache {
 public:
     struct CEntry {
         int nUses = 0;
-        std::vector<float> afLon, afLat;
+        float fStepKm = 0; // the path's, at hand without touching the path
+        std::shared_ptr<const CSpotPath> pPath;
         std::int64_t tLastUsed = 0;
     };
     // Removes every entry not used for more than nSeconds at tNow (an entry
     // dated in the future stays). Not during a parallel parse.
     void Expire(std::int64_t tNow, int nSeconds = 60);
-    std::size_t Size() const { return m_map.size(); }
+    void Clear();
+    std::size_t Size() const;
     // The entry of a key, or null (no lock taken: tests and after a parse).
     const CEntry* Find(const std::string& strKey) const;
 
 private:
-    friend void ParseOneSpot(const char*, CDXSpotRecord&, CSpotPathBuffer&, CDXSpotPathCache&, std::mutex&, int&,
-                             std::int64_t);
-    std::unordered_map<std::string, std::unique_ptr<CEntry>> m_map;
+    friend void ParseOneSpot(const char*, CDXSpotRecord&, CSpotPathBuffer&, CDXSpotPathCache&, std::int64_t, float);
+    static constexpr std::size_t kShards = 64;
+    // A cache line or two of its own: threads on two shards do not share a
+    // line.
+    struct alignas(64) CShard {
+        std::mutex cs;
+        std::unordered_map<std::string, CEntry> map;
+    };
+    static std::size_t ShardOf(const std::string& strKey) { return std::hash<std::string>{}(strKey) % kShards; }
+    std::array<CShard, kShards> m_aShards;
 };
 
 // Fills one record from a spot text (steps that need no path).
@@ -75,10 +116,10 @@ void ParseSpotRecord(std::string_view strText, CDXSpotRecord& record);
 // The path cache key "rl-sl-n".
 std::string SpotPathKey(const CDXSpotRecord& record, int nPoints);
 
-// Record and path of one spot, with the path from the cache or computed and
-// added to it; nParsed counts the spots that got a path (under csCache).
+// Record and path of one spot, points fStepKm apart, the path shared from
+// the cache or computed and added to it. Any thread.
 void ParseOneSpot(const char* pszText, CDXSpotRecord& record, CSpotPathBuffer& buffer, CDXSpotPathCache& cache,
-                  std::mutex& csCache, int& nParsed, std::int64_t tNow);
+                  std::int64_t tNow, float fStepKm);
 
 // Parses texts 0 .. nSpots-1 into records and buffers (which must hold at
 // least nSpots entries) on the program's team for that many spots, thread t
@@ -86,4 +127,4 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& record, CSpotPathBuffer& b
 // With anIndexes, the n-th spot parsed is text anIndexes[n] into record and
 // buffer anIndexes[n] (nSpots indexes, each at most once).
 int ParseSpotsParallel(const char* const* apTexts, int nSpots, CDXSpotRecord* pRecords, CSpotPathBuffer* pBuffers,
-                       CDXSpotPathCache& cache, std::int64_t tNow, const int* anIndexes = nullptr);
+                       CDXSpotPathCache& cache, std::int64_t tNow, float fStepKm, const int* anIndexes = nullptr);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -20,6 +22,7 @@
 #include "mapwnd/DXSpotLayer.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/ThinLineRaster.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -90,6 +93,21 @@ protected:
     }
     gfx::CBitmap Paint() { return Paint(m_layer, true); }
 
+    // nCount spots between random squares.
+    void AddRandomSpots(int nCount, unsigned nSeed)
+    {
+        std::mt19937 rng(nSeed);
+        auto square = [&rng] {
+            std::uniform_int_distribution<int> field(0, 17), digit(0, 9);
+            return std::string{static_cast<char>('A' + field(rng)), static_cast<char>('A' + field(rng)),
+                               static_cast<char>('0' + digit(rng)), static_cast<char>('0' + digit(rng))};
+        };
+        for (int i = 0; i < nCount; ++i) {
+            const std::string strRx = square();
+            m_source.m_astrSpots.push_back(Spot("R" + std::to_string(i), strRx, "T" + std::to_string(i), square()));
+        }
+    }
+
     static uint32_t Pixel(const gfx::CBitmap& bmp, float x, float y)
     {
         const int ix = std::clamp(static_cast<int>(x), 0, W - 1), iy = std::clamp(static_cast<int>(y), 0, H - 1);
@@ -108,17 +126,15 @@ protected:
 TEST(DXSpotRecords, FieldsLocatorsAndPaths)
 {
     CDXSpotPathCache cache;
-    std::mutex cs;
-    int nParsed = 0;
     CDXSpotRecord r;
     CSpotPathBuffer path;
 
     // Same square: bearing and distance 0, one point, key ending "-1".
-    ParseOneSpot(Spot("K1A", "FN42", "K1B", "FN42").c_str(), r, path, cache, cs, nParsed, 100);
+    ParseOneSpot(Spot("K1A", "FN42", "K1B", "FN42").c_str(), r, path, cache, 100, 10);
     ASSERT_TRUE(r.bValid);
     EXPECT_EQ(r.dBearing, 0);
     EXPECT_EQ(r.dDistance, 0);
-    EXPECT_EQ(path.nPoints, 1);
+    EXPECT_EQ(path.GetCount(), 1);
     EXPECT_NE(cache.Find("FN42-FN42-1"), nullptr);
     EXPECT_EQ(r.nReport, -7);
     EXPECT_EQ(r.nFrequency, 14074000u);
@@ -145,62 +161,115 @@ TEST(DXSpotRecords, FieldsLocatorsAndPaths)
     EXPECT_EQ(std::strlen(r.szMode), 63u);
 
     // Invalid receiver locator or no JSON: not drawn.
-    ParseOneSpot(Spot("K1A", "ZZ99", "K1B", "JO31").c_str(), r, path, cache, cs, nParsed, 100);
+    ParseOneSpot(Spot("K1A", "ZZ99", "K1B", "JO31").c_str(), r, path, cache, 100, 10);
     EXPECT_FALSE(r.bValid);
     EXPECT_FALSE(path.bReady);
-    ParseOneSpot("{not json", r, path, cache, cs, nParsed, 100);
+    ParseOneSpot("{not json", r, path, cache, 100, 10);
     EXPECT_FALSE(r.bValid);
 
     // A 4- and a 6-character locator of one square: different keys and paths.
     CSpotPathBuffer p4, p6;
     CDXSpotRecord r4, r6;
-    ParseOneSpot(Spot("K1A", "FN42", "K1B", "JO31").c_str(), r4, p4, cache, cs, nParsed, 100);
-    ParseOneSpot(Spot("K1A", "FN42aa", "K1B", "JO31").c_str(), r6, p6, cache, cs, nParsed, 100);
-    EXPECT_NE(SpotPathKey(r4, p4.nPoints), SpotPathKey(r6, p6.nPoints));
-    EXPECT_NE(p4.afLat[0], p6.afLat[0]);
+    ParseOneSpot(Spot("K1A", "FN42", "K1B", "JO31").c_str(), r4, p4, cache, 100, 10);
+    ParseOneSpot(Spot("K1A", "FN42aa", "K1B", "JO31").c_str(), r6, p6, cache, 100, 10);
+    EXPECT_NE(SpotPathKey(r4, p4.GetCount()), SpotPathKey(r6, p6.GetCount()));
+    EXPECT_NE(p4.pPath->Lat()[0], p6.pPath->Lat()[0]);
     // The path starts at the receiver and ends at the sender, a point per 10 km.
-    EXPECT_EQ(p4.nPoints, static_cast<int>(r4.dDistance / 10 + 1));
-    EXPECT_NEAR(p4.afLat[0], r4.dRxLat, 1e-4);
-    EXPECT_NEAR(p4.afLat[p4.nPoints - 1], r4.dTxLat, 0.01);
-    EXPECT_NEAR(p4.afLon[p4.nPoints - 1], r4.dTxLon, 0.01);
-    EXPECT_EQ(nParsed, 3);
+    const int n = p4.GetCount();
+    EXPECT_EQ(n, static_cast<int>(r4.dDistance / 10 + 1));
+    EXPECT_NEAR(p4.pPath->Lat()[0], r4.dRxLat, 1e-4);
+    EXPECT_NEAR(p4.pPath->Lat()[n - 1], r4.dTxLat, 0.01);
+    EXPECT_NEAR(p4.pPath->Lon()[n - 1], r4.dTxLon, 0.01);
 }
+
+// Spots parsed one by one into one path cache.
+struct CSpotParser {
+    CDXSpotPathCache cache;
+    CDXSpotRecord r;
+    CSpotPathBuffer Parse(const std::string& strText, std::int64_t tNow, float fStepKm)
+    {
+        CSpotPathBuffer buffer;
+        ParseOneSpot(strText.c_str(), r, buffer, cache, tNow, fStepKm);
+        return buffer;
+    }
+};
 
 TEST(DXSpotRecords, CacheReuseAndExpiry)
 {
-    CDXSpotPathCache cache;
-    std::mutex cs;
-    int nParsed = 0;
-    CDXSpotRecord r;
-    CSpotPathBuffer path;
+    CSpotParser p;
     const std::string s = Spot("K1A", "FN42", "K1B", "JO31");
-    ParseOneSpot(s.c_str(), r, path, cache, cs, nParsed, 1000);
-    const std::string strKey = SpotPathKey(r, path.nPoints);
-    ParseOneSpot(s.c_str(), r, path, cache, cs, nParsed, 1040);
-    ASSERT_NE(cache.Find(strKey), nullptr);
-    EXPECT_EQ(cache.Find(strKey)->nUses, 2);
-    EXPECT_EQ(cache.Find(strKey)->tLastUsed, 1040);
-    cache.Expire(1100); // used 60 s ago: stays
-    EXPECT_EQ(cache.Size(), 1u);
-    cache.Expire(1101); // 61 s: goes
-    EXPECT_EQ(cache.Size(), 0u);
+    const CSpotPathBuffer path = p.Parse(s, 1000, 10);
+    const std::string strKey = SpotPathKey(p.r, path.GetCount());
+    const CSpotPathBuffer again = p.Parse(s, 1040, 10);
+    ASSERT_NE(p.cache.Find(strKey), nullptr);
+    EXPECT_EQ(p.cache.Find(strKey)->nUses, 2);
+    EXPECT_EQ(p.cache.Find(strKey)->tLastUsed, 1040);
+    // Both spots hold the cache's path itself, not copies.
+    EXPECT_EQ(path.pPath, p.cache.Find(strKey)->pPath);
+    EXPECT_EQ(again.pPath, path.pPath);
+    p.cache.Expire(1100); // used 60 s ago: stays
+    EXPECT_EQ(p.cache.Size(), 1u);
+    p.cache.Expire(1101); // 61 s: goes
+    EXPECT_EQ(p.cache.Size(), 0u);
+    // A spot keeps its path when the cache lets it go.
+    ASSERT_TRUE(path.pPath);
+    EXPECT_NEAR(path.pPath->Lat()[0], p.r.dRxLat, 1e-4);
+}
+
+// Points spaced from the map's scale: 10 km times a power of two, at most
+// four pixels apart; the same key at another spacing is a new path.
+TEST(DXSpotRecords, PointsSpacedFromTheMapScale)
+{
+    const struct {
+        double dKmPerPixel;
+        float fStep;
+    } aCases[] = {{0.26, 10}, {2.5, 10}, {5, 20}, {20.9, 80}, {27.8, 80}, {41, 160}, {1e9, 10240}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(SpotPathStepKm(c.dKmPerPixel), c.fStep) << c.dKmPerPixel;
+
+    CSpotParser p;
+    const std::string s = Spot("K1A", "FN42", "K1B", "JO31");
+    const CSpotPathBuffer fine = p.Parse(s, 1, 10);
+    const CSpotPathBuffer coarse = p.Parse(s, 1, 80);
+    ASSERT_TRUE(fine.bReady && coarse.bReady);
+    const int n = coarse.GetCount();
+    EXPECT_EQ(n, static_cast<int>(p.r.dDistance / 80 + 1));
+    EXPECT_EQ(coarse.pPath->GetStepKm(), 80.0f);
+    // Point k of the coarse path is point 8k of the fine one; both end at
+    // the sender.
+    for (int k = 0; k < n - 1; ++k) {
+        ASSERT_EQ(coarse.pPath->Lat()[k], fine.pPath->Lat()[8 * k]) << k;
+        ASSERT_EQ(coarse.pPath->Lon()[k], fine.pPath->Lon()[8 * k]) << k;
+    }
+    EXPECT_EQ(coarse.pPath->Lat()[n - 1], fine.pPath->Lat()[fine.GetCount() - 1]);
+    EXPECT_EQ(coarse.pPath->Lon()[n - 1], fine.pPath->Lon()[fine.GetCount() - 1]);
+    // Near stations keep both ends at any spacing (one key, "-2", for both
+    // spacings: the entry is made again); under 10 km, the end alone.
+    const std::string strNear = Spot("K1A", "JO31aa", "K1B", "JO31ca");
+    EXPECT_EQ(p.Parse(strNear, 1, 10).GetCount(), 2);
+    EXPECT_EQ(p.Parse(strNear, 2, 640).GetCount(), 2);
+    const CDXSpotPathCache::CEntry* pEntry = p.cache.Find("JO31aa-JO31ca-2");
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pEntry->pPath->GetStepKm(), 640.0f);
+    EXPECT_EQ(pEntry->nUses, 1);
+    EXPECT_EQ(p.Parse(Spot("K1A", "JO31aa", "K1B", "JO31aa"), 1, 640).GetCount(), 1);
 }
 
 TEST(DXSpotRecords, TwelveKilometresGiveTwoPoints)
 {
     // Two 6-character squares about 12 km apart along a parallel.
     CDXSpotPathCache cache;
-    std::mutex cs;
-    int nParsed = 0;
     CDXSpotRecord r;
     CSpotPathBuffer path;
-    ParseOneSpot(Spot("K1A", "JO31aa", "K1B", "JO31ca").c_str(), r, path, cache, cs, nParsed, 1);
+    ParseOneSpot(Spot("K1A", "JO31aa", "K1B", "JO31ca").c_str(), r, path, cache, 1, 10);
     ASSERT_TRUE(r.bValid);
     ASSERT_GT(r.dDistance, 10);
     ASSERT_LT(r.dDistance, 20);
-    ASSERT_EQ(path.nPoints, 2);
-    EXPECT_EQ(path.afDist[0], 0);
-    EXPECT_FLOAT_EQ(path.afDist[1], static_cast<float>(r.dDistance));
+    ASSERT_EQ(path.GetCount(), 2);
+    EXPECT_NEAR(path.pPath->Lat()[0], r.dRxLat, 1e-4);
+    EXPECT_NEAR(path.pPath->Lon()[0], r.dRxLon, 1e-4);
+    EXPECT_NEAR(path.pPath->Lat()[1], r.dTxLat, 1e-3);
+    EXPECT_NEAR(path.pPath->Lon()[1], r.dTxLon, 1e-3);
 }
 
 TEST(DXSpotRecords, ParallelParseMatchesOneThread)
@@ -216,7 +285,8 @@ TEST(DXSpotRecords, ParallelParseMatchesOneThread)
     std::vector<CDXSpotRecord> recs(a.size());
     std::vector<CSpotPathBuffer> paths(a.size());
     CDXSpotPathCache cache;
-    const int nParsed = ParseSpotsParallel(ap.data(), static_cast<int>(a.size()), recs.data(), paths.data(), cache, 5);
+    const int nParsed =
+        ParseSpotsParallel(ap.data(), static_cast<int>(a.size()), recs.data(), paths.data(), cache, 5, 40);
     int nExpected = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         CDXSpotRecord r;
@@ -259,9 +329,9 @@ TEST_F(DXSpotLayerTest, PathsMarkersAndTheLightLook)
     // Markers of radius H / 200 = 3.6 at the receiver; nothing beyond.
     EXPECT_EQ(Pixel(bmp, e.fStartX + 6, e.fStartY - 6), 0x000080u);
     // A path pixel in grey (96, 96, 96) between the ends.
-    const CSpotPathBuffer& path = m_layer.GetPath(0);
+    const CSpotPath& path = *m_layer.GetPath(0).pPath;
     float x, y;
-    ASSERT_TRUE(m_pWnd->MapPoint(path.afLon[path.nPoints / 2], path.afLat[path.nPoints / 2], true, x, y));
+    ASSERT_TRUE(m_pWnd->MapPoint(path.Lon()[path.GetCount() / 2], path.Lat()[path.GetCount() / 2], true, x, y));
     bool bGrey = false;
     for (int dy = -1; dy <= 1; ++dy)
         bGrey |= Pixel(bmp, x, y + dy) == 0x606060u || ((Pixel(bmp, x, y + dy) >> 16) & 0xFF) > 0x30;
@@ -400,10 +470,9 @@ TEST_F(DXSpotLayerTest, SpotsThatStayKeepTheirRecordsInTheirNewPlaces)
     for (int i = 0; i < 29; ++i) {
         EXPECT_STREQ(m_layer.GetRecord(i).szRxCall, fresh.GetRecord(i).szRxCall) << i;
         EXPECT_EQ(m_layer.GetRecord(i).dDistance, fresh.GetRecord(i).dDistance) << i;
-        ASSERT_EQ(m_layer.GetPath(i).nPoints, fresh.GetPath(i).nPoints) << i;
-        EXPECT_EQ(m_layer.GetPath(i).afLat[m_layer.GetPath(i).nPoints - 1],
-                  fresh.GetPath(i).afLat[fresh.GetPath(i).nPoints - 1])
-            << i;
+        const int n = m_layer.GetPath(i).GetCount();
+        ASSERT_EQ(n, fresh.GetPath(i).GetCount()) << i;
+        EXPECT_EQ(m_layer.GetPath(i).pPath->Lat()[n - 1], fresh.GetPath(i).pPath->Lat()[n - 1]) << i;
     }
 }
 
@@ -411,16 +480,7 @@ TEST_F(DXSpotLayerTest, AKeptOverlayFollowsEachChangeAsAFreshLayerDrawsIt)
 {
     // Squares of their own for each spot, so that a path gone leaves pixels
     // no other path covers.
-    std::mt19937 rng(3);
-    auto square = [&rng] {
-        std::uniform_int_distribution<int> field(0, 17), digit(0, 9);
-        return std::string{static_cast<char>('A' + field(rng)), static_cast<char>('A' + field(rng)),
-                           static_cast<char>('0' + digit(rng)), static_cast<char>('0' + digit(rng))};
-    };
-    for (int i = 0; i < 300; ++i) {
-        const std::string strRx = square();
-        m_source.m_astrSpots.push_back(Spot("R" + std::to_string(i), strRx, "T" + std::to_string(i), square()));
-    }
+    AddRandomSpots(300, 3);
     m_source.m_astrSpots[5] = Spot("SAME", "JO31", "SAME2", "JO31"); // one point, no markers
     Paint(m_layer, false);
     auto& a = m_source.m_astrSpots;
@@ -436,6 +496,15 @@ TEST_F(DXSpotLayerTest, AKeptOverlayFollowsEachChangeAsAFreshLayerDrawsIt)
         {"the map moved", [&] { m_pWnd->m_dCentreShift = 30; }},
         {"another new spot on the moved map", [&] { a.insert(a.begin(), Spot("NEW2", "GG66", "T98", "PM95")); }},
         {"the light look", [&] { m_options.m_dxSpots.bLight = true; }},
+        {"the map half as wide: paths of another spacing",
+         [&] {
+             m_pWnd->m_rcMap = {0, 0, W / 2, H};
+         }},
+        {"a spot gone on the narrow map", [&] { a.erase(a.begin() + 20); }},
+        {"the map as wide again",
+         [&] {
+             m_pWnd->m_rcMap = {0, 0, W, H};
+         }},
         {"the map back, the twin gone", [&] {
              m_pWnd->m_dCentreShift = 0;
              a.pop_back();
@@ -450,4 +519,60 @@ TEST_F(DXSpotLayerTest, AKeptOverlayFollowsEachChangeAsAFreshLayerDrawsIt)
         EXPECT_EQ(m_layer.GetEndPoints().size(), fresh.GetEndPoints().size()) << strChange;
         EXPECT_TRUE(std::equal(kept.Pixels(), kept.Pixels() + std::size_t(W) * H, drawn.Pixels())) << strChange;
     }
+}
+
+// Paths are kept with their points two to four pixels apart (spaced from
+// the map's scale by powers of two) where they were drawn through every
+// n-th 10 km point, about two pixels apart. The lines between the points
+// stay within a pixel of each other, but a line walked in other steps
+// changes rows at other columns: about one path pixel in seven moves by a
+// pixel. A path pixel with no path pixel of the other drawing beside it
+// is rare (about one in 400): where a path nears a pole or leaves the map's
+// edge, the longer chords cut the corner by two or three pixels.
+TEST_F(DXSpotLayerTest, PathsSpacedFromTheScaleDrawAsThePointsEveryTwoPixels)
+{
+    AddRandomSpots(1000, 5);
+    const gfx::CBitmap now = Paint(m_layer, false);
+    const float fStep = m_layer.GetPath(0).pPath->GetStepKm();
+    EXPECT_EQ(fStep, 80.0f); // 27.8 km a pixel here
+    // Every n-th 10 km point, n = 2 pixels / 10 km: 50 km.
+    CDXSpotLayer before(m_source);
+    before.SetPathStepKm(10.0f * static_cast<int>(2 * 40030.0 / W / 10));
+    const gfx::CBitmap was = Paint(before, false);
+    ASSERT_EQ(before.GetPath(0).pPath->GetStepKm(), 50.0f);
+
+    const std::uint32_t* pNow = now.Pixels();
+    const std::uint32_t* pWas = was.Pixels();
+    auto line = [](const std::uint32_t* p, int x, int y) {
+        return (p[static_cast<std::size_t>(y) * W + x] & 0xFFFFFFu) == 0x606060u;
+    };
+    auto lineBeside = [&](const std::uint32_t* p, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < W && y + dy >= 0 && y + dy < H && line(p, x + dx, y + dy)) return true;
+        return false;
+    };
+    int nLine = 0, nDiffer = 0, nFar = 0, nMaxChannel = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::size_t n = static_cast<std::size_t>(y) * W + x;
+            nLine += line(pWas, x, y);
+            if (pNow[n] == pWas[n]) continue;
+            ++nDiffer;
+            for (int nShift = 0; nShift < 32; nShift += 8)
+                nMaxChannel = std::max(nMaxChannel, std::abs(static_cast<int>((pNow[n] >> nShift) & 0xFF) -
+                                                             static_cast<int>((pWas[n] >> nShift) & 0xFF)));
+            // A path pixel moved: the other drawing has one beside it.
+            if (line(pNow, x, y) && !lineBeside(pWas, x, y)) ++nFar;
+            if (line(pWas, x, y) && !lineBeside(pNow, x, y)) ++nFar;
+        }
+    ASSERT_GT(nLine, 100000);
+    const double dShare = static_cast<double>(nDiffer) / nLine;
+    std::printf("%d path pixels at 50 km, %d differ at 80 km (%.2f%%), %d not beside a path pixel, channels up to %d\n",
+                nLine, nDiffer, 100 * dShare, nFar, nMaxChannel);
+    EXPECT_LT(dShare, 0.16);
+    EXPECT_LT(static_cast<double>(nFar) / nLine, 0.003);
+    EXPECT_LE(nMaxChannel, 0x60); // a path pixel (96, 96, 96) or not: never a marker
+    // Same spots, same markers: only path pixels moved.
+    EXPECT_EQ(m_layer.GetEndPoints().size(), before.GetEndPoints().size());
 }

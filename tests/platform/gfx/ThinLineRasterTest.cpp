@@ -100,6 +100,30 @@ TEST(ThinLineRaster, TheClipMatchesTestingEveryStep)
     EXPECT_TRUE(Line(-1e9, 50, 1e9, 60).empty());
 }
 
+// A walk split into bands of rows, one raster per band, appends each pixel
+// as often as one walk over all rows does, even where a polyline leaves a
+// band and comes back to the same pixel.
+TEST(ThinLineRaster, BandsOfRowsCountEachPixelAsTheWholeWalk)
+{
+    const double aPoints[][2] = {{2.5, 4.5}, {2.5, 5.5},  {2.5, 4.5}, {9.7, 4.2},  {9.7, 5.1},
+                                 {9.2, 4.9}, {18.5, 9.5}, {1.5, 0.5}, {-30, 4.99}, {40, 5.01}};
+    auto walk = [&](int nTop, int nBottom) {
+        gfx::CThinLineRaster raster(kW, 0, nTop, 20, nBottom);
+        Pixels a;
+        raster.MoveTo(aPoints[0][0], aPoints[0][1], a);
+        for (const auto& p : aPoints)
+            raster.LineTo(p[0], p[1], a);
+        return std::multiset<std::uint32_t>(a.begin(), a.end());
+    };
+    const std::multiset<std::uint32_t> whole = walk(0, 10);
+    for (const int nSplit : {1, 4, 5, 6, 9}) {
+        std::multiset<std::uint32_t> bands = walk(0, nSplit);
+        bands.merge(walk(nSplit, 10));
+        EXPECT_EQ(bands, whole) << nSplit;
+    }
+    EXPECT_GE(whole.count(At(2, 4)), 2u); // left and come back to
+}
+
 TEST(ThinLineRaster, NonFinitePointsMarkNothingAndBreakTheLine)
 {
     const double dNaN = std::numeric_limits<double>::quiet_NaN();
