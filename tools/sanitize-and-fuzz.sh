@@ -27,6 +27,10 @@ echo "sanitize: headless tests under AddressSanitizer and UndefinedBehaviorSanit
 (cd build-san && ctest --output-on-failure -j "$jobs" -L "$labels")
 
 echo "sanitize: window, shell and tracking-socket tests under the sanitizers"
+# GTK's settings from memory: without a session bus the desktop's settings
+# backend forks a helper from its own thread to start one, and a child forked
+# while the sanitizer's allocator is locked by another thread hangs there.
+export GSETTINGS_BACKEND=memory
 windowlabels='^(gui|shell|platform/dde)$'
 if [ -z "${DISPLAY:-}" ]; then
   (cd build-san && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" -L "$windowlabels")
