@@ -163,16 +163,23 @@ TEST(RenderTarget, BitmapsOffScreenTargetsAndResolution)
     EXPECT_FALSE(rt.CreateCompatibleRenderTarget({20000, 10}));
 }
 
-TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
+// An opaque source with a different value in every pixel, so that a band
+// drawn twice, missed or shifted shows.
+CBitmap EveryPixelDiffers(uint32_t nWidth, uint32_t nHeight)
 {
-    // A source with a different value in every pixel, so that a band drawn
-    // twice, missed or shifted shows.
-    CBitmap src = CBitmap::Create(700, 500);
-    ASSERT_TRUE(src);
+    CBitmap src = CBitmap::Create(nWidth, nHeight);
+    if (!src) return src;
     uint32_t* p = src.Pixels();
-    for (uint32_t i = 0; i < 700u * 500u; ++i)
+    for (uint32_t i = 0; i < nWidth * nHeight; ++i)
         p[i] = 0xFF000000u | (i * 2654435761u >> 8);
     src.MarkDirty();
+    return src;
+}
+
+TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
+{
+    const CBitmap src = EveryPixelDiffers(700, 500);
+    ASSERT_TRUE(src);
     struct Case {
         const char* pszName;
         float fPixelsPerDip;
@@ -218,12 +225,8 @@ TEST(RenderTarget, BandsCoverOnlyTheRectanglesOfTheClip)
     // A paint of two small parts far apart (a window's damaged region)
     // sends those parts: no wait between bands, where the box round them
     // would take several; the pixels are those of one plain paint.
-    CBitmap src = CBitmap::Create(1600, 900);
+    const CBitmap src = EveryPixelDiffers(1600, 900);
     ASSERT_TRUE(src);
-    uint32_t* p = src.Pixels();
-    for (uint32_t i = 0; i < 1600u * 900u; ++i)
-        p[i] = 0xFF000000u | (i * 2654435761u >> 8);
-    src.MarkDirty();
     struct Case {
         const char* pszName;
         std::vector<cairo_rectangle_t> aClip;
