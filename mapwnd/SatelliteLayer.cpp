@@ -740,6 +740,11 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     // Lines go straight into the target's pixels where it gives them.
     m_pixels = m_bLineRaster ? rt.GetPixels() : gfx::PixelBuffer{};
     m_rcPixels = gfx::PixelRectOf(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
+    // Fills go into the pixels when the clip is whole pixels at one pixel
+    // per DIP (Cairo's clip is then the same pixels).
+    m_bPixelFill = rt.GetPixelsPerDip() == 1.f && m_rcPixels.left == p.proj.rc.left &&
+                   m_rcPixels.top == p.proj.rc.top && m_rcPixels.right == p.proj.rc.right &&
+                   m_rcPixels.bottom == p.proj.rc.bottom;
     rt.PushAxisAlignedClip(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
 
     // The other satellites: the first ten entries of the selection.
@@ -825,13 +830,13 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
 
     // Footprint: outline twice at 0.75, then the fill.
     drawn.footprint = BuildFootprintShape(p.proj, m_adLat.data(), m_adLon.data(), true);
-    const gfx::CBrush& brFill = bMain ? m_brMainFill : m_brOtherFill;
+    const gfx::CSolidColorBrush& brFill = bMain ? m_brMainFill : m_brOtherFill;
     const gfx::CSolidColorBrush& brOutline = bMain ? m_brMainOutline : m_brOtherOutline;
     // Outline twice at 0.75, with the same brush.
     for (const auto& run : drawn.footprint.aOutlines)
         StrokeLine(rt, brOutline, nullptr, run, 0.75f, 2);
     for (const auto& poly : drawn.footprint.aFills)
-        FillOutline(rt, brFill, poly);
+        FillFootprint(rt, brFill, poly);
 
     // Marker positions: the sub-point, and near a side edge unzoomed also
     // its copy at the other edge.
@@ -1025,6 +1030,20 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
     m_raster.DrawPolyline(m_pixels, pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), m_rcPixels, 1.f,
                           nTimes);
     rt.MarkPixelsDirty();
+}
+
+void CSatelliteLayer::FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush,
+                                    const std::vector<gfx::PointF>& pts)
+{
+    // Straight into the pixels where the target gives them: the pixels
+    // Cairo's aliased fill picks, blended the same way.
+    if (m_pixels.pPixels && m_bPixelFill && pts.size() >= 3 &&
+        gfx::FillPolygonAliased(m_pixels, pts.data(), pts.size(), gfx::PremultipliedPixel(brush.GetColor()),
+                                m_rcPixels, m_aFillEdges)) {
+        rt.MarkPixelsDirty();
+        return;
+    }
+    FillOutline(rt, brush, pts);
 }
 
 void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1,

@@ -172,6 +172,9 @@ private:
     // when it gives them (dashes made here), else through the target.
     void StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const gfx::CStrokeStyle* pStyle,
                     const std::vector<gfx::PointF>& pts, float fWidth, int nTimes = 1);
+    // A footprint's fill (winding, aliased): into the target's pixels
+    // during a full paint when it gives them, else through the target.
+    void FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const std::vector<gfx::PointF>& pts);
     void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1, double dLat2,
                         double dLon1, double dLon2, bool bMiddle);
     // Logs a satellite that cannot be drawn, once per element set.
@@ -211,6 +214,8 @@ private:
     gfx::PixelRect m_rcPixels;
     gfx::CLineRaster m_raster;
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
+    bool m_bPixelFill = false; // fills into m_pixels too
+    std::vector<gfx::PolygonEdge> m_aFillEdges;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nFullDraws = 0;
     bool m_bMainDrawn = false;

@@ -67,6 +67,23 @@ void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer);
 // stroked with a few dozen segments instead of one per column.
 void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vector<PointF>& aOut);
 
+// Fills the closed polygon pts[0..nCount) (non-zero winding) in the
+// premultiplied colour nColour, source-over, without antialiasing, inside
+// rcClip: the pixels whose centres lie inside, as Cairo's aliased fill picks
+// them (points rounded to its 1/256 pixel grid, a centre on a left or top
+// edge inside, on a right or bottom edge outside). Points and pixels as for
+// CLineRaster; points that are not finite fill nothing. False, with nothing
+// drawn, for a polygon whose sides all run along the axes (Cairo fills
+// those another way: hand them to Cairo). aScratch keeps memory between calls.
+struct PolygonEdge {
+    int64_t nTop, nBottom; // 1/256 pixels, nTop < nBottom
+    int64_t nX, nY;        // the upper end
+    int64_t nDx, nDy;      // nDy > 0
+    int nDir;
+};
+bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
+                        const PixelRect& rcClip, std::vector<PolygonEdge>& aScratch);
+
 class CLineRaster {
 public:
     // Strokes the polyline pts[0..nCount) of width fWidth in the
