@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "astro/SatelliteDefnList.h"
 #include "core/AppLog.h"
@@ -180,6 +183,124 @@ std::vector<CLatLon> RebuildPart(const std::vector<CLatLon>& pts, double dBounda
 }
 
 } // namespace
+
+// The lines and fills of a paint waiting for the pixels, drawn in order
+// into two bands of rows: each row gets the same pixels whichever band draws
+// it, so the bands go on two threads. The worker thread starts with the first
+// batch and waits (spinning a little, then sleeping) between batches.
+class CSatelliteLayer::CPixelWork {
+public:
+    ~CPixelWork()
+    {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_bQuit = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+    bool Empty() const { return m_aOps.empty(); }
+    void AddLine(const gfx::PointF* pts, size_t n, float fWidth, uint32_t nColour, int nTimes)
+    {
+        m_aOps.push_back({false, m_aPoints.size(), n, fWidth, nColour, nTimes});
+        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+    }
+    void AddFill(const gfx::PointF* pts, size_t n, uint32_t nColour)
+    {
+        m_aOps.push_back({true, m_aPoints.size(), n, 0.f, nColour, 1});
+        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+    }
+    // Draws what waits into px within rc, and forgets it.
+    void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
+    {
+        if (m_aOps.empty()) return;
+        m_px = px;
+        const int nMiddle = rc.top + (rc.bottom - rc.top) / 2;
+        m_rcBand[0] = {rc.left, rc.top, rc.right, nMiddle};
+        m_rcBand[1] = {rc.left, nMiddle, rc.right, rc.bottom};
+        if (StartWorker()) {
+            const unsigned nBatch = ++m_nBatch;
+            {
+                std::lock_guard lock(m_mutex);
+                m_nGo.store(nBatch, std::memory_order_release);
+            }
+            m_cv.notify_one();
+            RunBand(0);
+            while (m_nDone.load(std::memory_order_acquire) != nBatch)
+                std::this_thread::yield();
+        } else {
+            RunBand(0);
+            RunBand(1);
+        }
+        m_aOps.clear();
+        m_aPoints.clear();
+    }
+
+private:
+    struct COp {
+        bool bFill;
+        size_t nFirst, nCount;
+        float fWidth;
+        uint32_t nColour;
+        int nTimes;
+    };
+    bool StartWorker()
+    {
+        if (m_thread.joinable()) return true;
+        if (m_bNoWorker || std::thread::hardware_concurrency() < 2) return false;
+        try {
+            m_thread = std::thread([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            m_bNoWorker = true;
+            return false;
+        }
+        return true;
+    }
+    void WorkerLoop()
+    {
+        unsigned nSeen = 0;
+        for (;;) {
+            // A batch usually follows within a fraction of a millisecond.
+            for (int i = 0; i < 2000 && m_nGo.load(std::memory_order_acquire) == nSeen; ++i)
+                std::this_thread::yield();
+            if (m_nGo.load(std::memory_order_acquire) == nSeen) {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [&] { return m_bQuit || m_nGo.load(std::memory_order_acquire) != nSeen; });
+                if (m_bQuit) return;
+            }
+            nSeen = m_nGo.load(std::memory_order_acquire);
+            RunBand(1);
+            m_nDone.store(nSeen, std::memory_order_release);
+        }
+    }
+    void RunBand(int nBand)
+    {
+        const gfx::PixelRect& rc = m_rcBand[nBand];
+        if (rc.top >= rc.bottom) return;
+        for (const COp& op : m_aOps) {
+            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
+            if (op.bFill)
+                gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nBand]);
+            else
+                m_aRaster[nBand].DrawPolyline(m_px, pts, op.nCount, op.fWidth, op.nColour, rc, 1.f, op.nTimes);
+        }
+    }
+
+    std::vector<COp> m_aOps;
+    std::vector<gfx::PointF> m_aPoints;
+    gfx::PixelBuffer m_px;
+    gfx::PixelRect m_rcBand[2];
+    gfx::CLineRaster m_aRaster[2];
+    std::vector<gfx::PolygonEdge> m_aEdges[2];
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::atomic<unsigned> m_nGo{0}, m_nDone{0};
+    unsigned m_nBatch = 0;
+    bool m_bQuit = false;
+    bool m_bNoWorker = false;
+};
 
 CSatelliteSource& TheMapSatelliteSource()
 {
@@ -493,7 +614,10 @@ struct CSatelliteLayer::CPaint {
     float fTargetHeight = 0;
 };
 
-CSatelliteLayer::CSatelliteLayer(const CSatelliteSource& source) : m_source(source)
+CSatelliteLayer::~CSatelliteLayer() = default;
+
+CSatelliteLayer::CSatelliteLayer(const CSatelliteSource& source)
+    : m_source(source), m_pWork(std::make_unique<CPixelWork>())
 {
     m_adLat.resize(kSamples + 1);
     m_adLon.resize(kSamples + 1);
@@ -780,6 +904,7 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     } else if (m_source.pMain && !m_main.m_strNoradCatId.empty()) {
         LogSkipped(m_main, "invalid elements");
     }
+    FlushPixels(rt);
     rt.PopAxisAlignedClip();
     m_pixels = {};
 }
@@ -849,6 +974,7 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
     if (!p.proj.vp.IsZoomed() && (d < -150.0 || d > 150.0)) adLon.push_back(d >= 0.0 ? d - 360.0 : d + 360.0);
     const float s = 0.025f * p.H;
     const bool bIcon = o.m_satellite.show.bIcon, bTitle = o.m_satellite.show.bTitle;
+    FlushPixels(rt);
     for (double dLon : adLon) {
         double x, y;
         if (!p.proj.ToPoint(state.m_dLatitude, dLon, y, x)) continue;
@@ -1009,6 +1135,7 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
     if (pts.size() < 2) return;
     const bool bDashed = pStyle && !pStyle->GetDashes().empty();
     if (!m_pixels.pPixels || (bDashed && pStyle->GetDashes().size() != 2)) {
+        FlushPixels(rt);
         for (int k = 0; k < nTimes; ++k)
             rt.DrawPolyline(pts.data(), pts.size(), brush, fWidth, pStyle);
         return;
@@ -1027,8 +1154,13 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
         pDraw = m_aDashed.data();
         nDraw = m_aDashed.size();
     }
-    m_raster.DrawPolyline(m_pixels, pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), m_rcPixels, 1.f,
-                          nTimes);
+    m_pWork->AddLine(pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), nTimes);
+}
+
+void CSatelliteLayer::FlushPixels(gfx::CRenderTarget& rt)
+{
+    if (m_pWork->Empty()) return;
+    m_pWork->Run(m_pixels, m_rcPixels);
     rt.MarkPixelsDirty();
 }
 
@@ -1037,12 +1169,11 @@ void CSatelliteLayer::FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidCol
 {
     // Straight into the pixels where the target gives them: the pixels
     // Cairo's aliased fill picks, blended the same way.
-    if (m_pixels.pPixels && m_bPixelFill && pts.size() >= 3 &&
-        gfx::FillPolygonAliased(m_pixels, pts.data(), pts.size(), gfx::PremultipliedPixel(brush.GetColor()),
-                                m_rcPixels, m_aFillEdges)) {
-        rt.MarkPixelsDirty();
+    if (m_pixels.pPixels && m_bPixelFill && pts.size() >= 3 && gfx::FillsLikeCairo(pts.data(), pts.size())) {
+        m_pWork->AddFill(pts.data(), pts.size(), gfx::PremultipliedPixel(brush.GetColor()));
         return;
     }
+    FlushPixels(rt);
     FillOutline(rt, brush, pts);
 }
 
@@ -1050,6 +1181,7 @@ void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, do
                                      double dLat2, double dLon1, double dLon2, bool bMiddle)
 {
     if (!p.proj.IsVisible(dLat2, dLon2)) return;
+    FlushPixels(rt);
     const double dy = std::fabs(dLat1 - 90.0) * p.H / 180.0 - std::fabs(dLat2 - 90.0) * p.H / 180.0;
     const double dx = std::remainder(dLon1 - dLon2, 360.0) * p.W / 360.0;
     if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0 && dy == 0.0)) return;

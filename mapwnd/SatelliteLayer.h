@@ -106,6 +106,7 @@ public:
     static constexpr unsigned IDI_SATELLITE = 341;
 
     explicit CSatelliteLayer(const CSatelliteSource& source);
+    ~CSatelliteLayer();
     CSatelliteLayer(const CSatelliteLayer&) = delete;
     CSatelliteLayer& operator=(const CSatelliteLayer&) = delete;
 
@@ -172,6 +173,9 @@ private:
     // when it gives them (dashes made here), else through the target.
     void StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const gfx::CStrokeStyle* pStyle,
                     const std::vector<gfx::PointF>& pts, float fWidth, int nTimes = 1);
+    // The lines and fills waiting for the pixels, drawn before anything
+    // else is drawn through the target.
+    void FlushPixels(gfx::CRenderTarget& rt);
     // A footprint's fill (winding, aliased): into the target's pixels
     // during a full paint when it gives them, else through the target.
     void FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const std::vector<gfx::PointF>& pts);
@@ -212,10 +216,13 @@ private:
     bool m_bLineRaster = true;
     gfx::PixelBuffer m_pixels;
     gfx::PixelRect m_rcPixels;
-    gfx::CLineRaster m_raster;
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
     bool m_bPixelFill = false; // fills into m_pixels too
-    std::vector<gfx::PolygonEdge> m_aFillEdges;
+    // Lines and fills for the pixels, drawn in two bands of rows at once
+    // (the second on a worker thread) when the paint draws through the
+    // target or ends.
+    class CPixelWork;
+    std::unique_ptr<CPixelWork> m_pWork;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nFullDraws = 0;
     bool m_bMainDrawn = false;

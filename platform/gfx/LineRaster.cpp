@@ -561,30 +561,46 @@ void OverFill(uint32_t* pDst, uint32_t s, int n)
         pDst[x] = Over(pDst[x], s);
 }
 
+// Cairo's grid: 24.8 fixed point, rounded to nearest (ties to even).
+inline int64_t Fixed(float f)
+{
+    return static_cast<int64_t>(std::nearbyint(static_cast<double>(f) * 256.0));
+}
+
+constexpr double kFillLimit = 4.0e6; // pixels: far beyond any surface, well inside int64 arithmetic
+
 } // namespace
+
+bool FillsLikeCairo(const PointF* pts, size_t nCount)
+{
+    for (size_t i = 0; i < nCount; ++i) {
+        const PointF a = pts[i], b = pts[i + 1 == nCount ? 0 : i + 1];
+        if (!(std::fabs(a.x) < kFillLimit) || !(std::fabs(a.y) < kFillLimit) || !(std::fabs(b.x) < kFillLimit) ||
+            !(std::fabs(b.y) < kFillLimit))
+            return true; // nothing filled
+        if (Fixed(a.x) != Fixed(b.x) && Fixed(a.y) != Fixed(b.y)) return true;
+    }
+    return false;
+}
 
 bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
                         const PixelRect& rcClip, std::vector<PolygonEdge>& aEdges)
 {
     aEdges.clear();
+    if (!FillsLikeCairo(pts, nCount)) return false;
     if (!target.pPixels || nCount < 3 || nColour == 0) return true;
     const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
                        std::min(rcClip.bottom, target.nHeight)};
     if (rc.left >= rc.right || rc.top >= rc.bottom) return true;
-    // Cairo's grid: 24.8 fixed point, rounded to nearest (ties to even).
-    constexpr double kLimit = 4.0e6; // pixels: far beyond any surface, well inside int64 arithmetic
-    auto fixed = [](float f) { return static_cast<int64_t>(std::nearbyint(static_cast<double>(f) * 256.0)); };
     for (size_t i = 0; i < nCount; ++i)
-        if (!(std::fabs(pts[i].x) < kLimit) || !(std::fabs(pts[i].y) < kLimit)) return true;
+        if (!(std::fabs(pts[i].x) < kFillLimit) || !(std::fabs(pts[i].y) < kFillLimit)) return true;
     // Each edge takes the rows from its rounded top to its rounded bottom;
     // in a row it crosses the line half a step above the row's middle
     // (floored to the grid), and its pixel is that x rounded.
     int64_t nRowMin = INT64_MAX, nRowMax = INT64_MIN;
-    bool bAxes = true;
     for (size_t i = 0; i < nCount; ++i) {
         const PointF a = pts[i], b = pts[i + 1 == nCount ? 0 : i + 1];
-        const int64_t ax = fixed(a.x), ay = fixed(a.y), bx = fixed(b.x), by = fixed(b.y);
-        bAxes = bAxes && (ax == bx || ay == by);
+        const int64_t ax = Fixed(a.x), ay = Fixed(a.y), bx = Fixed(b.x), by = Fixed(b.y);
         if (ay == by) continue;
         const bool bDown = by > ay;
         const int64_t ux = bDown ? ax : bx, uy = bDown ? ay : by, wx = bDown ? bx : ax, wy = bDown ? by : ay;
@@ -594,7 +610,6 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
         nRowMin = std::min(nRowMin, nTop);
         nRowMax = std::max(nRowMax, nBottom);
     }
-    if (bAxes) return false;
     if (aEdges.empty()) return true;
     const int64_t r0 = std::max<int64_t>(rc.top, nRowMin), r1 = std::min<int64_t>(rc.bottom, nRowMax);
     if (r0 >= r1) return true;

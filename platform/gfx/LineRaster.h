@@ -81,6 +81,9 @@ struct PolygonEdge {
     int64_t nDx, nDy;      // nDy > 0
     int nDir;
 };
+// False for a polygon that FillPolygonAliased leaves to Cairo (its sides
+// all run along the axes).
+bool FillsLikeCairo(const PointF* pts, size_t nCount);
 bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
                         const PixelRect& rcClip, std::vector<PolygonEdge>& aScratch);
 
