@@ -316,3 +316,40 @@ TEST(PolygonFill, NothingForBadPointsOrOutsideTheClip)
     rt.EndDraw();
     EXPECT_TRUE(std::equal(bmp.Pixels(), bmp.Pixels() + 40 * 30, before.Pixels()));
 }
+
+// Lines and fills drawn band by band (the rows split anywhere, the columns
+// clipped alike) give the pixels they give drawn whole: the bands can be
+// drawn on threads of their own.
+TEST(PolygonFill, BandsOfRowsDrawWhatTheWholeDraws)
+{
+    constexpr int w = 120, h = 90;
+    const PixelRect rcClip{3, 2, 115, 88};
+    std::vector<PointF> star, wave;
+    for (int i = 0; i < 9; ++i) {
+        const float a = 2.f * 3.14159265f * static_cast<float>(i) * 4.f / 9.f;
+        star.push_back({60.f + 70.f * std::cos(a), 45.f + 50.f * std::sin(a)});
+    }
+    for (int x = -5; x <= 125; ++x)
+        wave.push_back({static_cast<float>(x), 45.f + 40.f * std::sin(static_cast<float>(x) * 0.11f)});
+    auto draw = [&](const PixelRect& rc, const CBitmap& bmp, CLineRaster& raster, std::vector<PolygonEdge>& aEdges) {
+        CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        const PixelBuffer px = rt.GetPixels();
+        FillPolygonAliased(px, star.data(), star.size(), PremultipliedPixel(ColorFromRGB(255, 255, 255, 64)), rc, aEdges);
+        raster.DrawPolyline(px, wave.data(), wave.size(), 3.f, PremultipliedPixel(ColorFromRGB(30, 200, 90, 192)), rc,
+                            1.f, 2);
+        raster.DrawPolyline(px, star.data(), star.size(), 0.75f, PremultipliedPixel(ColorFromRGB(200, 20, 20, 128)), rc);
+        rt.MarkPixelsDirty();
+        rt.EndDraw();
+    };
+    CLineRaster raster;
+    std::vector<PolygonEdge> aEdges;
+    CBitmap whole = Background(w, h, true);
+    draw(rcClip, whole, raster, aEdges);
+    for (int nSplit : {2, 3, 17, 45, 60, 87}) {
+        CBitmap banded = Background(w, h, true);
+        draw({rcClip.left, rcClip.top, rcClip.right, nSplit}, banded, raster, aEdges);
+        draw({rcClip.left, nSplit, rcClip.right, rcClip.bottom}, banded, raster, aEdges);
+        EXPECT_TRUE(std::equal(whole.Pixels(), whole.Pixels() + w * h, banded.Pixels())) << "split at row " << nSplit;
+    }
+}
