@@ -203,13 +203,19 @@ public:
     bool Empty() const { return m_aOps.empty(); }
     void AddLine(const gfx::PointF* pts, size_t n, float fWidth, uint32_t nColour, int nTimes)
     {
-        m_aOps.push_back({false, m_aPoints.size(), n, fWidth, nColour, nTimes});
+        m_aOps.push_back({COp::Line, m_aPoints.size(), n, fWidth, nColour, nTimes});
         m_aPoints.insert(m_aPoints.end(), pts, pts + n);
     }
     void AddFill(const gfx::PointF* pts, size_t n, uint32_t nColour)
     {
-        m_aOps.push_back({true, m_aPoints.size(), n, 0.f, nColour, 1});
+        m_aOps.push_back({COp::Fill, m_aPoints.size(), n, 0.f, nColour, 1});
         m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+    }
+    // A picture of the target's size laid over it.
+    void AddPicture(const gfx::PixelBuffer& px)
+    {
+        m_aOps.push_back({COp::Picture, 0, 0, 0.f, 0, 1});
+        m_picture = px;
     }
     // Draws what waits into px within rc, and forgets it.
     void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
@@ -239,7 +245,7 @@ public:
 
 private:
     struct COp {
-        bool bFill;
+        enum EKind { Line, Fill, Picture } eKind;
         size_t nFirst, nCount;
         float fWidth;
         uint32_t nColour;
@@ -280,7 +286,9 @@ private:
         if (rc.top >= rc.bottom) return;
         for (const COp& op : m_aOps) {
             const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-            if (op.bFill)
+            if (op.eKind == COp::Picture)
+                gfx::BlendPixels(m_px, m_picture, rc);
+            else if (op.eKind == COp::Fill)
                 gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nBand]);
             else
                 m_aRaster[nBand].DrawPolyline(m_px, pts, op.nCount, op.fWidth, op.nColour, rc, 1.f, op.nTimes);
@@ -289,7 +297,7 @@ private:
 
     std::vector<COp> m_aOps;
     std::vector<gfx::PointF> m_aPoints;
-    gfx::PixelBuffer m_px;
+    gfx::PixelBuffer m_px, m_picture;
     gfx::PixelRect m_rcBand[2];
     gfx::CLineRaster m_aRaster[2];
     std::vector<gfx::PolygonEdge> m_aEdges[2];
@@ -846,6 +854,17 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_nOverlaySignature = nSignature;
     }
     if (m_rcOverlayDrawn.left < m_rcOverlayDrawn.right && m_rcOverlayDrawn.top < m_rcOverlayDrawn.bottom) {
+        // Pixel by pixel in two bands where both give their pixels, else
+        // through the target (the same pixels).
+        const gfx::PixelBuffer dst = m_bLineRaster && fPpd == 1.f ? rt.GetPixels() : gfx::PixelBuffer{};
+        const gfx::PixelBuffer src = dst.pPixels ? gfx::PixelsOf(m_overlay) : gfx::PixelBuffer{};
+        if (src.pPixels && src.nWidth == dst.nWidth && src.nHeight == dst.nHeight) {
+            m_pWork->AddPicture(src);
+            m_pWork->Run(dst, m_rcOverlayDrawn);
+            rt.MarkPixelsDirty();
+            PostTracking(o, p.t);
+            return;
+        }
         const gfx::RectF rc{m_rcOverlayDrawn.left / fPpd, m_rcOverlayDrawn.top / fPpd, m_rcOverlayDrawn.right / fPpd,
                             m_rcOverlayDrawn.bottom / fPpd};
         rt.DrawBitmap(m_overlay, &rc, 1.f, gfx::Interpolation::Linear, &rc);

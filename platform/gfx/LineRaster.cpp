@@ -532,6 +532,32 @@ __attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int
     return x;
 }
 
+// Source-over of n source pixels, eight at a time with AVX2, skipping
+// eight clear ones at once; returns the pixels done.
+__attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* pSrc, int n)
+{
+    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
+    const __m256i k255 = _mm256_set1_epi16(255);
+    // The alpha of each pixel into all four bytes' 16-bit lanes.
+    const __m256i alphas = _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1,
+                                            6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x));
+        if (_mm256_testz_si256(sp, sp)) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
+        const __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
+        const __m256i invLo = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(slo, alphas));
+        const __m256i invHi = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(shi, alphas));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sp));
+    }
+    return x;
+}
+
 const bool g_bAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -665,6 +691,23 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
         }
     }
     return true;
+}
+
+void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc)
+{
+    if (!target.pPixels || !source.pPixels) return;
+    const int x0 = std::max(rc.left, 0), x1 = std::min({rc.right, target.nWidth, source.nWidth});
+    const int y0 = std::max(rc.top, 0), y1 = std::min({rc.bottom, target.nHeight, source.nHeight});
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* pDst = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0;
+        const uint32_t* pSrc = source.pPixels + static_cast<size_t>(y) * static_cast<size_t>(source.nStride) + x0;
+        int x = 0;
+#if defined(__x86_64__)
+        if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, x1 - x0);
+#endif
+        OverRow(pDst + x, pSrc + x, x1 - x0 - x);
+    }
 }
 
 void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer)

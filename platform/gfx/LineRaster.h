@@ -62,6 +62,11 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer);
 // Source-over of the layer's pixels onto the target, within the target.
 void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer);
 
+// Source-over of the source's pixels in rc onto the target's same pixels
+// (within both): the pixels Cairo gives drawing the one picture onto the
+// other unscaled.
+void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc);
+
 // Drops points that lie within fTolerance pixels of the straight line
 // between their kept neighbours (Douglas-Peucker), so that a smooth line is
 // stroked with a few dozen segments instead of one per column.

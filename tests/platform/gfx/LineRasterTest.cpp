@@ -353,3 +353,38 @@ TEST(PolygonFill, BandsOfRowsDrawWhatTheWholeDraws)
         EXPECT_TRUE(std::equal(whole.Pixels(), whole.Pixels() + w * h, banded.Pixels())) << "split at row " << nSplit;
     }
 }
+
+// One picture laid over another pixel by pixel gives what Cairo's drawing of
+// the one onto the other gives (translucent, opaque and clear pixels over a
+// coloured background), within the rectangle asked for only.
+TEST(BlendPixels, MatchesCairosDrawingOfThePicture)
+{
+    constexpr int w = 70, h = 50;
+    CBitmap over = CBitmap::Create(w, h);
+    uint32_t nSeed = 99u;
+    for (int i = 0; i < w * h; ++i) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        const bool bClearRows = i / w >= 10 && i / w < 20; // long runs of clear pixels
+        const uint32_t a = bClearRows || i % 7 == 0 ? 0u : i % 7 == 1 ? 255u : (nSeed >> 24);
+        const auto part = [&](int nShift) { return ((nSeed >> nShift) & 0xFFu) * a / 255u; };
+        over.Pixels()[i] = a << 24 | part(16) << 16 | part(8) << 8 | part(0);
+    }
+    over.MarkDirty();
+    const PixelRect rc{5, 3, 61, 44};
+    CBitmap viaCairo = Background(w, h, true), viaBlend = Background(w, h, true);
+    {
+        CRenderTarget rt(viaCairo);
+        rt.BeginDraw();
+        const RectF rcF{5, 3, 61, 44};
+        rt.DrawBitmap(over, &rcF, 1.f, Interpolation::Linear, &rcF);
+        rt.EndDraw();
+    }
+    {
+        CRenderTarget rt(viaBlend);
+        rt.BeginDraw();
+        BlendPixels(rt.GetPixels(), PixelsOf(over), rc);
+        rt.MarkPixelsDirty();
+        rt.EndDraw();
+    }
+    EXPECT_TRUE(std::equal(viaCairo.Pixels(), viaCairo.Pixels() + w * h, viaBlend.Pixels()));
+}
