@@ -185,7 +185,7 @@ std::vector<CLatLon> RebuildPart(const std::vector<CLatLon>& pts, double dBounda
 } // namespace
 
 // The lines and fills of a paint waiting for the pixels, drawn in order
-// into two bands of rows: each row gets the same pixels whichever band draws
+// band of rows by band: each row gets the same pixels whichever band draws
 // it, so the bands go on two threads. The worker thread starts with the first
 // batch and waits (spinning a little, then sleeping) between batches.
 class CSatelliteLayer::CPixelWork {
@@ -222,9 +222,8 @@ public:
     {
         if (m_aOps.empty()) return;
         m_px = px;
-        const int nMiddle = rc.top + (rc.bottom - rc.top) / 2;
-        m_rcBand[0] = {rc.left, rc.top, rc.right, nMiddle};
-        m_rcBand[1] = {rc.left, nMiddle, rc.right, rc.bottom};
+        m_rc = rc;
+        m_nNextBand.store(0, std::memory_order_relaxed);
         if (StartWorker()) {
             const unsigned nBatch = ++m_nBatch;
             {
@@ -232,12 +231,11 @@ public:
                 m_nGo.store(nBatch, std::memory_order_release);
             }
             m_cv.notify_one();
-            RunBand(0);
+            RunBands(0);
             while (m_nDone.load(std::memory_order_acquire) != nBatch)
                 std::this_thread::yield();
         } else {
-            RunBand(0);
-            RunBand(1);
+            RunBands(0);
         }
         m_aOps.clear();
         m_aPoints.clear();
@@ -276,29 +274,41 @@ private:
                 if (m_bQuit) return;
             }
             nSeen = m_nGo.load(std::memory_order_acquire);
-            RunBand(1);
+            RunBands(1);
             m_nDone.store(nSeen, std::memory_order_release);
         }
     }
-    void RunBand(int nBand)
+    // The rows in kBands bands, each taken by whichever thread is free
+    // (more bands balance the threads better but cost more than they gain:
+    // every band goes through all of the lines' geometry).
+    void RunBands(int nThread)
     {
-        const gfx::PixelRect& rc = m_rcBand[nBand];
-        if (rc.top >= rc.bottom) return;
+        const int nRows = m_rc.bottom - m_rc.top;
+        for (int b; (b = m_nNextBand.fetch_add(1, std::memory_order_relaxed)) < kBands;) {
+            const gfx::PixelRect rc{m_rc.left, m_rc.top + nRows * b / kBands, m_rc.right,
+                                    m_rc.top + nRows * (b + 1) / kBands};
+            if (rc.top < rc.bottom) RunBand(nThread, rc);
+        }
+    }
+    void RunBand(int nThread, const gfx::PixelRect& rc)
+    {
         for (const COp& op : m_aOps) {
             const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
             if (op.eKind == COp::Picture)
                 gfx::BlendPixels(m_px, m_picture, rc);
             else if (op.eKind == COp::Fill)
-                gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nBand]);
+                gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nThread]);
             else
-                m_aRaster[nBand].DrawPolyline(m_px, pts, op.nCount, op.fWidth, op.nColour, rc, 1.f, op.nTimes);
+                m_aRaster[nThread].DrawPolyline(m_px, pts, op.nCount, op.fWidth, op.nColour, rc, 1.f, op.nTimes);
         }
     }
 
     std::vector<COp> m_aOps;
     std::vector<gfx::PointF> m_aPoints;
     gfx::PixelBuffer m_px, m_picture;
-    gfx::PixelRect m_rcBand[2];
+    static constexpr int kBands = 2;
+    gfx::PixelRect m_rc;
+    std::atomic<int> m_nNextBand{0};
     gfx::CLineRaster m_aRaster[2];
     std::vector<gfx::PolygonEdge> m_aEdges[2];
     std::thread m_thread;

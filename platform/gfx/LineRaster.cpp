@@ -631,7 +631,7 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
         const bool bDown = by > ay;
         const int64_t ux = bDown ? ax : bx, uy = bDown ? ay : by, wx = bDown ? bx : ax, wy = bDown ? by : ay;
         const int64_t nTop = RoundFixed(uy), nBottom = RoundFixed(wy);
-        if (nTop >= nBottom) continue;
+        if (nTop >= nBottom || nBottom <= rc.top || nTop >= rc.bottom) continue; // no row of the clip's
         aEdges.push_back({nTop, nBottom, ux, uy, wx - ux, wy - uy, bDown ? 1 : -1});
         nRowMin = std::min(nRowMin, nTop);
         nRowMax = std::max(nRowMax, nBottom);
