@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -265,8 +266,10 @@ private:
     {
         unsigned nSeen = 0;
         for (;;) {
-            // A batch usually follows within a fraction of a millisecond.
-            for (int i = 0; i < 2000 && m_nGo.load(std::memory_order_acquire) == nSeen; ++i)
+            // Within a paint the next batch follows within a fraction of a
+            // millisecond: waiting that long awake saves the wake-ups.
+            const auto tUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (m_nGo.load(std::memory_order_acquire) == nSeen && std::chrono::steady_clock::now() < tUntil)
                 std::this_thread::yield();
             if (m_nGo.load(std::memory_order_acquire) == nSeen) {
                 std::unique_lock lock(m_mutex);
