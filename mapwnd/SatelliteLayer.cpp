@@ -224,6 +224,7 @@ public:
         if (m_aOps.empty()) return;
         m_px = px;
         m_rc = rc;
+        m_nSplit = SplitRow();
         m_nNextBand.store(0, std::memory_order_relaxed);
         if (StartWorker()) {
             const unsigned nBatch = ++m_nBatch;
@@ -281,17 +282,65 @@ private:
             m_nDone.store(nSeen, std::memory_order_release);
         }
     }
-    // The rows in kBands bands, each taken by whichever thread is free
-    // (more bands balance the threads better but cost more than they gain:
+    // The rows in two bands, each taken by whichever thread is free (more
+    // bands would balance the threads better but cost more than they gain:
     // every band goes through all of the lines' geometry).
     void RunBands(int nThread)
     {
-        const int nRows = m_rc.bottom - m_rc.top;
         for (int b; (b = m_nNextBand.fetch_add(1, std::memory_order_relaxed)) < kBands;) {
-            const gfx::PixelRect rc{m_rc.left, m_rc.top + nRows * b / kBands, m_rc.right,
-                                    m_rc.top + nRows * (b + 1) / kBands};
+            const gfx::PixelRect rc{m_rc.left, b == 0 ? m_rc.top : m_nSplit, m_rc.right,
+                                    b == 0 ? m_nSplit : m_rc.bottom};
             if (rc.top < rc.bottom) RunBand(nThread, rc);
         }
+    }
+    // The row that splits the work about evenly: a rough cost per block of
+    // rows (a line's length, a fill's and a picture's width in each row).
+    int SplitRow()
+    {
+        constexpr int kBlock = 16;
+        constexpr double kLineCost = 16.0, kFillCost = 0.25, kPictureCost = 0.1; // per pixel, roughly
+        const int nRows = m_rc.bottom - m_rc.top;
+        if (nRows < 2 * kBlock) return m_rc.top + nRows / 2;
+        m_adCost.assign(static_cast<size_t>((nRows + kBlock - 1) / kBlock), 0.0);
+        const double dWidth = m_rc.right - m_rc.left;
+        auto add = [&](double y0, double y1, double dPerRow) {
+            const int b0 = std::clamp(static_cast<int>((y0 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
+            const int b1 = std::clamp(static_cast<int>((y1 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
+            for (int b = b0; b <= b1; ++b)
+                m_adCost[static_cast<size_t>(b)] += dPerRow * kBlock;
+        };
+        for (const COp& op : m_aOps) {
+            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
+            if (op.eKind == COp::Picture) {
+                add(m_rc.top, m_rc.bottom, dWidth * kPictureCost);
+            } else if (op.eKind == COp::Fill) {
+                float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+                for (size_t i = 1; i < op.nCount; ++i) {
+                    x0 = std::min(x0, pts[i].x);
+                    x1 = std::max(x1, pts[i].x);
+                    y0 = std::min(y0, pts[i].y);
+                    y1 = std::max(y1, pts[i].y);
+                }
+                add(y0, y1, std::min<double>(x1 - x0, dWidth) * kFillCost);
+            } else {
+                for (size_t i = 0; i + 1 < op.nCount; ++i) {
+                    const gfx::PointF a = pts[i], b = pts[i + 1];
+                    const float fLen = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
+                    if (!std::isfinite(fLen)) continue;
+                    const float y = 0.5f * (a.y + b.y);
+                    add(y, y, (fLen + 1.f) * op.fWidth * op.nTimes * kLineCost / kBlock);
+                }
+            }
+        }
+        double dTotal = 0.0;
+        for (double d : m_adCost)
+            dTotal += d;
+        double dSum = 0.0;
+        for (size_t b = 0; b < m_adCost.size(); ++b) {
+            dSum += m_adCost[b];
+            if (dSum >= 0.5 * dTotal) return std::min(m_rc.bottom, m_rc.top + static_cast<int>(b + 1) * kBlock);
+        }
+        return m_rc.top + nRows / 2;
     }
     void RunBand(int nThread, const gfx::PixelRect& rc)
     {
@@ -308,8 +357,10 @@ private:
 
     std::vector<COp> m_aOps;
     std::vector<gfx::PointF> m_aPoints;
+    std::vector<double> m_adCost;
     gfx::PixelBuffer m_px, m_picture;
     static constexpr int kBands = 2;
+    int m_nSplit = 0; // the first row of the second band
     gfx::PixelRect m_rc;
     std::atomic<int> m_nNextBand{0};
     gfx::CLineRaster m_aRaster[2];
