@@ -304,8 +304,10 @@ private:
         m_adCost.assign(static_cast<size_t>((nRows + kBlock - 1) / kBlock), 0.0);
         const double dWidth = m_rc.right - m_rc.left;
         auto add = [&](double y0, double y1, double dPerRow) {
-            const int b0 = std::clamp(static_cast<int>((y0 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
-            const int b1 = std::clamp(static_cast<int>((y1 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
+            const int b0 =
+                std::clamp(static_cast<int>((y0 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
+            const int b1 =
+                std::clamp(static_cast<int>((y1 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
             for (int b = b0; b <= b1; ++b)
                 m_adCost[static_cast<size_t>(b)] += dPerRow * kBlock;
         };

@@ -526,8 +526,7 @@ __attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int
         __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv), k80);
         lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
         hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x),
-                            _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src));
     }
     return x;
 }
@@ -539,8 +538,8 @@ __attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* 
     const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
     const __m256i k255 = _mm256_set1_epi16(255);
     // The alpha of each pixel into all four bytes' 16-bit lanes.
-    const __m256i alphas = _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1,
-                                            6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+    const __m256i alphas = _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6,
+                                            -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1);
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x));

@@ -245,11 +245,13 @@ TEST(PolygonFill, MatchesCairosAliasedWindingFill)
         for (int i = 0; i < n; ++i) {
             const float a = 2.f * 3.14159265f * static_cast<float>(i) / static_cast<float>(n);
             PointF pt{cx + rx * std::cos(a), cy + ry * std::sin(a)};
-            if (nKind == 1) pt = {std::round(pt.x), std::round(pt.y)};          // on the pixel grid
+            if (nKind == 1) pt = {std::round(pt.x), std::round(pt.y)};               // on the pixel grid
             if (nKind == 2) pt = {std::round(pt.x) + 0.5f, std::round(pt.y) + 0.5f}; // on pixel centres
-            if (nKind == 3) pt = {uniform(-30.f, 190.f), uniform(-30.f, 150.f)};  // a star crossing itself
-            if (nKind == 4) pt.y = std::clamp(pt.y, 0.f, 119.f);                   // runs along the edge rows
-            if (nKind == 5) pt = {i % 2 ? pts.back().x : uniform(-10.f, 170.f), i % 2 ? uniform(-10.f, 130.f) : (i ? pts.back().y : cy)}; // sides along the axes
+            if (nKind == 3) pt = {uniform(-30.f, 190.f), uniform(-30.f, 150.f)};     // a star crossing itself
+            if (nKind == 4) pt.y = std::clamp(pt.y, 0.f, 119.f);                     // runs along the edge rows
+            if (nKind == 5)
+                pt = {i % 2 ? pts.back().x : uniform(-10.f, 170.f),
+                      i % 2 ? uniform(-10.f, 130.f) : (i ? pts.back().y : cy)}; // sides along the axes
             pts.push_back(pt);
         }
         if (nKind == 5) pts.push_back({pts[0].x, pts.back().y});
@@ -335,10 +337,12 @@ TEST(PolygonFill, BandsOfRowsDrawWhatTheWholeDraws)
         CRenderTarget rt(bmp);
         rt.BeginDraw();
         const PixelBuffer px = rt.GetPixels();
-        FillPolygonAliased(px, star.data(), star.size(), PremultipliedPixel(ColorFromRGB(255, 255, 255, 64)), rc, aEdges);
+        FillPolygonAliased(px, star.data(), star.size(), PremultipliedPixel(ColorFromRGB(255, 255, 255, 64)), rc,
+                           aEdges);
         raster.DrawPolyline(px, wave.data(), wave.size(), 3.f, PremultipliedPixel(ColorFromRGB(30, 200, 90, 192)), rc,
                             1.f, 2);
-        raster.DrawPolyline(px, star.data(), star.size(), 0.75f, PremultipliedPixel(ColorFromRGB(200, 20, 20, 128)), rc);
+        raster.DrawPolyline(px, star.data(), star.size(), 0.75f, PremultipliedPixel(ColorFromRGB(200, 20, 20, 128)),
+                            rc);
         rt.MarkPixelsDirty();
         rt.EndDraw();
     };
