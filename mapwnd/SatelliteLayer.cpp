@@ -212,6 +212,8 @@ public:
         m_aOps.push_back({COp::Fill, m_aPoints.size(), n, 0.f, nColour, 1});
         m_aPoints.insert(m_aPoints.end(), pts, pts + n);
     }
+    // Clears the rectangle's pixels.
+    void AddClear(const gfx::PixelRect& rc) { m_aOps.push_back({COp::Clear, 0, 0, 0.f, 0, 1, rc}); }
     // A picture of the target's size laid over it.
     void AddPicture(const gfx::PixelBuffer& px)
     {
@@ -245,11 +247,12 @@ public:
 
 private:
     struct COp {
-        enum EKind { Line, Fill, Picture } eKind;
+        enum EKind { Line, Fill, Picture, Clear } eKind;
         size_t nFirst, nCount;
         float fWidth;
         uint32_t nColour;
         int nTimes;
+        gfx::PixelRect rc{}; // of a clear
     };
     bool StartWorker()
     {
@@ -313,7 +316,9 @@ private:
         };
         for (const COp& op : m_aOps) {
             const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-            if (op.eKind == COp::Picture) {
+            if (op.eKind == COp::Clear) {
+                add(op.rc.top, op.rc.bottom - 1, (op.rc.right - op.rc.left) * kPictureCost);
+            } else if (op.eKind == COp::Picture) {
                 add(m_rc.top, m_rc.bottom, dWidth * kPictureCost);
             } else if (op.eKind == COp::Fill) {
                 float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
@@ -348,7 +353,10 @@ private:
     {
         for (const COp& op : m_aOps) {
             const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-            if (op.eKind == COp::Picture)
+            if (op.eKind == COp::Clear)
+                ClearPixels(m_px,
+                            {op.rc.left, std::max(op.rc.top, rc.top), op.rc.right, std::min(op.rc.bottom, rc.bottom)});
+            else if (op.eKind == COp::Picture)
                 gfx::BlendPixels(m_px, m_picture, rc);
             else if (op.eKind == COp::Fill)
                 gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nThread]);
@@ -902,7 +910,16 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_pOverlayTarget->BeginDraw();
         gfx::PixelBuffer px = m_pOverlayTarget->GetPixels();
         if (px.pPixels) {
-            ClearPixels(px, m_rcOverlayDrawn);
+            // Cleared with the first lines when they go into the pixels and
+            // the drawn part lies within the map (all it draws).
+            const gfx::PixelRect rcMap =
+                gfx::PixelRectOf(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
+            const gfx::PixelRect& rc = m_rcOverlayDrawn;
+            if (m_bLineRaster && rc.left >= rcMap.left && rc.right <= rcMap.right && rc.top >= rcMap.top &&
+                rc.bottom <= rcMap.bottom)
+                m_pWork->AddClear(rc);
+            else
+                ClearPixels(px, m_rcOverlayDrawn);
             m_pOverlayTarget->MarkPixelsDirty();
         } else {
             m_pOverlayTarget->Clear({0, 0, 0, 0});
