@@ -13,7 +13,10 @@
 // that already holds the same element set keeps its orbit and caches), so
 // the Background worker may replace the catalogue while the layer draws.
 // A repaint within the same second with nothing else changed draws the kept
-// picture of the last paint. A satellite whose elements are invalid or
+// picture of the last paint. Lines, footprint fills and the laying of the
+// kept picture over the frame go straight into pixels where the targets give
+// them, in two bands of rows at once: the second on a worker thread of the
+// layer's own (asleep between paints, ended with the layer). A satellite whose elements are invalid or
 // have decayed is skipped (logged once per element set); nothing it does
 // ends the program and no NaN reaches the drawing.
 //
