@@ -589,7 +589,12 @@ void OverFill(uint32_t* pDst, uint32_t s, int n)
 // Cairo's grid: 24.8 fixed point, rounded to nearest (ties to even).
 inline int64_t Fixed(float f)
 {
-    return static_cast<int64_t>(std::nearbyint(static_cast<double>(f) * 256.0));
+    // Adding 1.5 * 2^52 leaves no fraction bits: the sum is rounded to a
+    // whole number in the current (nearest, ties to even) mode, as
+    // nearbyint does, without a library call. Exact for |f| < 2^43.
+    constexpr double kMagic = 6755399441055744.0;
+    const double d = static_cast<double>(f) * 256.0 + kMagic;
+    return static_cast<int64_t>(d - kMagic);
 }
 
 constexpr double kFillLimit = 4.0e6; // pixels: far beyond any surface, well inside int64 arithmetic
