@@ -1,12 +1,16 @@
 // The satellites on the map: one paint of the satellites layer at 1920 x 1080
-// with the tracked satellite and ten others, footprints, ground tracks,
+// with the tracked satellite and ten others (TV_BENCH_OTHERS=0..10 sets the
+// number of others, TV_MAP_SIZE=WxH the surface, e.g. 3840x2160), footprints, ground tracks,
 // icons, names and status (the tracks cached: the same displayed second),
 // a paint in a new second for comparison, and the sub-satellite points of a 10,000-set catalogue at one instant on
 // one core (near-Earth sets only, the fixture's mix of near-Earth and
 // deep-space sets, and one deep-space set in ten), one definition at a time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -100,10 +104,41 @@ void BM_CatalogueSubPoints(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueSubPoints)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The number of other satellites (TV_BENCH_OTHERS, 0 to 10; 10 unset).
+int BenchOthers()
+{
+    const char* psz = std::getenv("TV_BENCH_OTHERS");
+    if (!psz || !*psz) return 10;
+    const int n = std::atoi(psz);
+    if (n < 0 || n > CSatelliteLayer::kOtherMax)
+        std::fprintf(stderr, "TV_BENCH_OTHERS=%s: taken as %d (0 to %d)\n", psz,
+                     std::clamp(n, 0, CSatelliteLayer::kOtherMax), CSatelliteLayer::kOtherMax);
+    return std::clamp(n, 0, CSatelliteLayer::kOtherMax);
+}
+
+// The surface size (TV_MAP_SIZE=WxH, each 64 to 16384; 1920x1080 unset).
+void BenchMapSize(int& nWidth, int& nHeight)
+{
+    nWidth = 1920;
+    nHeight = 1080;
+    const char* psz = std::getenv("TV_MAP_SIZE");
+    if (!psz || !*psz) return;
+    int w = 0, h = 0;
+    if (std::sscanf(psz, "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 16384 && h <= 16384) {
+        nWidth = w;
+        nHeight = h;
+    } else {
+        std::fprintf(stderr, "TV_MAP_SIZE=%s: not WxH within 64..16384, 1920x1080 taken\n", psz);
+    }
+}
+
 void BM_SatelliteLayerPaint(benchmark::State& state)
 {
+    const int nOthers = BenchOthers();
+    int nWidth = 0, nHeight = 0;
+    BenchMapSize(nWidth, nHeight);
     CSatelliteDefnList catalogue;
-    MakeCatalogue(catalogue, 11, EMix::Fixture);
+    MakeCatalogue(catalogue, 1 + nOthers, EMix::Fixture);
     CSatelliteDefn main;
     SetTrackedSatellite(catalogue, main, 50000);
     COptions options;
@@ -116,19 +151,20 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
 
     std::vector<unsigned> anCheck;
     std::vector<std::string> astrName, astrNorad;
-    for (int i = 1; i <= 10; ++i) {
+    for (int i = 1; i <= nOthers; ++i) {
         anCheck.push_back(1);
         astrName.push_back("SAT " + std::to_string(i));
         astrNorad.push_back(std::to_string(50000 + i));
     }
     options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
     CTerravaneWnd wnd(options);
-    wnd.m_rcMap = {2, 61, 1918, 1019};
+    // The map's margins as in the window at 1920 x 1080.
+    wnd.m_rcMap = {2, 61, static_cast<float>(nWidth - 2), static_cast<float>(nHeight - 61)};
     wnd.m_rcView = wnd.m_rcMap;
     wnd.m_tOffsetTime = kTime;
     CSatelliteSource source{&catalogue, &main};
     CSatelliteLayer layer(source);
-    gfx::CBitmap surface = gfx::CBitmap::Create(1920, 1080);
+    gfx::CBitmap surface = gfx::CBitmap::Create(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight));
     {
         gfx::CRenderTarget rt(surface);
         rt.BeginDraw();
@@ -145,7 +181,8 @@ void BM_SatelliteLayerPaint(benchmark::State& state)
         layer.Draw(wnd, rt);
         rt.EndDraw();
     }
-    state.SetLabel(bNewSecond ? "a new second each paint" : "same second");
+    state.SetLabel(std::string(bNewSecond ? "a new second each paint" : "same second") + ", " +
+                   std::to_string(nOthers) + " others, " + std::to_string(nWidth) + "x" + std::to_string(nHeight));
     state.counters["full_draws"] = static_cast<double>(layer.GetFullDraws());
     state.counters["drawn"] = static_cast<double>(layer.GetDrawn().size());
     state.counters["track_computations"] = static_cast<double>(layer.GetTrackComputations());

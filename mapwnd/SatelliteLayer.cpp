@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "astro/SatelliteDefnList.h"
 #include "core/AppLog.h"
@@ -180,6 +184,205 @@ std::vector<CLatLon> RebuildPart(const std::vector<CLatLon>& pts, double dBounda
 }
 
 } // namespace
+
+// The lines and fills of a paint waiting for the pixels, drawn in order
+// band of rows by band: each row gets the same pixels whichever band draws
+// it, so the bands go on two threads. The worker thread starts with the first
+// batch and waits (spinning a little, then sleeping) between batches.
+class CSatelliteLayer::CPixelWork {
+public:
+    ~CPixelWork()
+    {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_bQuit = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+    bool Empty() const { return m_aOps.empty(); }
+    void AddLine(const gfx::PointF* pts, size_t n, float fWidth, uint32_t nColour, int nTimes)
+    {
+        m_aOps.push_back({COp::Line, m_aPoints.size(), n, fWidth, nColour, nTimes});
+        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+    }
+    void AddFill(const gfx::PointF* pts, size_t n, uint32_t nColour)
+    {
+        m_aOps.push_back({COp::Fill, m_aPoints.size(), n, 0.f, nColour, 1});
+        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+    }
+    // Clears the rectangle's pixels.
+    void AddClear(const gfx::PixelRect& rc) { m_aOps.push_back({COp::Clear, 0, 0, 0.f, 0, 1, rc}); }
+    // A picture of the target's size laid over it.
+    void AddPicture(const gfx::PixelBuffer& px)
+    {
+        m_aOps.push_back({COp::Picture, 0, 0, 0.f, 0, 1});
+        m_picture = px;
+    }
+    // Draws what waits into px within rc, and forgets it.
+    void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
+    {
+        if (m_aOps.empty()) return;
+        m_px = px;
+        m_rc = rc;
+        m_nSplit = SplitRow();
+        m_nNextBand.store(0, std::memory_order_relaxed);
+        if (StartWorker()) {
+            const unsigned nBatch = ++m_nBatch;
+            {
+                std::lock_guard lock(m_mutex);
+                m_nGo.store(nBatch, std::memory_order_release);
+            }
+            m_cv.notify_one();
+            RunBands(0);
+            while (m_nDone.load(std::memory_order_acquire) != nBatch)
+                std::this_thread::yield();
+        } else {
+            RunBands(0);
+        }
+        m_aOps.clear();
+        m_aPoints.clear();
+    }
+
+private:
+    struct COp {
+        enum EKind { Line, Fill, Picture, Clear } eKind;
+        size_t nFirst, nCount;
+        float fWidth;
+        uint32_t nColour;
+        int nTimes;
+        gfx::PixelRect rc{}; // of a clear
+    };
+    bool StartWorker()
+    {
+        if (m_thread.joinable()) return true;
+        if (m_bNoWorker || std::thread::hardware_concurrency() < 2) return false;
+        try {
+            m_thread = std::thread([this] { WorkerLoop(); });
+        } catch (const std::system_error&) {
+            m_bNoWorker = true;
+            return false;
+        }
+        return true;
+    }
+    void WorkerLoop()
+    {
+        unsigned nSeen = 0;
+        for (;;) {
+            // Within a paint the next batch follows within a fraction of a
+            // millisecond: waiting that long awake saves the wake-ups.
+            const auto tUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (m_nGo.load(std::memory_order_acquire) == nSeen && std::chrono::steady_clock::now() < tUntil)
+                std::this_thread::yield();
+            if (m_nGo.load(std::memory_order_acquire) == nSeen) {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [&] { return m_bQuit || m_nGo.load(std::memory_order_acquire) != nSeen; });
+                if (m_bQuit) return;
+            }
+            nSeen = m_nGo.load(std::memory_order_acquire);
+            RunBands(1);
+            m_nDone.store(nSeen, std::memory_order_release);
+        }
+    }
+    // The rows in two bands, each taken by whichever thread is free (more
+    // bands would balance the threads better but cost more than they gain:
+    // every band goes through all of the lines' geometry).
+    void RunBands(int nThread)
+    {
+        for (int b; (b = m_nNextBand.fetch_add(1, std::memory_order_relaxed)) < kBands;) {
+            const gfx::PixelRect rc{m_rc.left, b == 0 ? m_rc.top : m_nSplit, m_rc.right,
+                                    b == 0 ? m_nSplit : m_rc.bottom};
+            if (rc.top < rc.bottom) RunBand(nThread, rc);
+        }
+    }
+    // The row that splits the work about evenly: a rough cost per block of
+    // rows (a line's length, a fill's and a picture's width in each row).
+    int SplitRow()
+    {
+        constexpr int kBlock = 16;
+        constexpr double kLineCost = 16.0, kFillCost = 0.25, kPictureCost = 0.1; // per pixel, roughly
+        const int nRows = m_rc.bottom - m_rc.top;
+        if (nRows < 2 * kBlock) return m_rc.top + nRows / 2;
+        m_adCost.assign(static_cast<size_t>((nRows + kBlock - 1) / kBlock), 0.0);
+        const double dWidth = m_rc.right - m_rc.left;
+        auto add = [&](double y0, double y1, double dPerRow) {
+            const int b0 =
+                std::clamp(static_cast<int>((y0 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
+            const int b1 =
+                std::clamp(static_cast<int>((y1 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
+            for (int b = b0; b <= b1; ++b)
+                m_adCost[static_cast<size_t>(b)] += dPerRow * kBlock;
+        };
+        for (const COp& op : m_aOps) {
+            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
+            if (op.eKind == COp::Clear) {
+                add(op.rc.top, op.rc.bottom - 1, (op.rc.right - op.rc.left) * kPictureCost);
+            } else if (op.eKind == COp::Picture) {
+                add(m_rc.top, m_rc.bottom, dWidth * kPictureCost);
+            } else if (op.eKind == COp::Fill) {
+                float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
+                for (size_t i = 1; i < op.nCount; ++i) {
+                    x0 = std::min(x0, pts[i].x);
+                    x1 = std::max(x1, pts[i].x);
+                    y0 = std::min(y0, pts[i].y);
+                    y1 = std::max(y1, pts[i].y);
+                }
+                add(y0, y1, std::min<double>(x1 - x0, dWidth) * kFillCost);
+            } else {
+                for (size_t i = 0; i + 1 < op.nCount; ++i) {
+                    const gfx::PointF a = pts[i], b = pts[i + 1];
+                    const float fLen = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
+                    if (!std::isfinite(fLen)) continue;
+                    const float y = 0.5f * (a.y + b.y);
+                    add(y, y, (fLen + 1.f) * op.fWidth * op.nTimes * kLineCost / kBlock);
+                }
+            }
+        }
+        double dTotal = 0.0;
+        for (double d : m_adCost)
+            dTotal += d;
+        double dSum = 0.0;
+        for (size_t b = 0; b < m_adCost.size(); ++b) {
+            dSum += m_adCost[b];
+            if (dSum >= 0.5 * dTotal) return std::min(m_rc.bottom, m_rc.top + static_cast<int>(b + 1) * kBlock);
+        }
+        return m_rc.top + nRows / 2;
+    }
+    void RunBand(int nThread, const gfx::PixelRect& rc)
+    {
+        for (const COp& op : m_aOps) {
+            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
+            if (op.eKind == COp::Clear)
+                ClearPixels(m_px,
+                            {op.rc.left, std::max(op.rc.top, rc.top), op.rc.right, std::min(op.rc.bottom, rc.bottom)});
+            else if (op.eKind == COp::Picture)
+                gfx::BlendPixels(m_px, m_picture, rc);
+            else if (op.eKind == COp::Fill)
+                gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nThread]);
+            else
+                m_aRaster[nThread].DrawPolyline(m_px, pts, op.nCount, op.fWidth, op.nColour, rc, 1.f, op.nTimes);
+        }
+    }
+
+    std::vector<COp> m_aOps;
+    std::vector<gfx::PointF> m_aPoints;
+    std::vector<double> m_adCost;
+    gfx::PixelBuffer m_px, m_picture;
+    static constexpr int kBands = 2;
+    int m_nSplit = 0; // the first row of the second band
+    gfx::PixelRect m_rc;
+    std::atomic<int> m_nNextBand{0};
+    gfx::CLineRaster m_aRaster[2];
+    std::vector<gfx::PolygonEdge> m_aEdges[2];
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::atomic<unsigned> m_nGo{0}, m_nDone{0};
+    unsigned m_nBatch = 0;
+    bool m_bQuit = false;
+    bool m_bNoWorker = false;
+};
 
 CSatelliteSource& TheMapSatelliteSource()
 {
@@ -493,7 +696,10 @@ struct CSatelliteLayer::CPaint {
     float fTargetHeight = 0;
 };
 
-CSatelliteLayer::CSatelliteLayer(const CSatelliteSource& source) : m_source(source)
+CSatelliteLayer::~CSatelliteLayer() = default;
+
+CSatelliteLayer::CSatelliteLayer(const CSatelliteSource& source)
+    : m_source(source), m_pWork(std::make_unique<CPixelWork>())
 {
     m_adLat.resize(kSamples + 1);
     m_adLon.resize(kSamples + 1);
@@ -704,7 +910,16 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_pOverlayTarget->BeginDraw();
         gfx::PixelBuffer px = m_pOverlayTarget->GetPixels();
         if (px.pPixels) {
-            ClearPixels(px, m_rcOverlayDrawn);
+            // Cleared with the first lines when they go into the pixels and
+            // the drawn part lies within the map (all it draws).
+            const gfx::PixelRect rcMap =
+                gfx::PixelRectOf(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
+            const gfx::PixelRect& rc = m_rcOverlayDrawn;
+            if (m_bLineRaster && rc.left >= rcMap.left && rc.right <= rcMap.right && rc.top >= rcMap.top &&
+                rc.bottom <= rcMap.bottom)
+                m_pWork->AddClear(rc);
+            else
+                ClearPixels(px, m_rcOverlayDrawn);
             m_pOverlayTarget->MarkPixelsDirty();
         } else {
             m_pOverlayTarget->Clear({0, 0, 0, 0});
@@ -722,6 +937,17 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_nOverlaySignature = nSignature;
     }
     if (m_rcOverlayDrawn.left < m_rcOverlayDrawn.right && m_rcOverlayDrawn.top < m_rcOverlayDrawn.bottom) {
+        // Pixel by pixel in two bands where both give their pixels, else
+        // through the target (the same pixels).
+        const gfx::PixelBuffer dst = m_bLineRaster && fPpd == 1.f ? rt.GetPixels() : gfx::PixelBuffer{};
+        const gfx::PixelBuffer src = dst.pPixels ? gfx::PixelsOf(m_overlay) : gfx::PixelBuffer{};
+        if (src.pPixels && src.nWidth == dst.nWidth && src.nHeight == dst.nHeight) {
+            m_pWork->AddPicture(src);
+            m_pWork->Run(dst, m_rcOverlayDrawn);
+            rt.MarkPixelsDirty();
+            PostTracking(o, p.t);
+            return;
+        }
         const gfx::RectF rc{m_rcOverlayDrawn.left / fPpd, m_rcOverlayDrawn.top / fPpd, m_rcOverlayDrawn.right / fPpd,
                             m_rcOverlayDrawn.bottom / fPpd};
         rt.DrawBitmap(m_overlay, &rc, 1.f, gfx::Interpolation::Linear, &rc);
@@ -740,6 +966,11 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     // Lines go straight into the target's pixels where it gives them.
     m_pixels = m_bLineRaster ? rt.GetPixels() : gfx::PixelBuffer{};
     m_rcPixels = gfx::PixelRectOf(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
+    // Fills go into the pixels when the clip is whole pixels at one pixel
+    // per DIP (Cairo's clip is then the same pixels).
+    m_bPixelFill = rt.GetPixelsPerDip() == 1.f && m_rcPixels.left == p.proj.rc.left &&
+                   m_rcPixels.top == p.proj.rc.top && m_rcPixels.right == p.proj.rc.right &&
+                   m_rcPixels.bottom == p.proj.rc.bottom;
     rt.PushAxisAlignedClip(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
 
     // The other satellites: the first ten entries of the selection.
@@ -775,6 +1006,7 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     } else if (m_source.pMain && !m_main.m_strNoradCatId.empty()) {
         LogSkipped(m_main, "invalid elements");
     }
+    FlushPixels(rt);
     rt.PopAxisAlignedClip();
     m_pixels = {};
 }
@@ -825,13 +1057,13 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
 
     // Footprint: outline twice at 0.75, then the fill.
     drawn.footprint = BuildFootprintShape(p.proj, m_adLat.data(), m_adLon.data(), true);
-    const gfx::CBrush& brFill = bMain ? m_brMainFill : m_brOtherFill;
+    const gfx::CSolidColorBrush& brFill = bMain ? m_brMainFill : m_brOtherFill;
     const gfx::CSolidColorBrush& brOutline = bMain ? m_brMainOutline : m_brOtherOutline;
     // Outline twice at 0.75, with the same brush.
     for (const auto& run : drawn.footprint.aOutlines)
         StrokeLine(rt, brOutline, nullptr, run, 0.75f, 2);
     for (const auto& poly : drawn.footprint.aFills)
-        FillOutline(rt, brFill, poly);
+        FillFootprint(rt, brFill, poly);
 
     // Marker positions: the sub-point, and near a side edge unzoomed also
     // its copy at the other edge.
@@ -844,6 +1076,7 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
     if (!p.proj.vp.IsZoomed() && (d < -150.0 || d > 150.0)) adLon.push_back(d >= 0.0 ? d - 360.0 : d + 360.0);
     const float s = 0.025f * p.H;
     const bool bIcon = o.m_satellite.show.bIcon, bTitle = o.m_satellite.show.bTitle;
+    FlushPixels(rt);
     for (double dLon : adLon) {
         double x, y;
         if (!p.proj.ToPoint(state.m_dLatitude, dLon, y, x)) continue;
@@ -1004,6 +1237,7 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
     if (pts.size() < 2) return;
     const bool bDashed = pStyle && !pStyle->GetDashes().empty();
     if (!m_pixels.pPixels || (bDashed && pStyle->GetDashes().size() != 2)) {
+        FlushPixels(rt);
         for (int k = 0; k < nTimes; ++k)
             rt.DrawPolyline(pts.data(), pts.size(), brush, fWidth, pStyle);
         return;
@@ -1022,15 +1256,34 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
         pDraw = m_aDashed.data();
         nDraw = m_aDashed.size();
     }
-    m_raster.DrawPolyline(m_pixels, pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), m_rcPixels, 1.f,
-                          nTimes);
+    m_pWork->AddLine(pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), nTimes);
+}
+
+void CSatelliteLayer::FlushPixels(gfx::CRenderTarget& rt)
+{
+    if (m_pWork->Empty()) return;
+    m_pWork->Run(m_pixels, m_rcPixels);
     rt.MarkPixelsDirty();
+}
+
+void CSatelliteLayer::FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush,
+                                    const std::vector<gfx::PointF>& pts)
+{
+    // Straight into the pixels where the target gives them: the pixels
+    // Cairo's aliased fill picks, blended the same way.
+    if (m_pixels.pPixels && m_bPixelFill && pts.size() >= 3 && gfx::FillsLikeCairo(pts.data(), pts.size())) {
+        m_pWork->AddFill(pts.data(), pts.size(), gfx::PremultipliedPixel(brush.GetColor()));
+        return;
+    }
+    FlushPixels(rt);
+    FillOutline(rt, brush, pts);
 }
 
 void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1,
                                      double dLat2, double dLon1, double dLon2, bool bMiddle)
 {
     if (!p.proj.IsVisible(dLat2, dLon2)) return;
+    FlushPixels(rt);
     const double dy = std::fabs(dLat1 - 90.0) * p.H / 180.0 - std::fabs(dLat2 - 90.0) * p.H / 180.0;
     const double dx = std::remainder(dLon1 - dLon2, 360.0) * p.W / 360.0;
     if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0 && dy == 0.0)) return;

@@ -13,7 +13,10 @@
 // that already holds the same element set keeps its orbit and caches), so
 // the Background worker may replace the catalogue while the layer draws.
 // A repaint within the same second with nothing else changed draws the kept
-// picture of the last paint. A satellite whose elements are invalid or
+// picture of the last paint. Lines, footprint fills and the laying of the
+// kept picture over the frame go straight into pixels where the targets give
+// them, in two bands of rows at once: the second on a worker thread of the
+// layer's own (asleep between paints, ended with the layer). A satellite whose elements are invalid or
 // have decayed is skipped (logged once per element set); nothing it does
 // ends the program and no NaN reaches the drawing.
 //
@@ -106,6 +109,7 @@ public:
     static constexpr unsigned IDI_SATELLITE = 341;
 
     explicit CSatelliteLayer(const CSatelliteSource& source);
+    ~CSatelliteLayer();
     CSatelliteLayer(const CSatelliteLayer&) = delete;
     CSatelliteLayer& operator=(const CSatelliteLayer&) = delete;
 
@@ -172,6 +176,12 @@ private:
     // when it gives them (dashes made here), else through the target.
     void StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const gfx::CStrokeStyle* pStyle,
                     const std::vector<gfx::PointF>& pts, float fWidth, int nTimes = 1);
+    // The lines and fills waiting for the pixels, drawn before anything
+    // else is drawn through the target.
+    void FlushPixels(gfx::CRenderTarget& rt);
+    // A footprint's fill (winding, aliased): into the target's pixels
+    // during a full paint when it gives them, else through the target.
+    void FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const std::vector<gfx::PointF>& pts);
     void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1, double dLat2,
                         double dLon1, double dLon2, bool bMiddle);
     // Logs a satellite that cannot be drawn, once per element set.
@@ -209,8 +219,13 @@ private:
     bool m_bLineRaster = true;
     gfx::PixelBuffer m_pixels;
     gfx::PixelRect m_rcPixels;
-    gfx::CLineRaster m_raster;
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
+    bool m_bPixelFill = false; // fills into m_pixels too
+    // Lines and fills for the pixels, drawn in two bands of rows at once
+    // (the second on a worker thread) when the paint draws through the
+    // target or ends.
+    class CPixelWork;
+    std::unique_ptr<CPixelWork> m_pWork;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nFullDraws = 0;
     bool m_bMainDrawn = false;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gfx {
 
@@ -490,6 +495,222 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
             OverRow(pDst, pSrc, src.x1 - src.x0);
         }
         nBegin = nEnd;
+    }
+}
+
+namespace {
+
+inline int64_t FloorDiv(int64_t a, int64_t b) // b > 0
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Cairo's rounding of a 24.8 value to whole pixels (half a step less rounds down).
+inline int64_t RoundFixed(int64_t n)
+{
+    return FloorDiv(n + 127, 256);
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time with AVX2 (the same arithmetic as Over); returns
+// the pixels done.
+__attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int n)
+{
+    const __m256i inv = _mm256_set1_epi16(static_cast<short>(255u - (s >> 24)));
+    const __m256i src = _mm256_set1_epi32(static_cast<int>(s));
+    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv), k80);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv), k80);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src));
+    }
+    return x;
+}
+
+// Source-over of n source pixels, eight at a time with AVX2, skipping
+// eight clear ones at once; returns the pixels done.
+__attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* pSrc, int n)
+{
+    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
+    const __m256i k255 = _mm256_set1_epi16(255);
+    // The alpha of each pixel into all four bytes' 16-bit lanes.
+    const __m256i alphas = _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6,
+                                            -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x));
+        if (_mm256_testz_si256(sp, sp)) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
+        const __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
+        const __m256i invLo = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(slo, alphas));
+        const __m256i invHi = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(shi, alphas));
+        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80);
+        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sp));
+    }
+    return x;
+}
+
+const bool g_bAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Source-over of one colour onto n pixels, several at a time where the
+// processor allows (the same arithmetic as Over).
+void OverFill(uint32_t* pDst, uint32_t s, int n)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    if (g_bAvx2) x = OverFillAvx2(pDst, s, n);
+#endif
+#if defined(__SSE2__)
+    const __m128i inv = _mm_set1_epi16(static_cast<short>(255u - (s >> 24)));
+    const __m128i src = _mm_set1_epi32(static_cast<int>(s));
+    const __m128i k80 = _mm_set1_epi16(0x80), zero = _mm_setzero_si128();
+    auto times = [&](__m128i v) {
+        v = _mm_add_epi16(_mm_mullo_epi16(v, inv), k80);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
+        const __m128i lo = times(_mm_unpacklo_epi8(d, zero)), hi = times(_mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), src));
+    }
+#endif
+    for (; x < n; ++x)
+        pDst[x] = Over(pDst[x], s);
+}
+
+// Cairo's grid: 24.8 fixed point, rounded to nearest (ties to even).
+inline int64_t Fixed(float f)
+{
+    // Adding 1.5 * 2^52 leaves no fraction bits: the sum is rounded to a
+    // whole number in the current (nearest, ties to even) mode, as
+    // nearbyint does, without a library call. Exact for |f| < 2^43.
+    constexpr double kMagic = 6755399441055744.0;
+    const double d = static_cast<double>(f) * 256.0 + kMagic;
+    return static_cast<int64_t>(d - kMagic);
+}
+
+constexpr double kFillLimit = 4.0e6; // pixels: far beyond any surface, well inside int64 arithmetic
+
+} // namespace
+
+bool FillsLikeCairo(const PointF* pts, size_t nCount)
+{
+    for (size_t i = 0; i < nCount; ++i) {
+        const PointF a = pts[i], b = pts[i + 1 == nCount ? 0 : i + 1];
+        if (!(std::fabs(a.x) < kFillLimit) || !(std::fabs(a.y) < kFillLimit) || !(std::fabs(b.x) < kFillLimit) ||
+            !(std::fabs(b.y) < kFillLimit))
+            return true; // nothing filled
+        if (Fixed(a.x) != Fixed(b.x) && Fixed(a.y) != Fixed(b.y)) return true;
+    }
+    return false;
+}
+
+bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
+                        const PixelRect& rcClip, std::vector<PolygonEdge>& aEdges)
+{
+    aEdges.clear();
+    if (!FillsLikeCairo(pts, nCount)) return false;
+    if (!target.pPixels || nCount < 3 || nColour == 0) return true;
+    const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
+                       std::min(rcClip.bottom, target.nHeight)};
+    if (rc.left >= rc.right || rc.top >= rc.bottom) return true;
+    for (size_t i = 0; i < nCount; ++i)
+        if (!(std::fabs(pts[i].x) < kFillLimit) || !(std::fabs(pts[i].y) < kFillLimit)) return true;
+    // Each edge takes the rows from its rounded top to its rounded bottom;
+    // in a row it crosses the line half a step above the row's middle
+    // (floored to the grid), and its pixel is that x rounded.
+    int64_t nRowMin = INT64_MAX, nRowMax = INT64_MIN;
+    for (size_t i = 0; i < nCount; ++i) {
+        const PointF a = pts[i], b = pts[i + 1 == nCount ? 0 : i + 1];
+        const int64_t ax = Fixed(a.x), ay = Fixed(a.y), bx = Fixed(b.x), by = Fixed(b.y);
+        if (ay == by) continue;
+        const bool bDown = by > ay;
+        const int64_t ux = bDown ? ax : bx, uy = bDown ? ay : by, wx = bDown ? bx : ax, wy = bDown ? by : ay;
+        const int64_t nTop = RoundFixed(uy), nBottom = RoundFixed(wy);
+        if (nTop >= nBottom || nBottom <= rc.top || nTop >= rc.bottom) continue; // no row of the clip's
+        aEdges.push_back({nTop, nBottom, ux, uy, wx - ux, wy - uy, bDown ? 1 : -1});
+        nRowMin = std::min(nRowMin, nTop);
+        nRowMax = std::max(nRowMax, nBottom);
+    }
+    if (aEdges.empty()) return true;
+    const int64_t r0 = std::max<int64_t>(rc.top, nRowMin), r1 = std::min<int64_t>(rc.bottom, nRowMax);
+    if (r0 >= r1) return true;
+    std::sort(aEdges.begin(), aEdges.end(), [](const PolygonEdge& a, const PolygonEdge& b) { return a.nTop < b.nTop; });
+    struct Crossing {
+        int64_t x; // on the grid
+        int nDir;
+    };
+    thread_local std::vector<const PolygonEdge*> apActive;
+    thread_local std::vector<Crossing> aCross;
+    apActive.clear();
+    size_t nNext = 0;
+    for (int64_t r = r0; r < r1; ++r) {
+        while (nNext < aEdges.size() && aEdges[nNext].nTop <= r)
+            apActive.push_back(&aEdges[nNext++]);
+        aCross.clear();
+        size_t nKeep = 0;
+        const int64_t yc = 256 * r + 127;
+        for (const PolygonEdge* e : apActive) {
+            if (e->nBottom <= r) continue;
+            apActive[nKeep++] = e;
+            // Cairo clips the polygon first: what lies beyond a side of the
+            // clip runs along that side instead (a gap of one pixel up to a
+            // side is filled then).
+            const int64_t x = std::clamp(e->nDx == 0 ? e->nX : e->nX + FloorDiv((yc - e->nY) * e->nDx, e->nDy),
+                                         int64_t{256} * rc.left, int64_t{256} * rc.right);
+            aCross.push_back({x, e->nDir});
+            for (size_t j = aCross.size() - 1; j > 0 && aCross[j - 1].x > aCross[j].x; --j)
+                std::swap(aCross[j - 1], aCross[j]);
+        }
+        apActive.resize(nKeep);
+        uint32_t* pRow = target.pPixels + static_cast<size_t>(r) * static_cast<size_t>(target.nStride);
+        // Spans where the winding is not zero; a span closes only where the
+        // next one starts more than a pixel later (a gap of one pixel is filled).
+        int nWinding = 0;
+        int64_t nStart = INT64_MIN;
+        auto span = [&](int64_t x0, int64_t x1) {
+            x0 = std::max<int64_t>(x0, rc.left);
+            x1 = std::min<int64_t>(x1, rc.right);
+            if (x0 < x1) OverFill(pRow + x0, nColour, static_cast<int>(x1 - x0));
+        };
+        for (size_t j = 0; j < aCross.size(); ++j) {
+            const int64_t xEnd = RoundFixed(aCross[j].x);
+            nWinding += aCross[j].nDir;
+            if (nWinding == 0) {
+                if (j + 1 == aCross.size() || RoundFixed(aCross[j + 1].x) > xEnd + 1) {
+                    span(nStart, xEnd);
+                    nStart = INT64_MIN;
+                }
+            } else if (nStart == INT64_MIN) {
+                nStart = xEnd;
+            }
+        }
+    }
+    return true;
+}
+
+void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc)
+{
+    if (!target.pPixels || !source.pPixels) return;
+    const int x0 = std::max(rc.left, 0), x1 = std::min({rc.right, target.nWidth, source.nWidth});
+    const int y0 = std::max(rc.top, 0), y1 = std::min({rc.bottom, target.nHeight, source.nHeight});
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* pDst = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0;
+        const uint32_t* pSrc = source.pPixels + static_cast<size_t>(y) * static_cast<size_t>(source.nStride) + x0;
+        int x = 0;
+#if defined(__x86_64__)
+        if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, x1 - x0);
+#endif
+        OverRow(pDst + x, pSrc + x, x1 - x0 - x);
     }
 }
 

@@ -62,10 +62,35 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer);
 // Source-over of the layer's pixels onto the target, within the target.
 void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer);
 
+// Source-over of the source's pixels in rc onto the target's same pixels
+// (within both): the pixels Cairo gives drawing the one picture onto the
+// other unscaled.
+void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc);
+
 // Drops points that lie within fTolerance pixels of the straight line
 // between their kept neighbours (Douglas-Peucker), so that a smooth line is
 // stroked with a few dozen segments instead of one per column.
 void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vector<PointF>& aOut);
+
+// Fills the closed polygon pts[0..nCount) (non-zero winding) in the
+// premultiplied colour nColour, source-over, without antialiasing, inside
+// rcClip: the pixels whose centres lie inside, as Cairo's aliased fill picks
+// them (points rounded to its 1/256 pixel grid, a centre on a left or top
+// edge inside, on a right or bottom edge outside). Points and pixels as for
+// CLineRaster; points that are not finite fill nothing. False, with nothing
+// drawn, for a polygon whose sides all run along the axes (Cairo fills
+// those another way: hand them to Cairo). aScratch keeps memory between calls.
+struct PolygonEdge {
+    int64_t nTop, nBottom; // 1/256 pixels, nTop < nBottom
+    int64_t nX, nY;        // the upper end
+    int64_t nDx, nDy;      // nDy > 0
+    int nDir;
+};
+// False for a polygon that FillPolygonAliased leaves to Cairo (its sides
+// all run along the axes).
+bool FillsLikeCairo(const PointF* pts, size_t nCount);
+bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
+                        const PixelRect& rcClip, std::vector<PolygonEdge>& aScratch);
 
 class CLineRaster {
 public:

@@ -426,7 +426,9 @@ TEST_F(SatelliteLayerTest, LinesDrawnIntoPixelsLookLikePathStrokes)
     // Footprint outlines and tracks go straight into the picture's pixels:
     // the same picture as path strokes but for the antialiasing of their
     // edges (lines a tenth of a pixel off the exact path at most, and the
-    // dashes' joins).
+    // dashes' joins). The footprint fills and the laying of the kept picture
+    // over the frame go into the pixels too, pixel for pixel what Cairo
+    // gives (PolygonFill and BlendPixels tests): they add no difference here.
     std::vector<unsigned> anCheck(2, 1);
     std::vector<std::string> astrName{"MOLNIYA 2-14", "XM-3"};
     std::vector<std::string> astrNorad{"8195", "28626"};

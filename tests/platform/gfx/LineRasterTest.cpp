@@ -222,3 +222,173 @@ TEST(LineRaster, SpanLayerIsTheLayerOfItsLines)
 }
 
 } // namespace
+
+// Random closed polygons like footprint fills (round outlines of many points,
+// some reaching past the clip, some crossing themselves, some with points on
+// the pixel grid and on pixel centres, some with sides along the axes only) filled by Cairo's aliased winding fill
+// and by FillPolygonAliased over a coloured background: the same pixels.
+TEST(PolygonFill, MatchesCairosAliasedWindingFill)
+{
+    constexpr int w = 160, h = 120;
+    const PixelRect rcClip{7, 5, 150, 111};
+    std::vector<PolygonEdge> aScratch;
+    uint32_t nSeed = 12345u;
+    auto next = [&] { return (nSeed = nSeed * 1664525u + 1013904223u) >> 8; };
+    auto uniform = [&](float a, float b) { return a + (b - a) * static_cast<float>(next() % 100000u) / 100000.f; };
+    int nDiffering = 0, nFilled = 0;
+    for (int nCase = 0; nCase < 300; ++nCase) {
+        std::vector<PointF> pts;
+        const int nKind = nCase % 6;
+        const float cx = uniform(-20.f, 180.f), cy = uniform(-20.f, 140.f);
+        const float rx = uniform(2.f, 120.f), ry = uniform(2.f, 90.f);
+        const int n = nKind == 3 ? 5 + static_cast<int>(next() % 7u) : 40 + static_cast<int>(next() % 1400u);
+        for (int i = 0; i < n; ++i) {
+            const float a = 2.f * 3.14159265f * static_cast<float>(i) / static_cast<float>(n);
+            PointF pt{cx + rx * std::cos(a), cy + ry * std::sin(a)};
+            if (nKind == 1) pt = {std::round(pt.x), std::round(pt.y)};               // on the pixel grid
+            if (nKind == 2) pt = {std::round(pt.x) + 0.5f, std::round(pt.y) + 0.5f}; // on pixel centres
+            if (nKind == 3) pt = {uniform(-30.f, 190.f), uniform(-30.f, 150.f)};     // a star crossing itself
+            if (nKind == 4) pt.y = std::clamp(pt.y, 0.f, 119.f);                     // runs along the edge rows
+            if (nKind == 5)
+                pt = {i % 2 ? pts.back().x : uniform(-10.f, 170.f),
+                      i % 2 ? uniform(-10.f, 130.f) : (i ? pts.back().y : cy)}; // sides along the axes
+            pts.push_back(pt);
+        }
+        if (nKind == 5) pts.push_back({pts[0].x, pts.back().y});
+        const int nGrey = nCase % 2 ? 255 : 128, nAlpha = 24 + 40 * (nCase % 6);
+        const uint32_t nColour = PremultipliedPixel(ColorFromRGB(nGrey, nGrey, nGrey, nAlpha));
+        CBitmap viaCairo = Background(w, h, true), viaFill = Background(w, h, true);
+        {
+            CRenderTarget rt(viaCairo);
+            rt.BeginDraw();
+            rt.PushAxisAlignedClip({7, 5, 150, 111});
+            CPathGeometry g;
+            g.SetFillMode(FillMode::Winding);
+            g.BeginFigure(pts[0], FigureBegin::Filled);
+            g.AddLines(pts.data() + 1, pts.size() - 1);
+            g.EndFigure(FigureEnd::Closed);
+            rt.SetAntialiasMode(AntialiasMode::Aliased);
+            CSolidColorBrush brush(ColorFromRGB(nGrey, nGrey, nGrey, nAlpha));
+            rt.FillGeometry(g, brush);
+            rt.PopAxisAlignedClip();
+            rt.EndDraw();
+        }
+        {
+            CRenderTarget rt(viaFill);
+            rt.BeginDraw();
+            const PixelBuffer px = rt.GetPixels();
+            ASSERT_NE(px.pPixels, nullptr);
+            // Cairo fills a polygon with sides along the axes only in another
+            // way: the caller is told to hand such a polygon to Cairo.
+            const bool bFilled = FillPolygonAliased(px, pts.data(), pts.size(), nColour, rcClip, aScratch);
+            if (nKind == 5) EXPECT_FALSE(bFilled) << nCase;
+            if (!bFilled) {
+                rt.EndDraw();
+                continue;
+            }
+            rt.MarkPixelsDirty();
+            rt.EndDraw();
+        }
+        ++nFilled;
+        int nCaseDiff = 0;
+        for (int i = 0; i < w * h; ++i)
+            nCaseDiff += viaCairo.Pixels()[i] != viaFill.Pixels()[i];
+        EXPECT_EQ(nCaseDiff, 0) << "case " << nCase << " kind " << nKind << " points " << pts.size();
+        nDiffering += nCaseDiff != 0;
+    }
+    EXPECT_EQ(nDiffering, 0);
+    EXPECT_GE(nFilled, 240); // all but the polygons along the axes (and the odd one squeezed flat)
+}
+
+TEST(PolygonFill, NothingForBadPointsOrOutsideTheClip)
+{
+    CBitmap bmp = Background(40, 30, true), before = Background(40, 30, true);
+    std::vector<PolygonEdge> aScratch;
+    CRenderTarget rt(bmp);
+    rt.BeginDraw();
+    const PixelBuffer px = rt.GetPixels();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<PointF> bad{{1.f, 1.f}, {30.f, 2.f}, {kNaN, 20.f}, {2.f, 25.f}};
+    const std::vector<PointF> huge{{1.f, 1.f}, {3.0e38f, 2.f}, {2.f, 25.f}};
+    const std::vector<PointF> good{{1.f, 1.f}, {30.f, 2.f}, {2.f, 25.f}};
+    EXPECT_TRUE(FillPolygonAliased(px, bad.data(), bad.size(), 0xFFFFFFFFu, {0, 0, 40, 30}, aScratch));
+    EXPECT_TRUE(FillPolygonAliased(px, huge.data(), huge.size(), 0xFFFFFFFFu, {0, 0, 40, 30}, aScratch));
+    FillPolygonAliased(px, good.data(), good.size(), 0xFFFFFFFFu, {35, 0, 40, 30}, aScratch); // clip misses it
+    FillPolygonAliased(px, good.data(), good.size(), 0xFFFFFFFFu, {-100, -100, -50, -50}, aScratch);
+    rt.EndDraw();
+    EXPECT_TRUE(std::equal(bmp.Pixels(), bmp.Pixels() + 40 * 30, before.Pixels()));
+}
+
+// Lines and fills drawn band by band (the rows split anywhere, the columns
+// clipped alike) give the pixels they give drawn whole: the bands can be
+// drawn on threads of their own.
+TEST(PolygonFill, BandsOfRowsDrawWhatTheWholeDraws)
+{
+    constexpr int w = 120, h = 90;
+    const PixelRect rcClip{3, 2, 115, 88};
+    std::vector<PointF> star, wave;
+    for (int i = 0; i < 9; ++i) {
+        const float a = 2.f * 3.14159265f * static_cast<float>(i) * 4.f / 9.f;
+        star.push_back({60.f + 70.f * std::cos(a), 45.f + 50.f * std::sin(a)});
+    }
+    for (int x = -5; x <= 125; ++x)
+        wave.push_back({static_cast<float>(x), 45.f + 40.f * std::sin(static_cast<float>(x) * 0.11f)});
+    auto draw = [&](const PixelRect& rc, const CBitmap& bmp, CLineRaster& raster, std::vector<PolygonEdge>& aEdges) {
+        CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        const PixelBuffer px = rt.GetPixels();
+        FillPolygonAliased(px, star.data(), star.size(), PremultipliedPixel(ColorFromRGB(255, 255, 255, 64)), rc,
+                           aEdges);
+        raster.DrawPolyline(px, wave.data(), wave.size(), 3.f, PremultipliedPixel(ColorFromRGB(30, 200, 90, 192)), rc,
+                            1.f, 2);
+        raster.DrawPolyline(px, star.data(), star.size(), 0.75f, PremultipliedPixel(ColorFromRGB(200, 20, 20, 128)),
+                            rc);
+        rt.MarkPixelsDirty();
+        rt.EndDraw();
+    };
+    CLineRaster raster;
+    std::vector<PolygonEdge> aEdges;
+    CBitmap whole = Background(w, h, true);
+    draw(rcClip, whole, raster, aEdges);
+    for (int nSplit : {2, 3, 17, 45, 60, 87}) {
+        CBitmap banded = Background(w, h, true);
+        draw({rcClip.left, rcClip.top, rcClip.right, nSplit}, banded, raster, aEdges);
+        draw({rcClip.left, nSplit, rcClip.right, rcClip.bottom}, banded, raster, aEdges);
+        EXPECT_TRUE(std::equal(whole.Pixels(), whole.Pixels() + w * h, banded.Pixels())) << "split at row " << nSplit;
+    }
+}
+
+// One picture laid over another pixel by pixel gives what Cairo's drawing of
+// the one onto the other gives (translucent, opaque and clear pixels over a
+// coloured background), within the rectangle asked for only.
+TEST(BlendPixels, MatchesCairosDrawingOfThePicture)
+{
+    constexpr int w = 70, h = 50;
+    CBitmap over = CBitmap::Create(w, h);
+    uint32_t nSeed = 99u;
+    for (int i = 0; i < w * h; ++i) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        const bool bClearRows = i / w >= 10 && i / w < 20; // long runs of clear pixels
+        const uint32_t a = bClearRows || i % 7 == 0 ? 0u : i % 7 == 1 ? 255u : (nSeed >> 24);
+        const auto part = [&](int nShift) { return ((nSeed >> nShift) & 0xFFu) * a / 255u; };
+        over.Pixels()[i] = a << 24 | part(16) << 16 | part(8) << 8 | part(0);
+    }
+    over.MarkDirty();
+    const PixelRect rc{5, 3, 61, 44};
+    CBitmap viaCairo = Background(w, h, true), viaBlend = Background(w, h, true);
+    {
+        CRenderTarget rt(viaCairo);
+        rt.BeginDraw();
+        const RectF rcF{5, 3, 61, 44};
+        rt.DrawBitmap(over, &rcF, 1.f, Interpolation::Linear, &rcF);
+        rt.EndDraw();
+    }
+    {
+        CRenderTarget rt(viaBlend);
+        rt.BeginDraw();
+        BlendPixels(rt.GetPixels(), PixelsOf(over), rc);
+        rt.MarkPixelsDirty();
+        rt.EndDraw();
+    }
+    EXPECT_TRUE(std::equal(viaCairo.Pixels(), viaCairo.Pixels() + w * h, viaBlend.Pixels()));
+}
