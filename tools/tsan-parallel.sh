@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the map-window tests with clang's ThreadSanitizer and runs the
-# multi-threaded DX-spot work under it: the parallel parse into records and
-# paths with the shared path cache, and the layer's parallel rasterising.
+# multi-threaded work under it: the DX spots' parallel parse into records and
+# paths with the shared path cache and the layer's parallel rasterising, and
+# the satellite layer's pixel work in two bands (its own worker thread).
 # OpenMP is LLVM's runtime, whose synchronisation ThreadSanitizer sees through
 # its tool library (libarcher), so only our own races are reported. Exits
 # non-zero on a report. Takes a few minutes; not part of ./test.sh.
@@ -23,6 +24,8 @@ else
 fi
 echo "tsan: parallel parse and layer, $OMP_NUM_THREADS threads"
 (cd build-tsan && tests/test_mapwnd --gtest_filter='DXSpotRecords.*:DXSpotLayerTest.*')
+echo "tsan: satellite layer's bands"
+(cd build-tsan && tests/test_mapwnd --gtest_filter='SatelliteLayerTest.*')
 echo "tsan: spot store and worker"
 (cd build-tsan && tests/test_feeds --gtest_filter='DXSpotStore.*:DXSpotCheck.*:DXSpotsMqtt.*')
 echo "tsan: clean"
