@@ -68,43 +68,43 @@ void ClearPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
                     static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
 }
 
-// Copies the rows of the rectangle, whole.
-void CopyRows(const gfx::PixelBuffer& px, const gfx::PixelRect& rc, std::vector<uint32_t>& anOut)
+// Copies the rectangle's pixels, row after row.
+void CopyPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc, std::vector<uint32_t>& anOut)
 {
-    const size_t w = static_cast<size_t>(px.nWidth);
-    const int y0 = std::max(rc.top, 0), y1 = std::min(rc.bottom, px.nHeight);
-    anOut.resize(w * static_cast<size_t>(std::max(0, y1 - y0)));
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(anOut.data() + static_cast<size_t>(y - y0) * w,
-                    px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride), w * sizeof(uint32_t));
+    const int w = std::max(0, rc.right - rc.left);
+    anOut.resize(static_cast<size_t>(w) * static_cast<size_t>(std::max(0, rc.bottom - rc.top)));
+    for (int y = rc.top; y < rc.bottom && w > 0; ++y)
+        std::memcpy(anOut.data() + static_cast<size_t>(y - rc.top) * static_cast<size_t>(w),
+                    px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride) + rc.left,
+                    static_cast<size_t>(w) * sizeof(uint32_t));
 }
 
 // The smallest rectangle that holds every pixel of px that differs from a
-// picture whose rows rcOld.top to rcOld.bottom were anOld (CopyRows) and that
-// had nothing elsewhere; px has nothing outside rcNew.
+// picture that held anOld within rcOld and nothing elsewhere; px has nothing
+// outside rcNew.
 gfx::PixelRect ChangedPixels(const gfx::PixelBuffer& px, const std::vector<uint32_t>& anOld, const gfx::PixelRect& rcOld,
                              const gfx::PixelRect& rcNew)
 {
     gfx::PixelRect rc{px.nWidth, px.nHeight, 0, 0};
-    const int yOld0 = std::max(rcOld.top, 0), yOld1 = std::min(rcOld.bottom, px.nHeight);
-    const int y0 = std::max(std::min(yOld0, rcNew.top), 0);
-    const int y1 = std::min(std::max(yOld1, rcNew.bottom), px.nHeight);
-    const size_t w = static_cast<size_t>(px.nWidth);
-    std::vector<uint32_t> anZero;
-    for (int y = y0; y < y1; ++y) {
+    const auto empty = [](const gfx::PixelRect& r) { return r.left >= r.right || r.top >= r.bottom; };
+    gfx::PixelRect u = empty(rcOld) ? rcNew : rcOld;
+    if (!empty(rcOld) && !empty(rcNew))
+        u = {std::min(rcOld.left, rcNew.left), std::min(rcOld.top, rcNew.top), std::max(rcOld.right, rcNew.right),
+             std::max(rcOld.bottom, rcNew.bottom)};
+    u = {std::max(u.left, 0), std::max(u.top, 0), std::min(u.right, px.nWidth), std::min(u.bottom, px.nHeight)};
+    const int wOld = rcOld.right - rcOld.left;
+    for (int y = u.top; y < u.bottom; ++y) {
         const uint32_t* pRow = px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride);
-        const uint32_t* pOld = nullptr;
-        if (y >= yOld0 && y < yOld1) {
-            pOld = anOld.data() + static_cast<size_t>(y - yOld0) * w;
-        } else {
-            if (anZero.empty()) anZero.assign(w, 0u);
-            pOld = anZero.data();
-        }
-        if (std::memcmp(pRow, pOld, w * sizeof(uint32_t)) == 0) continue;
-        int x0 = 0, x1 = px.nWidth;
-        while (pRow[x0] == pOld[x0])
+        const bool bOldRow = y >= rcOld.top && y < rcOld.bottom;
+        const uint32_t* pOld =
+            bOldRow ? anOld.data() + static_cast<size_t>(y - rcOld.top) * static_cast<size_t>(wOld) : nullptr;
+        const auto oldAt = [&](int x) { return pOld && x >= rcOld.left && x < rcOld.right ? pOld[x - rcOld.left] : 0u; };
+        int x0 = u.left;
+        while (x0 < u.right && pRow[x0] == oldAt(x0))
             ++x0;
-        while (pRow[x1 - 1] == pOld[x1 - 1])
+        if (x0 == u.right) continue;
+        int x1 = u.right;
+        while (pRow[x1 - 1] == oldAt(x1 - 1))
             --x1;
         rc.left = std::min(rc.left, x0);
         rc.right = std::max(rc.right, x1);
@@ -820,7 +820,7 @@ bool CSatelliteLayer::TickArea(CTerravaneWnd& wnd, int64_t t, std::vector<CMapRe
     // changes (a static part such as the horizon ring does not count).
     const gfx::PixelRect rcBefore = m_rcOverlayDrawn;
     const bool bPixels = m_pOverlayTarget->GetPixels().pPixels != nullptr;
-    if (bPixels) CopyRows(m_pOverlayTarget->GetPixels(), rcBefore, m_anBefore);
+    if (bPixels) CopyPixels(m_pOverlayTarget->GetPixels(), rcBefore, m_anBefore);
     // The picture of time t, which the paint in the same second finds ready.
     const int64_t tSaved = wnd.m_tOffsetTime;
     wnd.m_tOffsetTime = t;
