@@ -68,19 +68,13 @@ void CDXSpotLayer::Install(CTerravaneWnd& wnd)
     wnd.SetFrameLayer(EFrameLayer::DXStatus, [pLayer](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) {
         pLayer->DrawStatus(w, rt);
     });
-    // With a feed the spots come and age at any second; without one the
-    // layer shows only its status line, which stays until the feed connects.
-    wnd.SetTickArea(EFrameLayer::DXSpots, [pLayer](CTerravaneWnd&, std::int64_t, std::vector<CMapRect>&) {
-        return !pLayer->m_source.IsConnected() && !pLayer->m_bDrawnConnected;
-    });
 }
 
 void CDXSpotLayer::DrawSpots(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     m_aEndPoints.clear();
     m_nParsed = 0;
-    m_bDrawnConnected = m_source.IsConnected();
-    if (!m_bDrawnConnected) {
+    if (!m_source.IsConnected()) {
         m_nSpots = 0;
         return;
     }

@@ -142,7 +142,6 @@ private:
     CDXSpotPathCache m_cache;
     std::vector<CEndPoint> m_aEndPoints;
     int m_nSpots = 0;
-    bool m_bDrawnConnected = true; // the feed's state at the last paint (none yet: as connected)
     int m_nParsed = 0;
     // The texts the records and paths were parsed from.
     std::uint64_t m_nTextsHash = 0;

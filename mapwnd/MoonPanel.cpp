@@ -169,37 +169,6 @@ void CMoonPanel::Update(std::int64_t tDisplay, const COptions& options, const CM
     if (m_bTrackingTextNew) PostTrackingData(m_strTrackingText.c_str());
 }
 
-std::pair<float, float> CMoonPanel::MeasureLines() const
-{
-    // The longest line, blanks as "-", gives the line height and the width.
-    size_t nLongest = 0;
-    for (size_t i = 1; i < m_astrLines.size(); ++i)
-        if (Utf8Length(m_astrLines[i]) > Utf8Length(m_astrLines[nLongest])) nLongest = i;
-    std::string strMeasure = m_astrLines.empty() ? std::string() : m_astrLines[nLongest];
-    std::replace(strMeasure.begin(), strMeasure.end(), ' ', '-');
-    const gfx::TextMetrics tm = gfx::CTextLayout(strMeasure, *m_pLineFormat, 1000.f, 5000.f).GetMetrics();
-    return {tm.height / std::max(1u, tm.lineCount), tm.widthIncludingTrailingWhitespace};
-}
-
-bool CMoonPanel::TickArea(CTerravaneWnd& wnd, std::int64_t t, std::vector<CMapRect>& arc)
-{
-    if (!m_pLineFormat || !(wnd.m_rcMoonPanel.Width() > 0.f)) return false; // not drawn yet
-    if (wnd.m_bUseOffsetTime) return false;
-    const std::vector<std::string> astrDrawn = m_astrLines;
-    Update(t, wnd.GetOptions(), TheMoonDataLibrary());
-    // New values (the picture turns with them too) in a box of the same
-    // size: the box alone. A box of another size moves the panel (and the
-    // panels placed clear of it).
-    if (m_astrLines.size() != astrDrawn.size() ||
-        (m_astrLines != astrDrawn && MeasureLines() != std::pair{m_fDrawnHeight, m_fDrawnWidth}))
-        return false;
-    // With the reach of the shadow's blur.
-    constexpr float kShadowReach = 24.f;
-    const CMapRect& rc = wnd.m_rcMoonPanel;
-    arc.push_back({rc.left - kShadowReach, rc.top - kShadowReach, rc.right + kShadowReach, rc.bottom + kShadowReach});
-    return true;
-}
-
 void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const COptions& o = wnd.GetOptions();
@@ -219,9 +188,15 @@ void CMoonPanel::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_pCaptionFormat = CreateTextFormat(kPanelFamilies, fCaptionSize, 500);
         m_apLayouts.clear();
     }
-    const auto [h, S] = MeasureLines();
-    m_fDrawnHeight = h;
-    m_fDrawnWidth = S;
+    // The longest line, blanks as "-", gives the line height and the width.
+    size_t nLongest = 0;
+    for (size_t i = 1; i < m_astrLines.size(); ++i)
+        if (Utf8Length(m_astrLines[i]) > Utf8Length(m_astrLines[nLongest])) nLongest = i;
+    std::string strMeasure = m_astrLines[nLongest];
+    std::replace(strMeasure.begin(), strMeasure.end(), ' ', '-');
+    const gfx::TextMetrics tm = gfx::CTextLayout(strMeasure, *m_pLineFormat, 1000.f, 5000.f).GetMetrics();
+    const float h = tm.height / std::max(1u, tm.lineCount);
+    const float S = tm.widthIncludingTrailingWhitespace;
     const float m = wnd.m_rcMap.Width() / 200.0f;
     const float fBoxW = S + 3 * m;
     const float fBoxH = n * h + S + 3 * m;
@@ -358,7 +333,4 @@ void InstallMoonPanel(CTerravaneWnd& wnd)
     auto pPanel = std::make_shared<CMoonPanel>();
     wnd.SetFrameLayer(EFrameLayer::MoonPanel,
                       [pPanel](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { pPanel->Draw(w, rt); });
-    wnd.SetTickArea(EFrameLayer::MoonPanel, [pPanel](CTerravaneWnd& w, std::int64_t t, std::vector<CMapRect>& arc) {
-        return pPanel->TickArea(w, t, arc);
-    });
 }

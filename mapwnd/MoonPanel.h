@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/TrackingText.h"
@@ -62,10 +61,6 @@ public:
     // Draws the panel for the window's display time (values recomputed when
     // the second changed) and records its box in wnd.m_rcMoonPanel.
     void Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
-    // The display tick's question for time t (TickAreaFn): the values are
-    // brought to t; the box when it keeps its size, false when it changes
-    // size or was not drawn.
-    bool TickArea(CTerravaneWnd& wnd, std::int64_t t, std::vector<CMapRect>& arc);
 
     const CMoonPanelValues& GetValues() const { return m_values; }
     const std::vector<std::string>& GetLines() const { return m_astrLines; }
@@ -80,8 +75,6 @@ public:
     void Update(std::int64_t tDisplay, const COptions& options, const CMoonDataLibrary& library);
 
 private:
-    // The line height and the width of the longest line.
-    std::pair<float, float> MeasureLines() const;
     void DrawPicture(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const gfx::RectF& rcPicture, float fCaptionSize);
 
     bool m_bValid = false;
@@ -92,7 +85,6 @@ private:
     CTrackingTextMemory m_tracking;
     int m_nComputes = 0;
     float m_fLineSize = 0.f;
-    float m_fDrawnHeight = 0.f, m_fDrawnWidth = 0.f; // MeasureLines of the last paint
     std::unique_ptr<gfx::CTextFormat> m_pLineFormat, m_pCaptionFormat;
     std::vector<std::unique_ptr<gfx::CTextLayout>> m_apLayouts;
 };

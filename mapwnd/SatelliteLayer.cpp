@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <utility>
 
 #include "astro/SatelliteDefnList.h"
 #include "core/AppLog.h"
@@ -66,52 +65,6 @@ void ClearPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
     for (int y = y0; y < y1; ++y)
         std::memset(px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride) + x0, 0,
                     static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
-}
-
-// Copies the rectangle's pixels, row after row.
-void CopyPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc, std::vector<uint32_t>& anOut)
-{
-    const int w = std::max(0, rc.right - rc.left);
-    anOut.resize(static_cast<size_t>(w) * static_cast<size_t>(std::max(0, rc.bottom - rc.top)));
-    for (int y = rc.top; y < rc.bottom && w > 0; ++y)
-        std::memcpy(anOut.data() + static_cast<size_t>(y - rc.top) * static_cast<size_t>(w),
-                    px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride) + rc.left,
-                    static_cast<size_t>(w) * sizeof(uint32_t));
-}
-
-// The smallest rectangle that holds every pixel of px that differs from a
-// picture that held anOld within rcOld and nothing elsewhere; px has nothing
-// outside rcNew.
-gfx::PixelRect ChangedPixels(const gfx::PixelBuffer& px, const std::vector<uint32_t>& anOld, const gfx::PixelRect& rcOld,
-                             const gfx::PixelRect& rcNew)
-{
-    gfx::PixelRect rc{px.nWidth, px.nHeight, 0, 0};
-    const auto empty = [](const gfx::PixelRect& r) { return r.left >= r.right || r.top >= r.bottom; };
-    gfx::PixelRect u = empty(rcOld) ? rcNew : rcOld;
-    if (!empty(rcOld) && !empty(rcNew))
-        u = {std::min(rcOld.left, rcNew.left), std::min(rcOld.top, rcNew.top), std::max(rcOld.right, rcNew.right),
-             std::max(rcOld.bottom, rcNew.bottom)};
-    u = {std::max(u.left, 0), std::max(u.top, 0), std::min(u.right, px.nWidth), std::min(u.bottom, px.nHeight)};
-    const int wOld = rcOld.right - rcOld.left;
-    for (int y = u.top; y < u.bottom; ++y) {
-        const uint32_t* pRow = px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride);
-        const bool bOldRow = y >= rcOld.top && y < rcOld.bottom;
-        const uint32_t* pOld =
-            bOldRow ? anOld.data() + static_cast<size_t>(y - rcOld.top) * static_cast<size_t>(wOld) : nullptr;
-        const auto oldAt = [&](int x) { return pOld && x >= rcOld.left && x < rcOld.right ? pOld[x - rcOld.left] : 0u; };
-        int x0 = u.left;
-        while (x0 < u.right && pRow[x0] == oldAt(x0))
-            ++x0;
-        if (x0 == u.right) continue;
-        int x1 = u.right;
-        while (pRow[x1 - 1] == oldAt(x1 - 1))
-            --x1;
-        rc.left = std::min(rc.left, x0);
-        rc.right = std::max(rc.right, x1);
-        rc.top = std::min(rc.top, y);
-        rc.bottom = y + 1;
-    }
-    return rc;
 }
 
 // The smallest rectangle that holds every pixel that is not transparent.
@@ -551,9 +504,6 @@ void CSatelliteLayer::Install(CTerravaneWnd& wnd)
     auto pLayer = std::make_shared<CSatelliteLayer>(TheMapSatelliteSource());
     wnd.SetFrameLayer(EFrameLayer::Satellites,
                       [pLayer](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { pLayer->Draw(w, rt); });
-    wnd.SetTickArea(EFrameLayer::Satellites, [pLayer](CTerravaneWnd& w, int64_t t, std::vector<CMapRect>& arc) {
-        return pLayer->TickArea(w, t, arc);
-    });
 }
 
 const CSatelliteLayer::CDrawn* CSatelliteLayer::GetMainDrawn() const
@@ -711,39 +661,7 @@ std::uint64_t CSatelliteLayer::Signature(CTerravaneWnd& wnd, const gfx::CRenderT
 void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const COptions& o = wnd.GetOptions();
-    const CPaint p = MakePaint(wnd, rt);
-    if (!(p.W > 2.f) || !(p.H > 2.f)) {
-        m_aDrawn.clear();
-        m_astrStatus.clear();
-        return;
-    }
-    const std::vector<CMapRect> arcBefore = DrawnAreas();
-    const std::uint64_t nBefore = m_nOverlaySignature;
-    const bool bMadeAhead = std::exchange(m_bMadeAhead, false);
-    if (!UpdateOverlay(wnd, rt, p)) {
-        DrawAll(p, rt); // no bitmap to spare: straight onto the frame
-        PostTracking(o, p.t);
-        return;
-    }
-    // The tick made a picture that this paint could not use (its second had
-    // passed): what the tick named may not cover the new picture, so both
-    // its places are painted again.
-    if (bMadeAhead && m_nOverlaySignature != nBefore) {
-        std::vector<CMapRect> arc = DrawnAreas();
-        arc.insert(arc.end(), arcBefore.begin(), arcBefore.end());
-        for (const CMapRect& rc : arc)
-            wnd.GetHost().InvalidateRect(rc.left, rc.top, rc.right, rc.bottom);
-    }
-    if (m_rcOverlayDrawn.left < m_rcOverlayDrawn.right && m_rcOverlayDrawn.top < m_rcOverlayDrawn.bottom) {
-        const gfx::RectF rc = OverlayDrawnRect();
-        rt.DrawBitmap(m_overlay, &rc, 1.f, gfx::Interpolation::Linear, &rc);
-    }
-    PostTracking(o, p.t);
-}
-
-CSatelliteLayer::CPaint CSatelliteLayer::MakePaint(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const
-{
-    CPaint p{wnd.GetOptions(),
+    CPaint p{o,
              {wnd.m_viewport, wnd.m_rcMap},
              0.0,
              wnd.m_tOffsetTime,
@@ -751,19 +669,11 @@ CSatelliteLayer::CPaint CSatelliteLayer::MakePaint(CTerravaneWnd& wnd, const gfx
              wnd.m_rcMap.Height(),
              rt.GetSize().height};
     p.dCentre = wnd.m_viewport.IsZoomed() || !std::isfinite(wnd.m_dCentreShift) ? 0.0 : wnd.m_dCentreShift;
-    return p;
-}
-
-gfx::RectF CSatelliteLayer::OverlayDrawnRect() const
-{
-    const float fPpd = m_overlay ? m_overlay.GetPixelsPerDip() : 1.f;
-    return {m_rcOverlayDrawn.left / fPpd, m_rcOverlayDrawn.top / fPpd, m_rcOverlayDrawn.right / fPpd,
-            m_rcOverlayDrawn.bottom / fPpd};
-}
-
-bool CSatelliteLayer::UpdateOverlay(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CPaint& p)
-{
-    const COptions& o = p.o;
+    if (!(p.W > 2.f) || !(p.H > 2.f)) {
+        m_aDrawn.clear();
+        m_astrStatus.clear();
+        return;
+    }
     const float fTextSize = std::max(1.f, std::floor(0.0175f * p.H));
     RefreshMain();
     MakeResources(wnd, o.m_satellite.vis.bLight, fTextSize, rt);
@@ -773,84 +683,50 @@ bool CSatelliteLayer::UpdateOverlay(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, 
     const std::uint64_t nSignature = Signature(wnd, rt);
     const gfx::SizeF size = rt.GetSize();
     const float fPpd = rt.GetPixelsPerDip();
-    if (m_overlay && nSignature == m_nOverlaySignature && m_overlay.GetSize().width == size.width &&
-        m_overlay.GetSize().height == size.height && m_overlay.GetPixelsPerDip() == fPpd)
-        return true;
-    // One picture kept from paint to paint: only the pixels the last paint
-    // drew are cleared, and only the part drawn is laid over the frame.
-    if (!m_pOverlayTarget || !m_overlay || m_overlay.GetSize().width != size.width ||
+    if (!m_overlay || nSignature != m_nOverlaySignature || m_overlay.GetSize().width != size.width ||
         m_overlay.GetSize().height != size.height || m_overlay.GetPixelsPerDip() != fPpd) {
-        m_overlay = {};
-        m_pOverlayTarget = rt.CreateCompatibleRenderTarget(size);
-        m_rcOverlayDrawn = {};
-    }
-    if (!m_pOverlayTarget || !m_pOverlayTarget->IsValid()) {
-        m_pOverlayTarget.reset();
-        m_overlay = {};
-        return false;
-    }
-    m_pOverlayTarget->BeginDraw();
-    gfx::PixelBuffer px = m_pOverlayTarget->GetPixels();
-    if (px.pPixels) {
-        ClearPixels(px, m_rcOverlayDrawn);
-        m_pOverlayTarget->MarkPixelsDirty();
-    } else {
-        m_pOverlayTarget->Clear({0, 0, 0, 0});
-    }
-    DrawAll(p, *m_pOverlayTarget);
-    m_pOverlayTarget->EndDraw();
-    m_overlay = m_pOverlayTarget->GetBitmap();
-    px = m_pOverlayTarget->GetPixels();
-    if (px.pPixels) {
-        m_rcOverlayDrawn = DrawnPixels(px);
-    } else {
-        const gfx::SizeU pxSize = m_overlay.GetPixelSize();
-        m_rcOverlayDrawn = {0, 0, static_cast<int>(pxSize.width), static_cast<int>(pxSize.height)};
-    }
-    m_nOverlaySignature = nSignature;
-    return true;
-}
-
-bool CSatelliteLayer::TickArea(CTerravaneWnd& wnd, int64_t t, std::vector<CMapRect>& arc)
-{
-    // Only a picture kept from a paint can be made ahead of the next one.
-    if (!m_pOverlayTarget || !m_pOverlayTarget->IsValid() || !m_overlay || wnd.m_bUseOffsetTime) return false;
-    const std::vector<CMapRect> arcBefore = DrawnAreas(); // where the last paint laid the picture
-    // Its pixels, where the target gives them, to find what the next one
-    // changes (a static part such as the horizon ring does not count).
-    const gfx::PixelRect rcBefore = m_rcOverlayDrawn;
-    const bool bPixels = m_pOverlayTarget->GetPixels().pPixels != nullptr;
-    if (bPixels) CopyPixels(m_pOverlayTarget->GetPixels(), rcBefore, m_anBefore);
-    // The picture of time t, which the paint in the same second finds ready.
-    const int64_t tSaved = wnd.m_tOffsetTime;
-    wnd.m_tOffsetTime = t;
-    const CPaint p = MakePaint(wnd, *m_pOverlayTarget);
-    const bool bMade = p.W > 2.f && p.H > 2.f && UpdateOverlay(wnd, *m_pOverlayTarget, p);
-    wnd.m_tOffsetTime = tSaved;
-    if (!bMade) return false;
-    m_bMadeAhead = true;
-    const gfx::PixelBuffer px = m_pOverlayTarget->GetPixels();
-    if (bPixels && px.pPixels) {
-        const gfx::PixelRect rc = ChangedPixels(px, m_anBefore, rcBefore, m_rcOverlayDrawn);
-        if (rc.left < rc.right && rc.top < rc.bottom) {
-            const float fPpd = m_overlay.GetPixelsPerDip();
-            arc.push_back({std::floor(rc.left / fPpd), std::floor(rc.top / fPpd), std::ceil(rc.right / fPpd),
-                           std::ceil(rc.bottom / fPpd)});
+        // One picture kept from paint to paint: only the pixels the last
+        // paint drew are cleared, and only the part drawn is laid over the
+        // frame.
+        if (!m_pOverlayTarget || !m_overlay || m_overlay.GetSize().width != size.width ||
+            m_overlay.GetSize().height != size.height || m_overlay.GetPixelsPerDip() != fPpd) {
+            m_overlay = {};
+            m_pOverlayTarget = rt.CreateCompatibleRenderTarget(size);
+            m_rcOverlayDrawn = {};
         }
-        return true;
+        if (!m_pOverlayTarget || !m_pOverlayTarget->IsValid()) {
+            m_pOverlayTarget.reset();
+            m_overlay = {};
+            DrawAll(p, rt); // no bitmap to spare: straight onto the frame
+            PostTracking(o, p.t);
+            return;
+        }
+        m_pOverlayTarget->BeginDraw();
+        gfx::PixelBuffer px = m_pOverlayTarget->GetPixels();
+        if (px.pPixels) {
+            ClearPixels(px, m_rcOverlayDrawn);
+            m_pOverlayTarget->MarkPixelsDirty();
+        } else {
+            m_pOverlayTarget->Clear({0, 0, 0, 0});
+        }
+        DrawAll(p, *m_pOverlayTarget);
+        m_pOverlayTarget->EndDraw();
+        m_overlay = m_pOverlayTarget->GetBitmap();
+        px = m_pOverlayTarget->GetPixels();
+        if (px.pPixels) {
+            m_rcOverlayDrawn = DrawnPixels(px);
+        } else {
+            const gfx::SizeU pxSize = m_overlay.GetPixelSize();
+            m_rcOverlayDrawn = {0, 0, static_cast<int>(pxSize.width), static_cast<int>(pxSize.height)};
+        }
+        m_nOverlaySignature = nSignature;
     }
-    arc.insert(arc.end(), arcBefore.begin(), arcBefore.end());
-    const std::vector<CMapRect> arcAfter = DrawnAreas();
-    arc.insert(arc.end(), arcAfter.begin(), arcAfter.end());
-    return true;
-}
-
-std::vector<CMapRect> CSatelliteLayer::DrawnAreas() const
-{
-    if (!m_overlay || m_rcOverlayDrawn.left >= m_rcOverlayDrawn.right || m_rcOverlayDrawn.top >= m_rcOverlayDrawn.bottom)
-        return {};
-    const gfx::RectF rc = OverlayDrawnRect();
-    return {{std::floor(rc.left), std::floor(rc.top), std::ceil(rc.right), std::ceil(rc.bottom)}};
+    if (m_rcOverlayDrawn.left < m_rcOverlayDrawn.right && m_rcOverlayDrawn.top < m_rcOverlayDrawn.bottom) {
+        const gfx::RectF rc{m_rcOverlayDrawn.left / fPpd, m_rcOverlayDrawn.top / fPpd, m_rcOverlayDrawn.right / fPpd,
+                            m_rcOverlayDrawn.bottom / fPpd};
+        rt.DrawBitmap(m_overlay, &rc, 1.f, gfx::Interpolation::Linear, &rc);
+    }
+    PostTracking(o, p.t);
 }
 
 void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)

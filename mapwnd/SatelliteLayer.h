@@ -111,12 +111,6 @@ public:
 
     // The whole layer (frame layer "Satellites").
     void Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt);
-    // The display tick's question for time t (TickAreaFn): the picture of t
-    // is made now, so that the paint in the same second finds it, and the
-    // areas of the last picture and the new one are named; false when no
-    // picture is kept (the layer draws straight onto the frame) or the map
-    // shows a chosen time.
-    bool TickArea(CTerravaneWnd& wnd, int64_t t, std::vector<CMapRect>& arc);
     // Installs the layer into a map window, reading TheMapSatelliteSource.
     static void Install(CTerravaneWnd& wnd);
 
@@ -165,14 +159,6 @@ private:
     void RefreshMain();
     bool RefreshOther(size_t i, int nNorad);
     std::uint64_t Signature(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const;
-    CPaint MakePaint(CTerravaneWnd& wnd, const gfx::CRenderTarget& rt) const;
-    // Makes the kept picture for the paint p unless the one kept serves;
-    // false when no picture can be kept.
-    bool UpdateOverlay(CTerravaneWnd& wnd, gfx::CRenderTarget& rt, const CPaint& p);
-    // The part of the kept picture drawn on, in the target's units.
-    gfx::RectF OverlayDrawnRect() const;
-    // The same in whole units, as an area to repaint (none without a picture).
-    std::vector<CMapRect> DrawnAreas() const;
     void DrawAll(const CPaint& p, gfx::CRenderTarget& rt);
     void PostTracking(const COptions& o, int64_t t);
 
@@ -226,8 +212,6 @@ private:
     gfx::CLineRaster m_raster;
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
     std::uint64_t m_nOverlaySignature = 0;
-    bool m_bMadeAhead = false; // the picture was made by the tick for the next paint
-    std::vector<uint32_t> m_anBefore; // the tick's copy of the last picture's drawn pixels
     int m_nFullDraws = 0;
     bool m_bMainDrawn = false;
     CSatelliteState m_mainState;

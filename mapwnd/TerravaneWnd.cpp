@@ -1021,16 +1021,14 @@ CTerravaneWnd::ETickRepaint CTerravaneWnd::TickRepaint(int64_t tPrevious, int64_
 {
     const COptions& o = m_options;
     const auto minute = [](int64_t t) { return t / 60 - ((t % 60 != 0 && t < 0) ? 1 : 0); };
-    // Layers that change with every second or move with the time: some
-    // anywhere on the map, others within areas they name.
+    // Layers that change with every second or move with the time.
     const bool bMovingCentre = o.m_standard.centreLong.IsMoving() && bCentreMoved;
-    const bool bWholeLayers =
-        o.m_moon.bFootprint || bMovingCentre || (o.m_mouse.bEnable && m_bCursorActive && !m_bCursorHidden);
-    const bool bAreaLayers = o.m_standard.bSatellites || o.m_standard.bMoon || o.m_dxSpots.bEnable;
+    const bool bSecondLayers = o.m_standard.bSatellites || o.m_standard.bMoon || o.m_moon.bFootprint ||
+                               o.m_dxSpots.bEnable || bMovingCentre ||
+                               (o.m_mouse.bEnable && m_bCursorActive && !m_bCursorHidden);
     const bool bRecalcDue = HasTimeDependentLayer() && Now() >= m_tLastRecalc + 20;
-    if (m_bUseOffsetTime || bWholeLayers || bRecalcDue || minute(tPrevious) != minute(tNow))
+    if (m_bUseOffsetTime || bSecondLayers || bRecalcDue || minute(tPrevious) != minute(tNow))
         return ETickRepaint::Whole;
-    if (bAreaLayers) return ETickRepaint::Areas;
     if (o.m_standard.bClock && !o.m_time.bNoSeconds && m_rcClock.Width() > 0.0f) return ETickRepaint::Clock;
     return ETickRepaint::Nothing;
 }
@@ -1042,47 +1040,19 @@ void CTerravaneWnd::UpdateDisplayTime()
     const int64_t tPrevious = m_tDisplay;
     m_tDisplay = t;
     if (IsAzimuthal()) return;
-    std::vector<CMapRect> arc;
     switch (TickRepaint(tPrevious, t, CentreMovedSinceDrawn(t))) {
     case ETickRepaint::Whole:
         m_pHost->Invalidate(false);
-        return;
-    case ETickRepaint::Areas: {
-        // Areas that together take most of the map (a satellite's tracks
-        // across it): the whole map, in one piece.
-        float fArea = 0.0f;
-        const bool bAreas = TickAreas(t, arc);
-        for (const CMapRect& rc : arc)
-            fArea += rc.Width() * rc.Height();
-        if (!bAreas || fArea > 0.5f * m_rcMap.Width() * m_rcMap.Height()) {
-            m_pHost->Invalidate(false);
-            return;
-        }
-        if (!m_options.m_standard.bClock || m_options.m_time.bNoSeconds || !(m_rcClock.Width() > 0.0f)) break;
-    }
-        [[fallthrough]];
+        break;
     case ETickRepaint::Clock:
-        if (m_arcClockSeconds.empty()) arc.push_back(m_rcClock);
-        arc.insert(arc.end(), m_arcClockSeconds.begin(), m_arcClockSeconds.end());
+        if (m_arcClockSeconds.empty())
+            m_pHost->InvalidateRect(m_rcClock.left, m_rcClock.top, m_rcClock.right, m_rcClock.bottom);
+        for (const CMapRect& rc : m_arcClockSeconds)
+            m_pHost->InvalidateRect(rc.left, rc.top, rc.right, rc.bottom);
         break;
     case ETickRepaint::Nothing:
-        return;
+        break;
     }
-    for (const CMapRect& rc : arc)
-        m_pHost->InvalidateRect(rc.left, rc.top, rc.right, rc.bottom);
-}
-
-bool CTerravaneWnd::TickAreas(int64_t t, std::vector<CMapRect>& arc)
-{
-    const COptions& o = m_options;
-    for (const auto& [e, bOn] : {std::pair{EFrameLayer::Satellites, o.m_standard.bSatellites},
-                                 std::pair{EFrameLayer::MoonPanel, o.m_standard.bMoon},
-                                 std::pair{EFrameLayer::DXSpots, o.m_dxSpots.bEnable}}) {
-        if (!bOn) continue;
-        const TickAreaFn& fn = m_afnTickArea[static_cast<int>(e)];
-        if (!fn || !fn(*this, t, arc)) return false;
-    }
-    return true;
 }
 
 bool CTerravaneWnd::IsAzimuthal() const

@@ -87,11 +87,6 @@ public:
 // rtWindow is the window's target (for resources), rtTarget the one being
 // built (the composite, the frame bitmap or the window itself).
 using MapLayerFn = std::function<void(CTerravaneWnd& wnd, gfx::CRenderTarget& rtWindow, gfx::CRenderTarget& rtTarget)>;
-// What a frame layer that changes with the seconds will change when the map is
-// next painted for time t: its areas are added to arc (the old picture's and
-// the new one's), nothing when its picture stays; false when it cannot tell
-// (the whole map is repainted then).
-using TickAreaFn = std::function<bool(CTerravaneWnd& wnd, int64_t t, std::vector<CMapRect>& arc)>;
 
 // The background layers of the recalculation pass, in drawing order. Each is
 // drawn when its options are on (the pass tests them) and a function is set.
@@ -312,16 +307,11 @@ public:
     // The display-time tick (every 100 ms): on a new second the time is
     // stored and, on the flat map, what shows it is repainted: the whole map
     // when a minute begins, a time-driven layer is on, a moving centre has
-    // moved far enough (CentreMovedSinceDrawn), the mouse box or the Moon's
-    // footprint is on or a recalculation is due; the clock and the areas the
-    // Moon panel, the satellites and the DX spots name (TickAreaFn) when those
-    // are on; only the clock when just its seconds changed; nothing otherwise.
+    // moved far enough (CentreMovedSinceDrawn) or a recalculation is due;
+    // only the clock when just its seconds changed; nothing otherwise.
     void UpdateDisplayTime();
-    enum class ETickRepaint { Nothing, Clock, Areas, Whole };
+    enum class ETickRepaint { Nothing, Clock, Whole };
     ETickRepaint TickRepaint(int64_t tPrevious, int64_t tNow, bool bCentreMoved) const;
-    // The areas of the layers that change with the seconds, for time t;
-    // false when one of them cannot tell.
-    bool TickAreas(int64_t t, std::vector<CMapRect>& arc);
     // A centre that follows the Sun, its shadow or a satellite on the
     // unzoomed map: true when at time t it lies kCentreRepaintPixels or more
     // of the map's pixels from where the last picture drew it, or the
@@ -360,7 +350,6 @@ public:
     void SetBackgroundLayer(EBackgroundLayer e, MapLayerFn fn) { m_afnBackground[static_cast<int>(e)] = std::move(fn); }
     void SetRedrawLayer(ERedrawLayer e, MapLayerFn fn) { m_afnRedraw[static_cast<int>(e)] = std::move(fn); }
     void SetFrameLayer(EFrameLayer e, MapLayerFn fn) { m_afnFrame[static_cast<int>(e)] = std::move(fn); }
-    void SetTickArea(EFrameLayer e, TickAreaFn fn) { m_afnTickArea[static_cast<int>(e)] = std::move(fn); }
     // The azimuthal recalculation (draws the reprojected map into the target).
     void SetAzimuthalMap(MapLayerFn fn) { m_fnAzimuthalMap = std::move(fn); }
 
@@ -679,7 +668,6 @@ protected:
     std::array<MapLayerFn, static_cast<int>(EBackgroundLayer::Count)> m_afnBackground;
     std::array<MapLayerFn, static_cast<int>(ERedrawLayer::Count)> m_afnRedraw;
     std::array<MapLayerFn, static_cast<int>(EFrameLayer::Count)> m_afnFrame;
-    std::array<TickAreaFn, static_cast<int>(EFrameLayer::Count)> m_afnTickArea;
     MapLayerFn m_fnAzimuthalMap;
 
     // Set while a pass runs: the window's target (for layers that make

@@ -16,10 +16,9 @@
 # station list. --scroller and --no-tiles first run the program once to
 # write its layout, then turn the text scroller on (with a fixed text) or the
 # station tiles off in it. --busy turns on the Moon panel, a tracked
-# satellite with its footprint (from the test element sets, their
+# satellite with its footprint and track (from the test element sets, their
 # epoch moved to today, as the offline satellite cache), the DX-spot layer
-# (its broker a mosquitto on loopback; the program connects to it only when a
-# favourite is chosen, so the layer shows its status line) and a GS-232B
+# with a mosquitto broker on loopback holding a few spots, and a GS-232B
 # rotator answering on a socat pseudo-terminal, connected and polled.
 # --perf FILE records the main thread with `perf record -g` over
 # the same interval. RUNS (default 1) repeats the sample with a new program
@@ -206,7 +205,7 @@ for ((nRun = 1; nRun <= nRuns; ++nRun)); do
 solar flux 150, A index 8, K index 2. No space weather storms were observed for the past 24 hours.")
     [ "$bTiles" = 0 ] && settings+=("m_stations.side.bEnable=false")
     [ "$bBusy" = 1 ] && settings+=("m_standard.bMoon=true" "m_standard.bSatellites=true" \
-        "m_satellite.main.nNoradID=$nBusyNorad" "m_satellite.show.bIcon=true" \
+        "m_satellite.main.nNoradID=$nBusyNorad" "m_satellite.show.bTrack=true" "m_satellite.show.bIcon=true" \
         "m_satellite.show.bTitle=true" "m_satellite.data.bAmateur=true" "m_dxSpots.bEnable=true" \
         "m_rotator.bConnect=true" "m_rotator.strPort=$root/rotator" "m_rotator.strSpeed=9600" \
         "m_rotator.strProtocol=GS-232B")
