@@ -514,19 +514,27 @@ inline int64_t RoundFixed(int64_t n)
 #if defined(__x86_64__)
 // Eight pixels at a time with AVX2 (the same arithmetic as Over); returns
 // the pixels done.
+// Eight destination pixels times 255 - alpha (invLo and invHi: each pixel's
+// in the 16-bit lanes of its channels, for the low and high four), divided by
+// 255 as Over rounds it, plus the source.
+__attribute__((target("avx2"))) inline __m256i OverEight(__m256i d, __m256i src, __m256i invLo, __m256i invHi)
+{
+    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80);
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src);
+}
+
 __attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int n)
 {
     const __m256i inv = _mm256_set1_epi16(static_cast<short>(255u - (s >> 24)));
     const __m256i src = _mm256_set1_epi32(static_cast<int>(s));
-    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
-        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv), k80);
-        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv), k80);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), OverEight(d, src, inv, inv));
     }
     return x;
 }
@@ -535,7 +543,7 @@ __attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int
 // eight clear ones at once; returns the pixels done.
 __attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* pSrc, int n)
 {
-    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i k255 = _mm256_set1_epi16(255);
     // The alpha of each pixel into all four bytes' 16-bit lanes.
     const __m256i alphas = _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6,
@@ -548,11 +556,7 @@ __attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* 
         const __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
         const __m256i invLo = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(slo, alphas));
         const __m256i invHi = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(shi, alphas));
-        __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80);
-        __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80);
-        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sp));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), OverEight(d, sp, invLo, invHi));
     }
     return x;
 }
