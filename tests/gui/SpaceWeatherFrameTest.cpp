@@ -228,7 +228,7 @@ TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)
     m_pFrame->RequestAurora();
     ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 5; }, 30000));
     ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
-    guitest::RunFor(200);
+    wxTheApp->ProcessPendingEvents(); // what the worker posted before it served the marker
 
     const CSpaceWeather& sw = m_pFrame->m_spaceWeather;
     EXPECT_EQ(sw.m_dsd.current.nFlux, before.m_dsd.current.nFlux);
@@ -283,7 +283,7 @@ TEST_F(SpaceWeatherFrameTest, HostileRepliesKeepTheStoredTextsAndTheLayoutLoadsB
         ASSERT_TRUE(m_pFrame->ExecuteCommand(318)); // space-weather "Refresh"
         ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 4; }, 30000));
         ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
-        guitest::RunFor(200);
+        wxTheApp->ProcessPendingEvents(); // what the worker posted before it served the marker
         EXPECT_EQ(o.m_noaa.astrDGD, good.astrDGD);
         EXPECT_EQ(o.m_noaa.astrDSD, good.astrDSD);
         EXPECT_EQ(o.m_noaa.astrWWV, good.astrWWV);

@@ -96,28 +96,12 @@ public:
     }
     bool WaitReady(std::chrono::seconds timeout = 60s)
     {
-        // The ready file is renamed into place: woken by its arrival or by
-        // the end of the process.
-        const int fdNotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        inotify_add_watch(fdNotify, m_root.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-        const int fdProcess = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-        const auto tEnd = std::chrono::steady_clock::now() + timeout;
-        bool bReady = false;
-        while (!(bReady = fs::exists(m_ready)) && std::chrono::steady_clock::now() < tEnd) {
-            pollfd afd[2] = {{fdNotify, POLLIN, 0}, {fdProcess, POLLIN, 0}};
-            const auto nLeft =
-                std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now());
-            poll(afd, 2, static_cast<int>(std::max<long long>(nLeft.count(), 0)));
-            char buf[4096];
-            while (read(fdNotify, buf, sizeof buf) > 0) {}
-            if (afd[1].revents & POLLIN) {
-                waitpid(m_pid, nullptr, 0);
-                m_bReaped = true;
-                break;
-            }
+        // The ready file is renamed into place.
+        const bool bReady = WaitFor([&] { return fs::exists(m_ready); }, m_root, IN_MOVED_TO | IN_CLOSE_WRITE, timeout);
+        if (!bReady && m_bEnded) {
+            waitpid(m_pid, nullptr, 0);
+            m_bReaped = true;
         }
-        close(fdNotify);
-        close(fdProcess);
         return bReady;
     }
     // Sends a signal and waits for the end of the process; the exit status,
@@ -147,23 +131,46 @@ public:
     fs::path DataFolder() const { return m_root / "data" / "Terravane"; }
     // The log the program keeps on disk while it runs.
     fs::path LogFile() const { return m_root / "tmp" / ("terravane-" + std::to_string(getuid())) / "Terravane.log"; }
-    // Waits until the running program has logged a line containing str.
+    // Waits until the running program has logged a line containing str (the
+    // log is written as the program runs).
     bool WaitForLog(const std::string& str, std::chrono::seconds timeout = 30s)
     {
-        const auto tEnd = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < tEnd) {
-            if (ReadFile(LogFile()).find(str) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return WaitFor([&] { return ReadFile(LogFile()).find(str) != std::string::npos; }, LogFile().parent_path(),
+                       IN_MODIFY | IN_CREATE | IN_MOVED_TO, timeout);
     }
 
 private:
+    // Waits until bDone holds, woken by the events of mask in folder or by
+    // the end of the process (then m_bEnded, and bDone is asked once more).
+    bool WaitFor(const std::function<bool()>& bDone, const fs::path& folder, uint32_t mask,
+                 std::chrono::seconds timeout)
+    {
+        const int fdNotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fdNotify, folder.c_str(), mask);
+        const int fdProcess = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+        const auto tEnd = std::chrono::steady_clock::now() + timeout;
+        bool bOk = false;
+        while (!(bOk = bDone()) && !m_bEnded && std::chrono::steady_clock::now() < tEnd) {
+            pollfd afd[2] = {{fdNotify, POLLIN, 0}, {fdProcess, POLLIN, 0}};
+            const auto nLeft =
+                std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now());
+            poll(afd, 2, static_cast<int>(std::max<long long>(nLeft.count(), 0)));
+            char buf[4096];
+            while (read(fdNotify, buf, sizeof buf) > 0) {}
+            m_bEnded = (afd[1].revents & POLLIN) != 0;
+        }
+        if (!bOk && m_bEnded) bOk = bDone();
+        close(fdNotify);
+        close(fdProcess);
+        return bOk;
+    }
+
     fs::path m_root;
     fs::path m_exitLog;
     fs::path m_ready;
     pid_t m_pid = -1;
     bool m_bReaped = false;
+    bool m_bEnded = false; // the process ended (not yet reaped)
 };
 
 // Lines that must appear in this order.
