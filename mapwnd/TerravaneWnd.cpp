@@ -446,15 +446,26 @@ void CTerravaneWnd::FillMargins(gfx::CRenderTarget& bt)
     bt.FillRectangle({R, T, size.width, B}, m_brBackground);
 }
 
+namespace {
+
+// The whole pixels a map W wide is turned by to bring longitude c to its
+// middle (before they are taken modulo W).
+float WholeShiftPixels(double c, float W)
+{
+    const double dShift = c > 0.0 ? c : c + 360.0;
+    return std::floor(static_cast<float>(dShift * W / 360.0));
+}
+
+} // namespace
+
 bool CTerravaneWnd::CentreShiftPixels(float& p)
 {
     // The composite repeats endlessly in x; the longitude c comes to the
     // middle of the map.
     const double c = GetCentreLongitude();
     m_dCentreShift = c;
-    const double dShift = c > 0.0 ? c : c + 360.0;
     const float W = m_rcMap.right - m_rcMap.left;
-    p = std::floor(static_cast<float>(dShift * W / 360.0));
+    p = WholeShiftPixels(c, W);
     if (!(W > 0.0f && std::isfinite(p))) return false;
     p = std::fmod(p, W);
     if (p < 0.0f) p += W;
@@ -1009,12 +1020,8 @@ bool CTerravaneWnd::CentreMovedSinceDrawn(int64_t t)
     const double c = GetCentreLongitude();
     m_tOffsetTime = tSaved;
     if (!std::isfinite(c)) return true;
-    // The whole-pixel shift of the picture, as the redraw pass takes it.
-    const auto wholeShift = [W](double dLon) {
-        return std::floor(static_cast<float>((dLon > 0.0 ? dLon : dLon + 360.0) * W / 360.0));
-    };
     const double dPixels = std::fabs(std::remainder(c - m_dCentreShift, 360.0)) * W / 360.0;
-    return dPixels >= kCentreRepaintPixels || wholeShift(c) != wholeShift(m_dCentreShift);
+    return dPixels >= kCentreRepaintPixels || WholeShiftPixels(c, W) != WholeShiftPixels(m_dCentreShift, W);
 }
 
 CTerravaneWnd::ETickRepaint CTerravaneWnd::TickRepaint(int64_t tPrevious, int64_t tNow, bool bCentreMoved) const
