@@ -485,6 +485,9 @@ CDDESocketWatch::~CDDESocketWatch()
     m_pHandler->m_bLive = false;
     if (g_nCallbackDepth == 0) {
         delete m_pHandler;
+        // Handlers ended inside a callback whose deferred deletion has not
+        // run yet (the loop may end first) go too.
+        DeleteEndedHandlers();
         return;
     }
     // Inside a socket callback (perhaps this watch's own): the peer is told
