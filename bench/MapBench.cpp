@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
+#include "core/AppLog.h"
 #include "mapwnd/LiveMapOptions.h"
 #include "core/Options.h"
 #include "mapwnd/TerravaneWnd.h"
@@ -166,4 +168,18 @@ void BM_ClockTick(benchmark::State& state)
 }
 BENCHMARK(BM_ClockTick)->Unit(benchmark::kMillisecond);
 
+} // namespace
+
+// With TERRAVANE_TRACE=1 the passes log each layer's milliseconds; with
+// TV_BENCH_LOG=FILE the log is written there when the benches end.
+namespace {
+struct CLogAtExit {
+    CLogAtExit() { CAppLog::Get(); } // made first, so it outlives this
+    ~CLogAtExit()
+    {
+        std::string strError;
+        if (const char* psz = std::getenv("TV_BENCH_LOG"); psz && !CAppLog::Get().WriteToFile(psz, &strError))
+            std::fprintf(stderr, "TV_BENCH_LOG: %s\n", strError.c_str());
+    }
+} g_logAtExit;
 } // namespace

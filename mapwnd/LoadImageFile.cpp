@@ -68,11 +68,16 @@ ImageBitmapSize CalcImageBitmapSize(uint32_t nWidth, uint32_t nHeight, uint32_t 
     return {nWidth, nHeight, false};
 }
 
+gfx::SizeU SizeAtWidth(gfx::SizeU size, uint32_t nWidth)
+{
+    if (nWidth == 0 || size.width == 0) return size;
+    const auto nHeight = static_cast<uint32_t>(std::lround(static_cast<double>(size.height) * nWidth / size.width));
+    return {nWidth, std::max<uint32_t>(1, nHeight)};
+}
+
 gfx::SizeU NarrowedSize(gfx::SizeU size, uint32_t nMaxWidth)
 {
-    if (nMaxWidth == 0 || nMaxWidth >= size.width || size.width == 0) return size;
-    const auto nHeight = static_cast<uint32_t>(std::lround(static_cast<double>(size.height) * nMaxWidth / size.width));
-    return {nMaxWidth, std::max<uint32_t>(1, nHeight)};
+    return nMaxWidth >= size.width ? size : SizeAtWidth(size, nMaxWidth);
 }
 
 bool CLoadImageFile::Fail(int nStep, std::string strMessage)

@@ -30,6 +30,9 @@ ImageBitmapSize CalcImageBitmapSize(uint32_t nWidth, uint32_t nHeight, uint32_t 
 // The size narrowed to at most nMaxWidth (0: as it is), the height in
 // proportion (rounded, at least 1): the scaled copies of a map.
 gfx::SizeU NarrowedSize(gfx::SizeU size, uint32_t nMaxWidth);
+// The size at nWidth (0: as it is), the height in proportion (rounded, at
+// least 1).
+gfx::SizeU SizeAtWidth(gfx::SizeU size, uint32_t nWidth);
 
 class CLoadImageFile {
 public:

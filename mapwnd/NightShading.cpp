@@ -242,7 +242,10 @@ void CNightShading::Recompute(const TerminatorFn& fnTerminator, bool bNorthLit, 
     // below the southern one.
     const int nFlip = bNorthLit ? 0 : -1;
     const size_t nWords = (static_cast<size_t>(W) + 63) / 64;
-    const int nThreads = gfx::ParallelThreads(static_cast<size_t>(W) * static_cast<size_t>(H));
+    // A row made with its ramps costs about two pixel copies a pixel: the
+    // team shares the rows out from half the copy threshold on.
+    const int nThreads =
+        gfx::ParallelThreads(static_cast<size_t>(W) * static_cast<size_t>(H), gfx::kParallelMinPixels / 2);
     m_anWritten.resize(nWords * static_cast<size_t>(nThreads));
     uint64_t* pAllWritten = m_anWritten.data();
 #pragma omp parallel num_threads(nThreads) if (nThreads > 1)

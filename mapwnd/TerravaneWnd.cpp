@@ -329,8 +329,15 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     {
         CLayerTrace trace("DayMap");
         if (!CopyDayMap(bt)) {
-            bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
-            DrawDayMap(bt);
+            // An opaque map drawn over whole pixels hides what is under it:
+            // its pixels are copied in, not laid over the background.
+            const bool bCovers = DayMapCoversMap(bt);
+            if (bCovers)
+                FillMargins(bt);
+            else
+                bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+            DrawWorldBitmap(bt, GetScaledDayMap(WorldWidthPixels()), true,
+                            bCovers ? gfx::CompositeMode::SourceCopy : gfx::CompositeMode::SourceOver);
         }
     }
 
@@ -603,7 +610,8 @@ const gfx::CBitmap& CTerravaneWnd::GetWholeDayMap()
     return m_daySource.GetScaled(m_daySource.GetSize().width);
 }
 
-void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& bitmap, bool bMoveSeam)
+void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& bitmap, bool bMoveSeam,
+                                    gfx::CompositeMode mode)
 {
     if (!bitmap) return;
     const gfx::SizeU szPx = bitmap.GetPixelSize();
@@ -614,7 +622,7 @@ void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& 
     const auto interp = gfx::Interpolation::Linear;
     const gfx::RectF rcMap = ToRect(m_rcMap);
     if (!m_viewport.IsZoomed()) {
-        bt.DrawBitmap(bitmap, &rcMap, 1.0f, interp);
+        bt.DrawBitmap(bitmap, &rcMap, 1.0f, interp, nullptr, mode);
         return;
     }
     const CViewport& vp = m_viewport;
@@ -647,18 +655,11 @@ void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& 
     if (dst1.Width() > 0.0f && src1.Width() > 0.0f) bt.DrawBitmap(bitmap, &dst1, 1.0f, interp, &src1);
 }
 
-void CTerravaneWnd::DrawDayMap(gfx::CRenderTarget& bt)
+bool CTerravaneWnd::DayMapCoversMap(gfx::CRenderTarget& bt)
 {
-    const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
-    DrawWorldBitmap(bt, day, true);
-}
-
-bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
-{
-    // Only where the map lands pixel for pixel: the whole world shown, one
-    // pixel per DIP, the map's edges on whole pixels inside the target and
-    // its copy exactly as large as its rectangle; and only for a map
-    // without transparency, which covers the background under it.
+    // The whole world shown, one pixel per DIP, the map's edges on whole
+    // pixels inside the target, and a map without transparency: every pixel
+    // of the map's rectangle is the map's own, whatever was under it.
     if (m_viewport.IsZoomed() || bt.GetPixelsPerDip() != 1.0f) return false;
     const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
     const gfx::SizeF size = bt.GetSize();
@@ -666,7 +667,16 @@ bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
         R > size.width || B > size.height)
         return false;
     const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
-    if (!day || !m_daySource.IsOpaque() || day.GetPixelsPerDip() != 1.0f) return false;
+    return day && m_daySource.IsOpaque() && day.GetPixelsPerDip() == 1.0f;
+}
+
+bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
+{
+    // Only where the map covers its rectangle pixel for pixel and its copy
+    // is exactly as large as the rectangle.
+    if (!DayMapCoversMap(bt)) return false;
+    const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
+    const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
     const gfx::SizeU px = day.GetPixelSize();
     const int x0 = static_cast<int>(L), y0 = static_cast<int>(T);
     const int w = static_cast<int>(R) - x0, h = static_cast<int>(B) - y0;
@@ -713,7 +723,12 @@ void CTerravaneWnd::DrawNightShading(gfx::CRenderTarget& bt)
         sz = night.GetPixelSize();
     } else {
         m_nightSource.ReleaseScaled();
-        sz = (m_nightSource ? m_nightSource : m_daySource).GetScaledSize(WorldWidthPixels());
+        // The shadow reads no map pixels, only the map's shape: the whole
+        // world shown, it is made at the map's own width and laid on one to
+        // one (never a picture wider than the map's, nor scaled up).
+        const CMapSource& shape = m_nightSource ? m_nightSource : m_daySource;
+        sz = m_viewport.IsZoomed() ? shape.GetScaledSize(WorldWidthPixels())
+                                   : SizeAtWidth(shape.GetSize(), WorldWidthPixels());
         if (sz.width == 0 || sz.height == 0) return;
     }
     const int W = static_cast<int>(sz.width), H = static_cast<int>(sz.height);

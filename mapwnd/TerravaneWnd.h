@@ -493,7 +493,8 @@ public:
     COptions& GetOptions() { return m_options; }
     // Draws a world-sized bitmap (day map, night or aurora overlay) into the
     // map rectangle through the viewport's segments.
-    void DrawWorldBitmap(gfx::CRenderTarget& rtTarget, const gfx::CBitmap& bitmap, bool bMoveSeam);
+    void DrawWorldBitmap(gfx::CRenderTarget& rtTarget, const gfx::CBitmap& bitmap, bool bMoveSeam,
+                         gfx::CompositeMode mode = gfx::CompositeMode::SourceOver);
     IMapWndHost& GetHost() { return *m_pHost; }
 
 protected:
@@ -512,11 +513,12 @@ protected:
     void RecalculationPass(gfx::CRenderTarget& rt);
     void RedrawPass(gfx::CRenderTarget& rt);
     void AzimuthalPass(gfx::CRenderTarget& rt);
-    void DrawDayMap(gfx::CRenderTarget& rtTarget);
     // Copies the day map straight into the pass's pixels and fills only the
     // margins when that gives the picture that filling the background and
     // drawing the map gives; false (nothing drawn) otherwise.
     bool CopyDayMap(gfx::CRenderTarget& rtTarget);
+    // Whether the day map, drawn, hides everything inside the map's rectangle.
+    bool DayMapCoversMap(gfx::CRenderTarget& rtTarget);
     // Draws a world-sized bitmap (day map, night overlay) into the viewport:
     // whole when unzoomed, by segments when zoomed.
     void DrawFullScreenIcon(gfx::CRenderTarget& rt, float w, float h);

@@ -1,14 +1,31 @@
 #include "platform/gfx/RenderTarget.h"
 
 #include "platform/gfx/CairoUtil.h"
+#include "platform/gfx/Parallel.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 namespace gfx {
+
+namespace {
+
+// A linear sample costs several pixel copies: a scaled paint shares its rows
+// out from this many pixels on.
+constexpr std::size_t kScaledPaintMinPixels = 1'000'000;
+
+std::atomic<long> g_nBandedPaints{0};
+
+} // namespace
+
+long BandedBitmapPaints()
+{
+    return g_nBandedPaints.load(std::memory_order_relaxed);
+}
 
 cairo_operator_t CairoOperator(CompositeMode m)
 {
@@ -326,7 +343,7 @@ void CRenderTarget::DrawPolyline(const PointF* pts, size_t nCount, const CBrush&
 }
 
 void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float fOpacity, Interpolation interpolation,
-                               const RectF* pSource)
+                               const RectF* pSource, CompositeMode mode)
 {
     if (!m_pCr || !bitmap) return;
     const SizeF natural = bitmap.GetSize();
@@ -342,14 +359,125 @@ void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float 
     cairo_matrix_t m;
     cairo_matrix_init(&m, sx * k, 0, 0, sy * k, (src.left - dst.left * sx) * k, (src.top - dst.top * sy) * k);
     cairo_pattern_set_matrix(pat, &m);
+    const double dAlpha = fOpacity < 0.f ? 0.f : (fOpacity > 1.f ? 1.f : fOpacity);
     cairo_save(m_pCr);
-    cairo_new_path(m_pCr);
-    cairo_rectangle(m_pCr, dst.left, dst.top, dst.Width(), dst.Height());
-    cairo_clip(m_pCr);
-    cairo_set_source(m_pCr, pat);
-    PaintSource(fOpacity < 0.f ? 0.f : (fOpacity > 1.f ? 1.f : fOpacity));
+    cairo_set_operator(m_pCr, CairoOperator(mode));
+    if (!PaintInBands(bitmap, pat, dst, dAlpha)) {
+        cairo_new_path(m_pCr);
+        cairo_rectangle(m_pCr, dst.left, dst.top, dst.Width(), dst.Height());
+        cairo_clip(m_pCr);
+        cairo_set_source(m_pCr, pat);
+        PaintSource(dAlpha);
+    }
     cairo_restore(m_pCr);
     cairo_pattern_destroy(pat);
+}
+
+bool CRenderTarget::PaintInBands(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst,
+                                       double dAlpha)
+{
+    // A copy pixel for pixel, or a linear sample of a scaled bitmap (dearer,
+    // shared out from fewer pixels on), over an image surface whose pixels
+    // are the DIPs.
+    if (m_fnUploadWait) return false;
+    const cairo_filter_t filter = cairo_pattern_get_filter(pPattern);
+    const bool bCopy = IsPixelCopy(pPattern);
+    if (!bCopy && filter != CAIRO_FILTER_BILINEAR) return false;
+    const double dPixels = static_cast<double>(dst.Width()) * dst.Height();
+    if (!(dPixels > 0.0)) return false;
+    const int nThreads = ParallelThreads(static_cast<std::size_t>(std::min(dPixels, 1e12)),
+                                         bCopy ? kParallelMinPixels : kScaledPaintMinPixels);
+    if (nThreads < 2) return false;
+    const PixelBuffer target = GetPixels();
+    if (!target.pPixels) return false;
+    // The target's clip as whole-pixel rectangles (a clip of any other shape
+    // is painted in one go).
+    std::vector<cairo_rectangle_t> aClip;
+    if (cairo_rectangle_list_t* pList = cairo_copy_clip_rectangle_list(m_pCr)) {
+        const bool bOk = pList->status == CAIRO_STATUS_SUCCESS;
+        if (bOk) aClip.assign(pList->rectangles, pList->rectangles + pList->num_rectangles);
+        cairo_rectangle_list_destroy(pList);
+        if (!bOk) return false;
+    }
+    const int nTop = std::max(0, static_cast<int>(std::floor(dst.top)));
+    const int nBottom = std::min(target.nHeight, static_cast<int>(std::ceil(dst.bottom)));
+    if (nBottom - nTop < 2 * nThreads) return false;
+    cairo_surface_t* pSource = bitmap.GetSurface();
+    cairo_surface_flush(pSource);
+    unsigned char* pSourceData = cairo_image_surface_get_data(pSource);
+    if (!pSourceData) return false;
+    const cairo_format_t sourceFormat = cairo_image_surface_get_format(pSource);
+    const int nSourceWidth = cairo_image_surface_get_width(pSource);
+    const int nSourceHeight = cairo_image_surface_get_height(pSource);
+    const int nSourceStride = cairo_image_surface_get_stride(pSource);
+    double adSourceScale[2] = {1, 1}, adSourceOffset[2] = {0, 0};
+    cairo_surface_get_device_scale(pSource, &adSourceScale[0], &adSourceScale[1]);
+    cairo_surface_get_device_offset(pSource, &adSourceOffset[0], &adSourceOffset[1]);
+    cairo_matrix_t matrix;
+    cairo_pattern_get_matrix(pPattern, &matrix);
+    // Cairo hands the sample's transform to the rasteriser in fixed point,
+    // adjusted to be exact at the middle of the area painted: a band's
+    // middle differs from the whole paint's, so its rows could be sampled a
+    // 65536th of a pixel apart. Only a transform that is exact in fixed point
+    // (no turn, scales and offsets in 65536ths of a pixel) needs no
+    // adjustment and samples every row alike, whichever band paints it.
+    if (!bCopy) {
+        auto exact = [](double v) {
+            const double f = v * 65536.0;
+            return std::abs(f) < 1e9 && f == std::floor(f);
+        };
+        const double xx = matrix.xx * adSourceScale[0], yy = matrix.yy * adSourceScale[1];
+        const double x0 = matrix.x0 * adSourceScale[0] + adSourceOffset[0];
+        const double y0 = matrix.y0 * adSourceScale[1] + adSourceOffset[1];
+        if (matrix.xy != 0.0 || matrix.yx != 0.0 || !exact(xx) || !exact(yy) || !exact(x0) || !exact(y0))
+            return false;
+    }
+    const cairo_extend_t extend = cairo_pattern_get_extend(pPattern);
+    const cairo_operator_t op = cairo_get_operator(m_pCr);
+    const cairo_antialias_t antialias = cairo_get_antialias(m_pCr);
+
+    // Each band paints the same source, through the same transform and the
+    // same clip, on its own context over the same pixels, clipped to its
+    // rows: every row is sampled on its own, so the rows come out as one
+    // paint makes them, whichever band draws them.
+#pragma omp parallel for num_threads(nThreads) schedule(static, 1)
+    for (int i = 0; i < nThreads; ++i) {
+        const int y0 = nTop + (nBottom - nTop) * i / nThreads;
+        const int y1 = nTop + (nBottom - nTop) * (i + 1) / nThreads;
+        cairo_surface_t* pTarget = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(target.pPixels), CAIRO_FORMAT_ARGB32, target.nWidth, target.nHeight,
+            target.nStride * 4);
+        cairo_surface_t* pBandSource = cairo_image_surface_create_for_data(pSourceData, sourceFormat, nSourceWidth,
+                                                                           nSourceHeight, nSourceStride);
+        cairo_surface_set_device_scale(pBandSource, adSourceScale[0], adSourceScale[1]);
+        cairo_surface_set_device_offset(pBandSource, adSourceOffset[0], adSourceOffset[1]);
+        cairo_t* pCr = cairo_create(pTarget);
+        cairo_set_operator(pCr, op);
+        cairo_set_antialias(pCr, antialias);
+        cairo_rectangle(pCr, 0, y0, target.nWidth, y1 - y0);
+        cairo_clip(pCr);
+        if (!aClip.empty()) {
+            for (const cairo_rectangle_t& rc : aClip)
+                cairo_rectangle(pCr, rc.x, rc.y, rc.width, rc.height);
+            cairo_clip(pCr);
+        }
+        cairo_rectangle(pCr, dst.left, dst.top, dst.Width(), dst.Height());
+        cairo_clip(pCr);
+        cairo_pattern_t* pBandPattern = cairo_pattern_create_for_surface(pBandSource);
+        cairo_pattern_set_extend(pBandPattern, extend);
+        cairo_pattern_set_filter(pBandPattern, filter);
+        cairo_pattern_set_matrix(pBandPattern, &matrix);
+        cairo_set_source(pCr, pBandPattern);
+        cairo_paint_with_alpha(pCr, dAlpha);
+        cairo_pattern_destroy(pBandPattern);
+        cairo_destroy(pCr);
+        cairo_surface_finish(pTarget);
+        cairo_surface_destroy(pTarget);
+        cairo_surface_destroy(pBandSource);
+    }
+    MarkPixelsDirty();
+    g_nBandedPaints.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 void CRenderTarget::PaintSource(double dAlpha)

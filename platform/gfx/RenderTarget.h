@@ -79,7 +79,8 @@ public:
     // Destination in DIPs (default: the bitmap's natural size at 0,0);
     // source in the bitmap's DIPs (default: all of it).
     void DrawBitmap(const CBitmap& bitmap, const RectF* pDest = nullptr, float fOpacity = 1.f,
-                    Interpolation interpolation = Interpolation::Linear, const RectF* pSource = nullptr);
+                    Interpolation interpolation = Interpolation::Linear, const RectF* pSource = nullptr,
+                    CompositeMode mode = CompositeMode::SourceOver);
     // Draws an image at its natural size with a composition mode (the output
     // of an effect).
     void DrawImage(const CBitmap& bitmap, PointF targetOffset, Interpolation interpolation = Interpolation::Linear,
@@ -133,6 +134,10 @@ protected:
     // upload wait is set).
     void PaintSource(double dAlpha);
     bool IsPixelCopy(cairo_pattern_t* pSource) const;
+    // A bitmap copied pixel for pixel or scaled with a linear sample over a
+    // large part of an image surface, painted in bands of rows on the
+    // parallel team; false (nothing drawn) where it is painted in one go.
+    bool PaintInBands(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst, double dAlpha);
     void PaintImage(const CBitmap& bitmap, PointF offset, SizeF clipSize, int nLeft, int nTop,
                     Interpolation interpolation, CompositeMode mode);
 
@@ -148,6 +153,10 @@ protected:
     std::vector<float> m_afLayerOpacity; // geometry clips with opacity < 1
     std::function<void()> m_fnUploadWait;
 };
+
+// How many bitmaps were painted in bands on the parallel team so far, by
+// every target of the process.
+long BandedBitmapPaints();
 
 class CBitmapRenderTarget : public CRenderTarget {
 public:

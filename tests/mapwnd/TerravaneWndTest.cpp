@@ -26,6 +26,7 @@
 #include "mapwnd/MapImages.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/ImageDecode.h"
+#include "platform/gfx/Parallel.h"
 #include "platform/gfx/RenderTarget.h"
 #include "support/TestSupport.h"
 #include "tests/platform/gfx/JpegTestImage.h"
@@ -770,54 +771,108 @@ TEST_F(MapWnd, PrefetchesTakenOverServeOnlyWhenTheyFit)
 // map lands pixel for pixel (whole map) or not (zoomed), in both looks.
 TEST_F(MapWnd, OpaqueDayMapCopiedAsDrawingItGives)
 {
-    // Wider than the map's rectangle, so that its copy is made at that width.
-    const uint32_t W = 1920, H = 960;
-    std::vector<uint32_t> anPixels(size_t(W) * H);
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x)
-            anPixels[size_t(y) * W + x] = 0xFF000000u | ((x * 255 / W) << 16) | ((y * 255 / H) << 8) | 0x40u;
-    auto writeMap = [&](const char* pszName) {
-        const gfx::CBitmap map = gfx::CBitmap::FromPixels(anPixels.data(), W, H);
-        WriteFileAtomic(m_dir / pszName, gfx::EncodePng(map));
-    };
-    writeMap("opaque.png");
-    for (uint32_t y = 0; y < 16; ++y)
-        for (uint32_t x = 0; x < 16; ++x)
-            anPixels[size_t(y) * W + x] = 0; // a transparent top-left corner
-    writeMap("corner.png");
+    // Wider than the map's rectangle, so that its copy is made at that
+    // width, and narrower, so that it is scaled up into the rectangle.
+    for (const uint32_t W : {1920u, 480u}) {
+        const uint32_t H = W / 2;
+        SCOPED_TRACE("a map " + std::to_string(W) + " wide");
+        std::vector<uint32_t> anPixels(size_t(W) * H);
+        for (uint32_t y = 0; y < H; ++y)
+            for (uint32_t x = 0; x < W; ++x)
+                anPixels[size_t(y) * W + x] = 0xFF000000u | ((x * 255 / W) << 16) | ((y * 255 / H) << 8) | 0x40u;
+        auto writeMap = [&](const char* pszName) {
+            const gfx::CBitmap map = gfx::CBitmap::FromPixels(anPixels.data(), W, H);
+            WriteFileAtomic(m_dir / pszName, gfx::EncodePng(map));
+        };
+        writeMap("opaque.png");
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                anPixels[size_t(y) * W + x] = 0; // a transparent top-left corner
+        writeMap("corner.png");
+        struct Case {
+            int nZoom;
+            bool bLights;
+        } cases[] = {{100, false}, {100, true}, {300, true}};
+        for (const Case& c : cases) {
+            m_options.m_standard.nZoom = c.nZoom;
+            m_options.m_standard.bNightLights = c.bLights;
+            auto composite = [&](const char* pszMap) {
+                m_options.m_map.strFilename = (m_dir / pszMap).string();
+                m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
+                m_pWnd->SetImageFolder(m_dir);
+                Render(960, 540);
+                const gfx::CBitmap& bmp = m_pWnd->GetCompositeBitmap();
+                return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + size_t(960) * 540);
+            };
+            const std::vector<uint32_t> opaque = composite("opaque.png");
+            const std::vector<uint32_t> corner = composite("corner.png");
+            ASSERT_EQ(opaque.size(), corner.size());
+            const float L = m_pWnd->m_rcMap.left, T = m_pWnd->m_rcMap.top;
+            // The corner as drawn: scaled, and the linear sample's reach.
+            const float fCorner = 16.0f * m_pWnd->m_rcMap.Width() / static_cast<float>(W) + 2.0f;
+            int nDiffer = 0, nCorner = 0;
+            for (int y = 0; y < 540; ++y)
+                for (int x = 0; x < 960; ++x) {
+                    const size_t i = size_t(y) * 960 + x;
+                    const bool bInCorner = c.nZoom == 100 && x >= L && x < L + fCorner && y >= T && y < T + fCorner;
+                    if (bInCorner)
+                        nCorner += opaque[i] != corner[i];
+                    else
+                        nDiffer += opaque[i] != corner[i];
+                }
+            EXPECT_EQ(nDiffer, 0) << "zoom " << c.nZoom << (c.bLights ? " lights" : " shadow");
+            if (c.nZoom == 100) {
+                EXPECT_GT(nCorner, 0) << "the transparent corner shows"; // drawn, not copied
+            }
+        }
+    }
+}
+
+// At 3840 x 2160 the 1440-pixel maps are scaled up to the map's width by a
+// transform exact in 65536ths of a pixel, so the recalculation paints them
+// (and copies its pictures) in bands of rows on the parallel team: the frame
+// is the one a single thread draws, for both looks, centred on the Sun and
+// zoomed. Unzoomed, the shadow (which reads no map pixels) is made at the
+// map's own size and laid on one to one; the lights overlay keeps the night
+// map's size.
+TEST_F(MapWnd, RecalculationInBandsOnTheTeamEqualsOneThread)
+{
+    WriteColourfulMaps();
     struct Case {
-        int nZoom;
         bool bLights;
-    } cases[] = {{100, false}, {100, true}, {300, true}};
+        CMapCentre centre;
+        int nZoom;
+    } cases[] = {
+        {true, ECentreMode::SubSolar, 100},
+        {false, ECentreMode::SubSolar, 100},
+        {false, CMapCentre::Longitude(175), 300},
+    };
     for (const Case& c : cases) {
-        m_options.m_standard.nZoom = c.nZoom;
+        SCOPED_TRACE(std::string(c.bLights ? "lights" : "shadow") + ", zoom " + std::to_string(c.nZoom));
         m_options.m_standard.bNightLights = c.bLights;
-        auto composite = [&](const char* pszMap) {
-            m_options.m_map.strFilename = (m_dir / pszMap).string();
+        m_options.m_standard.centreLong = c.centre;
+        m_options.m_standard.nZoom = c.nZoom;
+        gfx::CBitmap aFrames[2];
+        long nBanded = 0;
+        for (int nThreads : {1, 2}) {
+            gfx::SetParallelThreadCap(nThreads);
             m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
             m_pWnd->SetImageFolder(m_dir);
-            Render(960, 540);
-            const gfx::CBitmap& bmp = m_pWnd->GetCompositeBitmap();
-            return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + size_t(960) * 540);
-        };
-        const std::vector<uint32_t> opaque = composite("opaque.png");
-        const std::vector<uint32_t> corner = composite("corner.png");
-        ASSERT_EQ(opaque.size(), corner.size());
-        const float L = m_pWnd->m_rcMap.left, T = m_pWnd->m_rcMap.top;
-        int nDiffer = 0, nCorner = 0;
-        for (int y = 0; y < 540; ++y)
-            for (int x = 0; x < 960; ++x) {
-                const size_t i = size_t(y) * 960 + x;
-                const bool bInCorner = c.nZoom == 100 && x >= L && x < L + 16 && y >= T && y < T + 16;
-                if (bInCorner)
-                    nCorner += opaque[i] != corner[i];
-                else
-                    nDiffer += opaque[i] != corner[i];
-            }
-        EXPECT_EQ(nDiffer, 0) << "zoom " << c.nZoom << (c.bLights ? " lights" : " shadow");
-        if (c.nZoom == 100) {
-            EXPECT_GT(nCorner, 0) << "the transparent corner shows"; // drawn, not copied
+            const long nBefore = gfx::BandedBitmapPaints();
+            aFrames[nThreads - 1] = Render(3840, 2160);
+            nBanded = gfx::BandedBitmapPaints() - nBefore;
         }
+        gfx::SetParallelThreadCap(0);
+        EXPECT_GT(nBanded, 0);
+        const gfx::BitmapDifference d = gfx::CompareBitmaps(aFrames[0], aFrames[1], 0);
+        EXPECT_TRUE(d.bSameSize && d.nPixelsOverTolerance == 0) << d.nPixelsOverTolerance << " pixels differ";
+        const gfx::SizeU overlay = m_pWnd->GetNightOverlay().GetPixelSize();
+        if (c.bLights)
+            EXPECT_EQ(overlay.width, 1440u);
+        else if (c.nZoom == 100)
+            EXPECT_TRUE(overlay.width == static_cast<uint32_t>(m_pWnd->m_rcMap.Width()) &&
+                        overlay.height == static_cast<uint32_t>(m_pWnd->m_rcMap.Height()))
+                << overlay.width << " x " << overlay.height;
     }
 }
 

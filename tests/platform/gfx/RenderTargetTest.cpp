@@ -1,10 +1,12 @@
 // Drawing primitives of the layer, checked pixel by pixel.
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/Parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -217,6 +219,91 @@ TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
         }
         EXPECT_EQ(nWaits > 0, c.bBands);
         EXPECT_EQ(std::memcmp(plain.Pixels(), banded.Pixels(), 720u * 600u * 4u), 0);
+    }
+}
+
+// A bitmap scaled with a linear sample over a million pixels or more, or
+// copied pixel for pixel over five million or more, is painted in bands of
+// rows on the parallel team: the pixels are those one paint on one thread
+// gives, for any place, scale, opacity, mode and clip of rectangles.
+TEST(RenderTarget, BitmapsPaintedInBandsOnTheTeamAreTheSamePixels)
+{
+    constexpr uint32_t W = 2600, H = 2000; // 5.2 million pixels
+    CBitmap translucent = EveryPixelDiffers(650, 325);
+    ASSERT_TRUE(translucent);
+    for (uint32_t i = 0; i < 650u * 325u; ++i) {
+        uint32_t& p = translucent.Pixels()[i];
+        const uint32_t a = (i * 40503u >> 4) & 0xFF;
+        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+        p = a << 24 | mul(p >> 16 & 0xFF) << 16 | mul(p >> 8 & 0xFF) << 8 | mul(p & 0xFF);
+    }
+    translucent.MarkDirty();
+    const CBitmap opaque = EveryPixelDiffers(650, 325);
+    const CBitmap odd = EveryPixelDiffers(700, 350);
+    const CBitmap large = EveryPixelDiffers(2600, 2000);
+    ASSERT_TRUE(opaque && odd && large);
+    struct Case {
+        const char* pszName;
+        const CBitmap* pSource;
+        RectF dst;
+        float fOpacity;
+        Interpolation interpolation;
+        CompositeMode mode;
+        int nClip; // 0 none, 1 two rectangles, 2 a circle
+        bool bBands;
+    };
+    const Case aCases[] = {
+        {"scaled up, over", &translucent, {0, 120, 2600, 1420}, 1.f, Interpolation::Linear, CompositeMode::SourceOver, 0,
+         true},
+        {"fractional edges, half opaque", &translucent, {13.5f, 7.25f, 2613.5f, 1307.25f}, 0.5f,
+         Interpolation::Linear, CompositeMode::SourceOver, 0, true},
+        {"copied in", &opaque, {0, 120, 2600, 1420}, 1.f, Interpolation::Linear, CompositeMode::SourceCopy, 0, true},
+        {"two clip rectangles", &translucent, {0, 0, 2600, 1300}, 1.f, Interpolation::Linear,
+         CompositeMode::SourceOver, 1, true},
+        {"a round clip: one paint", &translucent, {0, 0, 2600, 1300}, 1.f, Interpolation::Linear,
+         CompositeMode::SourceOver, 2, false},
+        {"a scale not exact in 65536ths: one paint", &odd, {0, 120, 2600, 1420}, 1.f, Interpolation::Linear,
+         CompositeMode::SourceOver, 0, false},
+        {"pixel for pixel", &large, {0, 0, 2600, 2000}, 1.f, Interpolation::NearestNeighbor,
+         CompositeMode::SourceOver, 0, true},
+        {"pixel for pixel, under five million", &large, {0, 0, 2600, 1900}, 1.f, Interpolation::NearestNeighbor,
+         CompositeMode::SourceOver, 0, false},
+        {"scaled nearest: one paint", &translucent, {0, 120, 2600, 1420}, 1.f, Interpolation::NearestNeighbor,
+         CompositeMode::SourceOver, 0, false},
+        {"scaled, under a million pixels", &translucent, {0, 0, 1300, 650}, 1.f, Interpolation::Linear,
+         CompositeMode::SourceOver, 0, false},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        CBitmap one = CBitmap::Create(W, H), team = CBitmap::Create(W, H);
+        ASSERT_TRUE(one && team);
+        for (CBitmap* pOut : {&one, &team}) {
+            SetParallelThreadCap(pOut == &one ? 1 : 2);
+            cairo_t* cr = cairo_create(pOut->GetSurface());
+            cairo_set_source_rgb(cr, 0.1, 0.3, 0.5);
+            cairo_paint(cr);
+            if (c.nClip == 1) {
+                cairo_rectangle(cr, 100, 50, 1200, 700);
+                cairo_rectangle(cr, 900, 1300, 1500, 600);
+                cairo_clip(cr);
+            } else if (c.nClip == 2) {
+                cairo_arc(cr, 1300, 1000, 900, 0, 2 * M_PI);
+                cairo_clip(cr);
+            }
+            const long nBefore = BandedBitmapPaints();
+            {
+                CRenderTarget rt(cr, {static_cast<float>(W), static_cast<float>(H)});
+                rt.BeginDraw();
+                rt.DrawBitmap(*c.pSource, &c.dst, c.fOpacity, c.interpolation, nullptr, c.mode);
+                rt.EndDraw();
+            }
+            const long nBanded = BandedBitmapPaints() - nBefore;
+            cairo_destroy(cr);
+            pOut->MarkDirty();
+            EXPECT_EQ(nBanded, pOut == &team && c.bBands ? 1L : 0L);
+        }
+        SetParallelThreadCap(0);
+        EXPECT_EQ(std::memcmp(one.Pixels(), team.Pixels(), size_t(W) * H * 4u), 0);
     }
 }
 
