@@ -13,7 +13,7 @@ archer=$(ls /usr/lib/llvm-*/lib/libarcher.so 2>/dev/null | head -n 1 || true)
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTERRAVANE_TSAN=ON -DTERRAVANE_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target test_mapwnd test_feeds tv_data
+cmake --build build-tsan -j "$jobs" --target test_mapwnd test_feeds test_platform_gfx tv_data
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1"
 export OMP_NUM_THREADS=${OMP_NUM_THREADS:-4}
@@ -26,6 +26,9 @@ echo "tsan: parallel parse and layer, $OMP_NUM_THREADS threads"
 (cd build-tsan && tests/test_mapwnd --gtest_filter='DXSpotRecords.*:DXSpotLayerTest.*')
 echo "tsan: satellite layer's bands"
 (cd build-tsan && tests/test_mapwnd --gtest_filter='SatelliteLayerTest.*')
+echo "tsan: maps painted in bands"
+(cd build-tsan && tests/test_platform_gfx --gtest_filter='RenderTarget.BitmapsPaintedInBands*')
+(cd build-tsan && tests/test_mapwnd --gtest_filter='MapWnd.RecalculationInBands*')
 echo "tsan: spot store and worker"
 (cd build-tsan && tests/test_feeds --gtest_filter='DXSpotStore.*:DXSpotCheck.*:DXSpotsMqtt.*')
 echo "tsan: clean"
