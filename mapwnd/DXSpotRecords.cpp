@@ -5,9 +5,11 @@
 #include "platform/gfx/Parallel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -52,31 +54,115 @@ float SpotPathStepKm(double dKmPerPixel)
     return static_cast<float>(dStep);
 }
 
+CDXSpotPathCache::CKey CDXSpotPathCache::KeyOf(const CDXSpotRecord& r, int nPoints)
+{
+    CKey key;
+    std::memcpy(&key.nRx, r.szRxLocator, strnlen(r.szRxLocator, sizeof key.nRx));
+    std::memcpy(&key.nTx, r.szTxLocator, strnlen(r.szTxLocator, sizeof key.nTx));
+    key.nPoints = nPoints;
+    return key;
+}
+
+bool CDXSpotPathCache::KeyOf(const std::string& strKey, CKey& key)
+{
+    // "rl-sl-n": no locator holds a '-'.
+    const std::size_t nDash1 = strKey.find('-');
+    const std::size_t nDash2 = nDash1 == std::string::npos ? nDash1 : strKey.find('-', nDash1 + 1);
+    if (nDash2 == std::string::npos || nDash1 > sizeof key.nRx || nDash2 - nDash1 - 1 > sizeof key.nTx) return false;
+    key = CKey();
+    std::memcpy(&key.nRx, strKey.data(), nDash1);
+    std::memcpy(&key.nTx, strKey.data() + nDash1 + 1, nDash2 - nDash1 - 1);
+    const char* pEnd = strKey.data() + strKey.size();
+    const auto result = std::from_chars(strKey.data() + nDash2 + 1, pEnd, key.nPoints);
+    return result.ec == std::errc() && result.ptr == pEnd && key.nPoints > 0;
+}
+
+std::uint64_t CDXSpotPathCache::HashOf(const CKey& key)
+{
+    // Each word stirred into the last (the finaliser of SplitMix64).
+    auto mix = [](std::uint64_t h) {
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return h ^ (h >> 31);
+    };
+    return mix(key.nRx ^ mix(key.nTx ^ mix(static_cast<std::uint32_t>(key.nPoints))));
+}
+
+CDXSpotPathCache::CEntry* CDXSpotPathCache::CShard::Lookup(const CKey& key, std::uint64_t nHash)
+{
+    if (aSlots.empty()) return nullptr;
+    const std::size_t nMask = aSlots.size() - 1;
+    for (std::size_t i = nHash & nMask;; i = (i + 1) & nMask) {
+        CSlot& slot = aSlots[i];
+        if (slot.key == key) return &slot.entry;
+        if (slot.key.nPoints == 0) return nullptr;
+    }
+}
+
+CDXSpotPathCache::CEntry& CDXSpotPathCache::CShard::FindOrAdd(const CKey& key, std::uint64_t nHash)
+{
+    if (4 * (nUsed + 1) > 3 * aSlots.size()) Rebuild(std::max<std::size_t>(16, 2 * aSlots.size()));
+    const std::size_t nMask = aSlots.size() - 1;
+    for (std::size_t i = nHash & nMask;; i = (i + 1) & nMask) {
+        CSlot& slot = aSlots[i];
+        if (slot.key == key) return slot.entry;
+        if (slot.key.nPoints == 0) {
+            slot.key = key;
+            ++nUsed;
+            return slot.entry;
+        }
+    }
+}
+
+void CDXSpotPathCache::CShard::Rebuild(std::size_t nSlots)
+{
+    std::vector<CSlot> aOld = std::exchange(aSlots, std::vector<CSlot>(nSlots));
+    nUsed = 0;
+    for (CSlot& slot : aOld)
+        if (slot.key.nPoints != 0) FindOrAdd(slot.key, HashOf(slot.key)) = std::move(slot.entry);
+}
+
 void CDXSpotPathCache::Expire(std::int64_t tNow, int nSeconds)
 {
-    for (CShard& shard : m_aShards)
-        std::erase_if(shard.map, [&](const auto& kv) { return tNow - kv.second.tLastUsed > nSeconds; });
+    for (CShard& shard : m_aShards) {
+        std::size_t nLeft = shard.nUsed;
+        for (CSlot& slot : shard.aSlots)
+            if (slot.key.nPoints != 0 && tNow - slot.entry.tLastUsed > nSeconds) {
+                slot = CSlot();
+                --nLeft;
+            }
+        if (nLeft == shard.nUsed) continue;
+        // Probing stops at a free slot: the entries left go into a table of
+        // their own, half full at most.
+        std::size_t nSlots = 16;
+        while (nSlots < 2 * nLeft)
+            nSlots *= 2;
+        shard.Rebuild(nLeft == 0 ? 0 : nSlots);
+    }
 }
 
 void CDXSpotPathCache::Clear()
 {
-    for (CShard& shard : m_aShards)
-        shard.map.clear();
+    for (CShard& shard : m_aShards) {
+        shard.aSlots = std::vector<CSlot>();
+        shard.nUsed = 0;
+    }
 }
 
 std::size_t CDXSpotPathCache::Size() const
 {
     std::size_t n = 0;
     for (const CShard& shard : m_aShards)
-        n += shard.map.size();
+        n += shard.nUsed;
     return n;
 }
 
 const CDXSpotPathCache::CEntry* CDXSpotPathCache::Find(const std::string& strKey) const
 {
-    const auto& map = m_aShards[ShardOf(strKey)].map;
-    const auto it = map.find(strKey);
-    return it == map.end() ? nullptr : &it->second;
+    CKey key;
+    if (!KeyOf(strKey, key)) return nullptr;
+    const std::uint64_t nHash = HashOf(key);
+    return const_cast<CShard&>(m_aShards[ShardOf(nHash)]).Lookup(key, nHash);
 }
 
 void ParseSpotRecord(std::string_view strText, CDXSpotRecord& r)
@@ -172,23 +258,24 @@ void ParseOneSpot(const char* pszText, CDXSpotRecord& r, CSpotPathBuffer& buffer
     // both ends at least.
     const double dDistance = std::min(r.dDistance, 25000.0);
     const int n = dDistance < 10.0 ? 1 : std::max(2, static_cast<int>(dDistance / fStepKm + 1.0));
-    const std::string strKey = SpotPathKey(r, n);
-    CDXSpotPathCache::CShard& shard = cache.m_aShards[CDXSpotPathCache::ShardOf(strKey)];
+    const CDXSpotPathCache::CKey key = CDXSpotPathCache::KeyOf(r, n);
+    const std::uint64_t nHash = CDXSpotPathCache::HashOf(key);
+    CDXSpotPathCache::CShard& shard = cache.m_aShards[CDXSpotPathCache::ShardOf(nHash)];
     bool bFound = false;
     {
         std::lock_guard lock(shard.cs);
-        const auto it = shard.map.find(strKey);
-        if (it != shard.map.end() && it->second.fStepKm == fStepKm) {
-            ++it->second.nUses;
-            it->second.tLastUsed = tNow;
-            buffer.pPath = it->second.pPath; // no count change when it holds this path already
+        CDXSpotPathCache::CEntry* pEntry = shard.Lookup(key, nHash);
+        if (pEntry && pEntry->fStepKm == fStepKm) {
+            ++pEntry->nUses;
+            pEntry->tLastUsed = tNow;
+            buffer.pPath = pEntry->pPath; // no count change when it holds this path already
             bFound = true;
         }
     }
     if (!bFound) {
         auto pPath = std::make_shared<const CSpotPath>(r, fStepKm, n);
         std::lock_guard lock(shard.cs);
-        CDXSpotPathCache::CEntry& entry = shard.map[strKey];
+        CDXSpotPathCache::CEntry& entry = shard.FindOrAdd(key, nHash);
         if (entry.pPath && entry.fStepKm == fStepKm) {
             // A twin computed meanwhile: it is shared, ours is freed.
             ++entry.nUses;

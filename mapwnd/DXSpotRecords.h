@@ -20,7 +20,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct CDXSpotRecord {
@@ -80,7 +79,9 @@ float SpotPathStepKm(double dKmPerPixel);
 // Paths keyed "rl-sl-n" (both locators, the point count). An entry of
 // another spacing is replaced by the next path of its key. The keys are
 // spread over shards by their hash, each shard with its own lock, so the
-// threads of a parse seldom wait for each other.
+// threads of a parse seldom wait for each other. A shard is one open table
+// (linear probing) of slots a cache line each, the key in the slot: a path
+// found costs one line read, however many paths the cache holds.
 class CDXSpotPathCache {
 public:
     struct CEntry {
@@ -95,18 +96,41 @@ public:
     void Clear();
     std::size_t Size() const;
     // The entry of a key, or null (no lock taken: tests and after a parse).
+    // The entry stays where it is until the cache next changes.
     const CEntry* Find(const std::string& strKey) const;
 
 private:
     friend void ParseOneSpot(const char*, CDXSpotRecord&, CSpotPathBuffer&, CDXSpotPathCache&, std::int64_t, float);
     static constexpr std::size_t kShards = 64;
+    // Both locators (at most 8 characters each, zero-filled) and the point
+    // count, which is never 0 for a path: 0 marks a free slot.
+    struct CKey {
+        std::uint64_t nRx = 0, nTx = 0;
+        std::int32_t nPoints = 0;
+        bool operator==(const CKey&) const = default;
+    };
+    struct alignas(64) CSlot {
+        CKey key;
+        CEntry entry;
+    };
     // A cache line or two of its own: threads on two shards do not share a
     // line.
     struct alignas(64) CShard {
         std::mutex cs;
-        std::unordered_map<std::string, CEntry> map;
+        std::vector<CSlot> aSlots; // a power of two of them (or none), at most 3/4 in use
+        std::size_t nUsed = 0;
+        CEntry* Lookup(const CKey& key, std::uint64_t nHash);
+        // The entry of the key, added empty when there is none.
+        CEntry& FindOrAdd(const CKey& key, std::uint64_t nHash);
+        // Moves the entries into a table of nSlots slots.
+        void Rebuild(std::size_t nSlots);
     };
-    static std::size_t ShardOf(const std::string& strKey) { return std::hash<std::string>{}(strKey) % kShards; }
+    static CKey KeyOf(const CDXSpotRecord& record, int nPoints);
+    static bool KeyOf(const std::string& strKey, CKey& key);
+    static std::uint64_t HashOf(const CKey& key);
+    // The top bits pick the shard, the low bits the slot.
+    static std::size_t ShardOf(std::uint64_t nHash) { return static_cast<std::size_t>(nHash >> 58); }
+    static_assert(kShards == 64);
     std::array<CShard, kShards> m_aShards;
 };
 

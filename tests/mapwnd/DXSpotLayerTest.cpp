@@ -216,6 +216,50 @@ TEST(DXSpotRecords, CacheReuseAndExpiry)
     EXPECT_NEAR(path.pPath->Lat()[0], p.r.dRxLat, 1e-4);
 }
 
+// Thousands of paths: each one found after the cache has grown past it and
+// after others around it have expired.
+TEST(DXSpotRecords, ManyPathsGrowAndExpire)
+{
+    CSpotParser p;
+    struct SSpot {
+        std::string strKey;
+        std::shared_ptr<const CSpotPath> pPath;
+        std::int64_t tUsed;
+    };
+    std::vector<SSpot> aSpots;
+    for (int i = 0; i < 3240; ++i) {
+        const std::string strRx{static_cast<char>('A' + i / 180), static_cast<char>('A' + i / 10 % 18),
+                                static_cast<char>('0' + i % 10), '5'};
+        const std::int64_t tUsed = i % 3 == 0 ? 100 : 200;
+        const CSpotPathBuffer path = p.Parse(Spot("K1A", strRx, "K1B", "JO31"), tUsed, 20);
+        ASSERT_TRUE(path.bReady) << strRx;
+        aSpots.push_back({SpotPathKey(p.r, path.GetCount()), path.pPath, tUsed});
+    }
+    ASSERT_EQ(p.cache.Size(), aSpots.size());
+    for (const SSpot& spot : aSpots) {
+        const CDXSpotPathCache::CEntry* pEntry = p.cache.Find(spot.strKey);
+        ASSERT_NE(pEntry, nullptr) << spot.strKey;
+        EXPECT_EQ(pEntry->pPath, spot.pPath) << spot.strKey;
+        EXPECT_EQ(pEntry->nUses, 1) << spot.strKey;
+    }
+    p.cache.Expire(200, 60); // the spots of time 100 go
+    EXPECT_EQ(p.cache.Size(), aSpots.size() - aSpots.size() / 3);
+    for (const SSpot& spot : aSpots) {
+        const CDXSpotPathCache::CEntry* pEntry = p.cache.Find(spot.strKey);
+        if (spot.tUsed == 100)
+            EXPECT_EQ(pEntry, nullptr) << spot.strKey;
+        else {
+            ASSERT_NE(pEntry, nullptr) << spot.strKey;
+            EXPECT_EQ(pEntry->pPath, spot.pPath) << spot.strKey;
+        }
+    }
+    EXPECT_EQ(p.cache.Find("JO31-JO31"), nullptr);
+    EXPECT_EQ(p.cache.Find("JO31aa11x-JO31-5"), nullptr);
+    p.cache.Clear();
+    EXPECT_EQ(p.cache.Size(), 0u);
+    EXPECT_EQ(p.cache.Find(aSpots.back().strKey), nullptr);
+}
+
 // Points spaced from the map's scale: 10 km times a power of two, at most
 // four pixels apart; the same key at another spacing is a new path.
 TEST(DXSpotRecords, PointsSpacedFromTheMapScale)
