@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -185,10 +186,17 @@ std::vector<CLatLon> RebuildPart(const std::vector<CLatLon>& pts, double dBounda
 
 } // namespace
 
-// The lines and fills of a paint waiting for the pixels, drawn in order
-// band of rows by band: each row gets the same pixels whichever band draws
-// it, so the bands go on two threads. The worker thread starts with the first
-// batch and waits (spinning a little, then sleeping) between batches.
+// The lines and fills of a paint waiting for the pixels, with what is drawn
+// through the target between them, done when the paint ends or draws
+// something else through the target. Each line and fill is first turned
+// into runs of pixels (the two threads taking them in turn), then the rows
+// are drawn block by block, every op of the batch in order on each block
+// while it is in cache. What goes through the target touches only its own
+// rows: those rows (the target's rows) are drawn by this thread with the
+// target's ops in their places; the other rows by either thread, in blocks
+// taken by whichever is free. The worker thread starts with the first batch
+// and waits (spinning a little, then sleeping) between batches; a worker
+// still waking up leaves the batch to this thread and is not waited for.
 class CSatelliteLayer::CPixelWork {
 public:
     ~CPixelWork()
@@ -220,40 +228,77 @@ public:
         m_aOps.push_back({COp::Picture, 0, 0, 0.f, 0, 1});
         m_picture = px;
     }
-    // Draws what waits into px within rc, and forgets it.
-    void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
+    // Something drawn through the target that touches no pixel outside the
+    // rectangle (DIPs at one pixel per DIP).
+    void AddTarget(const gfx::RectF& rc, std::function<void()> fnDraw)
+    {
+        COp op{COp::Target, m_afnTarget.size(), 0, 0.f, 0, 1};
+        op.rc = gfx::PixelRectOf(rc);
+        m_aOps.push_back(op);
+        m_afnTarget.push_back(std::move(fnDraw));
+    }
+    // Draws what waits into px within rc, drawing through rt in between,
+    // and forgets it.
+    void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc, gfx::CRenderTarget* pTarget)
     {
         if (m_aOps.empty()) return;
         m_px = px;
-        m_rc = rc;
-        m_nSplit = SplitRow();
-        m_nNextBand.store(0, std::memory_order_relaxed);
-        if (StartWorker()) {
-            const unsigned nBatch = ++m_nBatch;
-            {
-                std::lock_guard lock(m_mutex);
-                m_nGo.store(nBatch, std::memory_order_release);
+        m_rc = {std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, px.nWidth),
+                std::min(rc.bottom, px.nHeight)};
+        m_pTarget = pTarget;
+        if (m_rc.left < m_rc.right && m_rc.top < m_rc.bottom) {
+            Plan();
+            if (m_nItems <= kItemMask && StartWorker()) {
+                const std::uint32_t nBatch = ++m_nBatch;
+                m_nRecorded.store(0, std::memory_order_relaxed);
+                m_nClaim.store(ClaimWord(nBatch, m_nItems), std::memory_order_release);
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_nGo.store(nBatch, std::memory_order_release);
+                }
+                m_cv.notify_one();
+                unsigned nMine = 0;
+                const unsigned nRecords = static_cast<unsigned>(m_aOps.size());
+                for (int n; (n = Claim(nBatch, nRecords)) >= 0; ++nMine) {
+                    Record(0, static_cast<size_t>(n));
+                    m_nRecorded.fetch_add(1, std::memory_order_release);
+                }
+                WaitRecorded();
+                RunTargetParts();
+                for (int n; (n = Claim(nBatch, nRecords + static_cast<unsigned>(m_aBlocks.size()))) >= 0; ++nMine)
+                    RunBlock(0, m_aBlocks[static_cast<size_t>(n) - nRecords]);
+                // The items the worker took are all it can still be drawing.
+                m_nWorkerItems += nRecords + static_cast<unsigned>(m_aBlocks.size()) - nMine;
+                while (m_nFinished.load(std::memory_order_acquire) != m_nWorkerItems)
+                    std::this_thread::yield();
+            } else {
+                for (size_t i = 0; i < m_aOps.size(); ++i)
+                    Record(0, i);
+                RunTargetParts();
+                for (const gfx::PixelRect& rc : m_aBlocks)
+                    RunBlock(0, rc);
             }
-            m_cv.notify_one();
-            RunBands(0);
-            while (m_nDone.load(std::memory_order_acquire) != nBatch)
-                std::this_thread::yield();
         } else {
-            RunBands(0);
+            // Nothing of the pixels to draw: what goes through the target only.
+            for (const COp& op : m_aOps)
+                if (op.eKind == COp::Target) DrawTarget(op);
         }
         m_aOps.clear();
         m_aPoints.clear();
+        m_afnTarget.clear();
     }
 
 private:
     struct COp {
-        enum EKind { Line, Fill, Picture, Clear } eKind;
-        size_t nFirst, nCount;
+        enum EKind { Line, Fill, Picture, Clear, Target } eKind;
+        size_t nFirst, nCount; // of the points; a target op's function
         float fWidth;
         uint32_t nColour;
         int nTimes;
-        gfx::PixelRect rc{}; // of a clear
+        gfx::PixelRect rc{}; // of a clear; a target op's rows
     };
+    static constexpr int kBlockRows = 16;
+
     bool StartWorker()
     {
         if (m_thread.joinable()) return true;
@@ -268,7 +313,7 @@ private:
     }
     void WorkerLoop()
     {
-        unsigned nSeen = 0;
+        std::uint32_t nSeen = 0;
         for (;;) {
             // Within a paint the next batch follows within a fraction of a
             // millisecond: waiting that long awake saves the wake-ups.
@@ -281,105 +326,204 @@ private:
                 if (m_bQuit) return;
             }
             nSeen = m_nGo.load(std::memory_order_acquire);
-            RunBands(1);
-            m_nDone.store(nSeen, std::memory_order_release);
-        }
-    }
-    // The rows in two bands, each taken by whichever thread is free (more
-    // bands would balance the threads better but cost more than they gain:
-    // every band goes through all of the lines' geometry).
-    void RunBands(int nThread)
-    {
-        for (int b; (b = m_nNextBand.fetch_add(1, std::memory_order_relaxed)) < kBands;) {
-            const gfx::PixelRect rc{m_rc.left, b == 0 ? m_rc.top : m_nSplit, m_rc.right,
-                                    b == 0 ? m_nSplit : m_rc.bottom};
-            if (rc.top < rc.bottom) RunBand(nThread, rc);
-        }
-    }
-    // The row that splits the work about evenly: a rough cost per block of
-    // rows (a line's length, a fill's and a picture's width in each row).
-    int SplitRow()
-    {
-        constexpr int kBlock = 16;
-        constexpr double kLineCost = 16.0, kFillCost = 0.25, kPictureCost = 0.1; // per pixel, roughly
-        const int nRows = m_rc.bottom - m_rc.top;
-        if (nRows < 2 * kBlock) return m_rc.top + nRows / 2;
-        m_adCost.assign(static_cast<size_t>((nRows + kBlock - 1) / kBlock), 0.0);
-        const double dWidth = m_rc.right - m_rc.left;
-        auto add = [&](double y0, double y1, double dPerRow) {
-            const int b0 =
-                std::clamp(static_cast<int>((y0 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
-            const int b1 =
-                std::clamp(static_cast<int>((y1 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
-            for (int b = b0; b <= b1; ++b)
-                m_adCost[static_cast<size_t>(b)] += dPerRow * kBlock;
-        };
-        for (const COp& op : m_aOps) {
-            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-            if (op.eKind == COp::Clear) {
-                add(op.rc.top, op.rc.bottom - 1, (op.rc.right - op.rc.left) * kPictureCost);
-            } else if (op.eKind == COp::Picture) {
-                add(m_rc.top, m_rc.bottom, dWidth * kPictureCost);
-            } else if (op.eKind == COp::Fill) {
-                float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
-                for (size_t i = 1; i < op.nCount; ++i) {
-                    x0 = std::min(x0, pts[i].x);
-                    x1 = std::max(x1, pts[i].x);
-                    y0 = std::min(y0, pts[i].y);
-                    y1 = std::max(y1, pts[i].y);
+            // Items: the ops to turn into runs, then the blocks of rows.
+            for (int n; (n = Claim(nSeen, ~0u)) >= 0;) {
+                const size_t nOps = m_aOps.size();
+                if (static_cast<size_t>(n) < nOps) {
+                    Record(1, static_cast<size_t>(n));
+                    m_nRecorded.fetch_add(1, std::memory_order_release);
+                } else {
+                    WaitRecorded();
+                    RunBlock(1, m_aBlocks[static_cast<size_t>(n) - nOps]);
                 }
-                add(y0, y1, std::min<double>(x1 - x0, dWidth) * kFillCost);
-            } else {
-                for (size_t i = 0; i + 1 < op.nCount; ++i) {
-                    const gfx::PointF a = pts[i], b = pts[i + 1];
-                    const float fLen = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
-                    if (!std::isfinite(fLen)) continue;
-                    const float y = 0.5f * (a.y + b.y);
-                    add(y, y, (fLen + 1.f) * op.fWidth * op.nTimes * kLineCost / kBlock);
-                }
+                m_nFinished.fetch_add(1, std::memory_order_release);
             }
         }
-        double dTotal = 0.0;
-        for (double d : m_adCost)
-            dTotal += d;
-        double dSum = 0.0;
-        for (size_t b = 0; b < m_adCost.size(); ++b) {
-            dSum += m_adCost[b];
-            if (dSum >= 0.5 * dTotal) return std::min(m_rc.bottom, m_rc.top + static_cast<int>(b + 1) * kBlock);
-        }
-        return m_rc.top + nRows / 2;
     }
-    void RunBand(int nThread, const gfx::PixelRect& rc)
+    // The next item of the batch that neither thread has taken, when it lies
+    // below nLimit, else -1 (the batch's items are taken, or it is over).
+    // The claim word holds the batch, its number of items and the next.
+    static constexpr unsigned kItemBits = 20;
+    static constexpr std::uint64_t kItemMask = (std::uint64_t{1} << kItemBits) - 1;
+    static std::uint64_t ClaimWord(std::uint32_t nBatch, unsigned nItems)
     {
+        return (static_cast<std::uint64_t>(nBatch & 0xFFFFFFu) << (2 * kItemBits)) |
+               (static_cast<std::uint64_t>(nItems) << kItemBits);
+    }
+    int Claim(std::uint32_t nBatch, unsigned nLimit)
+    {
+        std::uint64_t n = m_nClaim.load(std::memory_order_acquire);
+        for (;;) {
+            if (static_cast<std::uint32_t>(n >> (2 * kItemBits)) != (nBatch & 0xFFFFFFu)) return -1;
+            const unsigned nItem = static_cast<unsigned>(n & kItemMask);
+            if (nItem >= nLimit || nItem >= ((n >> kItemBits) & kItemMask)) return -1;
+            if (m_nClaim.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                return static_cast<int>(nItem);
+        }
+    }
+    void WaitRecorded() const
+    {
+        while (m_nRecorded.load(std::memory_order_acquire) != m_aOps.size())
+            std::this_thread::yield();
+    }
+    // The target's parts (the rectangles of the ops drawn through it, joined
+    // where they meet until no two meet) and the rest in blocks of rows cut
+    // round them.
+    void Plan()
+    {
+        m_aTargetParts.clear();
         for (const COp& op : m_aOps) {
-            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-            if (op.eKind == COp::Clear)
-                ClearPixels(m_px,
-                            {op.rc.left, std::max(op.rc.top, rc.top), op.rc.right, std::min(op.rc.bottom, rc.bottom)});
-            else if (op.eKind == COp::Picture)
-                gfx::BlendPixels(m_px, m_picture, rc);
-            else if (op.eKind == COp::Fill)
-                gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nThread]);
-            else
-                m_aRaster[nThread].DrawPolyline(m_px, pts, op.nCount, op.fWidth, op.nColour, rc, 1.f, op.nTimes);
+            if (op.eKind != COp::Target) continue;
+            const gfx::PixelRect rc = Intersect(op.rc, m_rc);
+            if (rc.left < rc.right && rc.top < rc.bottom) m_aTargetParts.push_back(rc);
+        }
+        for (bool bJoined = true; bJoined;) {
+            bJoined = false;
+            for (size_t i = 0; i < m_aTargetParts.size(); ++i)
+                for (size_t j = i + 1; j < m_aTargetParts.size();) {
+                    gfx::PixelRect& a = m_aTargetParts[i];
+                    const gfx::PixelRect& b = m_aTargetParts[j];
+                    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+                        a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                             std::max(a.bottom, b.bottom)};
+                        m_aTargetParts.erase(m_aTargetParts.begin() + static_cast<std::ptrdiff_t>(j));
+                        bJoined = true;
+                    } else {
+                        ++j;
+                    }
+                }
+        }
+        // Rows cut at every part's top and bottom and every kBlockRows; in
+        // each strip the columns outside the parts that cover it.
+        m_anCuts.clear();
+        for (int y = m_rc.top; y < m_rc.bottom; y += kBlockRows)
+            m_anCuts.push_back(y);
+        m_anCuts.push_back(m_rc.bottom);
+        for (const gfx::PixelRect& rc : m_aTargetParts) {
+            m_anCuts.push_back(rc.top);
+            m_anCuts.push_back(rc.bottom);
+        }
+        std::sort(m_anCuts.begin(), m_anCuts.end());
+        m_anCuts.erase(std::unique(m_anCuts.begin(), m_anCuts.end()), m_anCuts.end());
+        m_aBlocks.clear();
+        for (size_t k = 0; k + 1 < m_anCuts.size(); ++k) {
+            const int y0 = m_anCuts[k], y1 = m_anCuts[k + 1];
+            m_aCovered.clear();
+            for (const gfx::PixelRect& rc : m_aTargetParts)
+                if (rc.top <= y0 && rc.bottom >= y1) m_aCovered.push_back(rc);
+            std::sort(m_aCovered.begin(), m_aCovered.end(),
+                      [](const gfx::PixelRect& a, const gfx::PixelRect& b) { return a.left < b.left; });
+            int x = m_rc.left;
+            for (const gfx::PixelRect& rc : m_aCovered) {
+                if (x < rc.left) m_aBlocks.push_back({x, y0, rc.left, y1});
+                x = std::max(x, rc.right);
+            }
+            if (x < m_rc.right) m_aBlocks.push_back({x, y0, m_rc.right, y1});
+        }
+        if (m_aLayers.size() < m_aOps.size()) m_aLayers.resize(m_aOps.size());
+        m_nItems = static_cast<unsigned>(m_aOps.size() + m_aBlocks.size());
+    }
+    static gfx::PixelRect Intersect(const gfx::PixelRect& a, const gfx::PixelRect& b)
+    {
+        return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    }
+    // A line's or a fill's runs of pixels within the rectangle.
+    void Record(int nThread, size_t i)
+    {
+        const COp& op = m_aOps[i];
+        gfx::SpanLayer& layer = m_aLayers[i];
+        layer.Clear();
+        const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
+        if (op.eKind == COp::Line)
+            m_aRaster[nThread].DrawPolyline(layer, m_px.nWidth, m_px.nHeight, pts, op.nCount, op.fWidth, op.nColour,
+                                            m_rc);
+        else if (op.eKind == COp::Fill && op.nColour != 0)
+            gfx::FillPolygonRuns(m_px.nWidth, m_px.nHeight, pts, op.nCount, m_rc, layer.aRuns, m_aEdges[nThread]);
+    }
+    // Every op but the target's on a block that no target op touches.
+    void RunBlock(int nThread, const gfx::PixelRect& rc)
+    {
+        for (size_t i = 0; i < m_aOps.size(); ++i)
+            if (m_aOps[i].eKind != COp::Target) DrawPart(nThread, i, rc);
+    }
+    // Each of the target's parts with every op in order (this thread only),
+    // then the target's ops that draw no pixel of the rectangle.
+    void RunTargetParts()
+    {
+        for (const gfx::PixelRect& rcPart : m_aTargetParts)
+            for (size_t i = 0; i < m_aOps.size(); ++i) {
+                const COp& op = m_aOps[i];
+                if (op.eKind != COp::Target) {
+                    DrawPart(0, i, rcPart);
+                } else {
+                    const gfx::PixelRect rc = Intersect(op.rc, rcPart);
+                    if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(op);
+                }
+            }
+        for (const COp& op : m_aOps) {
+            const gfx::PixelRect rc = Intersect(op.rc, m_rc);
+            if (op.eKind == COp::Target && (rc.left >= rc.right || rc.top >= rc.bottom)) DrawTarget(op);
+        }
+    }
+    void DrawTarget(const COp& op)
+    {
+        if (m_pTarget) m_pTarget->MarkPixelsDirty();
+        m_afnTarget[op.nFirst]();
+    }
+    // An op within a rectangle.
+    void DrawPart(int nThread, size_t i, const gfx::PixelRect& rc)
+    {
+        (void)nThread;
+        const COp& op = m_aOps[i];
+        if (op.eKind == COp::Clear) {
+            ClearPixels(m_px, Intersect(op.rc, rc));
+            return;
+        }
+        if (op.eKind == COp::Picture) {
+            gfx::BlendPixels(m_px, m_picture, rc);
+            return;
+        }
+        const gfx::SpanLayer& layer = m_aLayers[i];
+        if (layer.aRuns.empty() || layer.aRuns.front().y >= rc.bottom || layer.aRuns.back().y < rc.top) return;
+        const size_t nStride = static_cast<size_t>(m_px.nStride);
+        auto it = std::lower_bound(layer.aRuns.begin(), layer.aRuns.end(), rc.top,
+                                   [](const gfx::PixelRun& r, int y) { return r.y < y; });
+        for (; it != layer.aRuns.end() && it->y < rc.bottom; ++it) {
+            const int x0 = std::max(it->x0, rc.left), x1 = std::min(it->x1, rc.right);
+            if (x0 >= x1) continue;
+            uint32_t* pDst = m_px.pPixels + static_cast<size_t>(it->y) * nStride + x0;
+            if (op.eKind == COp::Fill) {
+                gfx::OverFillRow(pDst, op.nColour, x1 - x0);
+            } else {
+                const uint32_t* pSrc = layer.anPixels.data() + it->nFirst + (x0 - it->x0);
+                for (int k = 0; k < op.nTimes; ++k)
+                    gfx::OverPixelRow(pDst, pSrc, x1 - x0);
+            }
         }
     }
 
     std::vector<COp> m_aOps;
     std::vector<gfx::PointF> m_aPoints;
-    std::vector<double> m_adCost;
+    std::vector<std::function<void()>> m_afnTarget;
+    std::vector<gfx::SpanLayer> m_aLayers; // each op's runs
+    std::vector<gfx::PixelRect> m_aTargetParts, m_aBlocks, m_aCovered;
+    std::vector<int> m_anCuts;
     gfx::PixelBuffer m_px, m_picture;
-    static constexpr int kBands = 2;
-    int m_nSplit = 0; // the first row of the second band
     gfx::PixelRect m_rc;
-    std::atomic<int> m_nNextBand{0};
+    gfx::CRenderTarget* m_pTarget = nullptr;
+    unsigned m_nItems = 0; // ops and blocks of the batch
+    std::atomic<std::uint64_t> m_nClaim{0};
+    std::atomic<size_t> m_nRecorded{0}; // ops of the batch turned into runs
     gfx::CLineRaster m_aRaster[2];
     std::vector<gfx::PolygonEdge> m_aEdges[2];
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::atomic<unsigned> m_nGo{0}, m_nDone{0};
-    unsigned m_nBatch = 0;
+    std::atomic<std::uint32_t> m_nGo{0};
+    std::atomic<unsigned> m_nFinished{0}; // items the worker finished, ever
+    std::uint32_t m_nBatch = 0;
+    unsigned m_nWorkerItems = 0; // items the worker took, ever
     bool m_bQuit = false;
     bool m_bNoWorker = false;
 };
@@ -943,7 +1087,7 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         const gfx::PixelBuffer src = dst.pPixels ? gfx::PixelsOf(m_overlay) : gfx::PixelBuffer{};
         if (src.pPixels && src.nWidth == dst.nWidth && src.nHeight == dst.nHeight) {
             m_pWork->AddPicture(src);
-            m_pWork->Run(dst, m_rcOverlayDrawn);
+            m_pWork->Run(dst, m_rcOverlayDrawn, &rt);
             rt.MarkPixelsDirty();
             PostTracking(o, p.t);
             return;
@@ -1076,7 +1220,6 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
     if (!p.proj.vp.IsZoomed() && (d < -150.0 || d > 150.0)) adLon.push_back(d >= 0.0 ? d - 360.0 : d + 360.0);
     const float s = 0.025f * p.H;
     const bool bIcon = o.m_satellite.show.bIcon, bTitle = o.m_satellite.show.bTitle;
-    FlushPixels(rt);
     for (double dLon : adLon) {
         double x, y;
         if (!p.proj.ToPoint(state.m_dLatitude, dLon, y, x)) continue;
@@ -1084,11 +1227,10 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
         drawn.aMarkers.push_back({fx, fy});
         if (bIcon && m_icon) {
             const gfx::RectF rc{fx - s / 2, fy - s / 2, fx + s / 2, fy + s / 2};
-            rt.DrawBitmap(m_icon, &rc, 1.f, gfx::Interpolation::Linear);
+            ThroughTarget(rt, {rc.left - 1.f, rc.top - 1.f, rc.right + 1.f, rc.bottom + 1.f},
+                          [this, &rt, rc] { rt.DrawBitmap(m_icon, &rc, 1.f, gfx::Interpolation::Linear); });
         }
-        if (bTitle && m_pFormat)
-            rt.DrawText(defn.m_strObjectName, *m_pFormat, {fx - 1000.f, fy - s - 500.f, fx + 1000.f, fy - s + 500.f},
-                        m_brText);
+        if (bTitle && m_pFormat) DrawLine(rt, defn.m_strObjectName, fx, fy - s);
         if (bMain && o.m_satellite.show.bStatus) DrawSatelliteStatus(p, rt, defn, state, state.m_dLatitude, dLon);
     }
     return true;
@@ -1109,7 +1251,7 @@ void CSatelliteLayer::DrawSatelliteStatus(const CPaint& p, gfx::CRenderTarget& r
         const float cy = static_cast<float>(y) + 0.025f * p.H + static_cast<float>(i) * m_fLineHeight;
         const float cx =
             static_cast<float>(x) - static_cast<float>(nLongest - CharCount(m_astrStatus[i])) * m_fCharWidth / 2.f;
-        rt.DrawText(m_astrStatus[i], *m_pFormat, {cx - 1000.f, cy - 500.f, cx + 1000.f, cy + 500.f}, m_brText);
+        DrawLine(rt, m_astrStatus[i], cx, cy);
     }
 }
 
@@ -1262,7 +1404,7 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
 void CSatelliteLayer::FlushPixels(gfx::CRenderTarget& rt)
 {
     if (m_pWork->Empty()) return;
-    m_pWork->Run(m_pixels, m_rcPixels);
+    m_pWork->Run(m_pixels, m_rcPixels, &rt);
     rt.MarkPixelsDirty();
 }
 
@@ -1283,7 +1425,6 @@ void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, do
                                      double dLat2, double dLon1, double dLon2, bool bMiddle)
 {
     if (!p.proj.IsVisible(dLat2, dLon2)) return;
-    FlushPixels(rt);
     const double dy = std::fabs(dLat1 - 90.0) * p.H / 180.0 - std::fabs(dLat2 - 90.0) * p.H / 180.0;
     const double dx = std::remainder(dLon1 - dLon2, 360.0) * p.W / 360.0;
     if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0 && dy == 0.0)) return;
@@ -1297,5 +1438,34 @@ void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, do
     g.AddLine({static_cast<float>(bx + nx), static_cast<float>(by + ny)});
     g.AddLine({static_cast<float>(bx - nx), static_cast<float>(by - ny)});
     g.EndFigure(gfx::FigureEnd::Closed);
-    rt.FillGeometry(g, bMiddle ? m_brArrowMiddle : m_brArrowEnds);
+    const gfx::RectF rc = g.GetBounds();
+    const gfx::CSolidColorBrush& brush = bMiddle ? m_brArrowMiddle : m_brArrowEnds;
+    ThroughTarget(rt, {rc.left - 2.f, rc.top - 2.f, rc.right + 2.f, rc.bottom + 2.f},
+                  [&rt, g, &brush] { rt.FillGeometry(g, brush); });
+}
+
+void CSatelliteLayer::DrawLine(gfx::CRenderTarget& rt, const std::string& strText, float cx, float cy)
+{
+    // One line centred on (cx, cy): its ink lies well within twice its
+    // width of characters and a line's height each side of the centre.
+    const float fReachY = m_fLineHeight + 2.f;
+    const float fReachX = static_cast<float>(CharCount(strText)) * m_fCharWidth + m_fLineHeight + 2.f;
+    const gfx::RectF rcLayout{cx - 1000.f, cy - 500.f, cx + 1000.f, cy + 500.f};
+    const gfx::RectF rcInk = fReachX < 1000.f ? gfx::RectF{cx - fReachX, cy - fReachY, cx + fReachX, cy + fReachY}
+                                              : rcLayout; // a line that may wrap
+    ThroughTarget(rt, rcInk, [this, &rt, strText, rcLayout] {
+        rt.DrawText(strText, *m_pFormat, rcLayout, m_brText);
+    });
+}
+
+void CSatelliteLayer::ThroughTarget(gfx::CRenderTarget& rt, const gfx::RectF& rc, std::function<void()> fnDraw)
+{
+    // While lines and fills go into the pixels at one pixel per DIP, it
+    // waits with them and is drawn in its place among them.
+    if (m_pixels.pPixels && m_bPixelFill && m_bDeferTarget) {
+        m_pWork->AddTarget(rc, std::move(fnDraw));
+        return;
+    }
+    FlushPixels(rt);
+    fnDraw();
 }

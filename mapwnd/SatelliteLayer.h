@@ -25,6 +25,7 @@
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +147,10 @@ public:
     // Lines through the target's path strokes instead of into its pixels
     // (comparisons).
     void SetLineRaster(bool bOn) { m_bLineRaster = bOn; }
+    // Icons, names and arrows drawn through the target at once, the pixel
+    // work before them done first, instead of in their places among the
+    // lines and fills (comparisons).
+    void SetDeferTarget(bool bOn) { m_bDeferTarget = bOn; }
 
 private:
     // A kept ground track: its points move on with the displayed second.
@@ -182,6 +187,11 @@ private:
     // A footprint's fill (winding, aliased): into the target's pixels
     // during a full paint when it gives them, else through the target.
     void FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const std::vector<gfx::PointF>& pts);
+    // A line of text centred on (cx, cy).
+    void DrawLine(gfx::CRenderTarget& rt, const std::string& strText, float cx, float cy);
+    // Draws through the target, touching no pixel outside rc: in its place
+    // among the lines and fills for the pixels, else at once.
+    void ThroughTarget(gfx::CRenderTarget& rt, const gfx::RectF& rc, std::function<void()> fnDraw);
     void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1, double dLat2,
                         double dLon1, double dLon2, bool bMiddle);
     // Logs a satellite that cannot be drawn, once per element set.
@@ -221,6 +231,7 @@ private:
     gfx::PixelRect m_rcPixels;
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
     bool m_bPixelFill = false; // fills into m_pixels too
+    bool m_bDeferTarget = true;
     // Lines and fills for the pixels, drawn in two bands of rows at once
     // (the second on a worker thread) when the paint draws through the
     // target or ends.

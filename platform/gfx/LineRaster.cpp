@@ -617,17 +617,16 @@ bool FillsLikeCairo(const PointF* pts, size_t nCount)
     return false;
 }
 
-bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
-                        const PixelRect& rcClip, std::vector<PolygonEdge>& aEdges)
+namespace {
+
+// The pixels of FillPolygonAliased: span(row, x0, x1) for each run filled,
+// rows in order, within the clip (already clamped to the buffer).
+template <class Span>
+void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vector<PolygonEdge>& aEdges, Span&& span)
 {
-    aEdges.clear();
-    if (!FillsLikeCairo(pts, nCount)) return false;
-    if (!target.pPixels || nCount < 3 || nColour == 0) return true;
-    const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
-                       std::min(rcClip.bottom, target.nHeight)};
-    if (rc.left >= rc.right || rc.top >= rc.bottom) return true;
+    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
     for (size_t i = 0; i < nCount; ++i)
-        if (!(std::fabs(pts[i].x) < kFillLimit) || !(std::fabs(pts[i].y) < kFillLimit)) return true;
+        if (!(std::fabs(pts[i].x) < kFillLimit) || !(std::fabs(pts[i].y) < kFillLimit)) return;
     // Each edge takes the rows from its rounded top to its rounded bottom;
     // in a row it crosses the line half a step above the row's middle
     // (floored to the grid), and its pixel is that x rounded.
@@ -644,9 +643,9 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
         nRowMin = std::min(nRowMin, nTop);
         nRowMax = std::max(nRowMax, nBottom);
     }
-    if (aEdges.empty()) return true;
+    if (aEdges.empty()) return;
     const int64_t r0 = std::max<int64_t>(rc.top, nRowMin), r1 = std::min<int64_t>(rc.bottom, nRowMax);
-    if (r0 >= r1) return true;
+    if (r0 >= r1) return;
     std::sort(aEdges.begin(), aEdges.end(), [](const PolygonEdge& a, const PolygonEdge& b) { return a.nTop < b.nTop; });
     struct Crossing {
         int64_t x; // on the grid
@@ -675,22 +674,21 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
                 std::swap(aCross[j - 1], aCross[j]);
         }
         apActive.resize(nKeep);
-        uint32_t* pRow = target.pPixels + static_cast<size_t>(r) * static_cast<size_t>(target.nStride);
         // Spans where the winding is not zero; a span closes only where the
         // next one starts more than a pixel later (a gap of one pixel is filled).
         int nWinding = 0;
         int64_t nStart = INT64_MIN;
-        auto span = [&](int64_t x0, int64_t x1) {
+        auto run = [&](int64_t x0, int64_t x1) {
             x0 = std::max<int64_t>(x0, rc.left);
             x1 = std::min<int64_t>(x1, rc.right);
-            if (x0 < x1) OverFill(pRow + x0, nColour, static_cast<int>(x1 - x0));
+            if (x0 < x1) span(static_cast<int>(r), static_cast<int>(x0), static_cast<int>(x1));
         };
         for (size_t j = 0; j < aCross.size(); ++j) {
             const int64_t xEnd = RoundFixed(aCross[j].x);
             nWinding += aCross[j].nDir;
             if (nWinding == 0) {
                 if (j + 1 == aCross.size() || RoundFixed(aCross[j + 1].x) > xEnd + 1) {
-                    span(nStart, xEnd);
+                    run(nStart, xEnd);
                     nStart = INT64_MIN;
                 }
             } else if (nStart == INT64_MIN) {
@@ -698,7 +696,49 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
             }
         }
     }
+}
+
+} // namespace
+
+bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
+                        const PixelRect& rcClip, std::vector<PolygonEdge>& aEdges)
+{
+    aEdges.clear();
+    if (!FillsLikeCairo(pts, nCount)) return false;
+    if (!target.pPixels || nCount < 3 || nColour == 0) return true;
+    const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
+                       std::min(rcClip.bottom, target.nHeight)};
+    ScanPolygon(pts, nCount, rc, aEdges, [&](int y, int x0, int x1) {
+        OverFill(target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0, nColour,
+                 x1 - x0);
+    });
     return true;
+}
+
+bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, const PixelRect& rcClip,
+                     std::vector<PixelRun>& aRuns, std::vector<PolygonEdge>& aEdges)
+{
+    aEdges.clear();
+    if (!FillsLikeCairo(pts, nCount)) return false;
+    if (nCount < 3) return true;
+    const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, nWidth),
+                       std::min(rcClip.bottom, nHeight)};
+    ScanPolygon(pts, nCount, rc, aEdges, [&](int y, int x0, int x1) { aRuns.push_back({y, x0, x1, 0}); });
+    return true;
+}
+
+void OverFillRow(uint32_t* pDst, uint32_t nColour, int n)
+{
+    OverFill(pDst, nColour, n);
+}
+
+void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, n);
+#endif
+    OverRow(pDst + x, pSrc + x, n - x);
 }
 
 void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc)
@@ -710,11 +750,7 @@ void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const Pix
     for (int y = y0; y < y1; ++y) {
         uint32_t* pDst = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0;
         const uint32_t* pSrc = source.pPixels + static_cast<size_t>(y) * static_cast<size_t>(source.nStride) + x0;
-        int x = 0;
-#if defined(__x86_64__)
-        if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, x1 - x0);
-#endif
-        OverRow(pDst + x, pSrc + x, x1 - x0 - x);
+        OverPixelRow(pDst, pSrc, x1 - x0);
     }
 }
 

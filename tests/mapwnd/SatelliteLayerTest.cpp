@@ -421,6 +421,45 @@ TEST_F(SatelliteLayerTest, EachSecondDrawsWhatAFreshLayerDraws)
     }
 }
 
+TEST_F(SatelliteLayerTest, IconsNamesAndArrowsInTheirPlacesAmongTheLinesDrawWhatDrawingThemAtOnceDraws)
+{
+    // Icons, names, status lines and arrows wait with the lines and fills and
+    // are drawn through the target in their places among them, on their own
+    // parts of the picture while the rest is drawn in blocks: the same pixels
+    // as drawing each at once after the pixel work before it. Satellites near
+    // each other and near the side edges (icons twice), zoomed too.
+    std::vector<unsigned> anCheck(6, 1);
+    std::vector<std::string> astrName{"DELTA 1 DEB", "MOLNIYA 2-14", "NAVSTAR 53", "XM-3", "DELTA 1 DEB", "XM-3"};
+    std::vector<std::string> astrNorad{"6251", "8195", "28129", "28626", "6251", "28626"};
+    m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+    m_options.m_satellite.main.nPasses = 3;
+    m_options.m_satellite.show.bSkew = true;
+    CSatelliteLayer atOnce(m_source);
+    atOnce.SetDeferTarget(false);
+    auto expectSame = [&](const char* pszCase) {
+        const gfx::CBitmap inPlace = Paint();
+        const gfx::CBitmap bmp = Paint(&atOnce);
+        ASSERT_FALSE(m_layer.GetDrawn().empty()) << pszCase;
+        EXPECT_EQ(std::memcmp(inPlace.Pixels(), bmp.Pixels(), sizeof(uint32_t) * W * H), 0) << pszCase;
+    };
+    for (int64_t t : {1151280000LL, 1151280001LL, 1151283600LL, 1151290000LL}) {
+        SetTime(t);
+        m_pWnd->m_dCentreShift = 0;
+        expectSame("centred");
+        Paint();
+        m_pWnd->m_dCentreShift = std::remainder(m_layer.GetMainDrawn()->state.m_dLongitude - 175.0, 360.0);
+        expectSame("main near the side edge");
+    }
+    m_options.m_satellite.vis.bLight = true;
+    expectSame("light look");
+    const CSatelliteProjection p = Zoomed(150, std::remainder(m_layer.GetMainDrawn()->state.m_dLongitude, 360.0),
+                                          m_layer.GetMainDrawn()->state.m_dLatitude);
+    m_pWnd->m_viewport = p.vp;
+    m_pWnd->m_rcMap = p.rc;
+    m_pWnd->m_dCentreShift = 0;
+    expectSame("zoomed");
+}
+
 TEST_F(SatelliteLayerTest, LinesDrawnIntoPixelsLookLikePathStrokes)
 {
     // Footprint outlines and tracks go straight into the picture's pixels:
