@@ -72,25 +72,27 @@ void ClearPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
                     static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
 }
 
-// The smallest rectangle that holds every pixel that is not transparent.
-gfx::PixelRect DrawnPixels(const gfx::PixelBuffer& px)
+// The smallest rectangle that holds every pixel within rcIn that is not
+// transparent (empty for none).
+gfx::PixelRect DrawnPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rcIn)
 {
+    const int nLeft = std::max(rcIn.left, 0), nRight = std::min(rcIn.right, px.nWidth);
     gfx::PixelRect rc{px.nWidth, px.nHeight, 0, 0};
-    for (int y = 0; y < px.nHeight; ++y) {
+    for (int y = std::max(rcIn.top, 0); y < std::min(rcIn.bottom, px.nHeight) && nLeft < nRight; ++y) {
         const uint32_t* pRow = px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride);
         // Eight pixels at a time to the first one drawn.
         constexpr int kBlock = 8;
-        int x0 = 0;
-        for (; x0 + kBlock <= px.nWidth; x0 += kBlock) {
+        int x0 = nLeft;
+        for (; x0 + kBlock <= nRight; x0 += kBlock) {
             uint32_t n = 0;
             for (int k = 0; k < kBlock; ++k)
                 n |= pRow[x0 + k];
             if (n != 0) break;
         }
-        while (x0 < px.nWidth && pRow[x0] == 0)
+        while (x0 < nRight && pRow[x0] == 0)
             ++x0;
-        if (x0 == px.nWidth) continue;
-        int x1 = px.nWidth;
+        if (x0 == nRight) continue;
+        int x1 = nRight;
         while (pRow[x1 - 1] == 0)
             --x1;
         rc.left = std::min(rc.left, x0);
@@ -100,6 +102,15 @@ gfx::PixelRect DrawnPixels(const gfx::PixelBuffer& px)
     }
     if (rc.left >= rc.right) return {};
     return rc;
+}
+
+// The smallest rectangle that holds both (either may be empty).
+gfx::PixelRect Union(const gfx::PixelRect& a, const gfx::PixelRect& b)
+{
+    if (a.left >= a.right || a.top >= a.bottom) return b;
+    if (b.left >= b.right || b.top >= b.bottom) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
 } // namespace
@@ -188,17 +199,19 @@ std::vector<CLatLon> RebuildPart(const std::vector<CLatLon>& pts, double dBounda
 
 // The lines and fills of a paint waiting for the pixels, with what is drawn
 // through the target between them, done when the paint ends or draws
-// something else through the target. Each line and fill is first turned
-// into runs of pixels (the two threads taking them in turn), then the rows
-// are drawn block by block, every op of the batch in order on each block
-// while it is in cache. What goes through the target touches only its own
-// rows: those rows (the target's rows) are drawn by this thread with the
-// target's ops in their places; the other rows by either thread, in blocks
-// taken by whichever is free. The worker thread starts with the first batch
-// and waits (spinning a little, then sleeping) between batches; a worker
-// still waking up leaves the batch to this thread and is not waited for.
+// something else through the target. Each line and fill is turned into runs
+// of pixels as soon as it comes, by the worker thread while this one goes on
+// with the paint (this one takes those left when the work is run); then the
+// picture is drawn block by block, every op in order on each block while it
+// is in cache. What goes through the target touches only its own rectangle:
+// those parts of the picture are drawn by this thread with the target's ops
+// in their places; the other blocks by either thread, taken by whichever is
+// free. The worker thread starts with the first op and waits (spinning a
+// little, then sleeping) when there is nothing to take; a worker still
+// waking up leaves the work to this thread and is not waited for.
 class CSatelliteLayer::CPixelWork {
 public:
+    CPixelWork() : m_apSlots(kMaxOps) {}
     ~CPixelWork()
     {
         if (!m_thread.joinable()) return;
@@ -209,96 +222,167 @@ public:
         m_cv.notify_one();
         m_thread.join();
     }
-    bool Empty() const { return m_aOps.empty(); }
+    bool Empty() const { return m_nOps == 0; }
+    // No room for another op: the work must be run first.
+    bool Full() const { return m_nOps == kMaxOps; }
+    // The buffer and rectangle the lines and fills that follow go into.
+    void SetPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
+    {
+        m_nRecordWidth = px.nWidth;
+        m_nRecordHeight = px.nHeight;
+        m_rcRecord = {std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, px.nWidth),
+                      std::min(rc.bottom, px.nHeight)};
+    }
     void AddLine(const gfx::PointF* pts, size_t n, float fWidth, uint32_t nColour, int nTimes)
     {
-        m_aOps.push_back({COp::Line, m_aPoints.size(), n, fWidth, nColour, nTimes});
-        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+        CSlot& slot = NewSlot({COp::Line, fWidth, nColour, nTimes});
+        slot.aPoints.assign(pts, pts + n);
+        Publish();
     }
     void AddFill(const gfx::PointF* pts, size_t n, uint32_t nColour)
     {
-        m_aOps.push_back({COp::Fill, m_aPoints.size(), n, 0.f, nColour, 1});
-        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+        CSlot& slot = NewSlot({COp::Fill, 0.f, nColour, 1});
+        slot.aPoints.assign(pts, pts + n);
+        Publish();
     }
     // Clears the rectangle's pixels.
-    void AddClear(const gfx::PixelRect& rc) { m_aOps.push_back({COp::Clear, 0, 0, 0.f, 0, 1, rc}); }
+    void AddClear(const gfx::PixelRect& rc)
+    {
+        NewSlot({COp::Clear, 0.f, 0, 1, rc});
+        Publish();
+    }
     // A picture of the target's size laid over it.
     void AddPicture(const gfx::PixelBuffer& px)
     {
-        m_aOps.push_back({COp::Picture, 0, 0, 0.f, 0, 1});
+        NewSlot({COp::Picture, 0.f, 0, 1});
         m_picture = px;
+        Publish();
     }
     // Something drawn through the target that touches no pixel outside the
     // rectangle (DIPs at one pixel per DIP).
     void AddTarget(const gfx::RectF& rc, std::function<void()> fnDraw)
     {
-        COp op{COp::Target, m_afnTarget.size(), 0, 0.f, 0, 1};
-        op.rc = gfx::PixelRectOf(rc);
-        m_aOps.push_back(op);
-        m_afnTarget.push_back(std::move(fnDraw));
+        CSlot& slot = NewSlot({COp::Target, 0.f, 0, 1, gfx::PixelRectOf(rc)});
+        slot.fnDraw = std::move(fnDraw);
+        Publish();
     }
-    // Draws what waits into px within rc, drawing through rt in between,
-    // and forgets it.
+    // The next Run lays each part of the picture it draws into, once drawn,
+    // over px (a buffer of the same size), and finds the part of the
+    // picture that is not transparent within its rectangle.
+    void LayOnto(const gfx::PixelBuffer& px) { m_layOnto = px; }
+    // After a Run: whether it laid the picture over the buffer of LayOnto,
+    // and the part of its rectangle drawn.
+    bool Laid(gfx::PixelRect& rcDrawn) const
+    {
+        rcDrawn = m_rcLaidDrawn;
+        return m_bLaid;
+    }
+    // Draws what waits into px within rc (the rectangle of SetPixels when
+    // there are lines or fills), drawing through rt in between, and forgets
+    // it.
     void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc, gfx::CRenderTarget* pTarget)
     {
-        if (m_aOps.empty()) return;
+        m_bLaid = false;
+        if (m_layOnto.pPixels &&
+            (m_layOnto.nWidth != px.nWidth || m_layOnto.nHeight != px.nHeight || m_layOnto.pPixels == px.pPixels))
+            m_layOnto = {};
+        if (m_nOps == 0) {
+            m_layOnto = {};
+            return;
+        }
         m_px = px;
         m_rc = {std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, px.nWidth),
                 std::min(rc.bottom, px.nHeight)};
         m_pTarget = pTarget;
+        // The ops the worker has not taken, then the worker's.
+        for (int n; (n = ClaimRecord()) >= 0;) {
+            Record(0, static_cast<size_t>(n));
+            m_nRecorded.fetch_add(1, std::memory_order_release);
+        }
+        while (m_nRecorded.load(std::memory_order_acquire) != m_nOps)
+            std::this_thread::yield();
         if (m_rc.left < m_rc.right && m_rc.top < m_rc.bottom) {
             Plan();
-            if (m_nItems <= kItemMask && StartWorker()) {
+            m_arcDrawn[0] = m_arcDrawn[1] = {};
+            if (m_thread.joinable() && m_aBlocks.size() <= kItemMask) {
                 const std::uint32_t nBatch = ++m_nBatch;
-                m_nRecorded.store(0, std::memory_order_relaxed);
-                m_nClaim.store(ClaimWord(nBatch, m_nItems), std::memory_order_release);
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_nGo.store(nBatch, std::memory_order_release);
-                }
-                m_cv.notify_one();
-                unsigned nMine = 0;
-                const unsigned nRecords = static_cast<unsigned>(m_aOps.size());
-                for (int n; (n = Claim(nBatch, nRecords)) >= 0; ++nMine) {
-                    Record(0, static_cast<size_t>(n));
-                    m_nRecorded.fetch_add(1, std::memory_order_release);
-                }
-                WaitRecorded();
+                m_nClaim.store(ClaimWord(nBatch, static_cast<unsigned>(m_aBlocks.size())), std::memory_order_release);
+                m_nGo.store(nBatch, std::memory_order_seq_cst);
+                Wake();
                 RunTargetParts();
-                for (int n; (n = Claim(nBatch, nRecords + static_cast<unsigned>(m_aBlocks.size()))) >= 0; ++nMine)
-                    RunBlock(0, m_aBlocks[static_cast<size_t>(n) - nRecords]);
-                // The items the worker took are all it can still be drawing.
-                m_nWorkerItems += nRecords + static_cast<unsigned>(m_aBlocks.size()) - nMine;
-                while (m_nFinished.load(std::memory_order_acquire) != m_nWorkerItems)
+                unsigned nMine = 0;
+                for (int n; (n = Claim(nBatch)) >= 0; ++nMine)
+                    RunBlock(0, m_aBlocks[static_cast<size_t>(n)]);
+                // The blocks the worker took are all it can still be drawing.
+                m_nWorkerBlocks += static_cast<unsigned>(m_aBlocks.size()) - nMine;
+                while (m_nFinished.load(std::memory_order_acquire) != m_nWorkerBlocks)
                     std::this_thread::yield();
             } else {
-                for (size_t i = 0; i < m_aOps.size(); ++i)
-                    Record(0, i);
                 RunTargetParts();
-                for (const gfx::PixelRect& rc : m_aBlocks)
-                    RunBlock(0, rc);
+                for (const gfx::PixelRect& rcBlock : m_aBlocks)
+                    RunBlock(0, rcBlock);
             }
+            m_bLaid = m_layOnto.pPixels != nullptr;
+            m_rcLaidDrawn = Union(m_arcDrawn[0], m_arcDrawn[1]);
         } else {
             // Nothing of the pixels to draw: what goes through the target only.
-            for (const COp& op : m_aOps)
-                if (op.eKind == COp::Target) DrawTarget(op);
+            for (size_t i = 0; i < m_nOps; ++i)
+                if (Op(i).eKind == COp::Target) DrawTarget(i);
         }
-        m_aOps.clear();
-        m_aPoints.clear();
-        m_afnTarget.clear();
+        m_layOnto = {};
+        // The next ops begin a new generation.
+        for (size_t i = 0; i < m_nOps; ++i)
+            m_apSlots[i]->fnDraw = nullptr;
+        m_nOps = 0;
+        m_nRecorded.store(0, std::memory_order_relaxed);
+        ++m_nGeneration;
+        m_nRecordClaim.store(ClaimWord(m_nGeneration, 0), std::memory_order_release);
+        m_nPublished.store(ClaimWord(m_nGeneration, 0), std::memory_order_release);
     }
 
 private:
     struct COp {
         enum EKind { Line, Fill, Picture, Clear, Target } eKind;
-        size_t nFirst, nCount; // of the points; a target op's function
         float fWidth;
         uint32_t nColour;
         int nTimes;
-        gfx::PixelRect rc{}; // of a clear; a target op's rows
+        gfx::PixelRect rc{}; // of a clear; a target op's pixels
     };
+    struct CSlot {
+        COp op;
+        std::vector<gfx::PointF> aPoints;
+        std::function<void()> fnDraw;
+        int nWidth = 0, nHeight = 0; // the buffer's, and
+        gfx::PixelRect rcClip;       // the rectangle of its runs
+        gfx::SpanLayer layer;        // its runs of pixels
+    };
+    static constexpr size_t kMaxOps = 4096;
     static constexpr int kBlockRows = 16;
 
+    const COp& Op(size_t i) const { return m_apSlots[i]->op; }
+    CSlot& NewSlot(const COp& op)
+    {
+        std::unique_ptr<CSlot>& pSlot = m_apSlots[m_nOps];
+        if (!pSlot) pSlot = std::make_unique<CSlot>();
+        pSlot->op = op;
+        pSlot->nWidth = m_nRecordWidth;
+        pSlot->nHeight = m_nRecordHeight;
+        pSlot->rcClip = m_rcRecord;
+        ++m_nOps;
+        return *pSlot;
+    }
+    // Hands the ops added so far to the worker.
+    void Publish()
+    {
+        m_nPublished.store(ClaimWord(m_nGeneration, static_cast<unsigned>(m_nOps)), std::memory_order_seq_cst);
+        if (StartWorker()) Wake();
+    }
+    void Wake()
+    {
+        if (!m_bAsleep.load(std::memory_order_seq_cst)) return;
+        std::lock_guard lock(m_mutex);
+        m_cv.notify_one();
+    }
     bool StartWorker()
     {
         if (m_thread.joinable()) return true;
@@ -311,38 +395,49 @@ private:
         }
         return true;
     }
+    // Something for the worker: an op not taken, or blocks of a new batch.
+    bool HasWork(std::uint32_t nSeen) const
+    {
+        // Sequentially consistent with the stores before Wake: either the
+        // worker sees the new work or the other thread sees it asleep.
+        const std::uint64_t nPublished = m_nPublished.load(std::memory_order_seq_cst);
+        const std::uint64_t nClaimed = m_nRecordClaim.load(std::memory_order_seq_cst);
+        return m_nGo.load(std::memory_order_seq_cst) != nSeen ||
+               ((nPublished >> (2 * kItemBits)) == (nClaimed >> (2 * kItemBits)) &&
+                ((nPublished >> kItemBits) & kItemMask) > (nClaimed & kItemMask));
+    }
     void WorkerLoop()
     {
         std::uint32_t nSeen = 0;
         for (;;) {
-            // Within a paint the next batch follows within a fraction of a
+            // Within a paint the next op follows within a fraction of a
             // millisecond: waiting that long awake saves the wake-ups.
             const auto tUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-            while (m_nGo.load(std::memory_order_acquire) == nSeen && std::chrono::steady_clock::now() < tUntil)
+            while (!HasWork(nSeen) && std::chrono::steady_clock::now() < tUntil)
                 std::this_thread::yield();
-            if (m_nGo.load(std::memory_order_acquire) == nSeen) {
+            if (!HasWork(nSeen)) {
                 std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [&] { return m_bQuit || m_nGo.load(std::memory_order_acquire) != nSeen; });
+                m_bAsleep.store(true, std::memory_order_seq_cst);
+                m_cv.wait(lock, [&] { return m_bQuit || HasWork(nSeen); });
+                m_bAsleep.store(false, std::memory_order_relaxed);
                 if (m_bQuit) return;
             }
-            nSeen = m_nGo.load(std::memory_order_acquire);
-            // Items: the ops to turn into runs, then the blocks of rows.
-            for (int n; (n = Claim(nSeen, ~0u)) >= 0;) {
-                const size_t nOps = m_aOps.size();
-                if (static_cast<size_t>(n) < nOps) {
-                    Record(1, static_cast<size_t>(n));
-                    m_nRecorded.fetch_add(1, std::memory_order_release);
-                } else {
-                    WaitRecorded();
-                    RunBlock(1, m_aBlocks[static_cast<size_t>(n) - nOps]);
+            for (int n; (n = ClaimRecord()) >= 0;) {
+                Record(1, static_cast<size_t>(n));
+                m_nRecorded.fetch_add(1, std::memory_order_release);
+            }
+            const std::uint32_t nBatch = m_nGo.load(std::memory_order_acquire);
+            if (nBatch != nSeen) {
+                nSeen = nBatch;
+                for (int n; (n = Claim(nBatch)) >= 0;) {
+                    RunBlock(1, m_aBlocks[static_cast<size_t>(n)]);
+                    m_nFinished.fetch_add(1, std::memory_order_release);
                 }
-                m_nFinished.fetch_add(1, std::memory_order_release);
             }
         }
     }
-    // The next item of the batch that neither thread has taken, when it lies
-    // below nLimit, else -1 (the batch's items are taken, or it is over).
-    // The claim word holds the batch, its number of items and the next.
+    // Claim words hold a batch or generation, a number of items and the
+    // next item not yet taken.
     static constexpr unsigned kItemBits = 20;
     static constexpr std::uint64_t kItemMask = (std::uint64_t{1} << kItemBits) - 1;
     static std::uint64_t ClaimWord(std::uint32_t nBatch, unsigned nItems)
@@ -350,21 +445,32 @@ private:
         return (static_cast<std::uint64_t>(nBatch & 0xFFFFFFu) << (2 * kItemBits)) |
                (static_cast<std::uint64_t>(nItems) << kItemBits);
     }
-    int Claim(std::uint32_t nBatch, unsigned nLimit)
+    // The next block of the batch that neither thread has taken, or -1.
+    int Claim(std::uint32_t nBatch)
     {
         std::uint64_t n = m_nClaim.load(std::memory_order_acquire);
         for (;;) {
             if (static_cast<std::uint32_t>(n >> (2 * kItemBits)) != (nBatch & 0xFFFFFFu)) return -1;
             const unsigned nItem = static_cast<unsigned>(n & kItemMask);
-            if (nItem >= nLimit || nItem >= ((n >> kItemBits) & kItemMask)) return -1;
+            if (nItem >= ((n >> kItemBits) & kItemMask)) return -1;
             if (m_nClaim.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_acquire))
                 return static_cast<int>(nItem);
         }
     }
-    void WaitRecorded() const
+    // The next op handed over that neither thread has turned into runs, or
+    // -1. (The record claim's middle field stays 0; the published word's
+    // holds the number of ops of the same generation.)
+    int ClaimRecord()
     {
-        while (m_nRecorded.load(std::memory_order_acquire) != m_aOps.size())
-            std::this_thread::yield();
+        const std::uint64_t nPublished = m_nPublished.load(std::memory_order_acquire);
+        std::uint64_t n = m_nRecordClaim.load(std::memory_order_acquire);
+        for (;;) {
+            if ((n >> (2 * kItemBits)) != (nPublished >> (2 * kItemBits))) return -1;
+            const unsigned nItem = static_cast<unsigned>(n & kItemMask);
+            if (nItem >= ((nPublished >> kItemBits) & kItemMask)) return -1;
+            if (m_nRecordClaim.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                return static_cast<int>(nItem);
+        }
     }
     // The target's parts (the rectangles of the ops drawn through it, joined
     // where they meet until no two meet) and the rest in blocks of rows cut
@@ -372,9 +478,9 @@ private:
     void Plan()
     {
         m_aTargetParts.clear();
-        for (const COp& op : m_aOps) {
-            if (op.eKind != COp::Target) continue;
-            const gfx::PixelRect rc = Intersect(op.rc, m_rc);
+        for (size_t i = 0; i < m_nOps; ++i) {
+            if (Op(i).eKind != COp::Target) continue;
+            const gfx::PixelRect rc = Intersect(Op(i).rc, m_rc);
             if (rc.left < rc.right && rc.top < rc.bottom) m_aTargetParts.push_back(rc);
         }
         for (bool bJoined = true; bJoined;) {
@@ -420,62 +526,70 @@ private:
             }
             if (x < m_rc.right) m_aBlocks.push_back({x, y0, m_rc.right, y1});
         }
-        if (m_aLayers.size() < m_aOps.size()) m_aLayers.resize(m_aOps.size());
-        m_nItems = static_cast<unsigned>(m_aOps.size() + m_aBlocks.size());
     }
     static gfx::PixelRect Intersect(const gfx::PixelRect& a, const gfx::PixelRect& b)
     {
         return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
     }
-    // A line's or a fill's runs of pixels within the rectangle.
+    // A line's or a fill's runs of pixels.
     void Record(int nThread, size_t i)
     {
-        const COp& op = m_aOps[i];
-        gfx::SpanLayer& layer = m_aLayers[i];
+        CSlot& slot = *m_apSlots[i];
+        gfx::SpanLayer& layer = slot.layer;
         layer.Clear();
-        const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-        if (op.eKind == COp::Line)
-            m_aRaster[nThread].DrawPolyline(layer, m_px.nWidth, m_px.nHeight, pts, op.nCount, op.fWidth, op.nColour,
-                                            m_rc);
-        else if (op.eKind == COp::Fill && op.nColour != 0)
-            gfx::FillPolygonRuns(m_px.nWidth, m_px.nHeight, pts, op.nCount, m_rc, layer.aRuns, m_aEdges[nThread]);
+        const std::vector<gfx::PointF>& pts = slot.aPoints;
+        if (slot.op.eKind == COp::Line)
+            m_aRaster[nThread].DrawPolyline(layer, slot.nWidth, slot.nHeight, pts.data(), pts.size(), slot.op.fWidth,
+                                            slot.op.nColour, slot.rcClip);
+        else if (slot.op.eKind == COp::Fill && slot.op.nColour != 0)
+            gfx::FillPolygonRuns(slot.nWidth, slot.nHeight, pts.data(), pts.size(), slot.rcClip, layer.aRuns,
+                                 m_aEdges[nThread]);
     }
     // Every op but the target's on a block that no target op touches.
     void RunBlock(int nThread, const gfx::PixelRect& rc)
     {
-        for (size_t i = 0; i < m_aOps.size(); ++i)
-            if (m_aOps[i].eKind != COp::Target) DrawPart(nThread, i, rc);
+        for (size_t i = 0; i < m_nOps; ++i)
+            if (Op(i).eKind != COp::Target) DrawPart(i, rc);
+        Lay(nThread, rc);
+    }
+    // A part of the picture finished: laid over the other buffer.
+    void Lay(int nThread, const gfx::PixelRect& rc)
+    {
+        if (!m_layOnto.pPixels) return;
+        m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rc));
+        gfx::BlendPixels(m_layOnto, m_px, rc);
     }
     // Each of the target's parts with every op in order (this thread only),
     // then the target's ops that draw no pixel of the rectangle.
     void RunTargetParts()
     {
-        for (const gfx::PixelRect& rcPart : m_aTargetParts)
-            for (size_t i = 0; i < m_aOps.size(); ++i) {
-                const COp& op = m_aOps[i];
-                if (op.eKind != COp::Target) {
-                    DrawPart(0, i, rcPart);
+        for (const gfx::PixelRect& rcPart : m_aTargetParts) {
+            for (size_t i = 0; i < m_nOps; ++i) {
+                if (Op(i).eKind != COp::Target) {
+                    DrawPart(i, rcPart);
                 } else {
-                    const gfx::PixelRect rc = Intersect(op.rc, rcPart);
-                    if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(op);
+                    const gfx::PixelRect rc = Intersect(Op(i).rc, rcPart);
+                    if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(i);
                 }
             }
-        for (const COp& op : m_aOps) {
-            const gfx::PixelRect rc = Intersect(op.rc, m_rc);
-            if (op.eKind == COp::Target && (rc.left >= rc.right || rc.top >= rc.bottom)) DrawTarget(op);
+            Lay(0, rcPart);
+        }
+        for (size_t i = 0; i < m_nOps; ++i) {
+            const gfx::PixelRect rc = Intersect(Op(i).rc, m_rc);
+            if (Op(i).eKind == COp::Target && (rc.left >= rc.right || rc.top >= rc.bottom)) DrawTarget(i);
         }
     }
-    void DrawTarget(const COp& op)
+    void DrawTarget(size_t i)
     {
         if (m_pTarget) m_pTarget->MarkPixelsDirty();
-        m_afnTarget[op.nFirst]();
+        if (m_apSlots[i]->fnDraw) m_apSlots[i]->fnDraw();
     }
     // An op within a rectangle.
-    void DrawPart(int nThread, size_t i, const gfx::PixelRect& rc)
+    void DrawPart(size_t i, const gfx::PixelRect& rc)
     {
-        (void)nThread;
-        const COp& op = m_aOps[i];
+        const CSlot& slot = *m_apSlots[i];
+        const COp& op = slot.op;
         if (op.eKind == COp::Clear) {
             ClearPixels(m_px, Intersect(op.rc, rc));
             return;
@@ -484,7 +598,7 @@ private:
             gfx::BlendPixels(m_px, m_picture, rc);
             return;
         }
-        const gfx::SpanLayer& layer = m_aLayers[i];
+        const gfx::SpanLayer& layer = slot.layer;
         if (layer.aRuns.empty() || layer.aRuns.front().y >= rc.bottom || layer.aRuns.back().y < rc.top) return;
         const size_t nStride = static_cast<size_t>(m_px.nStride);
         auto it = std::lower_bound(layer.aRuns.begin(), layer.aRuns.end(), rc.top,
@@ -503,27 +617,35 @@ private:
         }
     }
 
-    std::vector<COp> m_aOps;
-    std::vector<gfx::PointF> m_aPoints;
-    std::vector<std::function<void()>> m_afnTarget;
-    std::vector<gfx::SpanLayer> m_aLayers; // each op's runs
+    // The ops of the generation: slots 0..m_nOps, each written by this
+    // thread before it is published and read by either thread after.
+    std::vector<std::unique_ptr<CSlot>> m_apSlots;
+    size_t m_nOps = 0;
+    int m_nRecordWidth = 0, m_nRecordHeight = 0;
+    gfx::PixelRect m_rcRecord;
     std::vector<gfx::PixelRect> m_aTargetParts, m_aBlocks, m_aCovered;
     std::vector<int> m_anCuts;
     gfx::PixelBuffer m_px, m_picture;
     gfx::PixelRect m_rc;
     gfx::CRenderTarget* m_pTarget = nullptr;
-    unsigned m_nItems = 0; // ops and blocks of the batch
-    std::atomic<std::uint64_t> m_nClaim{0};
-    std::atomic<size_t> m_nRecorded{0}; // ops of the batch turned into runs
+    gfx::PixelBuffer m_layOnto;
+    gfx::PixelRect m_arcDrawn[2]; // by each thread
+    gfx::PixelRect m_rcLaidDrawn;
+    bool m_bLaid = false;
+    std::uint32_t m_nGeneration = 0;
+    std::atomic<std::uint64_t> m_nPublished{0}, m_nRecordClaim{0}; // ops handed over, and taken
+    std::atomic<size_t> m_nRecorded{0};                              // ops of the generation turned into runs
+    std::atomic<std::uint64_t> m_nClaim{0};                          // blocks of the batch, and taken
     gfx::CLineRaster m_aRaster[2];
     std::vector<gfx::PolygonEdge> m_aEdges[2];
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;
+    std::atomic<bool> m_bAsleep{false};
     std::atomic<std::uint32_t> m_nGo{0};
-    std::atomic<unsigned> m_nFinished{0}; // items the worker finished, ever
+    std::atomic<unsigned> m_nFinished{0}; // blocks the worker finished, ever
     std::uint32_t m_nBatch = 0;
-    unsigned m_nWorkerItems = 0; // items the worker took, ever
+    unsigned m_nWorkerBlocks = 0; // blocks the worker took, ever
     bool m_bQuit = false;
     bool m_bNoWorker = false;
 };
@@ -1068,12 +1190,24 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         } else {
             m_pOverlayTarget->Clear({0, 0, 0, 0});
         }
+        // Each part of the picture laid over the frame as soon as it is
+        // finished, while it is in cache, where both give their pixels.
+        m_layOnto = m_bLineRaster && fPpd == 1.f && px.pPixels ? rt.GetPixels() : gfx::PixelBuffer{};
         DrawAll(p, *m_pOverlayTarget);
+        m_layOnto = {};
         m_pOverlayTarget->EndDraw();
         m_overlay = m_pOverlayTarget->GetBitmap();
         px = m_pOverlayTarget->GetPixels();
+        if (m_bLaid) {
+            m_bLaid = false;
+            m_rcOverlayDrawn = m_rcLaid;
+            m_nOverlaySignature = nSignature;
+            rt.MarkPixelsDirty();
+            PostTracking(o, p.t);
+            return;
+        }
         if (px.pPixels) {
-            m_rcOverlayDrawn = DrawnPixels(px);
+            m_rcOverlayDrawn = DrawnPixels(px, {0, 0, px.nWidth, px.nHeight});
         } else {
             const gfx::SizeU pxSize = m_overlay.GetPixelSize();
             m_rcOverlayDrawn = {0, 0, static_cast<int>(pxSize.width), static_cast<int>(pxSize.height)};
@@ -1110,6 +1244,7 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     // Lines go straight into the target's pixels where it gives them.
     m_pixels = m_bLineRaster ? rt.GetPixels() : gfx::PixelBuffer{};
     m_rcPixels = gfx::PixelRectOf(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
+    m_pWork->SetPixels(m_pixels, m_rcPixels);
     // Fills go into the pixels when the clip is whole pixels at one pixel
     // per DIP (Cairo's clip is then the same pixels).
     m_bPixelFill = rt.GetPixelsPerDip() == 1.f && m_rcPixels.left == p.proj.rc.left &&
@@ -1150,7 +1285,13 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     } else if (m_source.pMain && !m_main.m_strNoradCatId.empty()) {
         LogSkipped(m_main, "invalid elements");
     }
+    // The last of the pixel work: where everything drawn lies within the map
+    // (its pixels when they are whole), each part of the picture is laid
+    // over the frame as soon as it is finished.
+    m_bLaid = false;
+    if (m_layOnto.pPixels && m_pixels.pPixels && m_bPixelFill) m_pWork->LayOnto(m_layOnto);
     FlushPixels(rt);
+    m_bLaid = m_pWork->Laid(m_rcLaid);
     rt.PopAxisAlignedClip();
     m_pixels = {};
 }
@@ -1398,6 +1539,7 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
         pDraw = m_aDashed.data();
         nDraw = m_aDashed.size();
     }
+    if (m_pWork->Full()) FlushPixels(rt);
     m_pWork->AddLine(pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), nTimes);
 }
 
@@ -1414,6 +1556,7 @@ void CSatelliteLayer::FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidCol
     // Straight into the pixels where the target gives them: the pixels
     // Cairo's aliased fill picks, blended the same way.
     if (m_pixels.pPixels && m_bPixelFill && pts.size() >= 3 && gfx::FillsLikeCairo(pts.data(), pts.size())) {
+        if (m_pWork->Full()) FlushPixels(rt);
         m_pWork->AddFill(pts.data(), pts.size(), gfx::PremultipliedPixel(brush.GetColor()));
         return;
     }
@@ -1463,6 +1606,7 @@ void CSatelliteLayer::ThroughTarget(gfx::CRenderTarget& rt, const gfx::RectF& rc
     // While lines and fills go into the pixels at one pixel per DIP, it
     // waits with them and is drawn in its place among them.
     if (m_pixels.pPixels && m_bPixelFill && m_bDeferTarget) {
+        if (m_pWork->Full()) FlushPixels(rt);
         m_pWork->AddTarget(rc, std::move(fnDraw));
         return;
     }

@@ -232,6 +232,11 @@ private:
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
     bool m_bPixelFill = false; // fills into m_pixels too
     bool m_bDeferTarget = true;
+    // The frame's pixels the last of a paint's pixel work lays the picture
+    // over as it finishes each part, and whether it did and what it drew.
+    gfx::PixelBuffer m_layOnto;
+    bool m_bLaid = false;
+    gfx::PixelRect m_rcLaid;
     // Lines and fills for the pixels, drawn in two bands of rows at once
     // (the second on a worker thread) when the paint draws through the
     // target or ends.
