@@ -997,6 +997,7 @@ void CSatelliteLayer::MakeResources(CTerravaneWnd& wnd, bool bLight, float fText
 {
     if (m_bHaveBrushes && bLight != m_bLight) {
         m_bHaveBrushes = false;
+        m_mapLayouts.clear();
         m_pFormat.reset();
     }
     if (!m_bHaveBrushes) {
@@ -1038,6 +1039,7 @@ void CSatelliteLayer::MakeResources(CTerravaneWnd& wnd, bool bLight, float fText
     }
     if (!m_pFormat || fTextSize != m_fTextSize) {
         m_fTextSize = fTextSize;
+        m_mapLayouts.clear();
         m_pFormat = CreateTextFormat("Consolas,Lucida console,Courier New", fTextSize, 400);
         m_pFormat->SetTextAlignment(gfx::TextAlignment::Center);
         m_pFormat->SetParagraphAlignment(gfx::ParagraphAlignment::Center);
@@ -1597,8 +1599,24 @@ void CSatelliteLayer::DrawLine(gfx::CRenderTarget& rt, const std::string& strTex
     const gfx::RectF rcInk = fReachX < 1000.f ? gfx::RectF{cx - fReachX, cy - fReachY, cx + fReachX, cy + fReachY}
                                               : rcLayout; // a line that may wrap
     ThroughTarget(rt, rcInk, [this, &rt, strText, rcLayout] {
-        rt.DrawText(strText, *m_pFormat, rcLayout, m_brText);
+        // As DrawText draws it, with the text's layout kept from paint to paint.
+        rt.DrawTextLayout({rcLayout.left, rcLayout.top}, TextLayout(strText, rcLayout.Width(), rcLayout.Height()),
+                          m_brText);
     });
+}
+
+const gfx::CTextLayout& CSatelliteLayer::TextLayout(const std::string& strText, float fWidth, float fHeight)
+{
+    constexpr size_t kKeep = 256; // the names and a few minutes of status lines
+    if (m_mapLayouts.size() >= kKeep && !m_mapLayouts.count(strText)) m_mapLayouts.clear();
+    std::unique_ptr<gfx::CTextLayout>& pLayout = m_mapLayouts[strText];
+    if (!pLayout) {
+        pLayout = std::make_unique<gfx::CTextLayout>(strText, *m_pFormat, fWidth, fHeight);
+    } else {
+        if (pLayout->GetMaxWidth() != fWidth) pLayout->SetMaxWidth(fWidth);
+        if (pLayout->GetMaxHeight() != fHeight) pLayout->SetMaxHeight(fHeight);
+    }
+    return *pLayout;
 }
 
 void CSatelliteLayer::ThroughTarget(gfx::CRenderTarget& rt, const gfx::RectF& rc, std::function<void()> fnDraw)

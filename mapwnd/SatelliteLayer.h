@@ -28,6 +28,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "astro/GroundTrack.h"
@@ -189,6 +190,8 @@ private:
     void FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const std::vector<gfx::PointF>& pts);
     // A line of text centred on (cx, cy).
     void DrawLine(gfx::CRenderTarget& rt, const std::string& strText, float cx, float cy);
+    // The layout of a text in m_pFormat within fWidth x fHeight, kept.
+    const gfx::CTextLayout& TextLayout(const std::string& strText, float fWidth, float fHeight);
     // Draws through the target, touching no pixel outside rc: in its place
     // among the lines and fills for the pixels, else at once.
     void ThroughTarget(gfx::CRenderTarget& rt, const gfx::RectF& rc, std::function<void()> fnDraw);
@@ -214,6 +217,7 @@ private:
     gfx::CStrokeStyle m_trackStyle;
     gfx::CBitmap m_icon;
     std::unique_ptr<gfx::CTextFormat> m_pFormat;
+    std::unordered_map<std::string, std::unique_ptr<gfx::CTextLayout>> m_mapLayouts;
     float m_fTextSize = 0.f;
     float m_fCharWidth = 0.f, m_fLineHeight = 0.f;
 

@@ -534,7 +534,9 @@ __attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), OverEight(d, src, inv, inv));
+        // Over clear pixels the colour is laid as it is.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x),
+                            _mm256_testz_si256(d, d) ? src : OverEight(d, src, inv, inv));
     }
     return x;
 }
@@ -553,6 +555,10 @@ __attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* 
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x));
         if (_mm256_testz_si256(sp, sp)) continue;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
+        if (_mm256_testz_si256(d, d)) { // over clear pixels the source is laid as it is
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), sp);
+            continue;
+        }
         const __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
         const __m256i invLo = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(slo, alphas));
         const __m256i invHi = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(shi, alphas));
