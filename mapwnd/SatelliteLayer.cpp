@@ -237,6 +237,17 @@ public:
     {
         CSlot& slot = NewSlot({COp::Line, fWidth, nColour, nTimes});
         slot.aPoints.assign(pts, pts + n);
+        // A long line is turned into runs in two halves of its rows, which
+        // the threads may take at once.
+        if (n >= kSplitPoints) {
+            float y0 = std::numeric_limits<float>::infinity(), y1 = -y0;
+            for (size_t i = 0; i < n; ++i)
+                if (std::isfinite(pts[i].x) && std::isfinite(pts[i].y)) {
+                    y0 = std::min(y0, pts[i].y);
+                    y1 = std::max(y1, pts[i].y);
+                }
+            if (y0 < y1) slot.nSplitRow = static_cast<int>(std::clamp(0.5f * (y0 + y1), -1.0e9f, 1.0e9f));
+        }
         Publish();
     }
     void AddFill(const gfx::PointF* pts, size_t n, uint32_t nColour)
@@ -299,26 +310,36 @@ public:
             Record(0, static_cast<size_t>(n));
             m_nRecorded.fetch_add(1, std::memory_order_release);
         }
-        while (m_nRecorded.load(std::memory_order_acquire) != m_nOps)
+        while (m_nRecorded.load(std::memory_order_acquire) != kHalves * m_nOps)
             std::this_thread::yield();
         if (m_rc.left < m_rc.right && m_rc.top < m_rc.bottom) {
             Plan();
             m_arcDrawn[0] = m_arcDrawn[1] = {};
             if (m_thread.joinable() && m_aBlocks.size() <= kItemMask) {
-                const std::uint32_t nBatch = ++m_nBatch;
+                if (++m_nBatch == 0) ++m_nBatch; // 0: no batch
+                const std::uint32_t nBatch = m_nBatch;
+                // What goes through the target is left to the worker when it
+                // is awake to take it first: this thread begins with the
+                // blocks.
+                const bool bTargets = HasTargets();
+                m_nTargetsOpen.store(bTargets ? nBatch : 0, std::memory_order_release);
                 m_nClaim.store(ClaimWord(nBatch, static_cast<unsigned>(m_aBlocks.size())), std::memory_order_release);
                 m_nGo.store(nBatch, std::memory_order_seq_cst);
                 Wake();
-                RunTargetParts();
                 unsigned nMine = 0;
                 for (int n; (n = Claim(nBatch)) >= 0; ++nMine)
                     RunBlock(0, m_aBlocks[static_cast<size_t>(n)]);
-                // The blocks the worker took are all it can still be drawing.
-                m_nWorkerBlocks += static_cast<unsigned>(m_aBlocks.size()) - nMine;
+                bool bMyTargets = false;
+                if (TakeTargets(nBatch)) {
+                    RunTargetParts(0);
+                    bMyTargets = true;
+                }
+                // The items the worker took are all it can still be drawing.
+                m_nWorkerBlocks += static_cast<unsigned>(m_aBlocks.size()) - nMine + (bTargets && !bMyTargets ? 1 : 0);
                 while (m_nFinished.load(std::memory_order_acquire) != m_nWorkerBlocks)
                     std::this_thread::yield();
             } else {
-                RunTargetParts();
+                RunTargetParts(0);
                 for (const gfx::PixelRect& rcBlock : m_aBlocks)
                     RunBlock(0, rcBlock);
             }
@@ -354,8 +375,14 @@ private:
         std::function<void()> fnDraw;
         int nWidth = 0, nHeight = 0; // the buffer's, and
         gfx::PixelRect rcClip;       // the rectangle of its runs
-        gfx::SpanLayer layer;        // its runs of pixels
+        // Its runs of pixels: the rows above nSplitRow, and the others.
+        int nSplitRow = std::numeric_limits<int>::max();
+        gfx::SpanLayer aLayers[2];
     };
+    // Each op is two items to turn into runs: its rows above its split row,
+    // and the others (none for an op that is not split).
+    static constexpr size_t kHalves = 2;
+    static constexpr size_t kSplitPoints = 64;
     static constexpr size_t kMaxOps = 4096;
     static constexpr int kBlockRows = 16;
 
@@ -368,13 +395,15 @@ private:
         pSlot->nWidth = m_nRecordWidth;
         pSlot->nHeight = m_nRecordHeight;
         pSlot->rcClip = m_rcRecord;
+        pSlot->nSplitRow = std::numeric_limits<int>::max();
         ++m_nOps;
         return *pSlot;
     }
     // Hands the ops added so far to the worker.
     void Publish()
     {
-        m_nPublished.store(ClaimWord(m_nGeneration, static_cast<unsigned>(m_nOps)), std::memory_order_seq_cst);
+        m_nPublished.store(ClaimWord(m_nGeneration, static_cast<unsigned>(kHalves * m_nOps)),
+                           std::memory_order_seq_cst);
         if (StartWorker()) Wake();
     }
     void Wake()
@@ -429,6 +458,10 @@ private:
             const std::uint32_t nBatch = m_nGo.load(std::memory_order_acquire);
             if (nBatch != nSeen) {
                 nSeen = nBatch;
+                if (TakeTargets(nBatch)) {
+                    RunTargetParts(1);
+                    m_nFinished.fetch_add(1, std::memory_order_release);
+                }
                 for (int n; (n = Claim(nBatch)) >= 0;) {
                     RunBlock(1, m_aBlocks[static_cast<size_t>(n)]);
                     m_nFinished.fetch_add(1, std::memory_order_release);
@@ -532,18 +565,26 @@ private:
         return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
     }
-    // A line's or a fill's runs of pixels.
-    void Record(int nThread, size_t i)
+    // A line's or a fill's runs of pixels, within one half of its rows
+    // (item: the op times kHalves plus the half).
+    void Record(int nThread, size_t nItem)
     {
-        CSlot& slot = *m_apSlots[i];
-        gfx::SpanLayer& layer = slot.layer;
+        CSlot& slot = *m_apSlots[nItem / kHalves];
+        const size_t nHalf = nItem % kHalves;
+        gfx::SpanLayer& layer = slot.aLayers[nHalf];
         layer.Clear();
+        gfx::PixelRect rc = slot.rcClip;
+        if (nHalf == 0)
+            rc.bottom = std::min(rc.bottom, slot.nSplitRow);
+        else
+            rc.top = std::max(rc.top, slot.nSplitRow);
+        if (rc.top >= rc.bottom) return;
         const std::vector<gfx::PointF>& pts = slot.aPoints;
         if (slot.op.eKind == COp::Line)
             m_aRaster[nThread].DrawPolyline(layer, slot.nWidth, slot.nHeight, pts.data(), pts.size(), slot.op.fWidth,
-                                            slot.op.nColour, slot.rcClip);
+                                            slot.op.nColour, rc);
         else if (slot.op.eKind == COp::Fill && slot.op.nColour != 0)
-            gfx::FillPolygonRuns(slot.nWidth, slot.nHeight, pts.data(), pts.size(), slot.rcClip, layer.aRuns,
+            gfx::FillPolygonRuns(slot.nWidth, slot.nHeight, pts.data(), pts.size(), rc, layer.aRuns,
                                  m_aEdges[nThread]);
     }
     // Every op but the target's on a block that no target op touches.
@@ -560,9 +601,23 @@ private:
         m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rc));
         gfx::BlendPixels(m_layOnto, m_px, rc);
     }
-    // Each of the target's parts with every op in order (this thread only),
-    // then the target's ops that draw no pixel of the rectangle.
-    void RunTargetParts()
+    // Whether the batch draws anything through the target.
+    bool HasTargets() const
+    {
+        for (size_t i = 0; i < m_nOps; ++i)
+            if (Op(i).eKind == COp::Target) return true;
+        return false;
+    }
+    // Takes what goes through the target in the batch, for one thread only.
+    bool TakeTargets(std::uint32_t nBatch)
+    {
+        std::uint32_t n = nBatch;
+        return nBatch != 0 && m_nTargetsOpen.compare_exchange_strong(n, 0, std::memory_order_acq_rel);
+    }
+    // Each of the target's parts with every op in order (one thread: the
+    // target is used by one thread at a time), then the target's ops that
+    // draw no pixel of the rectangle.
+    void RunTargetParts(int nThread)
     {
         for (const gfx::PixelRect& rcPart : m_aTargetParts) {
             for (size_t i = 0; i < m_nOps; ++i) {
@@ -573,7 +628,7 @@ private:
                     if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(i);
                 }
             }
-            Lay(0, rcPart);
+            Lay(nThread, rcPart);
         }
         for (size_t i = 0; i < m_nOps; ++i) {
             const gfx::PixelRect rc = Intersect(Op(i).rc, m_rc);
@@ -598,7 +653,12 @@ private:
             gfx::BlendPixels(m_px, m_picture, rc);
             return;
         }
-        const gfx::SpanLayer& layer = slot.layer;
+        for (const gfx::SpanLayer& layer : slot.aLayers)
+            DrawRuns(op, layer, rc);
+    }
+    // The runs of an op's layer within a rectangle.
+    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const gfx::PixelRect& rc)
+    {
         if (layer.aRuns.empty() || layer.aRuns.front().y >= rc.bottom || layer.aRuns.back().y < rc.top) return;
         const size_t nStride = static_cast<size_t>(m_px.nStride);
         auto it = std::lower_bound(layer.aRuns.begin(), layer.aRuns.end(), rc.top,
@@ -634,8 +694,9 @@ private:
     bool m_bLaid = false;
     std::uint32_t m_nGeneration = 0;
     std::atomic<std::uint64_t> m_nPublished{0}, m_nRecordClaim{0}; // ops handed over, and taken
-    std::atomic<size_t> m_nRecorded{0};                              // ops of the generation turned into runs
+    std::atomic<size_t> m_nRecorded{0};                              // items of the generation turned into runs
     std::atomic<std::uint64_t> m_nClaim{0};                          // blocks of the batch, and taken
+    std::atomic<std::uint32_t> m_nTargetsOpen{0}; // the batch whose target's part is not taken yet
     gfx::CLineRaster m_aRaster[2];
     std::vector<gfx::PolygonEdge> m_aEdges[2];
     std::thread m_thread;
