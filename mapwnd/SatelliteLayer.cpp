@@ -260,14 +260,14 @@ public:
     void AddClear(const gfx::PixelRect& rc)
     {
         NewSlot({COp::Clear, 0.f, 0, 1, rc});
-        Publish();
+        Publish(false);
     }
     // A picture of the target's size laid over it.
     void AddPicture(const gfx::PixelBuffer& px)
     {
         NewSlot({COp::Picture, 0.f, 0, 1});
         m_picture = px;
-        Publish();
+        Publish(false);
     }
     // Something drawn through the target that touches no pixel outside the
     // rectangle (DIPs at one pixel per DIP).
@@ -275,7 +275,7 @@ public:
     {
         CSlot& slot = NewSlot({COp::Target, 0.f, 0, 1, gfx::PixelRectOf(rc)});
         slot.fnDraw = std::move(fnDraw);
-        Publish();
+        Publish(false);
     }
     // The next Run lays each part of the picture it draws into, once drawn,
     // over px (a buffer of the same size), and finds the part of the
@@ -315,7 +315,7 @@ public:
         if (m_rc.left < m_rc.right && m_rc.top < m_rc.bottom) {
             Plan();
             m_arcDrawn[0] = m_arcDrawn[1] = {};
-            if (m_thread.joinable() && m_aBlocks.size() <= kItemMask) {
+            if (StartWorker() && m_aBlocks.size() <= kItemMask) {
                 if (++m_nBatch == 0) ++m_nBatch; // 0: no batch
                 const std::uint32_t nBatch = m_nBatch;
                 // What goes through the target is left to the worker when it
@@ -399,12 +399,13 @@ private:
         ++m_nOps;
         return *pSlot;
     }
-    // Hands the ops added so far to the worker.
-    void Publish()
+    // Hands the ops added so far to the worker, waking it for a line or a
+    // fill (the other ops have nothing to turn into runs).
+    void Publish(bool bWake = true)
     {
         m_nPublished.store(ClaimWord(m_nGeneration, static_cast<unsigned>(kHalves * m_nOps)),
                            std::memory_order_seq_cst);
-        if (StartWorker()) Wake();
+        if (bWake && StartWorker()) Wake();
     }
     void Wake()
     {
@@ -532,10 +533,16 @@ private:
                     }
                 }
         }
-        // Rows cut at every part's top and bottom and every kBlockRows; in
-        // each strip the columns outside the parts that cover it.
+        // Rows cut at every part's top and bottom and every kBlockRows (a
+        // picture laid over alone: in eight long runs of rows, which stream
+        // through memory the quickest); in each strip the columns outside the
+        // parts that cover it.
+        bool bPictureOnly = true;
+        for (size_t i = 0; i < m_nOps && bPictureOnly; ++i)
+            bPictureOnly = Op(i).eKind == COp::Picture;
+        const int nBlockRows = bPictureOnly ? std::max(kBlockRows, (m_rc.bottom - m_rc.top + 7) / 8) : kBlockRows;
         m_anCuts.clear();
-        for (int y = m_rc.top; y < m_rc.bottom; y += kBlockRows)
+        for (int y = m_rc.top; y < m_rc.bottom; y += nBlockRows)
             m_anCuts.push_back(y);
         m_anCuts.push_back(m_rc.bottom);
         for (const gfx::PixelRect& rc : m_aTargetParts) {

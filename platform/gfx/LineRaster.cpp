@@ -113,9 +113,12 @@ void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vec
         aOut = aIn;
         return;
     }
-    std::vector<unsigned char> abKeep(n, 0);
+    // Scratch kept by each thread from call to call.
+    thread_local std::vector<unsigned char> abKeep;
+    thread_local std::vector<std::pair<size_t, size_t>> stack;
+    abKeep.assign(n, 0);
     abKeep[0] = abKeep[n - 1] = 1;
-    std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
+    stack.assign(1, {0, n - 1});
     const float fTol2 = fTolerance * fTolerance;
     while (!stack.empty()) {
         const auto [a, b] = stack.back();
