@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -418,6 +419,43 @@ TEST_F(SatelliteLayerTest, EachSecondDrawsWhatAFreshLayerDraws)
         const gfx::CBitmap bmp = Paint(&fresh);
         ASSERT_EQ(fresh.GetDrawn().size(), 5u);
         EXPECT_EQ(std::memcmp(kept.Pixels(), bmp.Pixels(), sizeof(uint32_t) * W * H), 0) << t;
+    }
+}
+
+TEST_F(SatelliteLayerTest, WhatTheLastPaintDrewAndThisOneDoesNotLeavesNoTrace)
+{
+    // The kept picture is cleared only where the last paint drew (found
+    // while its parts were laid over the frame): after satellites leave,
+    // tracks are turned off or the map moves, the frame equals a fresh
+    // layer's.
+    std::vector<unsigned> anCheck(4, 1);
+    std::vector<std::string> astrName{"DELTA 1 DEB", "MOLNIYA 2-14", "NAVSTAR 53", "XM-3"};
+    std::vector<std::string> astrNorad{"6251", "8195", "28129", "28626"};
+    m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+    Paint();
+    struct Case {
+        const char* pszName;
+        std::function<void()> fnChange;
+    } cases[] = {
+        {"three others leave",
+         [&] {
+             m_options.OtherSatellitesToXML({1}, {astrName[0]}, {astrNorad[0]});
+         }},
+        {"the map's centre moves", [&] { m_pWnd->m_dCentreShift = 120.0; }},
+        {"tracks off", [&] { m_options.m_satellite.show.bTrack = false; }},
+        {"the others come back, a new second",
+         [&] {
+             m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+             SetTime(1151280600);
+         }},
+        {"no others", [&] { m_options.OtherSatellitesToXML({}, {}, {}); }},
+    };
+    for (const Case& c : cases) {
+        c.fnChange();
+        const gfx::CBitmap kept = Paint();
+        CSatelliteLayer fresh(m_source);
+        const gfx::CBitmap bmp = Paint(&fresh);
+        EXPECT_EQ(std::memcmp(kept.Pixels(), bmp.Pixels(), sizeof(uint32_t) * W * H), 0) << c.pszName;
     }
 }
 
