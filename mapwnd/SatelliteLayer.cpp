@@ -1285,8 +1285,8 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_nOverlaySignature = nSignature;
     }
     if (m_rcOverlayDrawn.left < m_rcOverlayDrawn.right && m_rcOverlayDrawn.top < m_rcOverlayDrawn.bottom) {
-        // Pixel by pixel in two bands where both give their pixels, else
-        // through the target (the same pixels).
+        // Pixel by pixel in blocks of rows shared with the worker where both
+        // give their pixels, else through the target (the same pixels).
         const gfx::PixelBuffer dst = m_bLineRaster && fPpd == 1.f ? rt.GetPixels() : gfx::PixelBuffer{};
         const gfx::PixelBuffer src = dst.pPixels ? gfx::PixelsOf(m_overlay) : gfx::PixelBuffer{};
         if (src.pPixels && src.nWidth == dst.nWidth && src.nHeight == dst.nHeight) {

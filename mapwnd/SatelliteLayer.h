@@ -15,10 +15,13 @@
 // A repaint within the same second with nothing else changed draws the kept
 // picture of the last paint. Lines, footprint fills and the laying of the
 // kept picture over the frame go straight into pixels where the targets give
-// them, in two bands of rows at once: the second on a worker thread of the
-// layer's own (asleep between paints, ended with the layer). A satellite whose elements are invalid or
-// have decayed is skipped (logged once per element set); nothing it does
-// ends the program and no NaN reaches the drawing.
+// them, shared with a worker thread of the layer's own (asleep between
+// paints, ended with the layer): lines and fills are turned into runs of
+// pixels as they come, then the picture is drawn and laid over the frame
+// block by block, icons and texts in their places among them. A satellite
+// whose elements are invalid or have decayed is skipped (logged once per
+// element set); nothing it does ends the program and no NaN reaches the
+// drawing.
 //
 // The geometry (projection, footprint outlines and fills, track step) is
 // pure arithmetic on values handed in, so it is tested without a window.
@@ -241,9 +244,9 @@ private:
     gfx::PixelBuffer m_layOnto;
     bool m_bLaid = false;
     gfx::PixelRect m_rcLaid;
-    // Lines and fills for the pixels, drawn in two bands of rows at once
-    // (the second on a worker thread) when the paint draws through the
-    // target or ends.
+    // Lines and fills for the pixels, with what goes through the target
+    // between them, drawn by this thread and a worker thread of the layer's
+    // when the paint ends (or draws through the target at once).
     class CPixelWork;
     std::unique_ptr<CPixelWork> m_pWork;
     std::uint64_t m_nOverlaySignature = 0;
