@@ -384,7 +384,7 @@ private:
     static constexpr size_t kHalves = 2;
     static constexpr size_t kSplitPoints = 64;
     static constexpr size_t kMaxOps = 4096;
-    static constexpr int kBlockRows = 16;
+    static constexpr int kBlockRows = 32;
 
     const COp& Op(size_t i) const { return m_apSlots[i]->op; }
     CSlot& NewSlot(const COp& op)
