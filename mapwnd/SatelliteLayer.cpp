@@ -316,30 +316,22 @@ public:
             Plan();
             m_arcDrawn[0] = m_arcDrawn[1] = {};
             if (StartWorker() && m_aBlocks.size() <= kItemMask) {
-                if (++m_nBatch == 0) ++m_nBatch; // 0: no batch
-                const std::uint32_t nBatch = m_nBatch;
-                // What goes through the target is left to the worker when it
-                // is awake to take it first: this thread begins with the
-                // blocks.
-                const bool bTargets = HasTargets();
-                m_nTargetsOpen.store(bTargets ? nBatch : 0, std::memory_order_release);
+                const std::uint32_t nBatch = ++m_nBatch;
                 m_nClaim.store(ClaimWord(nBatch, static_cast<unsigned>(m_aBlocks.size())), std::memory_order_release);
                 m_nGo.store(nBatch, std::memory_order_seq_cst);
                 Wake();
+                // What goes through the target on this thread (the one that
+                // uses the target and its texts), the blocks on either.
+                RunTargetParts();
                 unsigned nMine = 0;
                 for (int n; (n = Claim(nBatch)) >= 0; ++nMine)
                     RunBlock(0, m_aBlocks[static_cast<size_t>(n)]);
-                bool bMyTargets = false;
-                if (TakeTargets(nBatch)) {
-                    RunTargetParts(0);
-                    bMyTargets = true;
-                }
-                // The items the worker took are all it can still be drawing.
-                m_nWorkerBlocks += static_cast<unsigned>(m_aBlocks.size()) - nMine + (bTargets && !bMyTargets ? 1 : 0);
+                // The blocks the worker took are all it can still be drawing.
+                m_nWorkerBlocks += static_cast<unsigned>(m_aBlocks.size()) - nMine;
                 while (m_nFinished.load(std::memory_order_acquire) != m_nWorkerBlocks)
                     std::this_thread::yield();
             } else {
-                RunTargetParts(0);
+                RunTargetParts();
                 for (const gfx::PixelRect& rcBlock : m_aBlocks)
                     RunBlock(0, rcBlock);
             }
@@ -459,10 +451,6 @@ private:
             const std::uint32_t nBatch = m_nGo.load(std::memory_order_acquire);
             if (nBatch != nSeen) {
                 nSeen = nBatch;
-                if (TakeTargets(nBatch)) {
-                    RunTargetParts(1);
-                    m_nFinished.fetch_add(1, std::memory_order_release);
-                }
                 for (int n; (n = Claim(nBatch)) >= 0;) {
                     RunBlock(1, m_aBlocks[static_cast<size_t>(n)]);
                     m_nFinished.fetch_add(1, std::memory_order_release);
@@ -608,23 +596,9 @@ private:
         m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rc));
         gfx::BlendPixels(m_layOnto, m_px, rc);
     }
-    // Whether the batch draws anything through the target.
-    bool HasTargets() const
-    {
-        for (size_t i = 0; i < m_nOps; ++i)
-            if (Op(i).eKind == COp::Target) return true;
-        return false;
-    }
-    // Takes what goes through the target in the batch, for one thread only.
-    bool TakeTargets(std::uint32_t nBatch)
-    {
-        std::uint32_t n = nBatch;
-        return nBatch != 0 && m_nTargetsOpen.compare_exchange_strong(n, 0, std::memory_order_acq_rel);
-    }
-    // Each of the target's parts with every op in order (one thread: the
-    // target is used by one thread at a time), then the target's ops that
-    // draw no pixel of the rectangle.
-    void RunTargetParts(int nThread)
+    // Each of the target's parts with every op in order (this thread only),
+    // then the target's ops that draw no pixel of the rectangle.
+    void RunTargetParts()
     {
         for (const gfx::PixelRect& rcPart : m_aTargetParts) {
             for (size_t i = 0; i < m_nOps; ++i) {
@@ -635,7 +609,7 @@ private:
                     if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(i);
                 }
             }
-            Lay(nThread, rcPart);
+            Lay(0, rcPart);
         }
         for (size_t i = 0; i < m_nOps; ++i) {
             const gfx::PixelRect rc = Intersect(Op(i).rc, m_rc);
@@ -703,7 +677,6 @@ private:
     std::atomic<std::uint64_t> m_nPublished{0}, m_nRecordClaim{0}; // ops handed over, and taken
     std::atomic<size_t> m_nRecorded{0};                              // items of the generation turned into runs
     std::atomic<std::uint64_t> m_nClaim{0};                          // blocks of the batch, and taken
-    std::atomic<std::uint32_t> m_nTargetsOpen{0}; // the batch whose target's part is not taken yet
     gfx::CLineRaster m_aRaster[2];
     std::vector<gfx::PolygonEdge> m_aEdges[2];
     std::thread m_thread;
