@@ -1,6 +1,7 @@
 #include "astro/SatelliteDefn.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -344,9 +345,16 @@ bool CSatelliteDefn::GetFootprint(int64_t t, double* pdLat, double* pdLon, int /
         c.aLon.assign(kFootprintPoints + 1, 0.0);
         c.nPoints = kFootprintPoints;
     }
+    // The sines and cosines of the bearings round the circle, the same for
+    // every footprint: worked out once.
+    static const std::array<std::array<double, 2>, kFootprintPoints> kBearings = [] {
+        std::array<std::array<double, 2>, kFootprintPoints> a{};
+        for (int i = 0; i < kFootprintPoints; ++i)
+            ::sincos(i * 0.004363323129985824, &a[static_cast<size_t>(i)][0], &a[static_cast<size_t>(i)][1]);
+        return a;
+    }();
     for (int i = 0; i < kFootprintPoints; ++i) {
-        double sinTheta, cosTheta;
-        ::sincos(i * 0.004363323129985824, &sinTheta, &cosTheta);
+        const double sinTheta = kBearings[static_cast<size_t>(i)][0], cosTheta = kBearings[static_cast<size_t>(i)][1];
         const double a = cosBeta * cosPhi - cosTheta * sinBeta * sinPhi;
         const double x = cosLambda * a - sinLambda * sinTheta * sinBeta;
         const double y = sinLambda * a + cosLambda * sinTheta * sinBeta;

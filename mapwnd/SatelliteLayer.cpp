@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -71,25 +72,27 @@ void ClearPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
                     static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
 }
 
-// The smallest rectangle that holds every pixel that is not transparent.
-gfx::PixelRect DrawnPixels(const gfx::PixelBuffer& px)
+// The smallest rectangle that holds every pixel within rcIn that is not
+// transparent (empty for none).
+gfx::PixelRect DrawnPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rcIn)
 {
+    const int nLeft = std::max(rcIn.left, 0), nRight = std::min(rcIn.right, px.nWidth);
     gfx::PixelRect rc{px.nWidth, px.nHeight, 0, 0};
-    for (int y = 0; y < px.nHeight; ++y) {
+    for (int y = std::max(rcIn.top, 0); y < std::min(rcIn.bottom, px.nHeight) && nLeft < nRight; ++y) {
         const uint32_t* pRow = px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(px.nStride);
         // Eight pixels at a time to the first one drawn.
         constexpr int kBlock = 8;
-        int x0 = 0;
-        for (; x0 + kBlock <= px.nWidth; x0 += kBlock) {
+        int x0 = nLeft;
+        for (; x0 + kBlock <= nRight; x0 += kBlock) {
             uint32_t n = 0;
             for (int k = 0; k < kBlock; ++k)
                 n |= pRow[x0 + k];
             if (n != 0) break;
         }
-        while (x0 < px.nWidth && pRow[x0] == 0)
+        while (x0 < nRight && pRow[x0] == 0)
             ++x0;
-        if (x0 == px.nWidth) continue;
-        int x1 = px.nWidth;
+        if (x0 == nRight) continue;
+        int x1 = nRight;
         while (pRow[x1 - 1] == 0)
             --x1;
         rc.left = std::min(rc.left, x0);
@@ -99,6 +102,15 @@ gfx::PixelRect DrawnPixels(const gfx::PixelBuffer& px)
     }
     if (rc.left >= rc.right) return {};
     return rc;
+}
+
+// The smallest rectangle that holds both (either may be empty).
+gfx::PixelRect Union(const gfx::PixelRect& a, const gfx::PixelRect& b)
+{
+    if (a.left >= a.right || a.top >= a.bottom) return b;
+    if (b.left >= b.right || b.top >= b.bottom) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
 } // namespace
@@ -185,12 +197,21 @@ std::vector<CLatLon> RebuildPart(const std::vector<CLatLon>& pts, double dBounda
 
 } // namespace
 
-// The lines and fills of a paint waiting for the pixels, drawn in order
-// band of rows by band: each row gets the same pixels whichever band draws
-// it, so the bands go on two threads. The worker thread starts with the first
-// batch and waits (spinning a little, then sleeping) between batches.
+// The lines and fills of a paint waiting for the pixels, with what is drawn
+// through the target between them, done when the paint ends or draws
+// something else through the target. Each line and fill is turned into runs
+// of pixels as soon as it comes, by the worker thread while this one goes on
+// with the paint (this one takes those left when the work is run); then the
+// picture is drawn block by block, every op in order on each block while it
+// is in cache. What goes through the target touches only its own rectangle:
+// those parts of the picture are drawn by this thread with the target's ops
+// in their places; the other blocks by either thread, taken by whichever is
+// free. The worker thread starts with the first op and waits (spinning a
+// little, then sleeping) when there is nothing to take; a worker still
+// waking up leaves the work to this thread and is not waited for.
 class CSatelliteLayer::CPixelWork {
 public:
+    CPixelWork() : m_apSlots(kMaxOps) {}
     ~CPixelWork()
     {
         if (!m_thread.joinable()) return;
@@ -201,59 +222,189 @@ public:
         m_cv.notify_one();
         m_thread.join();
     }
-    bool Empty() const { return m_aOps.empty(); }
+    bool Empty() const { return m_nOps == 0; }
+    // No room for another op: the work must be run first.
+    bool Full() const { return m_nOps == kMaxOps; }
+    // The buffer and rectangle the lines and fills that follow go into.
+    void SetPixels(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
+    {
+        m_nRecordWidth = px.nWidth;
+        m_nRecordHeight = px.nHeight;
+        m_rcRecord = {std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, px.nWidth),
+                      std::min(rc.bottom, px.nHeight)};
+    }
     void AddLine(const gfx::PointF* pts, size_t n, float fWidth, uint32_t nColour, int nTimes)
     {
-        m_aOps.push_back({COp::Line, m_aPoints.size(), n, fWidth, nColour, nTimes});
-        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+        CSlot& slot = NewSlot({COp::Line, fWidth, nColour, nTimes});
+        slot.aPoints.assign(pts, pts + n);
+        // A long line is turned into runs in two halves of its rows, which
+        // the threads may take at once.
+        if (n >= kSplitPoints) {
+            float y0 = std::numeric_limits<float>::infinity(), y1 = -y0;
+            for (size_t i = 0; i < n; ++i)
+                if (std::isfinite(pts[i].x) && std::isfinite(pts[i].y)) {
+                    y0 = std::min(y0, pts[i].y);
+                    y1 = std::max(y1, pts[i].y);
+                }
+            if (y0 < y1) slot.nSplitRow = static_cast<int>(std::clamp(0.5f * (y0 + y1), -1.0e9f, 1.0e9f));
+        }
+        Publish();
     }
     void AddFill(const gfx::PointF* pts, size_t n, uint32_t nColour)
     {
-        m_aOps.push_back({COp::Fill, m_aPoints.size(), n, 0.f, nColour, 1});
-        m_aPoints.insert(m_aPoints.end(), pts, pts + n);
+        CSlot& slot = NewSlot({COp::Fill, 0.f, nColour, 1});
+        slot.aPoints.assign(pts, pts + n);
+        Publish();
     }
     // Clears the rectangle's pixels.
-    void AddClear(const gfx::PixelRect& rc) { m_aOps.push_back({COp::Clear, 0, 0, 0.f, 0, 1, rc}); }
+    void AddClear(const gfx::PixelRect& rc)
+    {
+        NewSlot({COp::Clear, 0.f, 0, 1, rc});
+        Publish(false);
+    }
     // A picture of the target's size laid over it.
     void AddPicture(const gfx::PixelBuffer& px)
     {
-        m_aOps.push_back({COp::Picture, 0, 0, 0.f, 0, 1});
+        NewSlot({COp::Picture, 0.f, 0, 1});
         m_picture = px;
+        Publish(false);
     }
-    // Draws what waits into px within rc, and forgets it.
-    void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc)
+    // Something drawn through the target that touches no pixel outside the
+    // rectangle (DIPs at one pixel per DIP).
+    void AddTarget(const gfx::RectF& rc, std::function<void()> fnDraw)
     {
-        if (m_aOps.empty()) return;
-        m_px = px;
-        m_rc = rc;
-        m_nSplit = SplitRow();
-        m_nNextBand.store(0, std::memory_order_relaxed);
-        if (StartWorker()) {
-            const unsigned nBatch = ++m_nBatch;
-            {
-                std::lock_guard lock(m_mutex);
-                m_nGo.store(nBatch, std::memory_order_release);
-            }
-            m_cv.notify_one();
-            RunBands(0);
-            while (m_nDone.load(std::memory_order_acquire) != nBatch)
-                std::this_thread::yield();
-        } else {
-            RunBands(0);
+        CSlot& slot = NewSlot({COp::Target, 0.f, 0, 1, gfx::PixelRectOf(rc)});
+        slot.fnDraw = std::move(fnDraw);
+        Publish(false);
+    }
+    // The next Run lays each part of the picture it draws into, once drawn,
+    // over px (a buffer of the same size), and finds the part of the
+    // picture that is not transparent within its rectangle.
+    void LayOnto(const gfx::PixelBuffer& px) { m_layOnto = px; }
+    // After a Run: whether it laid the picture over the buffer of LayOnto,
+    // and the part of its rectangle drawn.
+    bool Laid(gfx::PixelRect& rcDrawn) const
+    {
+        rcDrawn = m_rcLaidDrawn;
+        return m_bLaid;
+    }
+    // Draws what waits into px within rc (the rectangle of SetPixels when
+    // there are lines or fills), drawing through rt in between, and forgets
+    // it.
+    void Run(const gfx::PixelBuffer& px, const gfx::PixelRect& rc, gfx::CRenderTarget* pTarget)
+    {
+        m_bLaid = false;
+        if (m_layOnto.pPixels &&
+            (m_layOnto.nWidth != px.nWidth || m_layOnto.nHeight != px.nHeight || m_layOnto.pPixels == px.pPixels))
+            m_layOnto = {};
+        if (m_nOps == 0) {
+            m_layOnto = {};
+            return;
         }
-        m_aOps.clear();
-        m_aPoints.clear();
+        m_px = px;
+        m_rc = {std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, px.nWidth),
+                std::min(rc.bottom, px.nHeight)};
+        m_pTarget = pTarget;
+        // The ops the worker has not taken, then the worker's.
+        for (int n; (n = ClaimRecord()) >= 0;) {
+            Record(0, static_cast<size_t>(n));
+            m_nRecorded.fetch_add(1, std::memory_order_release);
+        }
+        while (m_nRecorded.load(std::memory_order_acquire) != kHalves * m_nOps)
+            std::this_thread::yield();
+        if (m_rc.left < m_rc.right && m_rc.top < m_rc.bottom) {
+            Plan();
+            m_arcDrawn[0] = m_arcDrawn[1] = {};
+            if (StartWorker() && m_aBlocks.size() <= kItemMask) {
+                const std::uint32_t nBatch = ++m_nBatch;
+                m_nClaim.store(ClaimWord(nBatch, static_cast<unsigned>(m_aBlocks.size())), std::memory_order_release);
+                m_nGo.store(nBatch, std::memory_order_seq_cst);
+                Wake();
+                // What goes through the target on this thread (the one that
+                // uses the target and its texts), the blocks on either.
+                RunTargetParts();
+                unsigned nMine = 0;
+                for (int n; (n = Claim(nBatch)) >= 0; ++nMine)
+                    RunBlock(0, m_aBlocks[static_cast<size_t>(n)]);
+                // The blocks the worker took are all it can still be drawing.
+                m_nWorkerBlocks += static_cast<unsigned>(m_aBlocks.size()) - nMine;
+                while (m_nFinished.load(std::memory_order_acquire) != m_nWorkerBlocks)
+                    std::this_thread::yield();
+            } else {
+                RunTargetParts();
+                for (const gfx::PixelRect& rcBlock : m_aBlocks)
+                    RunBlock(0, rcBlock);
+            }
+            m_bLaid = m_layOnto.pPixels != nullptr;
+            m_rcLaidDrawn = Union(m_arcDrawn[0], m_arcDrawn[1]);
+        } else {
+            // Nothing of the pixels to draw: what goes through the target only.
+            for (size_t i = 0; i < m_nOps; ++i)
+                if (Op(i).eKind == COp::Target) DrawTarget(i);
+        }
+        m_layOnto = {};
+        // The next ops begin a new generation.
+        for (size_t i = 0; i < m_nOps; ++i)
+            m_apSlots[i]->fnDraw = nullptr;
+        m_nOps = 0;
+        m_nRecorded.store(0, std::memory_order_relaxed);
+        ++m_nGeneration;
+        m_nRecordClaim.store(ClaimWord(m_nGeneration, 0), std::memory_order_release);
+        m_nPublished.store(ClaimWord(m_nGeneration, 0), std::memory_order_release);
     }
 
 private:
     struct COp {
-        enum EKind { Line, Fill, Picture, Clear } eKind;
-        size_t nFirst, nCount;
+        enum EKind { Line, Fill, Picture, Clear, Target } eKind;
         float fWidth;
         uint32_t nColour;
         int nTimes;
-        gfx::PixelRect rc{}; // of a clear
+        gfx::PixelRect rc{}; // of a clear; a target op's pixels
     };
+    struct CSlot {
+        COp op;
+        std::vector<gfx::PointF> aPoints;
+        std::function<void()> fnDraw;
+        int nWidth = 0, nHeight = 0; // the buffer's, and
+        gfx::PixelRect rcClip;       // the rectangle of its runs
+        // Its runs of pixels: the rows above nSplitRow, and the others.
+        int nSplitRow = std::numeric_limits<int>::max();
+        gfx::SpanLayer aLayers[2];
+    };
+    // Each op is two items to turn into runs: its rows above its split row,
+    // and the others (none for an op that is not split).
+    static constexpr size_t kHalves = 2;
+    static constexpr size_t kSplitPoints = 64;
+    static constexpr size_t kMaxOps = 4096;
+    static constexpr int kBlockRows = 32;
+
+    const COp& Op(size_t i) const { return m_apSlots[i]->op; }
+    CSlot& NewSlot(const COp& op)
+    {
+        std::unique_ptr<CSlot>& pSlot = m_apSlots[m_nOps];
+        if (!pSlot) pSlot = std::make_unique<CSlot>();
+        pSlot->op = op;
+        pSlot->nWidth = m_nRecordWidth;
+        pSlot->nHeight = m_nRecordHeight;
+        pSlot->rcClip = m_rcRecord;
+        pSlot->nSplitRow = std::numeric_limits<int>::max();
+        ++m_nOps;
+        return *pSlot;
+    }
+    // Hands the ops added so far to the worker, waking it for a line or a
+    // fill (the other ops have nothing to turn into runs).
+    void Publish(bool bWake = true)
+    {
+        m_nPublished.store(ClaimWord(m_nGeneration, static_cast<unsigned>(kHalves * m_nOps)),
+                           std::memory_order_seq_cst);
+        if (bWake && StartWorker()) Wake();
+    }
+    void Wake()
+    {
+        if (!m_bAsleep.load(std::memory_order_seq_cst)) return;
+        std::lock_guard lock(m_mutex);
+        m_cv.notify_one();
+    }
     bool StartWorker()
     {
         if (m_thread.joinable()) return true;
@@ -266,120 +417,276 @@ private:
         }
         return true;
     }
+    // Something for the worker: an op not taken, or blocks of a new batch.
+    bool HasWork(std::uint32_t nSeen) const
+    {
+        // Sequentially consistent with the stores before Wake: either the
+        // worker sees the new work or the other thread sees it asleep.
+        const std::uint64_t nPublished = m_nPublished.load(std::memory_order_seq_cst);
+        const std::uint64_t nClaimed = m_nRecordClaim.load(std::memory_order_seq_cst);
+        return m_nGo.load(std::memory_order_seq_cst) != nSeen ||
+               ((nPublished >> (2 * kItemBits)) == (nClaimed >> (2 * kItemBits)) &&
+                ((nPublished >> kItemBits) & kItemMask) > (nClaimed & kItemMask));
+    }
     void WorkerLoop()
     {
-        unsigned nSeen = 0;
+        std::uint32_t nSeen = 0;
         for (;;) {
-            // Within a paint the next batch follows within a fraction of a
+            // Within a paint the next op follows within a fraction of a
             // millisecond: waiting that long awake saves the wake-ups.
             const auto tUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-            while (m_nGo.load(std::memory_order_acquire) == nSeen && std::chrono::steady_clock::now() < tUntil)
+            while (!HasWork(nSeen) && std::chrono::steady_clock::now() < tUntil)
                 std::this_thread::yield();
-            if (m_nGo.load(std::memory_order_acquire) == nSeen) {
+            if (!HasWork(nSeen)) {
                 std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [&] { return m_bQuit || m_nGo.load(std::memory_order_acquire) != nSeen; });
+                m_bAsleep.store(true, std::memory_order_seq_cst);
+                m_cv.wait(lock, [&] { return m_bQuit || HasWork(nSeen); });
+                m_bAsleep.store(false, std::memory_order_relaxed);
                 if (m_bQuit) return;
             }
-            nSeen = m_nGo.load(std::memory_order_acquire);
-            RunBands(1);
-            m_nDone.store(nSeen, std::memory_order_release);
-        }
-    }
-    // The rows in two bands, each taken by whichever thread is free (more
-    // bands would balance the threads better but cost more than they gain:
-    // every band goes through all of the lines' geometry).
-    void RunBands(int nThread)
-    {
-        for (int b; (b = m_nNextBand.fetch_add(1, std::memory_order_relaxed)) < kBands;) {
-            const gfx::PixelRect rc{m_rc.left, b == 0 ? m_rc.top : m_nSplit, m_rc.right,
-                                    b == 0 ? m_nSplit : m_rc.bottom};
-            if (rc.top < rc.bottom) RunBand(nThread, rc);
-        }
-    }
-    // The row that splits the work about evenly: a rough cost per block of
-    // rows (a line's length, a fill's and a picture's width in each row).
-    int SplitRow()
-    {
-        constexpr int kBlock = 16;
-        constexpr double kLineCost = 16.0, kFillCost = 0.25, kPictureCost = 0.1; // per pixel, roughly
-        const int nRows = m_rc.bottom - m_rc.top;
-        if (nRows < 2 * kBlock) return m_rc.top + nRows / 2;
-        m_adCost.assign(static_cast<size_t>((nRows + kBlock - 1) / kBlock), 0.0);
-        const double dWidth = m_rc.right - m_rc.left;
-        auto add = [&](double y0, double y1, double dPerRow) {
-            const int b0 =
-                std::clamp(static_cast<int>((y0 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
-            const int b1 =
-                std::clamp(static_cast<int>((y1 - m_rc.top) / kBlock), 0, static_cast<int>(m_adCost.size()) - 1);
-            for (int b = b0; b <= b1; ++b)
-                m_adCost[static_cast<size_t>(b)] += dPerRow * kBlock;
-        };
-        for (const COp& op : m_aOps) {
-            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-            if (op.eKind == COp::Clear) {
-                add(op.rc.top, op.rc.bottom - 1, (op.rc.right - op.rc.left) * kPictureCost);
-            } else if (op.eKind == COp::Picture) {
-                add(m_rc.top, m_rc.bottom, dWidth * kPictureCost);
-            } else if (op.eKind == COp::Fill) {
-                float x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
-                for (size_t i = 1; i < op.nCount; ++i) {
-                    x0 = std::min(x0, pts[i].x);
-                    x1 = std::max(x1, pts[i].x);
-                    y0 = std::min(y0, pts[i].y);
-                    y1 = std::max(y1, pts[i].y);
-                }
-                add(y0, y1, std::min<double>(x1 - x0, dWidth) * kFillCost);
-            } else {
-                for (size_t i = 0; i + 1 < op.nCount; ++i) {
-                    const gfx::PointF a = pts[i], b = pts[i + 1];
-                    const float fLen = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
-                    if (!std::isfinite(fLen)) continue;
-                    const float y = 0.5f * (a.y + b.y);
-                    add(y, y, (fLen + 1.f) * op.fWidth * op.nTimes * kLineCost / kBlock);
+            for (int n; (n = ClaimRecord()) >= 0;) {
+                Record(1, static_cast<size_t>(n));
+                m_nRecorded.fetch_add(1, std::memory_order_release);
+            }
+            const std::uint32_t nBatch = m_nGo.load(std::memory_order_acquire);
+            if (nBatch != nSeen) {
+                nSeen = nBatch;
+                for (int n; (n = Claim(nBatch)) >= 0;) {
+                    RunBlock(1, m_aBlocks[static_cast<size_t>(n)]);
+                    m_nFinished.fetch_add(1, std::memory_order_release);
                 }
             }
         }
-        double dTotal = 0.0;
-        for (double d : m_adCost)
-            dTotal += d;
-        double dSum = 0.0;
-        for (size_t b = 0; b < m_adCost.size(); ++b) {
-            dSum += m_adCost[b];
-            if (dSum >= 0.5 * dTotal) return std::min(m_rc.bottom, m_rc.top + static_cast<int>(b + 1) * kBlock);
-        }
-        return m_rc.top + nRows / 2;
     }
-    void RunBand(int nThread, const gfx::PixelRect& rc)
+    // Claim words hold a batch or generation, a number of items and the
+    // next item not yet taken.
+    static constexpr unsigned kItemBits = 20;
+    static constexpr std::uint64_t kItemMask = (std::uint64_t{1} << kItemBits) - 1;
+    static std::uint64_t ClaimWord(std::uint32_t nBatch, unsigned nItems)
     {
-        for (const COp& op : m_aOps) {
-            const gfx::PointF* pts = m_aPoints.data() + op.nFirst;
-            if (op.eKind == COp::Clear)
-                ClearPixels(m_px,
-                            {op.rc.left, std::max(op.rc.top, rc.top), op.rc.right, std::min(op.rc.bottom, rc.bottom)});
-            else if (op.eKind == COp::Picture)
-                gfx::BlendPixels(m_px, m_picture, rc);
-            else if (op.eKind == COp::Fill)
-                gfx::FillPolygonAliased(m_px, pts, op.nCount, op.nColour, rc, m_aEdges[nThread]);
-            else
-                m_aRaster[nThread].DrawPolyline(m_px, pts, op.nCount, op.fWidth, op.nColour, rc, 1.f, op.nTimes);
+        return (static_cast<std::uint64_t>(nBatch & 0xFFFFFFu) << (2 * kItemBits)) |
+               (static_cast<std::uint64_t>(nItems) << kItemBits);
+    }
+    // The next block of the batch that neither thread has taken, or -1.
+    int Claim(std::uint32_t nBatch)
+    {
+        std::uint64_t n = m_nClaim.load(std::memory_order_acquire);
+        for (;;) {
+            if (static_cast<std::uint32_t>(n >> (2 * kItemBits)) != (nBatch & 0xFFFFFFu)) return -1;
+            const unsigned nItem = static_cast<unsigned>(n & kItemMask);
+            if (nItem >= ((n >> kItemBits) & kItemMask)) return -1;
+            if (m_nClaim.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                return static_cast<int>(nItem);
+        }
+    }
+    // The next op handed over that neither thread has turned into runs, or
+    // -1. (The record claim's middle field stays 0; the published word's
+    // holds the number of ops of the same generation.)
+    int ClaimRecord()
+    {
+        const std::uint64_t nPublished = m_nPublished.load(std::memory_order_acquire);
+        std::uint64_t n = m_nRecordClaim.load(std::memory_order_acquire);
+        for (;;) {
+            if ((n >> (2 * kItemBits)) != (nPublished >> (2 * kItemBits))) return -1;
+            const unsigned nItem = static_cast<unsigned>(n & kItemMask);
+            if (nItem >= ((nPublished >> kItemBits) & kItemMask)) return -1;
+            if (m_nRecordClaim.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                return static_cast<int>(nItem);
+        }
+    }
+    // The target's parts (the rectangles of the ops drawn through it, joined
+    // where they meet until no two meet) and the rest in blocks of rows cut
+    // round them.
+    void Plan()
+    {
+        m_aTargetParts.clear();
+        for (size_t i = 0; i < m_nOps; ++i) {
+            if (Op(i).eKind != COp::Target) continue;
+            const gfx::PixelRect rc = Intersect(Op(i).rc, m_rc);
+            if (rc.left < rc.right && rc.top < rc.bottom) m_aTargetParts.push_back(rc);
+        }
+        for (bool bJoined = true; bJoined;) {
+            bJoined = false;
+            for (size_t i = 0; i < m_aTargetParts.size(); ++i)
+                for (size_t j = i + 1; j < m_aTargetParts.size();) {
+                    gfx::PixelRect& a = m_aTargetParts[i];
+                    const gfx::PixelRect& b = m_aTargetParts[j];
+                    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+                        a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                             std::max(a.bottom, b.bottom)};
+                        m_aTargetParts.erase(m_aTargetParts.begin() + static_cast<std::ptrdiff_t>(j));
+                        bJoined = true;
+                    } else {
+                        ++j;
+                    }
+                }
+        }
+        // Rows cut at every part's top and bottom and every kBlockRows (a
+        // picture laid over alone: in eight long runs of rows, which stream
+        // through memory the quickest); in each strip the columns outside the
+        // parts that cover it.
+        bool bPictureOnly = true;
+        for (size_t i = 0; i < m_nOps && bPictureOnly; ++i)
+            bPictureOnly = Op(i).eKind == COp::Picture;
+        const int nBlockRows = bPictureOnly ? std::max(kBlockRows, (m_rc.bottom - m_rc.top + 7) / 8) : kBlockRows;
+        m_anCuts.clear();
+        for (int y = m_rc.top; y < m_rc.bottom; y += nBlockRows)
+            m_anCuts.push_back(y);
+        m_anCuts.push_back(m_rc.bottom);
+        for (const gfx::PixelRect& rc : m_aTargetParts) {
+            m_anCuts.push_back(rc.top);
+            m_anCuts.push_back(rc.bottom);
+        }
+        std::sort(m_anCuts.begin(), m_anCuts.end());
+        m_anCuts.erase(std::unique(m_anCuts.begin(), m_anCuts.end()), m_anCuts.end());
+        m_aBlocks.clear();
+        for (size_t k = 0; k + 1 < m_anCuts.size(); ++k) {
+            const int y0 = m_anCuts[k], y1 = m_anCuts[k + 1];
+            m_aCovered.clear();
+            for (const gfx::PixelRect& rc : m_aTargetParts)
+                if (rc.top <= y0 && rc.bottom >= y1) m_aCovered.push_back(rc);
+            std::sort(m_aCovered.begin(), m_aCovered.end(),
+                      [](const gfx::PixelRect& a, const gfx::PixelRect& b) { return a.left < b.left; });
+            int x = m_rc.left;
+            for (const gfx::PixelRect& rc : m_aCovered) {
+                if (x < rc.left) m_aBlocks.push_back({x, y0, rc.left, y1});
+                x = std::max(x, rc.right);
+            }
+            if (x < m_rc.right) m_aBlocks.push_back({x, y0, m_rc.right, y1});
+        }
+    }
+    static gfx::PixelRect Intersect(const gfx::PixelRect& a, const gfx::PixelRect& b)
+    {
+        return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    }
+    // A line's or a fill's runs of pixels, within one half of its rows
+    // (item: the op times kHalves plus the half).
+    void Record(int nThread, size_t nItem)
+    {
+        CSlot& slot = *m_apSlots[nItem / kHalves];
+        const size_t nHalf = nItem % kHalves;
+        gfx::SpanLayer& layer = slot.aLayers[nHalf];
+        layer.Clear();
+        gfx::PixelRect rc = slot.rcClip;
+        if (nHalf == 0)
+            rc.bottom = std::min(rc.bottom, slot.nSplitRow);
+        else
+            rc.top = std::max(rc.top, slot.nSplitRow);
+        if (rc.top >= rc.bottom) return;
+        const std::vector<gfx::PointF>& pts = slot.aPoints;
+        if (slot.op.eKind == COp::Line)
+            m_aRaster[nThread].DrawPolyline(layer, slot.nWidth, slot.nHeight, pts.data(), pts.size(), slot.op.fWidth,
+                                            slot.op.nColour, rc);
+        else if (slot.op.eKind == COp::Fill && slot.op.nColour != 0)
+            gfx::FillPolygonRuns(slot.nWidth, slot.nHeight, pts.data(), pts.size(), rc, layer.aRuns,
+                                 m_aEdges[nThread]);
+    }
+    // Every op but the target's on a block that no target op touches.
+    void RunBlock(int nThread, const gfx::PixelRect& rc)
+    {
+        for (size_t i = 0; i < m_nOps; ++i)
+            if (Op(i).eKind != COp::Target) DrawPart(i, rc);
+        Lay(nThread, rc);
+    }
+    // A part of the picture finished: laid over the other buffer.
+    void Lay(int nThread, const gfx::PixelRect& rc)
+    {
+        if (!m_layOnto.pPixels) return;
+        m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rc));
+        gfx::BlendPixels(m_layOnto, m_px, rc);
+    }
+    // Each of the target's parts with every op in order (this thread only),
+    // then the target's ops that draw no pixel of the rectangle.
+    void RunTargetParts()
+    {
+        for (const gfx::PixelRect& rcPart : m_aTargetParts) {
+            for (size_t i = 0; i < m_nOps; ++i) {
+                if (Op(i).eKind != COp::Target) {
+                    DrawPart(i, rcPart);
+                } else {
+                    const gfx::PixelRect rc = Intersect(Op(i).rc, rcPart);
+                    if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(i);
+                }
+            }
+            Lay(0, rcPart);
+        }
+        for (size_t i = 0; i < m_nOps; ++i) {
+            const gfx::PixelRect rc = Intersect(Op(i).rc, m_rc);
+            if (Op(i).eKind == COp::Target && (rc.left >= rc.right || rc.top >= rc.bottom)) DrawTarget(i);
+        }
+    }
+    void DrawTarget(size_t i)
+    {
+        if (m_pTarget) m_pTarget->MarkPixelsDirty();
+        if (m_apSlots[i]->fnDraw) m_apSlots[i]->fnDraw();
+    }
+    // An op within a rectangle.
+    void DrawPart(size_t i, const gfx::PixelRect& rc)
+    {
+        const CSlot& slot = *m_apSlots[i];
+        const COp& op = slot.op;
+        if (op.eKind == COp::Clear) {
+            ClearPixels(m_px, Intersect(op.rc, rc));
+            return;
+        }
+        if (op.eKind == COp::Picture) {
+            gfx::BlendPixels(m_px, m_picture, rc);
+            return;
+        }
+        for (const gfx::SpanLayer& layer : slot.aLayers)
+            DrawRuns(op, layer, rc);
+    }
+    // The runs of an op's layer within a rectangle.
+    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const gfx::PixelRect& rc)
+    {
+        if (layer.aRuns.empty() || layer.aRuns.front().y >= rc.bottom || layer.aRuns.back().y < rc.top) return;
+        const size_t nStride = static_cast<size_t>(m_px.nStride);
+        auto it = std::lower_bound(layer.aRuns.begin(), layer.aRuns.end(), rc.top,
+                                   [](const gfx::PixelRun& r, int y) { return r.y < y; });
+        for (; it != layer.aRuns.end() && it->y < rc.bottom; ++it) {
+            const int x0 = std::max(it->x0, rc.left), x1 = std::min(it->x1, rc.right);
+            if (x0 >= x1) continue;
+            uint32_t* pDst = m_px.pPixels + static_cast<size_t>(it->y) * nStride + x0;
+            if (op.eKind == COp::Fill) {
+                gfx::OverFillRow(pDst, op.nColour, x1 - x0);
+            } else {
+                const uint32_t* pSrc = layer.anPixels.data() + it->nFirst + (x0 - it->x0);
+                for (int k = 0; k < op.nTimes; ++k)
+                    gfx::OverPixelRow(pDst, pSrc, x1 - x0);
+            }
         }
     }
 
-    std::vector<COp> m_aOps;
-    std::vector<gfx::PointF> m_aPoints;
-    std::vector<double> m_adCost;
+    // The ops of the generation: slots 0..m_nOps, each written by this
+    // thread before it is published and read by either thread after.
+    std::vector<std::unique_ptr<CSlot>> m_apSlots;
+    size_t m_nOps = 0;
+    int m_nRecordWidth = 0, m_nRecordHeight = 0;
+    gfx::PixelRect m_rcRecord;
+    std::vector<gfx::PixelRect> m_aTargetParts, m_aBlocks, m_aCovered;
+    std::vector<int> m_anCuts;
     gfx::PixelBuffer m_px, m_picture;
-    static constexpr int kBands = 2;
-    int m_nSplit = 0; // the first row of the second band
     gfx::PixelRect m_rc;
-    std::atomic<int> m_nNextBand{0};
+    gfx::CRenderTarget* m_pTarget = nullptr;
+    gfx::PixelBuffer m_layOnto;
+    gfx::PixelRect m_arcDrawn[2]; // by each thread
+    gfx::PixelRect m_rcLaidDrawn;
+    bool m_bLaid = false;
+    std::uint32_t m_nGeneration = 0;
+    std::atomic<std::uint64_t> m_nPublished{0}, m_nRecordClaim{0}; // ops handed over, and taken
+    std::atomic<size_t> m_nRecorded{0};                              // items of the generation turned into runs
+    std::atomic<std::uint64_t> m_nClaim{0};                          // blocks of the batch, and taken
     gfx::CLineRaster m_aRaster[2];
     std::vector<gfx::PolygonEdge> m_aEdges[2];
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::atomic<unsigned> m_nGo{0}, m_nDone{0};
-    unsigned m_nBatch = 0;
+    std::atomic<bool> m_bAsleep{false};
+    std::atomic<std::uint32_t> m_nGo{0};
+    std::atomic<unsigned> m_nFinished{0}; // blocks the worker finished, ever
+    std::uint32_t m_nBatch = 0;
+    unsigned m_nWorkerBlocks = 0; // blocks the worker took, ever
     bool m_bQuit = false;
     bool m_bNoWorker = false;
 };
@@ -731,6 +1038,7 @@ void CSatelliteLayer::MakeResources(CTerravaneWnd& wnd, bool bLight, float fText
 {
     if (m_bHaveBrushes && bLight != m_bLight) {
         m_bHaveBrushes = false;
+        m_mapLayouts.clear();
         m_pFormat.reset();
     }
     if (!m_bHaveBrushes) {
@@ -772,6 +1080,7 @@ void CSatelliteLayer::MakeResources(CTerravaneWnd& wnd, bool bLight, float fText
     }
     if (!m_pFormat || fTextSize != m_fTextSize) {
         m_fTextSize = fTextSize;
+        m_mapLayouts.clear();
         m_pFormat = CreateTextFormat("Consolas,Lucida console,Courier New", fTextSize, 400);
         m_pFormat->SetTextAlignment(gfx::TextAlignment::Center);
         m_pFormat->SetParagraphAlignment(gfx::ParagraphAlignment::Center);
@@ -924,12 +1233,24 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         } else {
             m_pOverlayTarget->Clear({0, 0, 0, 0});
         }
+        // Each part of the picture laid over the frame as soon as it is
+        // finished, while it is in cache, where both give their pixels.
+        m_layOnto = m_bLineRaster && fPpd == 1.f && px.pPixels ? rt.GetPixels() : gfx::PixelBuffer{};
         DrawAll(p, *m_pOverlayTarget);
+        m_layOnto = {};
         m_pOverlayTarget->EndDraw();
         m_overlay = m_pOverlayTarget->GetBitmap();
         px = m_pOverlayTarget->GetPixels();
+        if (m_bLaid) {
+            m_bLaid = false;
+            m_rcOverlayDrawn = m_rcLaid;
+            m_nOverlaySignature = nSignature;
+            rt.MarkPixelsDirty();
+            PostTracking(o, p.t);
+            return;
+        }
         if (px.pPixels) {
-            m_rcOverlayDrawn = DrawnPixels(px);
+            m_rcOverlayDrawn = DrawnPixels(px, {0, 0, px.nWidth, px.nHeight});
         } else {
             const gfx::SizeU pxSize = m_overlay.GetPixelSize();
             m_rcOverlayDrawn = {0, 0, static_cast<int>(pxSize.width), static_cast<int>(pxSize.height)};
@@ -937,13 +1258,13 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         m_nOverlaySignature = nSignature;
     }
     if (m_rcOverlayDrawn.left < m_rcOverlayDrawn.right && m_rcOverlayDrawn.top < m_rcOverlayDrawn.bottom) {
-        // Pixel by pixel in two bands where both give their pixels, else
-        // through the target (the same pixels).
+        // Pixel by pixel in blocks of rows shared with the worker where both
+        // give their pixels, else through the target (the same pixels).
         const gfx::PixelBuffer dst = m_bLineRaster && fPpd == 1.f ? rt.GetPixels() : gfx::PixelBuffer{};
         const gfx::PixelBuffer src = dst.pPixels ? gfx::PixelsOf(m_overlay) : gfx::PixelBuffer{};
         if (src.pPixels && src.nWidth == dst.nWidth && src.nHeight == dst.nHeight) {
             m_pWork->AddPicture(src);
-            m_pWork->Run(dst, m_rcOverlayDrawn);
+            m_pWork->Run(dst, m_rcOverlayDrawn, &rt);
             rt.MarkPixelsDirty();
             PostTracking(o, p.t);
             return;
@@ -966,6 +1287,7 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     // Lines go straight into the target's pixels where it gives them.
     m_pixels = m_bLineRaster ? rt.GetPixels() : gfx::PixelBuffer{};
     m_rcPixels = gfx::PixelRectOf(gfx::RectF{p.proj.rc.left, p.proj.rc.top, p.proj.rc.right, p.proj.rc.bottom});
+    m_pWork->SetPixels(m_pixels, m_rcPixels);
     // Fills go into the pixels when the clip is whole pixels at one pixel
     // per DIP (Cairo's clip is then the same pixels).
     m_bPixelFill = rt.GetPixelsPerDip() == 1.f && m_rcPixels.left == p.proj.rc.left &&
@@ -1006,7 +1328,13 @@ void CSatelliteLayer::DrawAll(const CPaint& p, gfx::CRenderTarget& rt)
     } else if (m_source.pMain && !m_main.m_strNoradCatId.empty()) {
         LogSkipped(m_main, "invalid elements");
     }
+    // The last of the pixel work: where everything drawn lies within the map
+    // (its pixels when they are whole), each part of the picture is laid
+    // over the frame as soon as it is finished.
+    m_bLaid = false;
+    if (m_layOnto.pPixels && m_pixels.pPixels && m_bPixelFill) m_pWork->LayOnto(m_layOnto);
     FlushPixels(rt);
+    m_bLaid = m_pWork->Laid(m_rcLaid);
     rt.PopAxisAlignedClip();
     m_pixels = {};
 }
@@ -1076,7 +1404,6 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
     if (!p.proj.vp.IsZoomed() && (d < -150.0 || d > 150.0)) adLon.push_back(d >= 0.0 ? d - 360.0 : d + 360.0);
     const float s = 0.025f * p.H;
     const bool bIcon = o.m_satellite.show.bIcon, bTitle = o.m_satellite.show.bTitle;
-    FlushPixels(rt);
     for (double dLon : adLon) {
         double x, y;
         if (!p.proj.ToPoint(state.m_dLatitude, dLon, y, x)) continue;
@@ -1084,11 +1411,10 @@ bool CSatelliteLayer::DrawSatellite(const CPaint& p, gfx::CRenderTarget& rt, CSa
         drawn.aMarkers.push_back({fx, fy});
         if (bIcon && m_icon) {
             const gfx::RectF rc{fx - s / 2, fy - s / 2, fx + s / 2, fy + s / 2};
-            rt.DrawBitmap(m_icon, &rc, 1.f, gfx::Interpolation::Linear);
+            ThroughTarget(rt, {rc.left - 1.f, rc.top - 1.f, rc.right + 1.f, rc.bottom + 1.f},
+                          [this, &rt, rc] { rt.DrawBitmap(m_icon, &rc, 1.f, gfx::Interpolation::Linear); });
         }
-        if (bTitle && m_pFormat)
-            rt.DrawText(defn.m_strObjectName, *m_pFormat, {fx - 1000.f, fy - s - 500.f, fx + 1000.f, fy - s + 500.f},
-                        m_brText);
+        if (bTitle && m_pFormat) DrawLine(rt, defn.m_strObjectName, fx, fy - s);
         if (bMain && o.m_satellite.show.bStatus) DrawSatelliteStatus(p, rt, defn, state, state.m_dLatitude, dLon);
     }
     return true;
@@ -1109,7 +1435,7 @@ void CSatelliteLayer::DrawSatelliteStatus(const CPaint& p, gfx::CRenderTarget& r
         const float cy = static_cast<float>(y) + 0.025f * p.H + static_cast<float>(i) * m_fLineHeight;
         const float cx =
             static_cast<float>(x) - static_cast<float>(nLongest - CharCount(m_astrStatus[i])) * m_fCharWidth / 2.f;
-        rt.DrawText(m_astrStatus[i], *m_pFormat, {cx - 1000.f, cy - 500.f, cx + 1000.f, cy + 500.f}, m_brText);
+        DrawLine(rt, m_astrStatus[i], cx, cy);
     }
 }
 
@@ -1256,13 +1582,14 @@ void CSatelliteLayer::StrokeLine(gfx::CRenderTarget& rt, const gfx::CSolidColorB
         pDraw = m_aDashed.data();
         nDraw = m_aDashed.size();
     }
+    if (m_pWork->Full()) FlushPixels(rt);
     m_pWork->AddLine(pDraw, nDraw, fWidth, gfx::PremultipliedPixel(brush.GetColor()), nTimes);
 }
 
 void CSatelliteLayer::FlushPixels(gfx::CRenderTarget& rt)
 {
     if (m_pWork->Empty()) return;
-    m_pWork->Run(m_pixels, m_rcPixels);
+    m_pWork->Run(m_pixels, m_rcPixels, &rt);
     rt.MarkPixelsDirty();
 }
 
@@ -1272,6 +1599,7 @@ void CSatelliteLayer::FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidCol
     // Straight into the pixels where the target gives them: the pixels
     // Cairo's aliased fill picks, blended the same way.
     if (m_pixels.pPixels && m_bPixelFill && pts.size() >= 3 && gfx::FillsLikeCairo(pts.data(), pts.size())) {
+        if (m_pWork->Full()) FlushPixels(rt);
         m_pWork->AddFill(pts.data(), pts.size(), gfx::PremultipliedPixel(brush.GetColor()));
         return;
     }
@@ -1283,7 +1611,6 @@ void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, do
                                      double dLat2, double dLon1, double dLon2, bool bMiddle)
 {
     if (!p.proj.IsVisible(dLat2, dLon2)) return;
-    FlushPixels(rt);
     const double dy = std::fabs(dLat1 - 90.0) * p.H / 180.0 - std::fabs(dLat2 - 90.0) * p.H / 180.0;
     const double dx = std::remainder(dLon1 - dLon2, 360.0) * p.W / 360.0;
     if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0.0 && dy == 0.0)) return;
@@ -1297,5 +1624,51 @@ void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, do
     g.AddLine({static_cast<float>(bx + nx), static_cast<float>(by + ny)});
     g.AddLine({static_cast<float>(bx - nx), static_cast<float>(by - ny)});
     g.EndFigure(gfx::FigureEnd::Closed);
-    rt.FillGeometry(g, bMiddle ? m_brArrowMiddle : m_brArrowEnds);
+    const gfx::RectF rc = g.GetBounds();
+    const gfx::CSolidColorBrush& brush = bMiddle ? m_brArrowMiddle : m_brArrowEnds;
+    ThroughTarget(rt, {rc.left - 2.f, rc.top - 2.f, rc.right + 2.f, rc.bottom + 2.f},
+                  [&rt, g, &brush] { rt.FillGeometry(g, brush); });
+}
+
+void CSatelliteLayer::DrawLine(gfx::CRenderTarget& rt, const std::string& strText, float cx, float cy)
+{
+    // One line centred on (cx, cy): its ink lies well within twice its
+    // width of characters and a line's height each side of the centre.
+    const float fReachY = m_fLineHeight + 2.f;
+    const float fReachX = static_cast<float>(CharCount(strText)) * m_fCharWidth + m_fLineHeight + 2.f;
+    const gfx::RectF rcLayout{cx - 1000.f, cy - 500.f, cx + 1000.f, cy + 500.f};
+    const gfx::RectF rcInk = fReachX < 1000.f ? gfx::RectF{cx - fReachX, cy - fReachY, cx + fReachX, cy + fReachY}
+                                              : rcLayout; // a line that may wrap
+    ThroughTarget(rt, rcInk, [this, &rt, strText, rcLayout] {
+        // As DrawText draws it, with the text's layout kept from paint to paint.
+        rt.DrawTextLayout({rcLayout.left, rcLayout.top}, TextLayout(strText, rcLayout.Width(), rcLayout.Height()),
+                          m_brText);
+    });
+}
+
+const gfx::CTextLayout& CSatelliteLayer::TextLayout(const std::string& strText, float fWidth, float fHeight)
+{
+    constexpr size_t kKeep = 256; // the names and a few minutes of status lines
+    if (m_mapLayouts.size() >= kKeep && !m_mapLayouts.count(strText)) m_mapLayouts.clear();
+    std::unique_ptr<gfx::CTextLayout>& pLayout = m_mapLayouts[strText];
+    if (!pLayout) {
+        pLayout = std::make_unique<gfx::CTextLayout>(strText, *m_pFormat, fWidth, fHeight);
+    } else {
+        if (pLayout->GetMaxWidth() != fWidth) pLayout->SetMaxWidth(fWidth);
+        if (pLayout->GetMaxHeight() != fHeight) pLayout->SetMaxHeight(fHeight);
+    }
+    return *pLayout;
+}
+
+void CSatelliteLayer::ThroughTarget(gfx::CRenderTarget& rt, const gfx::RectF& rc, std::function<void()> fnDraw)
+{
+    // While lines and fills go into the pixels at one pixel per DIP, it
+    // waits with them and is drawn in its place among them.
+    if (m_pixels.pPixels && m_bPixelFill && m_bDeferTarget) {
+        if (m_pWork->Full()) FlushPixels(rt);
+        m_pWork->AddTarget(rc, std::move(fnDraw));
+        return;
+    }
+    FlushPixels(rt);
+    fnDraw();
 }

@@ -15,18 +15,23 @@
 // A repaint within the same second with nothing else changed draws the kept
 // picture of the last paint. Lines, footprint fills and the laying of the
 // kept picture over the frame go straight into pixels where the targets give
-// them, in two bands of rows at once: the second on a worker thread of the
-// layer's own (asleep between paints, ended with the layer). A satellite whose elements are invalid or
-// have decayed is skipped (logged once per element set); nothing it does
-// ends the program and no NaN reaches the drawing.
+// them, shared with a worker thread of the layer's own (asleep between
+// paints, ended with the layer): lines and fills are turned into runs of
+// pixels as they come, then the picture is drawn and laid over the frame
+// block by block, icons and texts in their places among them. A satellite
+// whose elements are invalid or have decayed is skipped (logged once per
+// element set); nothing it does ends the program and no NaN reaches the
+// drawing.
 //
 // The geometry (projection, footprint outlines and fills, track step) is
 // pure arithmetic on values handed in, so it is tested without a window.
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "astro/GroundTrack.h"
@@ -146,6 +151,10 @@ public:
     // Lines through the target's path strokes instead of into its pixels
     // (comparisons).
     void SetLineRaster(bool bOn) { m_bLineRaster = bOn; }
+    // Icons, names and arrows drawn through the target at once, the pixel
+    // work before them done first, instead of in their places among the
+    // lines and fills (comparisons).
+    void SetDeferTarget(bool bOn) { m_bDeferTarget = bOn; }
 
 private:
     // A kept ground track: its points move on with the displayed second.
@@ -182,6 +191,13 @@ private:
     // A footprint's fill (winding, aliased): into the target's pixels
     // during a full paint when it gives them, else through the target.
     void FillFootprint(gfx::CRenderTarget& rt, const gfx::CSolidColorBrush& brush, const std::vector<gfx::PointF>& pts);
+    // A line of text centred on (cx, cy).
+    void DrawLine(gfx::CRenderTarget& rt, const std::string& strText, float cx, float cy);
+    // The layout of a text in m_pFormat within fWidth x fHeight, kept.
+    const gfx::CTextLayout& TextLayout(const std::string& strText, float fWidth, float fHeight);
+    // Draws through the target, touching no pixel outside rc: in its place
+    // among the lines and fills for the pixels, else at once.
+    void ThroughTarget(gfx::CRenderTarget& rt, const gfx::RectF& rc, std::function<void()> fnDraw);
     void DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, double dTipY, double dTipX, double dLat1, double dLat2,
                         double dLon1, double dLon2, bool bMiddle);
     // Logs a satellite that cannot be drawn, once per element set.
@@ -204,6 +220,7 @@ private:
     gfx::CStrokeStyle m_trackStyle;
     gfx::CBitmap m_icon;
     std::unique_ptr<gfx::CTextFormat> m_pFormat;
+    std::unordered_map<std::string, std::unique_ptr<gfx::CTextLayout>> m_mapLayouts;
     float m_fTextSize = 0.f;
     float m_fCharWidth = 0.f, m_fLineHeight = 0.f;
 
@@ -221,9 +238,15 @@ private:
     gfx::PixelRect m_rcPixels;
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
     bool m_bPixelFill = false; // fills into m_pixels too
-    // Lines and fills for the pixels, drawn in two bands of rows at once
-    // (the second on a worker thread) when the paint draws through the
-    // target or ends.
+    bool m_bDeferTarget = true;
+    // The frame's pixels the last of a paint's pixel work lays the picture
+    // over as it finishes each part, and whether it did and what it drew.
+    gfx::PixelBuffer m_layOnto;
+    bool m_bLaid = false;
+    gfx::PixelRect m_rcLaid;
+    // Lines and fills for the pixels, with what goes through the target
+    // between them, drawn by this thread and a worker thread of the layer's
+    // when the paint ends (or draws through the target at once).
     class CPixelWork;
     std::unique_ptr<CPixelWork> m_pWork;
     std::uint64_t m_nOverlaySignature = 0;

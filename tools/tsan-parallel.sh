@@ -2,7 +2,7 @@
 # Builds the map-window tests with clang's ThreadSanitizer and runs the
 # multi-threaded work under it: the DX spots' parallel parse into records and
 # paths with the shared path cache and the layer's parallel rasterising, and
-# the satellite layer's pixel work in two bands (its own worker thread).
+# the satellite layer's pixel work shared with its own worker thread.
 # OpenMP is LLVM's runtime, whose synchronisation ThreadSanitizer sees through
 # its tool library (libarcher), so only our own races are reported. Exits
 # non-zero on a report. Takes a few minutes; not part of ./test.sh.
@@ -24,7 +24,7 @@ else
 fi
 echo "tsan: parallel parse and layer, $OMP_NUM_THREADS threads"
 (cd build-tsan && tests/test_mapwnd --gtest_filter='DXSpotRecords.*:DXSpotLayerTest.*')
-echo "tsan: satellite layer's bands"
+echo "tsan: satellite layer's pixel work"
 (cd build-tsan && tests/test_mapwnd --gtest_filter='SatelliteLayerTest.*')
 echo "tsan: maps painted in bands"
 (cd build-tsan && tests/test_platform_gfx --gtest_filter='RenderTarget.BitmapsPaintedInBands*')

@@ -113,9 +113,12 @@ void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vec
         aOut = aIn;
         return;
     }
-    std::vector<unsigned char> abKeep(n, 0);
+    // Scratch kept by each thread from call to call.
+    thread_local std::vector<unsigned char> abKeep;
+    thread_local std::vector<std::pair<size_t, size_t>> stack;
+    abKeep.assign(n, 0);
     abKeep[0] = abKeep[n - 1] = 1;
-    std::vector<std::pair<size_t, size_t>> stack{{0, n - 1}};
+    stack.assign(1, {0, n - 1});
     const float fTol2 = fTolerance * fTolerance;
     while (!stack.empty()) {
         const auto [a, b] = stack.back();
@@ -534,7 +537,9 @@ __attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int
     int x = 0;
     for (; x + 8 <= n; x += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), OverEight(d, src, inv, inv));
+        // Over clear pixels the colour is laid as it is.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x),
+                            _mm256_testz_si256(d, d) ? src : OverEight(d, src, inv, inv));
     }
     return x;
 }
@@ -553,6 +558,10 @@ __attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* 
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x));
         if (_mm256_testz_si256(sp, sp)) continue;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
+        if (_mm256_testz_si256(d, d)) { // over clear pixels the source is laid as it is
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), sp);
+            continue;
+        }
         const __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
         const __m256i invLo = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(slo, alphas));
         const __m256i invHi = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(shi, alphas));
@@ -617,17 +626,16 @@ bool FillsLikeCairo(const PointF* pts, size_t nCount)
     return false;
 }
 
-bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
-                        const PixelRect& rcClip, std::vector<PolygonEdge>& aEdges)
+namespace {
+
+// The pixels of FillPolygonAliased: span(row, x0, x1) for each run filled,
+// rows in order, within the clip (already clamped to the buffer).
+template <class Span>
+void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vector<PolygonEdge>& aEdges, Span&& span)
 {
-    aEdges.clear();
-    if (!FillsLikeCairo(pts, nCount)) return false;
-    if (!target.pPixels || nCount < 3 || nColour == 0) return true;
-    const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
-                       std::min(rcClip.bottom, target.nHeight)};
-    if (rc.left >= rc.right || rc.top >= rc.bottom) return true;
+    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
     for (size_t i = 0; i < nCount; ++i)
-        if (!(std::fabs(pts[i].x) < kFillLimit) || !(std::fabs(pts[i].y) < kFillLimit)) return true;
+        if (!(std::fabs(pts[i].x) < kFillLimit) || !(std::fabs(pts[i].y) < kFillLimit)) return;
     // Each edge takes the rows from its rounded top to its rounded bottom;
     // in a row it crosses the line half a step above the row's middle
     // (floored to the grid), and its pixel is that x rounded.
@@ -644,9 +652,9 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
         nRowMin = std::min(nRowMin, nTop);
         nRowMax = std::max(nRowMax, nBottom);
     }
-    if (aEdges.empty()) return true;
+    if (aEdges.empty()) return;
     const int64_t r0 = std::max<int64_t>(rc.top, nRowMin), r1 = std::min<int64_t>(rc.bottom, nRowMax);
-    if (r0 >= r1) return true;
+    if (r0 >= r1) return;
     std::sort(aEdges.begin(), aEdges.end(), [](const PolygonEdge& a, const PolygonEdge& b) { return a.nTop < b.nTop; });
     struct Crossing {
         int64_t x; // on the grid
@@ -675,22 +683,21 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
                 std::swap(aCross[j - 1], aCross[j]);
         }
         apActive.resize(nKeep);
-        uint32_t* pRow = target.pPixels + static_cast<size_t>(r) * static_cast<size_t>(target.nStride);
         // Spans where the winding is not zero; a span closes only where the
         // next one starts more than a pixel later (a gap of one pixel is filled).
         int nWinding = 0;
         int64_t nStart = INT64_MIN;
-        auto span = [&](int64_t x0, int64_t x1) {
+        auto run = [&](int64_t x0, int64_t x1) {
             x0 = std::max<int64_t>(x0, rc.left);
             x1 = std::min<int64_t>(x1, rc.right);
-            if (x0 < x1) OverFill(pRow + x0, nColour, static_cast<int>(x1 - x0));
+            if (x0 < x1) span(static_cast<int>(r), static_cast<int>(x0), static_cast<int>(x1));
         };
         for (size_t j = 0; j < aCross.size(); ++j) {
             const int64_t xEnd = RoundFixed(aCross[j].x);
             nWinding += aCross[j].nDir;
             if (nWinding == 0) {
                 if (j + 1 == aCross.size() || RoundFixed(aCross[j + 1].x) > xEnd + 1) {
-                    span(nStart, xEnd);
+                    run(nStart, xEnd);
                     nStart = INT64_MIN;
                 }
             } else if (nStart == INT64_MIN) {
@@ -698,7 +705,49 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
             }
         }
     }
+}
+
+} // namespace
+
+bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
+                        const PixelRect& rcClip, std::vector<PolygonEdge>& aEdges)
+{
+    aEdges.clear();
+    if (!FillsLikeCairo(pts, nCount)) return false;
+    if (!target.pPixels || nCount < 3 || nColour == 0) return true;
+    const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
+                       std::min(rcClip.bottom, target.nHeight)};
+    ScanPolygon(pts, nCount, rc, aEdges, [&](int y, int x0, int x1) {
+        OverFill(target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0, nColour,
+                 x1 - x0);
+    });
     return true;
+}
+
+bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, const PixelRect& rcClip,
+                     std::vector<PixelRun>& aRuns, std::vector<PolygonEdge>& aEdges)
+{
+    aEdges.clear();
+    if (!FillsLikeCairo(pts, nCount)) return false;
+    if (nCount < 3) return true;
+    const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, nWidth),
+                       std::min(rcClip.bottom, nHeight)};
+    ScanPolygon(pts, nCount, rc, aEdges, [&](int y, int x0, int x1) { aRuns.push_back({y, x0, x1, 0}); });
+    return true;
+}
+
+void OverFillRow(uint32_t* pDst, uint32_t nColour, int n)
+{
+    OverFill(pDst, nColour, n);
+}
+
+void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, n);
+#endif
+    OverRow(pDst + x, pSrc + x, n - x);
 }
 
 void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc)
@@ -710,11 +759,7 @@ void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const Pix
     for (int y = y0; y < y1; ++y) {
         uint32_t* pDst = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0;
         const uint32_t* pSrc = source.pPixels + static_cast<size_t>(y) * static_cast<size_t>(source.nStride) + x0;
-        int x = 0;
-#if defined(__x86_64__)
-        if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, x1 - x0);
-#endif
-        OverRow(pDst + x, pSrc + x, x1 - x0 - x);
+        OverPixelRow(pDst, pSrc, x1 - x0);
     }
 }
 

@@ -92,6 +92,16 @@ bool FillsLikeCairo(const PointF* pts, size_t nCount);
 bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
                         const PixelRect& rcClip, std::vector<PolygonEdge>& aScratch);
 
+// The runs of pixels FillPolygonAliased would fill in a buffer of nWidth x
+// nHeight pixels, appended to aRuns in row order (nFirst unused); false as
+// FillPolygonAliased, with nothing appended.
+bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, const PixelRect& rcClip,
+                     std::vector<PixelRun>& aRuns, std::vector<PolygonEdge>& aScratch);
+// Source-over of one premultiplied colour onto n pixels (the fill's blend).
+void OverFillRow(uint32_t* pDst, uint32_t nColour, int n);
+// Source-over of n premultiplied pixels onto n pixels (BlendPixels' rows).
+void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n);
+
 class CLineRaster {
 public:
     // Strokes the polyline pts[0..nCount) of width fWidth in the

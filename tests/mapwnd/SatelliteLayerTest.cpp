@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -419,6 +420,82 @@ TEST_F(SatelliteLayerTest, EachSecondDrawsWhatAFreshLayerDraws)
         ASSERT_EQ(fresh.GetDrawn().size(), 5u);
         EXPECT_EQ(std::memcmp(kept.Pixels(), bmp.Pixels(), sizeof(uint32_t) * W * H), 0) << t;
     }
+}
+
+TEST_F(SatelliteLayerTest, WhatTheLastPaintDrewAndThisOneDoesNotLeavesNoTrace)
+{
+    // The kept picture is cleared only where the last paint drew (found
+    // while its parts were laid over the frame): after satellites leave,
+    // tracks are turned off or the map moves, the frame equals a fresh
+    // layer's.
+    std::vector<unsigned> anCheck(4, 1);
+    std::vector<std::string> astrName{"DELTA 1 DEB", "MOLNIYA 2-14", "NAVSTAR 53", "XM-3"};
+    std::vector<std::string> astrNorad{"6251", "8195", "28129", "28626"};
+    m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+    Paint();
+    struct Case {
+        const char* pszName;
+        std::function<void()> fnChange;
+    } cases[] = {
+        {"three others leave",
+         [&] {
+             m_options.OtherSatellitesToXML({1}, {astrName[0]}, {astrNorad[0]});
+         }},
+        {"the map's centre moves", [&] { m_pWnd->m_dCentreShift = 120.0; }},
+        {"tracks off", [&] { m_options.m_satellite.show.bTrack = false; }},
+        {"the others come back, a new second",
+         [&] {
+             m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+             SetTime(1151280600);
+         }},
+        {"no others", [&] { m_options.OtherSatellitesToXML({}, {}, {}); }},
+    };
+    for (const Case& c : cases) {
+        c.fnChange();
+        const gfx::CBitmap kept = Paint();
+        CSatelliteLayer fresh(m_source);
+        const gfx::CBitmap bmp = Paint(&fresh);
+        EXPECT_EQ(std::memcmp(kept.Pixels(), bmp.Pixels(), sizeof(uint32_t) * W * H), 0) << c.pszName;
+    }
+}
+
+TEST_F(SatelliteLayerTest, IconsNamesAndArrowsInTheirPlacesAmongTheLinesDrawWhatDrawingThemAtOnceDraws)
+{
+    // Icons, names, status lines and arrows wait with the lines and fills and
+    // are drawn through the target in their places among them, on their own
+    // parts of the picture while the rest is drawn in blocks: the same pixels
+    // as drawing each at once after the pixel work before it. Satellites near
+    // each other and near the side edges (icons twice), zoomed too.
+    std::vector<unsigned> anCheck(6, 1);
+    std::vector<std::string> astrName{"DELTA 1 DEB", "MOLNIYA 2-14", "NAVSTAR 53", "XM-3", "DELTA 1 DEB", "XM-3"};
+    std::vector<std::string> astrNorad{"6251", "8195", "28129", "28626", "6251", "28626"};
+    m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+    m_options.m_satellite.main.nPasses = 3;
+    m_options.m_satellite.show.bSkew = true;
+    CSatelliteLayer atOnce(m_source);
+    atOnce.SetDeferTarget(false);
+    auto expectSame = [&](const char* pszCase) {
+        const gfx::CBitmap inPlace = Paint();
+        const gfx::CBitmap bmp = Paint(&atOnce);
+        ASSERT_FALSE(m_layer.GetDrawn().empty()) << pszCase;
+        EXPECT_EQ(std::memcmp(inPlace.Pixels(), bmp.Pixels(), sizeof(uint32_t) * W * H), 0) << pszCase;
+    };
+    for (int64_t t : {1151280000LL, 1151280001LL, 1151283600LL, 1151290000LL}) {
+        SetTime(t);
+        m_pWnd->m_dCentreShift = 0;
+        expectSame("centred");
+        Paint();
+        m_pWnd->m_dCentreShift = std::remainder(m_layer.GetMainDrawn()->state.m_dLongitude - 175.0, 360.0);
+        expectSame("main near the side edge");
+    }
+    m_options.m_satellite.vis.bLight = true;
+    expectSame("light look");
+    const CSatelliteProjection p = Zoomed(150, std::remainder(m_layer.GetMainDrawn()->state.m_dLongitude, 360.0),
+                                          m_layer.GetMainDrawn()->state.m_dLatitude);
+    m_pWnd->m_viewport = p.vp;
+    m_pWnd->m_rcMap = p.rc;
+    m_pWnd->m_dCentreShift = 0;
+    expectSame("zoomed");
 }
 
 TEST_F(SatelliteLayerTest, LinesDrawnIntoPixelsLookLikePathStrokes)
