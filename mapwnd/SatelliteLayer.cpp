@@ -1632,15 +1632,15 @@ void CSatelliteLayer::DrawTrackArrow(const CPaint& p, gfx::CRenderTarget& rt, do
 
 void CSatelliteLayer::DrawLine(gfx::CRenderTarget& rt, const std::string& strText, float cx, float cy)
 {
-    // One line centred on (cx, cy): its ink lies well within twice its
-    // width of characters and a line's height each side of the centre.
-    const float fReachY = m_fLineHeight + 2.f;
-    const float fReachX = static_cast<float>(CharCount(strText)) * m_fCharWidth + m_fLineHeight + 2.f;
+    // One line centred on (cx, cy), laid out as DrawText lays it out, the
+    // layout kept from paint to paint; it waits with the pixel work for the
+    // box its glyphs' ink fills (a pixel more each side for their edges).
     const gfx::RectF rcLayout{cx - 1000.f, cy - 500.f, cx + 1000.f, cy + 500.f};
-    const gfx::RectF rcInk = fReachX < 1000.f ? gfx::RectF{cx - fReachX, cy - fReachY, cx + fReachX, cy + fReachY}
-                                              : rcLayout; // a line that may wrap
+    const gfx::CTextLayout& layout = TextLayout(strText, rcLayout.Width(), rcLayout.Height());
+    const gfx::OverhangMetrics o = layout.GetOverhangMetrics();
+    const gfx::RectF rcInk{rcLayout.left - o.left - 1.f, rcLayout.top - o.top - 1.f, rcLayout.right + o.right + 1.f,
+                           rcLayout.bottom + o.bottom + 1.f};
     ThroughTarget(rt, rcInk, [this, &rt, strText, rcLayout] {
-        // As DrawText draws it, with the text's layout kept from paint to paint.
         rt.DrawTextLayout({rcLayout.left, rcLayout.top}, TextLayout(strText, rcLayout.Width(), rcLayout.Height()),
                           m_brText);
     });
