@@ -2,6 +2,7 @@
 
 #include "platform/gfx/CairoUtil.h"
 #include "platform/gfx/Parallel.h"
+#include "platform/gfx/ScaleLinear.h"
 
 #include <pango/pangocairo.h>
 
@@ -14,8 +15,8 @@ namespace gfx {
 
 namespace {
 
-// A linear sample costs several pixel copies: a scaled paint shares its rows
-// out from this many pixels on.
+// A linear sample costs several pixel copies: a scaled paint is sampled by
+// our own rows, shared out, from this many pixels on.
 constexpr std::size_t kScaledPaintMinPixels = 1'000'000;
 
 std::atomic<long> g_nBandedPaints{0};
@@ -362,7 +363,7 @@ void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float 
     const double dAlpha = fOpacity < 0.f ? 0.f : (fOpacity > 1.f ? 1.f : fOpacity);
     cairo_save(m_pCr);
     cairo_set_operator(m_pCr, CairoOperator(mode));
-    if (!PaintInBands(bitmap, pat, dst, dAlpha)) {
+    if (!PaintScaledLinear(bitmap, pat, dst, dAlpha) && !CopyInBands(bitmap, pat, dst, dAlpha)) {
         cairo_new_path(m_pCr);
         cairo_rectangle(m_pCr, dst.left, dst.top, dst.Width(), dst.Height());
         cairo_clip(m_pCr);
@@ -373,32 +374,107 @@ void CRenderTarget::DrawBitmap(const CBitmap& bitmap, const RectF* pDest, float 
     cairo_pattern_destroy(pat);
 }
 
-bool CRenderTarget::PaintInBands(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst,
-                                       double dAlpha)
+bool CRenderTarget::WholePixelClip(std::vector<cairo_rectangle_t>& aClip) const
 {
-    // A copy pixel for pixel, or a linear sample of a scaled bitmap (dearer,
-    // shared out from fewer pixels on), over an image surface whose pixels
-    // are the DIPs.
-    if (m_fnUploadWait) return false;
-    const cairo_filter_t filter = cairo_pattern_get_filter(pPattern);
-    const bool bCopy = IsPixelCopy(pPattern);
-    if (!bCopy && filter != CAIRO_FILTER_BILINEAR) return false;
+    aClip.clear();
+    cairo_rectangle_list_t* pList = cairo_copy_clip_rectangle_list(m_pCr);
+    if (!pList) return false;
+    const bool bOk = pList->status == CAIRO_STATUS_SUCCESS;
+    if (bOk) aClip.assign(pList->rectangles, pList->rectangles + pList->num_rectangles);
+    cairo_rectangle_list_destroy(pList);
+    if (!bOk) return false;
+    for (const cairo_rectangle_t& rc : aClip)
+        if (rc.x != std::floor(rc.x) || rc.y != std::floor(rc.y) || rc.width != std::floor(rc.width) ||
+            rc.height != std::floor(rc.height))
+            return false;
+    return true;
+}
+
+bool CRenderTarget::PaintScaledLinear(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst,
+                                      double dAlpha)
+{
+    // A large bitmap scaled with a linear sample, wholly opaque, copied in or
+    // laid over whole pixels of an image surface whose pixels are the DIPs:
+    // sampled by our own rows (which any number of threads share out alike),
+    // not by Cairo, whose rounding of the transform depends on the area it
+    // paints. Whether a paint goes this way depends on its geometry alone.
+    const cairo_operator_t op = cairo_get_operator(m_pCr);
+    if (m_fnUploadWait || dAlpha != 1.0 || (op != CAIRO_OPERATOR_OVER && op != CAIRO_OPERATOR_SOURCE) ||
+        cairo_pattern_get_filter(pPattern) != CAIRO_FILTER_BILINEAR ||
+        cairo_pattern_get_extend(pPattern) != CAIRO_EXTEND_PAD || IsPixelCopy(pPattern))
+        return false;
+    if (dst.left != std::floor(dst.left) || dst.top != std::floor(dst.top) || dst.right != std::floor(dst.right) ||
+        dst.bottom != std::floor(dst.bottom))
+        return false;
+    const double dPixels = static_cast<double>(dst.Width()) * dst.Height();
+    if (!(dPixels >= static_cast<double>(kScaledPaintMinPixels))) return false;
+    cairo_surface_t* pSource = bitmap.GetSurface();
+    if (cairo_surface_get_type(pSource) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(pSource) != CAIRO_FORMAT_ARGB32)
+        return false;
+    cairo_matrix_t m;
+    cairo_pattern_get_matrix(pPattern, &m);
+    double adScale[2] = {1, 1}, adOffset[2] = {0, 0};
+    cairo_surface_get_device_scale(pSource, &adScale[0], &adScale[1]);
+    cairo_surface_get_device_offset(pSource, &adOffset[0], &adOffset[1]);
+    LinearScale scale{m.xx * adScale[0], m.x0 * adScale[0] + adOffset[0], m.yy * adScale[1],
+                      m.y0 * adScale[1] + adOffset[1]};
+    if (m.xy != 0.0 || m.yx != 0.0 || !(scale.xx > 0.0 && scale.yy > 0.0) || !std::isfinite(scale.x0) ||
+        !std::isfinite(scale.y0) || !std::isfinite(scale.xx) || !std::isfinite(scale.yy))
+        return false;
+    const PixelBuffer target = GetPixels();
+    std::vector<cairo_rectangle_t> aClip;
+    if (!target.pPixels || !WholePixelClip(aClip)) return false;
+    cairo_surface_flush(pSource);
+    const auto* pSourcePixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(pSource));
+    if (!pSourcePixels) return false;
+    const int nSourceWidth = cairo_image_surface_get_width(pSource);
+    const int nSourceHeight = cairo_image_surface_get_height(pSource);
+    const int nSourceStride = cairo_image_surface_get_stride(pSource) / 4;
+    // The middle of all that is painted: the clip's box within the
+    // destination.
+    double adBox[4] = {dst.right, dst.bottom, dst.left, dst.top};
+    for (const cairo_rectangle_t& rc : aClip) {
+        const double l = std::max<double>(rc.x, dst.left), t = std::max<double>(rc.y, dst.top);
+        const double r = std::min<double>(rc.x + rc.width, dst.right), b = std::min<double>(rc.y + rc.height, dst.bottom);
+        if (l >= r || t >= b) continue;
+        adBox[0] = std::min(adBox[0], l), adBox[1] = std::min(adBox[1], t);
+        adBox[2] = std::max(adBox[2], r), adBox[3] = std::max(adBox[3], b);
+    }
+    scale.xc = (adBox[0] + adBox[2]) / 2.0;
+    scale.yc = (adBox[1] + adBox[3]) / 2.0;
+    const int nThreads = ParallelThreads(static_cast<std::size_t>(std::min(dPixels, 1e12)), kScaledPaintMinPixels);
+    for (const cairo_rectangle_t& rc : aClip) {
+        const int left = static_cast<int>(std::max<double>(rc.x, dst.left));
+        const int top = static_cast<int>(std::max<double>(rc.y, dst.top));
+        const int right = static_cast<int>(std::min<double>(rc.x + rc.width, dst.right));
+        const int bottom = static_cast<int>(std::min<double>(rc.y + rc.height, dst.bottom));
+        if (left >= right || top >= bottom) continue;
+#pragma omp parallel for num_threads(nThreads) schedule(static, 1) if (nThreads > 1)
+        for (int i = 0; i < nThreads; ++i)
+            ScaleLinearRows(target, pSourcePixels, nSourceWidth, nSourceHeight, nSourceStride, scale, left,
+                            top + (bottom - top) * i / nThreads, right, top + (bottom - top) * (i + 1) / nThreads,
+                            op == CAIRO_OPERATOR_OVER);
+    }
+    MarkPixelsDirty();
+    if (nThreads > 1) g_nBandedPaints.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool CRenderTarget::CopyInBands(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst, double dAlpha)
+{
+    // A large copy pixel for pixel over an image surface whose pixels are
+    // the DIPs: bands of rows, each painting the same source through the
+    // same clip on its own context over the same pixels, clipped to its
+    // rows. Each pixel takes its one source pixel, whichever band paints it.
+    if (m_fnUploadWait || !IsPixelCopy(pPattern)) return false;
     const double dPixels = static_cast<double>(dst.Width()) * dst.Height();
     if (!(dPixels > 0.0)) return false;
-    const int nThreads = ParallelThreads(static_cast<std::size_t>(std::min(dPixels, 1e12)),
-                                         bCopy ? kParallelMinPixels : kScaledPaintMinPixels);
+    const int nThreads = ParallelThreads(static_cast<std::size_t>(std::min(dPixels, 1e12)));
     if (nThreads < 2) return false;
     const PixelBuffer target = GetPixels();
-    if (!target.pPixels) return false;
-    // The target's clip as whole-pixel rectangles (a clip of any other shape
-    // is painted in one go).
     std::vector<cairo_rectangle_t> aClip;
-    if (cairo_rectangle_list_t* pList = cairo_copy_clip_rectangle_list(m_pCr)) {
-        const bool bOk = pList->status == CAIRO_STATUS_SUCCESS;
-        if (bOk) aClip.assign(pList->rectangles, pList->rectangles + pList->num_rectangles);
-        cairo_rectangle_list_destroy(pList);
-        if (!bOk) return false;
-    }
+    if (!target.pPixels || !WholePixelClip(aClip)) return false;
     const int nTop = std::max(0, static_cast<int>(std::floor(dst.top)));
     const int nBottom = std::min(target.nHeight, static_cast<int>(std::ceil(dst.bottom)));
     if (nBottom - nTop < 2 * nThreads) return false;
@@ -415,31 +491,10 @@ bool CRenderTarget::PaintInBands(const CBitmap& bitmap, cairo_pattern_t* pPatter
     cairo_surface_get_device_offset(pSource, &adSourceOffset[0], &adSourceOffset[1]);
     cairo_matrix_t matrix;
     cairo_pattern_get_matrix(pPattern, &matrix);
-    // Cairo hands the sample's transform to the rasteriser in fixed point,
-    // adjusted to be exact at the middle of the area painted: a band's
-    // middle differs from the whole paint's, so its rows could be sampled a
-    // 65536th of a pixel apart. Only a transform that is exact in fixed point
-    // (no turn, scales and offsets in 65536ths of a pixel) needs no
-    // adjustment and samples every row alike, whichever band paints it.
-    if (!bCopy) {
-        auto exact = [](double v) {
-            const double f = v * 65536.0;
-            return std::abs(f) < 1e9 && f == std::floor(f);
-        };
-        const double xx = matrix.xx * adSourceScale[0], yy = matrix.yy * adSourceScale[1];
-        const double x0 = matrix.x0 * adSourceScale[0] + adSourceOffset[0];
-        const double y0 = matrix.y0 * adSourceScale[1] + adSourceOffset[1];
-        if (matrix.xy != 0.0 || matrix.yx != 0.0 || !exact(xx) || !exact(yy) || !exact(x0) || !exact(y0))
-            return false;
-    }
     const cairo_extend_t extend = cairo_pattern_get_extend(pPattern);
+    const cairo_filter_t filter = cairo_pattern_get_filter(pPattern);
     const cairo_operator_t op = cairo_get_operator(m_pCr);
     const cairo_antialias_t antialias = cairo_get_antialias(m_pCr);
-
-    // Each band paints the same source, through the same transform and the
-    // same clip, on its own context over the same pixels, clipped to its
-    // rows: every row is sampled on its own, so the rows come out as one
-    // paint makes them, whichever band draws them.
 #pragma omp parallel for num_threads(nThreads) schedule(static, 1)
     for (int i = 0; i < nThreads; ++i) {
         const int y0 = nTop + (nBottom - nTop) * i / nThreads;
@@ -456,11 +511,9 @@ bool CRenderTarget::PaintInBands(const CBitmap& bitmap, cairo_pattern_t* pPatter
         cairo_set_antialias(pCr, antialias);
         cairo_rectangle(pCr, 0, y0, target.nWidth, y1 - y0);
         cairo_clip(pCr);
-        if (!aClip.empty()) {
-            for (const cairo_rectangle_t& rc : aClip)
-                cairo_rectangle(pCr, rc.x, rc.y, rc.width, rc.height);
-            cairo_clip(pCr);
-        }
+        for (const cairo_rectangle_t& rc : aClip)
+            cairo_rectangle(pCr, rc.x, rc.y, rc.width, rc.height);
+        cairo_clip(pCr);
         cairo_rectangle(pCr, dst.left, dst.top, dst.Width(), dst.Height());
         cairo_clip(pCr);
         cairo_pattern_t* pBandPattern = cairo_pattern_create_for_surface(pBandSource);

@@ -17,6 +17,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_rectangle cairo_rectangle_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_pattern cairo_pattern_t;
 
@@ -134,10 +135,16 @@ protected:
     // upload wait is set).
     void PaintSource(double dAlpha);
     bool IsPixelCopy(cairo_pattern_t* pSource) const;
-    // A bitmap copied pixel for pixel or scaled with a linear sample over a
-    // large part of an image surface, painted in bands of rows on the
-    // parallel team; false (nothing drawn) where it is painted in one go.
-    bool PaintInBands(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst, double dAlpha);
+    // The target's clip as rectangles of whole pixels; false for any other
+    // shape.
+    bool WholePixelClip(std::vector<cairo_rectangle_t>& aClip) const;
+    // A large bitmap scaled with a linear sample over whole pixels of an
+    // image surface, sampled by our own rows on the parallel team; false
+    // (nothing drawn) where Cairo paints it.
+    bool PaintScaledLinear(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst, double dAlpha);
+    // A large copy pixel for pixel onto an image surface, in bands of rows on
+    // the parallel team; false (nothing drawn) where it is painted in one go.
+    bool CopyInBands(const CBitmap& bitmap, cairo_pattern_t* pPattern, const RectF& dst, double dAlpha);
     void PaintImage(const CBitmap& bitmap, PointF offset, SizeF clipSize, int nLeft, int nTop,
                     Interpolation interpolation, CompositeMode mode);
 

@@ -222,10 +222,11 @@ TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
     }
 }
 
-// A bitmap scaled with a linear sample over a million pixels or more, or
-// copied pixel for pixel over five million or more, is painted in bands of
-// rows on the parallel team: the pixels are those one paint on one thread
-// gives, for any place, scale, opacity, mode and clip of rectangles.
+// A bitmap scaled with a linear sample over a million whole pixels or more
+// (at full opacity, copied in or laid over), or copied pixel for pixel over five
+// million or more, is painted in bands of rows on the parallel team: the
+// pixels are those one thread gives, for any place, scale and clip of
+// rectangles.
 TEST(RenderTarget, BitmapsPaintedInBandsOnTheTeamAreTheSamePixels)
 {
     constexpr uint32_t W = 2600, H = 2000; // 5.2 million pixels
@@ -255,15 +256,17 @@ TEST(RenderTarget, BitmapsPaintedInBandsOnTheTeamAreTheSamePixels)
     const Case aCases[] = {
         {"scaled up, over", &translucent, {0, 120, 2600, 1420}, 1.f, Interpolation::Linear, CompositeMode::SourceOver, 0,
          true},
-        {"fractional edges, half opaque", &translucent, {13.5f, 7.25f, 2613.5f, 1307.25f}, 0.5f,
-         Interpolation::Linear, CompositeMode::SourceOver, 0, true},
+        {"fractional edges: one paint", &translucent, {13.5f, 7.25f, 2613.5f, 1307.25f}, 1.f,
+         Interpolation::Linear, CompositeMode::SourceOver, 0, false},
+        {"half opaque: one paint", &translucent, {0, 120, 2600, 1420}, 0.5f, Interpolation::Linear,
+         CompositeMode::SourceOver, 0, false},
         {"copied in", &opaque, {0, 120, 2600, 1420}, 1.f, Interpolation::Linear, CompositeMode::SourceCopy, 0, true},
         {"two clip rectangles", &translucent, {0, 0, 2600, 1300}, 1.f, Interpolation::Linear,
          CompositeMode::SourceOver, 1, true},
         {"a round clip: one paint", &translucent, {0, 0, 2600, 1300}, 1.f, Interpolation::Linear,
          CompositeMode::SourceOver, 2, false},
-        {"a scale not exact in 65536ths: one paint", &odd, {0, 120, 2600, 1420}, 1.f, Interpolation::Linear,
-         CompositeMode::SourceOver, 0, false},
+        {"a scale not exact in 65536ths", &odd, {2, 121, 2598, 1419}, 1.f, Interpolation::Linear,
+         CompositeMode::SourceOver, 0, true},
         {"pixel for pixel", &large, {0, 0, 2600, 2000}, 1.f, Interpolation::NearestNeighbor,
          CompositeMode::SourceOver, 0, true},
         {"pixel for pixel, under five million", &large, {0, 0, 2600, 1900}, 1.f, Interpolation::NearestNeighbor,
@@ -304,6 +307,66 @@ TEST(RenderTarget, BitmapsPaintedInBandsOnTheTeamAreTheSamePixels)
         }
         SetParallelThreadCap(0);
         EXPECT_EQ(std::memcmp(one.Pixels(), team.Pixels(), size_t(W) * H * 4u), 0);
+    }
+}
+
+// Our own linear sample gives Cairo's pixels but where Cairo's transform,
+// rounded to 65536ths of a pixel, puts a sample on the other side of a
+// 128th: a few levels at most (on a picture of noise, where a neighbour
+// differs by up to 255), none for the whole map scaled to a 4K window.
+TEST(RenderTarget, OurLinearSampleIsCairosButForTheTransformsRounding)
+{
+    CBitmap translucent = EveryPixelDiffers(2700, 1350);
+    ASSERT_TRUE(translucent);
+    for (uint32_t i = 0; i < 2700u * 1350u; ++i) {
+        uint32_t& p = translucent.Pixels()[i];
+        const uint32_t a = (i * 40503u >> 4) & 0xFF;
+        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+        p = a << 24 | mul(p >> 16 & 0xFF) << 16 | mul(p >> 8 & 0xFF) << 8 | mul(p & 0xFF);
+    }
+    translucent.MarkDirty();
+    const CBitmap opaque = EveryPixelDiffers(2700, 1350);
+    const CBitmap small = EveryPixelDiffers(400, 200);
+    ASSERT_TRUE(opaque && small);
+    struct Case {
+        const char* pszName;
+        const CBitmap* pSource;
+        RectF src, dst;
+        CompositeMode mode;
+        int nTolerance;
+    } aCases[] = {
+        {"the 4K map over", &translucent, {0, 0, 2700, 1350}, {2, 121, 3838, 2039}, CompositeMode::SourceOver, 0},
+        {"the 4K map copied in", &opaque, {0, 0, 2700, 1350}, {2, 121, 3838, 2039}, CompositeMode::SourceCopy, 0},
+        {"scaled down", &translucent, {0, 0, 2700, 1350}, {5, 3, 1905, 953}, CompositeMode::SourceOver, 4},
+        {"a part, zoomed", &opaque, {1000.25f, 300.5f, 1700.75f, 650.125f}, {0, 40, 3000, 1540},
+         CompositeMode::SourceCopy, 4},
+        {"small, scaled up four times, beyond its edges", &small, {0, 0, 400, 200}, {-30, -20, 1630, 830},
+         CompositeMode::SourceCopy, 4},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        constexpr uint32_t W = 3840, H = 2160;
+        CBitmap ours = CBitmap::Create(W, H), cairos = CBitmap::Create(W, H);
+        ASSERT_TRUE(ours && cairos);
+        const long nBefore = BandedBitmapPaints();
+        SetParallelThreadCap(2);
+        for (CBitmap* pOut : {&ours, &cairos}) {
+            CRenderTarget rt(*pOut);
+            rt.BeginDraw();
+            rt.Clear(ColorFromRGB(20, 90, 160));
+            if (pOut == &ours) {
+                rt.DrawBitmap(*c.pSource, &c.dst, 1.f, Interpolation::Linear, &c.src, c.mode);
+            } else {
+                // The same paint through Cairo alone: at half opacity less
+                // than one level from opaque it is not ours to sample.
+                rt.DrawBitmap(*c.pSource, &c.dst, 1.f - 1e-7f, Interpolation::Linear, &c.src, c.mode);
+            }
+            rt.EndDraw();
+        }
+        SetParallelThreadCap(0);
+        EXPECT_EQ(BandedBitmapPaints() - nBefore, 1L);
+        const BitmapDifference d = CompareBitmaps(ours, cairos, c.nTolerance);
+        EXPECT_EQ(d.nPixelsOverTolerance, 0u) << "max channel difference " << d.nMaxChannelDiff;
     }
 }
 
