@@ -178,6 +178,21 @@ CBitmap EveryPixelDiffers(uint32_t nWidth, uint32_t nHeight)
     return src;
 }
 
+// The same with every alpha from 0 to 255 (premultiplied).
+CBitmap EveryPixelDiffersTranslucent(uint32_t nWidth, uint32_t nHeight)
+{
+    CBitmap src = EveryPixelDiffers(nWidth, nHeight);
+    if (!src) return src;
+    for (uint32_t i = 0; i < nWidth * nHeight; ++i) {
+        uint32_t& p = src.Pixels()[i];
+        const uint32_t a = (i * 40503u >> 4) & 0xFF;
+        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+        p = a << 24 | mul(p >> 16 & 0xFF) << 16 | mul(p >> 8 & 0xFF) << 8 | mul(p & 0xFF);
+    }
+    src.MarkDirty();
+    return src;
+}
+
 TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
 {
     const CBitmap src = EveryPixelDiffers(700, 500);
@@ -230,15 +245,8 @@ TEST(RenderTarget, BitmapsDrawnInBandsForAnUploadWaitAreTheSamePixels)
 TEST(RenderTarget, BitmapsPaintedInBandsOnTheTeamAreTheSamePixels)
 {
     constexpr uint32_t W = 2600, H = 2000; // 5.2 million pixels
-    CBitmap translucent = EveryPixelDiffers(650, 325);
+    const CBitmap translucent = EveryPixelDiffersTranslucent(650, 325);
     ASSERT_TRUE(translucent);
-    for (uint32_t i = 0; i < 650u * 325u; ++i) {
-        uint32_t& p = translucent.Pixels()[i];
-        const uint32_t a = (i * 40503u >> 4) & 0xFF;
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        p = a << 24 | mul(p >> 16 & 0xFF) << 16 | mul(p >> 8 & 0xFF) << 8 | mul(p & 0xFF);
-    }
-    translucent.MarkDirty();
     const CBitmap opaque = EveryPixelDiffers(650, 325);
     const CBitmap odd = EveryPixelDiffers(700, 350);
     const CBitmap large = EveryPixelDiffers(2600, 2000);
@@ -316,15 +324,8 @@ TEST(RenderTarget, BitmapsPaintedInBandsOnTheTeamAreTheSamePixels)
 // differs by up to 255), none for the whole map scaled to a 4K window.
 TEST(RenderTarget, OurLinearSampleIsCairosButForTheTransformsRounding)
 {
-    CBitmap translucent = EveryPixelDiffers(2700, 1350);
+    const CBitmap translucent = EveryPixelDiffersTranslucent(2700, 1350);
     ASSERT_TRUE(translucent);
-    for (uint32_t i = 0; i < 2700u * 1350u; ++i) {
-        uint32_t& p = translucent.Pixels()[i];
-        const uint32_t a = (i * 40503u >> 4) & 0xFF;
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        p = a << 24 | mul(p >> 16 & 0xFF) << 16 | mul(p >> 8 & 0xFF) << 8 | mul(p & 0xFF);
-    }
-    translucent.MarkDirty();
     const CBitmap opaque = EveryPixelDiffers(2700, 1350);
     const CBitmap small = EveryPixelDiffers(400, 200);
     ASSERT_TRUE(opaque && small);
