@@ -86,12 +86,9 @@ done
 chmod -R a+rX "$work/program"
 exe="$work/program/$(basename "$program")"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-exec 3>&-
-display=":$(head -n1 "$work/display")"
+# A private X server.
+. tools/lib/private-xvfb.sh
+start_private_xvfb "$work"
 
 # Drops the page cache of every file under the given paths.
 evict() {
