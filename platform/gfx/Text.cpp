@@ -12,6 +12,9 @@
 #include <set>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace gfx {
 
 namespace {
@@ -28,7 +31,7 @@ struct FontAddition {
     double fMilliseconds = 0.0;
 };
 
-std::mutex g_workerMutex; // guards g_worker
+std::mutex g_workerMutex;                  // guards g_worker
 std::shared_future<FontAddition> g_worker; // the last addition started on a thread of its own
 
 // Before fontconfig or Pango is used: a started addition has ended.
@@ -379,6 +382,18 @@ std::string NotAFont(const std::filesystem::path& path)
     return "'" + path.string() + "' is not a readable font file";
 }
 
+// Without a valid cache of a folder fontconfig reads each of its files, one
+// after the other: the disk gets them all at once first.
+void ReadAhead(const std::vector<std::filesystem::path>& aPaths)
+{
+    for (const std::filesystem::path& path : aPaths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        ::close(fd);
+    }
+}
+
 // The fontconfig half of an addition (the first call sets fontconfig up).
 bool AddToFontconfig(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
                      std::string* pstrError, const std::filesystem::path& folder)
@@ -387,6 +402,7 @@ bool AddToFontconfig(const std::vector<std::filesystem::path>& aPaths, std::vect
     bool bOk = true;
     FcConfig* pConfig = FcConfigGetCurrent();
     if (!folder.empty() && !aPaths.empty()) {
+        if (!FcDirCacheValid(reinterpret_cast<const FcChar8*>(folder.c_str()))) ReadAhead(aPaths);
         const int nBefore = ApplicationFontCount(pConfig);
         if (!FcConfigAppFontAddDir(pConfig, reinterpret_cast<const FcChar8*>(folder.c_str()))) {
             if (pstrError) *pstrError = "fontconfig cannot read the font folder '" + folder.string() + "'";
@@ -460,8 +476,7 @@ void StartAddingPrivateFontFiles(std::vector<std::filesystem::path> aPaths, std:
     }
 }
 
-bool FinishAddingPrivateFontFiles(std::vector<std::string>* pFamilies, std::string* pstrError,
-                                  double* pfMilliseconds)
+bool FinishAddingPrivateFontFiles(std::vector<std::string>* pFamilies, std::string* pstrError, double* pfMilliseconds)
 {
     std::shared_future<FontAddition> worker;
     {
@@ -479,6 +494,5 @@ bool FinishAddingPrivateFontFiles(std::vector<std::string>* pFamilies, std::stri
     if (pfMilliseconds) *pfMilliseconds = addition.fMilliseconds;
     return addition.bOk;
 }
-
 
 } // namespace gfx

@@ -207,8 +207,9 @@ TEST_F(TextFormatTest, AStartedLoadAnswersAsAWholeOneAndIsFinishedBeforeTheColle
                                 ? std::vector<std::filesystem::path>{c.folder / "a.ttf"}
                                 : std::vector<std::filesystem::path>{};
         std::shared_ptr<CFontCollection> pWhole;
-        if (c.folder != ProgramFonts())
+        if (c.folder != ProgramFonts()) {
             EXPECT_EQ(CFontContext().CreateFolderCollection(c.folder, aFiles, pWhole), c.bOk) << c.folder;
+        }
         nKey = GetPrivateFontCollection()->m_nKey;
 
         StartLoadingPrivateFonts(c.folder);
