@@ -3,6 +3,7 @@
 #include "platform/gfx/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -12,6 +13,26 @@ std::mutex g_csFonts;
 std::vector<std::vector<std::filesystem::path>> g_aPathLists;
 std::vector<uint32_t> g_anKeys;
 std::shared_ptr<const CFontCollection> g_pPrivate;
+
+// A started load of the private fonts: its collection gets its families and
+// becomes the private one when the load is finished.
+std::mutex g_csLoad;
+std::shared_ptr<CFontCollection> g_pLoading;
+std::atomic<bool> g_bLoading{false};
+
+// A collection of these files, with the next key.
+std::shared_ptr<CFontCollection> NewCollection(const std::vector<std::filesystem::path>& aPaths)
+{
+    auto p = std::make_shared<CFontCollection>();
+    {
+        std::lock_guard<std::mutex> lock(g_csFonts);
+        p->m_nKey = uint32_t(g_aPathLists.size());
+        g_aPathLists.push_back(aPaths);
+        g_anKeys.push_back(p->m_nKey);
+    }
+    p->m_aPaths = aPaths;
+    return p;
+}
 
 bool SameNoCase(std::string_view a, std::string_view b)
 {
@@ -40,14 +61,7 @@ bool CFontContext::CreateFolderCollection(const std::filesystem::path& folder,
                                           std::shared_ptr<CFontCollection>& pCollection, std::string* pstrError)
 {
     pCollection.reset();
-    auto p = std::make_shared<CFontCollection>();
-    {
-        std::lock_guard<std::mutex> lock(g_csFonts);
-        p->m_nKey = uint32_t(g_aPathLists.size());
-        g_aPathLists.push_back(aPaths);
-        g_anKeys.push_back(p->m_nKey);
-    }
-    p->m_aPaths = aPaths;
+    auto p = NewCollection(aPaths);
     if (!gfx::AddPrivateFontFiles(aPaths, &p->m_astrFamilies, pstrError, folder)) return false;
     pCollection = std::move(p);
     return true;
@@ -61,11 +75,12 @@ void SetPrivateFontCollection(std::shared_ptr<const CFontCollection> pCollection
 
 std::shared_ptr<const CFontCollection> GetPrivateFontCollection()
 {
+    if (g_bLoading.load(std::memory_order_acquire)) FinishLoadingPrivateFonts();
     std::lock_guard<std::mutex> lock(g_csFonts);
     return g_pPrivate;
 }
 
-bool LoadPrivateFonts(const std::filesystem::path& fontsFolder, std::string* pstrError)
+void StartLoadingPrivateFonts(const std::filesystem::path& fontsFolder)
 {
     std::vector<std::filesystem::path> aPaths;
     std::error_code ec;
@@ -75,9 +90,31 @@ bool LoadPrivateFonts(const std::filesystem::path& fontsFolder, std::string* pst
         if ((ext == ".ttf" || ext == ".otf") && it->is_regular_file(ec)) aPaths.push_back(it->path());
     }
     std::sort(aPaths.begin(), aPaths.end());
-    std::shared_ptr<CFontCollection> p;
-    CFontContext context;
-    if (!context.CreateFolderCollection(fontsFolder, aPaths, p, pstrError)) return false;
-    SetPrivateFontCollection(std::move(p));
-    return true;
+    if (g_bLoading.load(std::memory_order_acquire)) FinishLoadingPrivateFonts();
+    std::lock_guard<std::mutex> lock(g_csLoad);
+    g_pLoading = NewCollection(aPaths);
+    gfx::StartAddingPrivateFontFiles(std::move(aPaths), fontsFolder);
+    g_bLoading.store(true, std::memory_order_release);
+}
+
+bool FinishLoadingPrivateFonts(std::string* pstrError, double* pfMilliseconds)
+{
+    std::lock_guard<std::mutex> lock(g_csLoad);
+    std::vector<std::string> astrFamilies;
+    std::string strError;
+    const bool bOk = gfx::FinishAddingPrivateFontFiles(&astrFamilies, &strError, pfMilliseconds);
+    if (g_pLoading) {
+        g_pLoading->m_astrFamilies = std::move(astrFamilies);
+        if (bOk) SetPrivateFontCollection(std::move(g_pLoading));
+        g_pLoading.reset();
+        g_bLoading.store(false, std::memory_order_release);
+    }
+    if (!bOk && pstrError) *pstrError = strError;
+    return bOk;
+}
+
+bool LoadPrivateFonts(const std::filesystem::path& fontsFolder, std::string* pstrError)
+{
+    StartLoadingPrivateFonts(fontsFolder);
+    return FinishLoadingPrivateFonts(pstrError);
 }

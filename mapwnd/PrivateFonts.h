@@ -42,3 +42,11 @@ std::shared_ptr<const CFontCollection> GetPrivateFontCollection();
 // Start-up: the ".ttf" and ".otf" files of the folder (sorted by name) become
 // the private collection. A missing folder gives an empty collection.
 bool LoadPrivateFonts(const std::filesystem::path& fontsFolder, std::string* pstrError = nullptr);
+// The same in two halves (see gfx::StartAddingPrivateFontFiles): the start
+// lists the files and leaves fontconfig's set-up and the files to a thread of
+// their own; the finish waits for it, makes the collection the private one
+// and the calling thread's Pango see the fonts, and answers as LoadPrivateFonts
+// (again at each call; pfMilliseconds: the thread's time).
+// GetPrivateFontCollection finishes a started load first.
+void StartLoadingPrivateFonts(const std::filesystem::path& fontsFolder);
+bool FinishLoadingPrivateFonts(std::string* pstrError = nullptr, double* pfMilliseconds = nullptr);

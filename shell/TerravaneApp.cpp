@@ -144,6 +144,11 @@ gboolean OnTerminateSignal(gpointer)
 CTerravaneApp::CTerravaneApp()
 {
     SetAppName("Terravane");
+    // Fontconfig reads its set-up and the program's fonts on a thread of its
+    // own while the toolkit starts and the layout loads: one file after the
+    // other, which on a cold disk cache behind other disk traffic takes
+    // hundreds of milliseconds. LoadFonts waits for it.
+    StartLoadingPrivateFonts(CAppFolders::GetProgramFolder() / "Fonts");
 }
 
 CTerravaneApp::~CTerravaneApp()
@@ -284,9 +289,11 @@ void CTerravaneApp::LoadLayout()
 
 void CTerravaneApp::LoadFonts()
 {
+    // Before the first window: the toolkit's text comes from Pango as well.
     std::string strFontError;
-    if (!LoadPrivateFonts(CAppFolders::GetProgramFolder() / "Fonts", &strFontError))
-        AppLog("Private fonts: %s", strFontError.c_str());
+    double fReadMs = 0.0;
+    if (!FinishLoadingPrivateFonts(&strFontError, &fReadMs)) AppLog("Private fonts: %s", strFontError.c_str());
+    if (m_bTiming) AppLog("Start-up fonts: %.1f ms on their own thread", fReadMs);
     if (auto pFonts = GetPrivateFontCollection()) m_aPrivateFontFamilies = pFonts->m_astrFamilies;
 }
 

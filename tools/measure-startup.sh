@@ -35,13 +35,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server on a free display number (Xvfb writes it to fd 3).
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-exec 3>&-
-display=":$(head -n1 "$work/display")"
+# A private X server.
+. tools/lib/private-xvfb.sh
+start_private_xvfb "$work"
 
 # kB of one /proc/PID/status field.
 status_kb() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }

@@ -5,9 +5,15 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <set>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace gfx {
 
@@ -16,6 +22,28 @@ namespace {
 std::mutex g_fontMutex;
 std::set<std::string> g_familiesLower; // cache of fontconfig's families
 bool g_bFamiliesValid = false;
+
+// What one addition of font files found.
+struct FontAddition {
+    bool bOk = true;
+    std::vector<std::string> astrFamilies;
+    std::string strError;
+    double fMilliseconds = 0.0;
+};
+
+std::mutex g_workerMutex;                  // guards g_worker
+std::shared_future<FontAddition> g_worker; // the last addition started on a thread of its own
+
+// Before fontconfig or Pango is used: a started addition has ended.
+void WaitForFontWorker()
+{
+    std::shared_future<FontAddition> worker;
+    {
+        std::lock_guard<std::mutex> lock(g_workerMutex);
+        worker = g_worker;
+    }
+    if (worker.valid()) worker.wait();
+}
 
 std::string Lower(std::string_view sv)
 {
@@ -59,6 +87,7 @@ PangoContext* LayoutContext()
     };
     thread_local Holder h;
     if (!h.pCtx) {
+        WaitForFontWorker();
         h.pCtx = pango_font_map_create_context(pango_cairo_font_map_get_default());
         cairo_font_options_t* fo = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
@@ -264,6 +293,7 @@ OverhangMetrics CTextLayout::GetOverhangMetrics() const
 bool FontFamilyExists(std::string_view svFamily)
 {
     if (svFamily.empty()) return false;
+    WaitForFontWorker();
     std::lock_guard<std::mutex> lock(g_fontMutex);
     if (!g_bFamiliesValid) {
         g_familiesLower.clear();
@@ -276,6 +306,7 @@ bool FontFamilyExists(std::string_view svFamily)
 
 std::string MatchFontFamily(std::string_view svFamilies)
 {
+    WaitForFontWorker();
     FcPattern* pPattern = FcPatternCreate();
     if (!pPattern) return {};
     size_t nStart = 0;
@@ -311,6 +342,7 @@ std::string MatchFontFamily(std::string_view svFamilies)
 
 std::vector<std::string> GetFontFamilies()
 {
+    WaitForFontWorker();
     std::lock_guard<std::mutex> lock(g_fontMutex);
     return ListFamiliesLocked();
 }
@@ -350,15 +382,27 @@ std::string NotAFont(const std::filesystem::path& path)
     return "'" + path.string() + "' is not a readable font file";
 }
 
-} // namespace
+// Without a valid cache of a folder fontconfig reads each of its files, one
+// after the other: the disk gets them all at once first.
+void ReadAhead(const std::vector<std::filesystem::path>& aPaths)
+{
+    for (const std::filesystem::path& path : aPaths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        ::close(fd);
+    }
+}
 
-bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
-                         std::string* pstrError, const std::filesystem::path& folder)
+// The fontconfig half of an addition (the first call sets fontconfig up).
+bool AddToFontconfig(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
+                     std::string* pstrError, const std::filesystem::path& folder)
 {
     std::lock_guard<std::mutex> lock(g_fontMutex);
     bool bOk = true;
     FcConfig* pConfig = FcConfigGetCurrent();
     if (!folder.empty() && !aPaths.empty()) {
+        if (!FcDirCacheValid(reinterpret_cast<const FcChar8*>(folder.c_str()))) ReadAhead(aPaths);
         const int nBefore = ApplicationFontCount(pConfig);
         if (!FcConfigAppFontAddDir(pConfig, reinterpret_cast<const FcChar8*>(folder.c_str()))) {
             if (pstrError) *pstrError = "fontconfig cannot read the font folder '" + folder.string() + "'";
@@ -384,9 +428,71 @@ bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::
         }
     }
     g_bFamiliesValid = false;
+    return bOk;
+}
+
+// Pango's font map of the calling thread (each thread has its own) forgets
+// what it learnt from fontconfig before.
+void MakePangoSeeNewFonts()
+{
     PangoFontMap* pMap = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(pMap)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(pMap));
+}
+
+FontAddition AddOnWorker(const std::vector<std::filesystem::path>& aPaths, const std::filesystem::path& folder,
+                         const std::shared_future<FontAddition>& previous)
+{
+    if (previous.valid()) previous.wait();
+    const auto tStart = std::chrono::steady_clock::now();
+    FontAddition addition;
+    addition.bOk = AddToFontconfig(aPaths, &addition.astrFamilies, &addition.strError, folder);
+    addition.fMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
+    return addition;
+}
+
+} // namespace
+
+bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
+                         std::string* pstrError, const std::filesystem::path& folder)
+{
+    WaitForFontWorker();
+    const bool bOk = AddToFontconfig(aPaths, pFamilies, pstrError, folder);
+    MakePangoSeeNewFonts();
     return bOk;
+}
+
+void StartAddingPrivateFontFiles(std::vector<std::filesystem::path> aPaths, std::filesystem::path folder)
+{
+    std::lock_guard<std::mutex> lock(g_workerMutex);
+    auto add = [aPaths = std::move(aPaths), folder = std::move(folder), previous = g_worker] {
+        return AddOnWorker(aPaths, folder, previous);
+    };
+    try {
+        g_worker = std::async(std::launch::async, std::move(add)).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: the first wait does the work.
+        g_worker = std::async(std::launch::deferred, std::move(add)).share();
+    }
+}
+
+bool FinishAddingPrivateFontFiles(std::vector<std::string>* pFamilies, std::string* pstrError, double* pfMilliseconds)
+{
+    std::shared_future<FontAddition> worker;
+    {
+        std::lock_guard<std::mutex> lock(g_workerMutex);
+        worker = g_worker;
+    }
+    FontAddition addition;
+    if (worker.valid()) addition = worker.get();
+    MakePangoSeeNewFonts();
+    if (pFamilies)
+        for (const std::string& strFamily : addition.astrFamilies)
+            if (std::find(pFamilies->begin(), pFamilies->end(), strFamily) == pFamilies->end())
+                pFamilies->push_back(strFamily);
+    if (pstrError && !addition.bOk) *pstrError = addition.strError;
+    if (pfMilliseconds) *pfMilliseconds = addition.fMilliseconds;
+    return addition.bOk;
 }
 
 } // namespace gfx

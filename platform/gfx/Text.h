@@ -148,4 +148,18 @@ std::string MatchFontFamily(std::string_view svFamilies);
 bool AddPrivateFontFiles(const std::vector<std::filesystem::path>& aPaths, std::vector<std::string>* pFamilies,
                          std::string* pstrError, const std::filesystem::path& folder = {});
 
+// AddPrivateFontFiles in two halves, for a start-up that has other work to do
+// meanwhile. The first returns at once: a thread of its own sets fontconfig up
+// (its configuration files and the cache of every system font folder, read one
+// after the other: on a cold disk cache behind other disk traffic that takes
+// hundreds of milliseconds) and then adds the files. The second waits for that
+// thread, answers what AddPrivateFontFiles would have answered (again at each
+// call) and makes the calling thread's Pango see the fonts. Every function of
+// this header that uses fontconfig or Pango waits for the thread first. A
+// second start first waits for the previous one.
+void StartAddingPrivateFontFiles(std::vector<std::filesystem::path> aPaths, std::filesystem::path folder = {});
+// pfMilliseconds (optional): how long the thread took.
+bool FinishAddingPrivateFontFiles(std::vector<std::string>* pFamilies, std::string* pstrError,
+                                  double* pfMilliseconds = nullptr);
+
 } // namespace gfx

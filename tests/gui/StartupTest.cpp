@@ -238,6 +238,8 @@ TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
     // The measuring aid: each start-up step's time, then the first painted map's.
     ExpectInOrder(strLog, {"Start-up step LoadShapes: ", "Start-up step WaitForShapes: ", "Start-up complete",
                            "First map painted "});
+    // The fonts read on their own thread are there before the first window is made.
+    ExpectInOrder(strLog, {"Start-up fonts: ", "Start-up step LoadFonts: ", "Start-up step CreateMainFrame: "});
     // The shipped borders, states and time zones, read once at start-up.
     EXPECT_EQ(strLog.find("Country borders:"), std::string::npos) << strLog;
     EXPECT_EQ(strLog.find("State borders:"), std::string::npos) << strLog;

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -114,6 +118,114 @@ TEST_F(TextFormatTest, AFolderCollectionNamesItsFamiliesAndItsUnreadableFiles)
         EXPECT_EQ(p->m_astrFamilies, std::vector<std::string>{"DSEG7 Classic"}) << nLoad;
     }
     std::filesystem::remove_all(dir);
+}
+
+// How many fonts of this folder fontconfig has among the application's fonts.
+int ApplicationFontsIn(const std::filesystem::path& dir)
+{
+    const FcFontSet* pSet = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+    int n = 0;
+    for (int i = 0; pSet && i < pSet->nfont; ++i) {
+        FcChar8* s = nullptr;
+        if (FcPatternGetString(pSet->fonts[i], FC_FILE, 0, &s) == FcResultMatch &&
+            std::filesystem::path(reinterpret_cast<const char*>(s)).parent_path() == dir)
+            ++n;
+    }
+    return n;
+}
+
+TEST_F(TextFormatTest, FontsAddedOnAThreadAreThereForEveryFontFunction)
+{
+    const auto font = ProgramFonts() / "DSEG7Classic-Regular.ttf";
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << "the program folder has no DSEG fonts";
+    // Each case a new folder: fontconfig has no cache of it and reads the file.
+    const std::pair<const char*, std::function<void()>> aCases[] = {
+        {"family check", [] { gfx::FontFamilyExists("DejaVu Sans"); }},
+        {"family match", [] { gfx::MatchFontFamily("Missing Family, DejaVu Sans"); }},
+        {"family list", [] { gfx::GetFontFamilies(); }},
+        {"first layout of a thread",
+         [] {
+             std::thread([] {
+                 gfx::CTextFormat format("DejaVu Sans", 12.f);
+                 gfx::CTextLayout layout("8", format, 100.f, 100.f);
+             }).join();
+         }},
+        {"a synchronous addition", [] { gfx::AddPrivateFontFiles({}, nullptr, nullptr); }},
+    };
+    // Fixed folders (fontconfig keeps one cache file per folder it added),
+    // made anew: their caches are out of date.
+    const std::filesystem::path root = std::filesystem::absolute("font-thread-test");
+    int nCase = 0;
+    for (const auto& [pszCase, use] : aCases) {
+        const std::filesystem::path dir = root / std::to_string(nCase++);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(font, dir / "a.ttf");
+        gfx::StartAddingPrivateFontFiles({dir / "a.ttf"}, dir);
+        use();
+        EXPECT_EQ(ApplicationFontsIn(dir), 1) << pszCase;
+        std::vector<std::string> astrFamilies;
+        std::string strError;
+        double fMs = -1.0;
+        EXPECT_TRUE(gfx::FinishAddingPrivateFontFiles(&astrFamilies, &strError, &fMs)) << pszCase << strError;
+        EXPECT_EQ(astrFamilies, std::vector<std::string>{"DSEG7 Classic"}) << pszCase;
+        EXPECT_GE(fMs, 0.0) << pszCase;
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(TextFormatTest, AStartedLoadAnswersAsAWholeOneAndIsFinishedBeforeTheCollectionIsUsed)
+{
+    const auto font = ProgramFonts() / "DSEG7Classic-Regular.ttf";
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << "the program folder has no DSEG fonts";
+    const std::filesystem::path root = std::filesystem::absolute("font-load-test"), good = root / "good",
+                                bad = root / "bad";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(good);
+    std::filesystem::create_directories(bad);
+    std::filesystem::copy_file(font, good / "a.ttf");
+    std::filesystem::copy_file(font, bad / "a.ttf");
+    std::ofstream(bad / "b.ttf") << "not a font";
+    const std::shared_ptr<const CFontCollection> pBefore = GetPrivateFontCollection();
+    ASSERT_TRUE(pBefore);
+    struct Case {
+        std::filesystem::path folder;
+        bool bOk;
+        std::vector<std::string> astrFamilies; // of the private collection afterwards
+        const char* pszError;                  // in the message
+    } aCases[] = {
+        {good, true, {"DSEG7 Classic"}, ""},
+        {bad, false, {"DSEG7 Classic"}, "b.ttf"}, // the collection before is kept
+        {good / "missing", true, {}, ""},
+        {ProgramFonts(), true, pBefore->m_astrFamilies, ""},
+    };
+    uint32_t nKey = pBefore->m_nKey;
+    for (const Case& c : aCases) {
+        // The synchronous path says the same.
+        const auto aFiles = c.folder == bad ? std::vector<std::filesystem::path>{bad / "a.ttf", bad / "b.ttf"}
+                            : std::filesystem::exists(c.folder / "a.ttf")
+                                ? std::vector<std::filesystem::path>{c.folder / "a.ttf"}
+                                : std::vector<std::filesystem::path>{};
+        std::shared_ptr<CFontCollection> pWhole;
+        if (c.folder != ProgramFonts()) {
+            EXPECT_EQ(CFontContext().CreateFolderCollection(c.folder, aFiles, pWhole), c.bOk) << c.folder;
+        }
+        nKey = GetPrivateFontCollection()->m_nKey;
+
+        StartLoadingPrivateFonts(c.folder);
+        const std::shared_ptr<const CFontCollection> p = GetPrivateFontCollection();
+        ASSERT_TRUE(p) << c.folder;
+        EXPECT_EQ(p->m_nKey == nKey, !c.bOk) << c.folder;
+        EXPECT_EQ(p->m_astrFamilies, c.astrFamilies) << c.folder;
+        for (int nCall = 0; nCall < 2; ++nCall) { // the same answer again
+            std::string strError;
+            EXPECT_EQ(FinishLoadingPrivateFonts(&strError), c.bOk) << c.folder;
+            EXPECT_NE(strError.find(c.pszError), std::string::npos) << c.folder << ": " << strError;
+        }
+        EXPECT_EQ(GetPrivateFontCollection(), p) << c.folder;
+    }
+    EXPECT_EQ(GetPrivateFontCollection()->m_astrFamilies, pBefore->m_astrFamilies);
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
