@@ -230,7 +230,10 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
     // is not there leaves the session closed.
     m_broker.Stop();
     m_worker.RequestConnect("Terravane test-install", CBackgroundThreadDXSpots::GetBrokerURL(), kFilter);
-    ASSERT_TRUE(m_worker.WaitForQueue(10000));
+    // Closing the old session unsubscribes first: when the client has not yet
+    // seen the broker go, that waits out the client's own acknowledgement
+    // time (10 s by default) on a busy machine, then the connect is refused.
+    ASSERT_TRUE(m_worker.WaitForQueue(30000));
     EXPECT_FALSE(g_bDXSpotsConnected);
     EXPECT_FALSE(g_bDXSpotsSubscribed);
     const std::string strLog = Log();
