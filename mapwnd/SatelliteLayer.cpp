@@ -370,6 +370,13 @@ private:
         // Its runs of pixels: the rows above nSplitRow, and the others.
         int nSplitRow = std::numeric_limits<int>::max();
         gfx::SpanLayer aLayers[2];
+        // Each layer's rows (empty: nRowEnd <= nRowBegin) and, for each band
+        // of kBlockRows rows from the band of nRowBegin on, its first run
+        // in that band or below.
+        struct CIndex {
+            int nRowBegin = 0, nRowEnd = 0;
+            std::vector<uint32_t> anBand;
+        } aIndex[2];
     };
     // Each op is two items to turn into runs: its rows above its split row,
     // and the others (none for an op that is not split).
@@ -568,6 +575,8 @@ private:
         const size_t nHalf = nItem % kHalves;
         gfx::SpanLayer& layer = slot.aLayers[nHalf];
         layer.Clear();
+        typename CSlot::CIndex& index = slot.aIndex[nHalf];
+        index.nRowBegin = index.nRowEnd = 0;
         gfx::PixelRect rc = slot.rcClip;
         if (nHalf == 0)
             rc.bottom = std::min(rc.bottom, slot.nSplitRow);
@@ -581,6 +590,16 @@ private:
         else if (slot.op.eKind == COp::Fill && slot.op.nColour != 0)
             gfx::FillPolygonRuns(slot.nWidth, slot.nHeight, pts.data(), pts.size(), rc, layer.aRuns,
                                  m_aEdges[nThread]);
+        if (layer.aRuns.empty()) return;
+        // The runs lie within the buffer, in row order.
+        index.nRowBegin = layer.aRuns.front().y;
+        index.nRowEnd = layer.aRuns.back().y + 1;
+        const int nBand0 = index.nRowBegin / kBlockRows, nBands = (index.nRowEnd - 1) / kBlockRows - nBand0 + 1;
+        index.anBand.assign(static_cast<size_t>(nBands) + 1, static_cast<uint32_t>(layer.aRuns.size()));
+        int nBand = -1;
+        for (size_t k = 0; k < layer.aRuns.size(); ++k)
+            for (const int b = layer.aRuns[k].y / kBlockRows - nBand0; nBand < b;)
+                index.anBand[static_cast<size_t>(++nBand)] = static_cast<uint32_t>(k);
     }
     // Every op but the target's on a block that no target op touches.
     void RunBlock(int nThread, const gfx::PixelRect& rc)
@@ -634,16 +653,20 @@ private:
             gfx::BlendPixels(m_px, m_picture, rc);
             return;
         }
-        for (const gfx::SpanLayer& layer : slot.aLayers)
-            DrawRuns(op, layer, rc);
+        for (size_t nHalf = 0; nHalf < kHalves; ++nHalf)
+            DrawRuns(op, slot.aLayers[nHalf], slot.aIndex[nHalf], rc);
     }
     // The runs of an op's layer within a rectangle.
-    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const gfx::PixelRect& rc)
+    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const typename CSlot::CIndex& index,
+                  const gfx::PixelRect& rc)
     {
-        if (layer.aRuns.empty() || layer.aRuns.front().y >= rc.bottom || layer.aRuns.back().y < rc.top) return;
+        if (index.nRowBegin >= rc.bottom || index.nRowEnd <= rc.top) return;
         const size_t nStride = static_cast<size_t>(m_px.nStride);
-        auto it = std::lower_bound(layer.aRuns.begin(), layer.aRuns.end(), rc.top,
-                                   [](const gfx::PixelRun& r, int y) { return r.y < y; });
+        // The first run at rc.top or below: within the band of rc.top.
+        const int nTop = std::max(rc.top, index.nRowBegin);
+        const size_t nBand = static_cast<size_t>(nTop / kBlockRows - index.nRowBegin / kBlockRows);
+        auto it = std::lower_bound(layer.aRuns.begin() + index.anBand[nBand], layer.aRuns.begin() + index.anBand[nBand + 1],
+                                   nTop, [](const gfx::PixelRun& r, int y) { return r.y < y; });
         for (; it != layer.aRuns.end() && it->y < rc.bottom; ++it) {
             const int x0 = std::max(it->x0, rc.left), x1 = std::min(it->x1, rc.right);
             if (x0 >= x1) continue;
@@ -652,8 +675,7 @@ private:
                 gfx::OverFillRow(pDst, op.nColour, x1 - x0);
             } else {
                 const uint32_t* pSrc = layer.anPixels.data() + it->nFirst + (x0 - it->x0);
-                for (int k = 0; k < op.nTimes; ++k)
-                    gfx::OverPixelRow(pDst, pSrc, x1 - x0);
+                gfx::OverPixelRow(pDst, pSrc, x1 - x0, op.nTimes);
             }
         }
     }

@@ -522,11 +522,13 @@ inline int64_t RoundFixed(int64_t n)
 // 255 as Over rounds it, plus the source.
 __attribute__((target("avx2"))) inline __m256i OverEight(__m256i d, __m256i src, __m256i invLo, __m256i invHi)
 {
-    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
-    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80);
-    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80);
-    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    // (t + (t >> 8)) >> 8 equals t * 257 >> 16 for every 16-bit t: the high
+    // half of one multiplication.
+    const __m256i k80 = _mm256_set1_epi16(0x80), k257 = _mm256_set1_epi16(257), zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80), k257);
+    const __m256i hi = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80), k257);
     return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src);
 }
 
@@ -584,11 +586,8 @@ void OverFill(uint32_t* pDst, uint32_t s, int n)
 #if defined(__SSE2__)
     const __m128i inv = _mm_set1_epi16(static_cast<short>(255u - (s >> 24)));
     const __m128i src = _mm_set1_epi32(static_cast<int>(s));
-    const __m128i k80 = _mm_set1_epi16(0x80), zero = _mm_setzero_si128();
-    auto times = [&](__m128i v) {
-        v = _mm_add_epi16(_mm_mullo_epi16(v, inv), k80);
-        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-    };
+    const __m128i k80 = _mm_set1_epi16(0x80), k257 = _mm_set1_epi16(257), zero = _mm_setzero_si128();
+    auto times = [&](__m128i v) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, inv), k80), k257); };
     for (; x + 4 <= n; x += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
         const __m128i lo = times(_mm_unpacklo_epi8(d, zero)), hi = times(_mm_unpackhi_epi8(d, zero));
@@ -748,6 +747,24 @@ void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n)
     if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, n);
 #endif
     OverRow(pDst + x, pSrc + x, n - x);
+}
+
+void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes)
+{
+    if (n >= 8) {
+        for (int k = 0; k < nTimes; ++k)
+            OverPixelRow(pDst, pSrc, n);
+        return;
+    }
+    // A short run (a line's pixels in a row): pixel by pixel, each laid
+    // nTimes before the next (the pixels do not depend on one another).
+    for (int x = 0; x < n; ++x)
+        if (const uint32_t s = pSrc[x]; s != 0) {
+            uint32_t d = pDst[x];
+            for (int k = 0; k < nTimes; ++k)
+                d = Over(d, s);
+            pDst[x] = d;
+        }
 }
 
 void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc)

@@ -101,6 +101,8 @@ bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, 
 void OverFillRow(uint32_t* pDst, uint32_t nColour, int n);
 // Source-over of n premultiplied pixels onto n pixels (BlendPixels' rows).
 void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n);
+// The same nTimes over (the pixels of as many calls).
+void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes);
 
 class CLineRaster {
 public:
