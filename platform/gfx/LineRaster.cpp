@@ -176,14 +176,17 @@ void CLineRaster::DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const Po
     if (!Rasterize(nWidth, nHeight, pts, nCount, fWidth, nColour, rcClip, fScale)) return;
     uint32_t anSource[256];
     SourceSteps(nColour, anSource);
+    // The merged runs hold no more pixels than the pieces' spans.
+    size_t nUsed = out.anPixels.size();
+    out.anPixels.resize(nUsed + m_nCoverage);
     ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
-        const size_t nFirst = out.anPixels.size();
-        out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nFirst)});
-        out.anPixels.resize(nFirst + static_cast<size_t>(x1 - x0));
-        uint32_t* pOut = out.anPixels.data() + nFirst;
+        out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nUsed)});
+        uint32_t* pOut = out.anPixels.data() + nUsed;
+        nUsed += static_cast<size_t>(x1 - x0);
         for (int x = x0; x < x1; ++x)
             pOut[x - x0] = anSource[CoverageStep(pCoverage[x - x0])];
     });
+    out.anPixels.resize(nUsed);
 }
 
 bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
@@ -197,7 +200,7 @@ bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t n
                 std::min(rcClip.bottom, nHeight)};
     if (m_rcClip.left >= m_rcClip.right || m_rcClip.top >= m_rcClip.bottom) return false;
     m_aSpans.clear();
-    m_afCoverage.clear();
+    m_nCoverage = 0;
     // Pieces of finite points; a point on top of the one before has no
     // direction and is dropped.
     size_t i = 0;
@@ -379,9 +382,10 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
                 acc[c + 1] += fPart * fMid;
             }
         }
-        const size_t nFirst = m_afCoverage.size();
+        const size_t nFirst = m_nCoverage;
         m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(nFirst)});
-        m_afCoverage.resize(nFirst + static_cast<size_t>(nCols));
+        m_nCoverage += static_cast<size_t>(nCols);
+        if (m_afCoverage.size() < m_nCoverage) m_afCoverage.resize(std::max(2 * m_afCoverage.size(), m_nCoverage));
         float* pOut = m_afCoverage.data() + nFirst;
         float fSum = 0.0f;
         for (int c = 0; c < nCols; ++c) {

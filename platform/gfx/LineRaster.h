@@ -139,7 +139,8 @@ private:
     std::vector<PointF> m_aPoints;
     std::vector<Span> m_aSpans, m_aSorted;
     std::vector<size_t> m_anRowStart, m_anRowFill;
-    std::vector<float> m_afCoverage;
+    std::vector<float> m_afCoverage; // the first m_nCoverage in use
+    size_t m_nCoverage = 0;
     std::vector<float> m_afRow;
 };
 
