@@ -213,10 +213,23 @@ bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t n
                 continue;
             m_aPoints.push_back(pt);
         }
-        if (m_aPoints.size() >= 2) DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
+        if (m_aPoints.size() >= 2 && NearClipRows(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f))
+            DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
         ++i; // past the point that ended the piece
     }
     return true;
+}
+
+bool CLineRaster::NearClipRows(const PointF* p, size_t n, float h) const
+{
+    // A piece of one segment (a dash) is the quadrilateral of its ends
+    // moved h along the normal: when both ends lie further above or below
+    // the clip's rows than that (and a pixel, for rounding), it covers none
+    // of them. A longer piece is drawn (its joins can reach further).
+    if (n != 2) return true;
+    const float fMargin = h + 1.0f;
+    return std::max(p[0].y, p[1].y) + fMargin >= static_cast<float>(m_rcClip.top) &&
+           std::min(p[0].y, p[1].y) - fMargin < static_cast<float>(m_rcClip.bottom);
 }
 
 void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
@@ -304,23 +317,26 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     };
     Edge aEdges[4];
     if (nVertices < 3 || nVertices > 4) return; // the pieces are triangles and quadrilaterals
-    int nEdges = 0;
     float xMin = v[0].x, xMax = v[0].x, yMin = v[0].y, yMax = v[0].y;
+    for (int i = 1; i < nVertices; ++i) {
+        xMin = std::min(xMin, v[i].x);
+        xMax = std::max(xMax, v[i].x);
+        yMin = std::min(yMin, v[i].y);
+        yMax = std::max(yMax, v[i].y);
+    }
+    if (!(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right))) return;
+    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
+    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    if (r0 > r1) return; // none of the clip's rows (a piece of another band's)
+    int nEdges = 0;
     for (int i = 0; i < nVertices; ++i) {
         const PointF a = v[i], b = v[i + 1 == nVertices ? 0 : i + 1];
-        xMin = std::min(xMin, a.x);
-        xMax = std::max(xMax, a.x);
-        yMin = std::min(yMin, a.y);
-        yMax = std::max(yMax, a.y);
         if (a.y == b.y) continue; // a horizontal edge adds no area
         const bool bDown = b.y > a.y;
         const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
         aEdges[nEdges++] = {u.x, u.y, w.y, (w.x - u.x) / (w.y - u.y), bDown ? 1.0f : -1.0f};
     }
-    if (nEdges == 0 || !(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right)))
-        return;
-    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
-    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    if (nEdges == 0) return;
     struct Piece {
         float x0, x1; // x0 <= x1
         float fArea;  // signed height within the row

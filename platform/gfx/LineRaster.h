@@ -132,6 +132,8 @@ private:
     // Calls put(y, x0, x1, coverage) for each merged run in row order.
     template <class Put>
     void ForEachRun(Put&& put);
+    // False for a piece that covers none of the clip's rows.
+    bool NearClipRows(const PointF* pts, size_t nCount, float fHalf) const;
     void DrawPiece(const PointF* pts, size_t nCount, float fHalf);
     void FillPolygon(const PointF* v, int nVertices); // 3 or 4 vertices
 
