@@ -288,6 +288,9 @@ public:
         rcDrawn = m_rcLaidDrawn;
         return m_bLaid;
     }
+    // The picture was drawn or cleared some other way: what the last run
+    // drew no longer bounds it.
+    void ForgetDrawn() { m_bDrawnTiles = false; }
     // Draws what waits into px within rc (the rectangle of SetPixels when
     // there are lines or fills), drawing through rt in between, and forgets
     // it.
@@ -314,6 +317,7 @@ public:
             std::this_thread::yield();
         if (m_rc.left < m_rc.right && m_rc.top < m_rc.bottom) {
             Plan();
+            PlanTiles(px);
             m_arcDrawn[0] = m_arcDrawn[1] = {};
             if (StartWorker() && m_aBlocks.size() <= kItemMask) {
                 const std::uint32_t nBatch = ++m_nBatch;
@@ -337,7 +341,16 @@ public:
             }
             m_bLaid = m_layOnto.pPixels != nullptr;
             m_rcLaidDrawn = Union(m_arcDrawn[0], m_arcDrawn[1]);
+            // A run that cleared and laid the whole picture leaves all that is
+            // not transparent in its tiles; after any other the tiles are not
+            // known.
+            m_bDrawnTiles = m_bClears && m_bLaid;
+            if (m_bDrawnTiles) {
+                std::swap(m_anDrawnTiles, m_anTiles);
+                m_tilesPx = px;
+            }
         } else {
+            m_bDrawnTiles = false;
             // Nothing of the pixels to draw: what goes through the target only.
             for (size_t i = 0; i < m_nOps; ++i)
                 if (Op(i).eKind == COp::Target) DrawTarget(i);
@@ -370,6 +383,14 @@ private:
         // Its runs of pixels: the rows above nSplitRow, and the others.
         int nSplitRow = std::numeric_limits<int>::max();
         gfx::SpanLayer aLayers[2];
+        // Each layer's rows (empty: nRowEnd <= nRowBegin) and, for each band
+        // of kBlockRows rows from the band of nRowBegin on, its first run
+        // in that band or below.
+        struct CIndex {
+            int nRowBegin = 0, nRowEnd = 0;
+            std::vector<uint32_t> anBand;
+            std::vector<std::uint64_t> anTiles; // the tiles its runs touch in each band
+        } aIndex[2];
     };
     // Each op is two items to turn into runs: its rows above its split row,
     // and the others (none for an op that is not split).
@@ -568,6 +589,8 @@ private:
         const size_t nHalf = nItem % kHalves;
         gfx::SpanLayer& layer = slot.aLayers[nHalf];
         layer.Clear();
+        typename CSlot::CIndex& index = slot.aIndex[nHalf];
+        index.nRowBegin = index.nRowEnd = 0;
         gfx::PixelRect rc = slot.rcClip;
         if (nHalf == 0)
             rc.bottom = std::min(rc.bottom, slot.nSplitRow);
@@ -581,6 +604,92 @@ private:
         else if (slot.op.eKind == COp::Fill && slot.op.nColour != 0)
             gfx::FillPolygonRuns(slot.nWidth, slot.nHeight, pts.data(), pts.size(), rc, layer.aRuns,
                                  m_aEdges[nThread]);
+        if (layer.aRuns.empty()) return;
+        // The runs lie within the buffer, in row order.
+        index.nRowBegin = layer.aRuns.front().y;
+        index.nRowEnd = layer.aRuns.back().y + 1;
+        const int nBand0 = index.nRowBegin / kBlockRows, nBands = (index.nRowEnd - 1) / kBlockRows - nBand0 + 1;
+        index.anBand.assign(static_cast<size_t>(nBands) + 1, static_cast<uint32_t>(layer.aRuns.size()));
+        index.anTiles.assign(static_cast<size_t>(nBands), 0);
+        const int nTile = TileWidth(slot.nWidth);
+        int nBand = -1;
+        for (size_t k = 0; k < layer.aRuns.size(); ++k) {
+            const gfx::PixelRun& run = layer.aRuns[k];
+            const int b = run.y / kBlockRows - nBand0;
+            while (nBand < b)
+                index.anBand[static_cast<size_t>(++nBand)] = static_cast<uint32_t>(k);
+            if (run.x0 < run.x1) index.anTiles[static_cast<size_t>(b)] |= TileBits(run.x0, run.x1, nTile);
+        }
+    }
+    // The picture is kept in tiles of kBlockRows rows by TileWidth columns
+    // (64 tiles at most across): a tile no op draws into stays transparent,
+    // and is neither laid over the frame nor cleared at the next paint.
+    static int TileWidth(int nWidth) { return std::max(64, (nWidth + 63) / 64); }
+    // The tiles that hold columns x0 .. x1 - 1 (x0 < x1, within the width).
+    static std::uint64_t TileBits(int x0, int x1, int nTile)
+    {
+        const int a = x0 / nTile, b = (x1 - 1) / nTile;
+        const std::uint64_t nUpTo = b >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (b + 1)) - 1;
+        return nUpTo & ~((std::uint64_t{1} << a) - 1);
+    }
+    // The tiles of a set (one per band of rows) in the rectangle's bands.
+    static std::uint64_t TilesIn(const std::vector<std::uint64_t>& anTiles, const gfx::PixelRect& rc)
+    {
+        std::uint64_t n = 0;
+        if (rc.left >= rc.right || rc.top >= rc.bottom) return 0;
+        for (int b = rc.top / kBlockRows; b <= (rc.bottom - 1) / kBlockRows && b < static_cast<int>(anTiles.size()); ++b)
+            n |= anTiles[static_cast<size_t>(b)];
+        return n;
+    }
+    // fn(part) for each part of the rectangle in a run of the tiles.
+    template <class Fn>
+    void ForEachTiles(std::uint64_t nTiles, const gfx::PixelRect& rc, Fn&& fn) const
+    {
+        const int nTile = m_nTileWidth;
+        while (nTiles != 0) {
+            const int a = __builtin_ctzll(nTiles);
+            const std::uint64_t nFrom = nTiles >> a;
+            const int nRun = ~nFrom == 0 ? 64 - a : __builtin_ctzll(~nFrom);
+            nTiles = a + nRun >= 64 ? 0 : nTiles & ~((std::uint64_t{1} << (a + nRun)) - 1);
+            const int x0 = std::max(rc.left, a * nTile), x1 = std::min(rc.right, (a + nRun) * nTile);
+            if (x0 < x1) fn(gfx::PixelRect{x0, rc.top, x1, rc.bottom});
+        }
+    }
+    // The tiles this run's ops draw into; whether the run clears the
+    // picture first (and so draws all of it).
+    void PlanTiles(const gfx::PixelBuffer& px)
+    {
+        const size_t nBands = static_cast<size_t>((px.nHeight + kBlockRows - 1) / kBlockRows);
+        m_nTileWidth = TileWidth(px.nWidth);
+        m_anTiles.assign(nBands, 0);
+        m_bClears = false;
+        for (size_t i = 0; i < m_nOps; ++i) {
+            const CSlot& slot = *m_apSlots[i];
+            const COp& op = slot.op;
+            if (op.eKind == COp::Clear) {
+                m_bClears = true;
+            } else if (op.eKind == COp::Picture || slot.nWidth != px.nWidth || slot.nHeight != px.nHeight) {
+                std::fill(m_anTiles.begin(), m_anTiles.end(), ~std::uint64_t{0});
+            } else if (op.eKind == COp::Target) {
+                const gfx::PixelRect rc = Intersect(op.rc, m_rc);
+                if (rc.left >= rc.right || rc.top >= rc.bottom) continue;
+                const std::uint64_t n = TileBits(rc.left, rc.right, m_nTileWidth);
+                for (int b = rc.top / kBlockRows; b <= (rc.bottom - 1) / kBlockRows; ++b)
+                    m_anTiles[static_cast<size_t>(b)] |= n;
+            } else {
+                for (const typename CSlot::CIndex& index : slot.aIndex) {
+                    if (index.nRowBegin >= index.nRowEnd) continue;
+                    const size_t b0 = static_cast<size_t>(index.nRowBegin / kBlockRows);
+                    for (size_t k = 0; k < index.anTiles.size(); ++k)
+                        m_anTiles[b0 + k] |= index.anTiles[k];
+                }
+            }
+        }
+        // The tiles the last run drew, which hold all that is not
+        // transparent of the same picture, bound the clear.
+        m_bClearTiles = m_bClears && m_bDrawnTiles && m_tilesPx.pPixels == px.pPixels &&
+                        m_tilesPx.nWidth == px.nWidth && m_tilesPx.nHeight == px.nHeight &&
+                        m_tilesPx.nStride == px.nStride && m_anDrawnTiles.size() == nBands;
     }
     // Every op but the target's on a block that no target op touches.
     void RunBlock(int nThread, const gfx::PixelRect& rc)
@@ -593,8 +702,15 @@ private:
     void Lay(int nThread, const gfx::PixelRect& rc)
     {
         if (!m_layOnto.pPixels) return;
-        m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rc));
-        gfx::BlendPixels(m_layOnto, m_px, rc);
+        auto lay = [&](const gfx::PixelRect& rcPart) {
+            m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rcPart));
+            gfx::BlendPixels(m_layOnto, m_px, rcPart);
+        };
+        // After a clear only the tiles drawn into can hold anything.
+        if (m_bClears)
+            ForEachTiles(TilesIn(m_anTiles, rc), rc, lay);
+        else
+            lay(rc);
     }
     // Each of the target's parts with every op in order (this thread only),
     // then the target's ops that draw no pixel of the rectangle.
@@ -627,23 +743,32 @@ private:
         const CSlot& slot = *m_apSlots[i];
         const COp& op = slot.op;
         if (op.eKind == COp::Clear) {
-            ClearPixels(m_px, Intersect(op.rc, rc));
+            const gfx::PixelRect rcClear = Intersect(op.rc, rc);
+            if (m_bClearTiles)
+                ForEachTiles(TilesIn(m_anDrawnTiles, rcClear), rcClear,
+                             [&](const gfx::PixelRect& rcPart) { ClearPixels(m_px, rcPart); });
+            else
+                ClearPixels(m_px, rcClear);
             return;
         }
         if (op.eKind == COp::Picture) {
             gfx::BlendPixels(m_px, m_picture, rc);
             return;
         }
-        for (const gfx::SpanLayer& layer : slot.aLayers)
-            DrawRuns(op, layer, rc);
+        for (size_t nHalf = 0; nHalf < kHalves; ++nHalf)
+            DrawRuns(op, slot.aLayers[nHalf], slot.aIndex[nHalf], rc);
     }
     // The runs of an op's layer within a rectangle.
-    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const gfx::PixelRect& rc)
+    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const typename CSlot::CIndex& index,
+                  const gfx::PixelRect& rc)
     {
-        if (layer.aRuns.empty() || layer.aRuns.front().y >= rc.bottom || layer.aRuns.back().y < rc.top) return;
+        if (index.nRowBegin >= rc.bottom || index.nRowEnd <= rc.top) return;
         const size_t nStride = static_cast<size_t>(m_px.nStride);
-        auto it = std::lower_bound(layer.aRuns.begin(), layer.aRuns.end(), rc.top,
-                                   [](const gfx::PixelRun& r, int y) { return r.y < y; });
+        // The first run at rc.top or below: within the band of rc.top.
+        const int nTop = std::max(rc.top, index.nRowBegin);
+        const size_t nBand = static_cast<size_t>(nTop / kBlockRows - index.nRowBegin / kBlockRows);
+        auto it = std::lower_bound(layer.aRuns.begin() + index.anBand[nBand], layer.aRuns.begin() + index.anBand[nBand + 1],
+                                   nTop, [](const gfx::PixelRun& r, int y) { return r.y < y; });
         for (; it != layer.aRuns.end() && it->y < rc.bottom; ++it) {
             const int x0 = std::max(it->x0, rc.left), x1 = std::min(it->x1, rc.right);
             if (x0 >= x1) continue;
@@ -652,8 +777,7 @@ private:
                 gfx::OverFillRow(pDst, op.nColour, x1 - x0);
             } else {
                 const uint32_t* pSrc = layer.anPixels.data() + it->nFirst + (x0 - it->x0);
-                for (int k = 0; k < op.nTimes; ++k)
-                    gfx::OverPixelRow(pDst, pSrc, x1 - x0);
+                gfx::OverPixelRow(pDst, pSrc, x1 - x0, op.nTimes);
             }
         }
     }
@@ -673,6 +797,12 @@ private:
     gfx::PixelRect m_arcDrawn[2]; // by each thread
     gfx::PixelRect m_rcLaidDrawn;
     bool m_bLaid = false;
+    // The tiles of this run's ops (one mask a band), and of the last run
+    // that cleared and laid the picture m_tilesPx (m_bDrawnTiles).
+    int m_nTileWidth = 64;
+    std::vector<std::uint64_t> m_anTiles, m_anDrawnTiles;
+    bool m_bClears = false, m_bClearTiles = false, m_bDrawnTiles = false;
+    gfx::PixelBuffer m_tilesPx;
     std::uint32_t m_nGeneration = 0;
     std::atomic<std::uint64_t> m_nPublished{0}, m_nRecordClaim{0}; // ops handed over, and taken
     std::atomic<size_t> m_nRecorded{0};                              // items of the generation turned into runs
@@ -1208,6 +1338,7 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
             m_overlay = {};
             m_pOverlayTarget = rt.CreateCompatibleRenderTarget(size);
             m_rcOverlayDrawn = {};
+            m_pWork->ForgetDrawn();
         }
         if (!m_pOverlayTarget || !m_pOverlayTarget->IsValid()) {
             m_pOverlayTarget.reset();
@@ -1233,6 +1364,8 @@ void CSatelliteLayer::Draw(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         } else {
             m_pOverlayTarget->Clear({0, 0, 0, 0});
         }
+        // Only a paint whose pixel work clears the picture knows what it drew.
+        if (m_pWork->Empty()) m_pWork->ForgetDrawn();
         // Each part of the picture laid over the frame as soon as it is
         // finished, while it is in cache, where both give their pixels.
         m_layOnto = m_bLineRaster && fPpd == 1.f && px.pPixels ? rt.GetPixels() : gfx::PixelBuffer{};

@@ -176,14 +176,17 @@ void CLineRaster::DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const Po
     if (!Rasterize(nWidth, nHeight, pts, nCount, fWidth, nColour, rcClip, fScale)) return;
     uint32_t anSource[256];
     SourceSteps(nColour, anSource);
+    // The merged runs hold no more pixels than the pieces' spans.
+    size_t nUsed = out.anPixels.size();
+    out.anPixels.resize(nUsed + m_nCoverage);
     ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
-        const size_t nFirst = out.anPixels.size();
-        out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nFirst)});
-        out.anPixels.resize(nFirst + static_cast<size_t>(x1 - x0));
-        uint32_t* pOut = out.anPixels.data() + nFirst;
+        out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nUsed)});
+        uint32_t* pOut = out.anPixels.data() + nUsed;
+        nUsed += static_cast<size_t>(x1 - x0);
         for (int x = x0; x < x1; ++x)
             pOut[x - x0] = anSource[CoverageStep(pCoverage[x - x0])];
     });
+    out.anPixels.resize(nUsed);
 }
 
 bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
@@ -197,7 +200,7 @@ bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t n
                 std::min(rcClip.bottom, nHeight)};
     if (m_rcClip.left >= m_rcClip.right || m_rcClip.top >= m_rcClip.bottom) return false;
     m_aSpans.clear();
-    m_afCoverage.clear();
+    m_nCoverage = 0;
     // Pieces of finite points; a point on top of the one before has no
     // direction and is dropped.
     size_t i = 0;
@@ -210,10 +213,23 @@ bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t n
                 continue;
             m_aPoints.push_back(pt);
         }
-        if (m_aPoints.size() >= 2) DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
+        if (m_aPoints.size() >= 2 && NearClipRows(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f))
+            DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
         ++i; // past the point that ended the piece
     }
     return true;
+}
+
+bool CLineRaster::NearClipRows(const PointF* p, size_t n, float h) const
+{
+    // A piece of one segment (a dash) is the quadrilateral of its ends
+    // moved h along the normal: when both ends lie further above or below
+    // the clip's rows than that (and a pixel, for rounding), it covers none
+    // of them. A longer piece is drawn (its joins can reach further).
+    if (n != 2) return true;
+    const float fMargin = h + 1.0f;
+    return std::max(p[0].y, p[1].y) + fMargin >= static_cast<float>(m_rcClip.top) &&
+           std::min(p[0].y, p[1].y) - fMargin < static_cast<float>(m_rcClip.bottom);
 }
 
 void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
@@ -301,23 +317,26 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     };
     Edge aEdges[4];
     if (nVertices < 3 || nVertices > 4) return; // the pieces are triangles and quadrilaterals
-    int nEdges = 0;
     float xMin = v[0].x, xMax = v[0].x, yMin = v[0].y, yMax = v[0].y;
+    for (int i = 1; i < nVertices; ++i) {
+        xMin = std::min(xMin, v[i].x);
+        xMax = std::max(xMax, v[i].x);
+        yMin = std::min(yMin, v[i].y);
+        yMax = std::max(yMax, v[i].y);
+    }
+    if (!(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right))) return;
+    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
+    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    if (r0 > r1) return; // none of the clip's rows (a piece of another band's)
+    int nEdges = 0;
     for (int i = 0; i < nVertices; ++i) {
         const PointF a = v[i], b = v[i + 1 == nVertices ? 0 : i + 1];
-        xMin = std::min(xMin, a.x);
-        xMax = std::max(xMax, a.x);
-        yMin = std::min(yMin, a.y);
-        yMax = std::max(yMax, a.y);
         if (a.y == b.y) continue; // a horizontal edge adds no area
         const bool bDown = b.y > a.y;
         const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
         aEdges[nEdges++] = {u.x, u.y, w.y, (w.x - u.x) / (w.y - u.y), bDown ? 1.0f : -1.0f};
     }
-    if (nEdges == 0 || !(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right)))
-        return;
-    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
-    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    if (nEdges == 0) return;
     struct Piece {
         float x0, x1; // x0 <= x1
         float fArea;  // signed height within the row
@@ -379,9 +398,10 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
                 acc[c + 1] += fPart * fMid;
             }
         }
-        const size_t nFirst = m_afCoverage.size();
+        const size_t nFirst = m_nCoverage;
         m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(nFirst)});
-        m_afCoverage.resize(nFirst + static_cast<size_t>(nCols));
+        m_nCoverage += static_cast<size_t>(nCols);
+        if (m_afCoverage.size() < m_nCoverage) m_afCoverage.resize(std::max(2 * m_afCoverage.size(), m_nCoverage));
         float* pOut = m_afCoverage.data() + nFirst;
         float fSum = 0.0f;
         for (int c = 0; c < nCols; ++c) {
@@ -522,11 +542,13 @@ inline int64_t RoundFixed(int64_t n)
 // 255 as Over rounds it, plus the source.
 __attribute__((target("avx2"))) inline __m256i OverEight(__m256i d, __m256i src, __m256i invLo, __m256i invHi)
 {
-    const __m256i k80 = _mm256_set1_epi16(0x80), zero = _mm256_setzero_si256();
-    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80);
-    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80);
-    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
+    // (t + (t >> 8)) >> 8 equals t * 257 >> 16 for every 16-bit t: the high
+    // half of one multiplication.
+    const __m256i k80 = _mm256_set1_epi16(0x80), k257 = _mm256_set1_epi16(257), zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80), k257);
+    const __m256i hi = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80), k257);
     return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src);
 }
 
@@ -584,11 +606,8 @@ void OverFill(uint32_t* pDst, uint32_t s, int n)
 #if defined(__SSE2__)
     const __m128i inv = _mm_set1_epi16(static_cast<short>(255u - (s >> 24)));
     const __m128i src = _mm_set1_epi32(static_cast<int>(s));
-    const __m128i k80 = _mm_set1_epi16(0x80), zero = _mm_setzero_si128();
-    auto times = [&](__m128i v) {
-        v = _mm_add_epi16(_mm_mullo_epi16(v, inv), k80);
-        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-    };
+    const __m128i k80 = _mm_set1_epi16(0x80), k257 = _mm_set1_epi16(257), zero = _mm_setzero_si128();
+    auto times = [&](__m128i v) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, inv), k80), k257); };
     for (; x + 4 <= n; x += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
         const __m128i lo = times(_mm_unpacklo_epi8(d, zero)), hi = times(_mm_unpackhi_epi8(d, zero));
@@ -748,6 +767,24 @@ void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n)
     if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, n);
 #endif
     OverRow(pDst + x, pSrc + x, n - x);
+}
+
+void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes)
+{
+    if (n >= 8) {
+        for (int k = 0; k < nTimes; ++k)
+            OverPixelRow(pDst, pSrc, n);
+        return;
+    }
+    // A short run (a line's pixels in a row): pixel by pixel, each laid
+    // nTimes before the next (the pixels do not depend on one another).
+    for (int x = 0; x < n; ++x)
+        if (const uint32_t s = pSrc[x]; s != 0) {
+            uint32_t d = pDst[x];
+            for (int k = 0; k < nTimes; ++k)
+                d = Over(d, s);
+            pDst[x] = d;
+        }
 }
 
 void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc)

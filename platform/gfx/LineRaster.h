@@ -101,6 +101,8 @@ bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, 
 void OverFillRow(uint32_t* pDst, uint32_t nColour, int n);
 // Source-over of n premultiplied pixels onto n pixels (BlendPixels' rows).
 void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n);
+// The same nTimes over (the pixels of as many calls).
+void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes);
 
 class CLineRaster {
 public:
@@ -130,6 +132,8 @@ private:
     // Calls put(y, x0, x1, coverage) for each merged run in row order.
     template <class Put>
     void ForEachRun(Put&& put);
+    // False for a piece that covers none of the clip's rows.
+    bool NearClipRows(const PointF* pts, size_t nCount, float fHalf) const;
     void DrawPiece(const PointF* pts, size_t nCount, float fHalf);
     void FillPolygon(const PointF* v, int nVertices); // 3 or 4 vertices
 
@@ -137,7 +141,8 @@ private:
     std::vector<PointF> m_aPoints;
     std::vector<Span> m_aSpans, m_aSorted;
     std::vector<size_t> m_anRowStart, m_anRowFill;
-    std::vector<float> m_afCoverage;
+    std::vector<float> m_afCoverage; // the first m_nCoverage in use
+    size_t m_nCoverage = 0;
     std::vector<float> m_afRow;
 };
 

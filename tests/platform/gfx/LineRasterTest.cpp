@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/gfx/Gfx.h"
@@ -333,6 +334,21 @@ TEST(PolygonFill, BandsOfRowsDrawWhatTheWholeDraws)
     }
     for (int x = -5; x <= 125; ++x)
         wave.push_back({static_cast<float>(x), 45.f + 40.f * std::sin(static_cast<float>(x) * 0.11f)});
+    // Dashes (pieces of one segment between NaN points, as a dashed track
+    // gives them) in every direction and length, some across the splits and
+    // the clip's edges, and some of three points.
+    std::vector<PointF> dashes;
+    std::mt19937 rng(39);
+    std::uniform_real_distribution<float> x(-4.f, 124.f), y(-4.f, 94.f), len(0.05f, 9.f), turn(0.f, 6.2831853f);
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 400; ++i) {
+        const PointF a{x(rng), y(rng)};
+        const float l = len(rng), t = turn(rng);
+        dashes.push_back(a);
+        dashes.push_back({a.x + l * std::cos(t), a.y + l * std::sin(t)});
+        if (i % 7 == 0) dashes.push_back({a.x + l * std::cos(t) + 2.f, a.y + l * std::sin(t) - 1.5f});
+        dashes.push_back({kNaN, kNaN});
+    }
     auto draw = [&](const PixelRect& rc, const CBitmap& bmp, CLineRaster& raster, std::vector<PolygonEdge>& aEdges) {
         CRenderTarget rt(bmp);
         rt.BeginDraw();
@@ -343,6 +359,9 @@ TEST(PolygonFill, BandsOfRowsDrawWhatTheWholeDraws)
                             1.f, 2);
         raster.DrawPolyline(px, star.data(), star.size(), 0.75f, PremultipliedPixel(ColorFromRGB(200, 20, 20, 128)),
                             rc);
+        for (const float fWidth : {0.75f, 3.f})
+            raster.DrawPolyline(px, dashes.data(), dashes.size(), fWidth,
+                                PremultipliedPixel(ColorFromRGB(20, 60, 220, 160)), rc);
         rt.MarkPixelsDirty();
         rt.EndDraw();
     };
@@ -350,7 +369,7 @@ TEST(PolygonFill, BandsOfRowsDrawWhatTheWholeDraws)
     std::vector<PolygonEdge> aEdges;
     CBitmap whole = Background(w, h, true);
     draw(rcClip, whole, raster, aEdges);
-    for (int nSplit : {2, 3, 17, 45, 60, 87}) {
+    for (int nSplit : {2, 3, 17, 32, 45, 60, 64, 87}) {
         CBitmap banded = Background(w, h, true);
         draw({rcClip.left, rcClip.top, rcClip.right, nSplit}, banded, raster, aEdges);
         draw({rcClip.left, nSplit, rcClip.right, rcClip.bottom}, banded, raster, aEdges);
