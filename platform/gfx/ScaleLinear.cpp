@@ -1,5 +1,7 @@
 #include "platform/gfx/ScaleLinear.h"
 
+#include "platform/gfx/LineRaster.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -39,21 +41,6 @@ inline uint64_t Lanes(uint32_t p)
     return (q & 0xFFu) | ((q & 0xFF00u) << 8) | ((q & 0xFF0000u) << 16) | ((q & 0xFF000000u) << 24);
 }
 
-// pixman's source-over of premultiplied pixels: each channel d * (255 - sa)
-// / 255 rounded, plus s, at most 255.
-inline uint32_t Over(uint32_t s, uint32_t d)
-{
-    const uint32_t ia = 255u - (s >> 24);
-    auto mulAdd = [ia](uint32_t x, uint32_t y) {
-        uint32_t t = x * ia + 0x800080u;
-        t = (((t >> 8) & 0xFF00FFu) + t) >> 8 & 0xFF00FFu;
-        t += y;
-        t |= 0x1000100u - ((t >> 8) & 0xFF00FFu);
-        return t & 0xFF00FFu;
-    };
-    return mulAdd(d & 0xFF00FFu, s & 0xFF00FFu) | (mulAdd((d >> 8) & 0xFF00FFu, (s >> 8) & 0xFF00FFu) << 8);
-}
-
 } // namespace
 
 void ScaleLinearRows(const PixelBuffer& target, const uint32_t* pSource, int nSourceWidth, int nSourceHeight,
@@ -88,8 +75,9 @@ void ScaleLinearRows(const PixelBuffer& target, const uint32_t* pSource, int nSo
     }
     // One row blended between its two source rows, for the columns sampled:
     // four 16-bit channels a pixel, each at most 255 * 128.
-    std::vector<uint64_t> aRow(static_cast<size_t>(nLast - nFirst + 1) + 1);
+    std::vector<uint64_t> aRow(static_cast<size_t>(nLast - nFirst + 1));
     uint64_t* pRow = aRow.data() - nFirst;
+    std::vector<uint32_t> anSamples(bOver ? static_cast<size_t>(nWidth) : 0);
     const __m128i zero = _mm_setzero_si128();
     for (int y = top; y < bottom; ++y) {
         const int64_t f = rows(y);
@@ -108,6 +96,8 @@ void ScaleLinearRows(const PixelBuffer& target, const uint32_t* pSource, int nSo
         for (; x <= nLast; ++x)
             pRow[x] = Lanes(pTop[x]) * static_cast<uint64_t>(wt) + Lanes(pBottom[x]) * static_cast<uint64_t>(wb);
         uint32_t* pOut = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + left;
+        // Copied straight in, or sampled into a row laid over the target's.
+        uint32_t* pSample = bOver ? anSamples.data() : pOut;
         // Two pixels at a time: each channel's two neighbours side by side,
         // times their weights and summed, in 128ths squared.
         int i = 0;
@@ -123,20 +113,8 @@ void ScaleLinearRows(const PixelBuffer& target, const uint32_t* pSource, int nSo
                 _mm_madd_epi16(_mm_unpacklo_epi16(a0, b0), _mm_set1_epi32((w0 << 16) | (128 - w0))), 14);
             const __m128i s1 = _mm_srli_epi32(
                 _mm_madd_epi16(_mm_unpacklo_epi16(a1, b1), _mm_set1_epi32((w1 << 16) | (128 - w1))), 14);
-            const __m128i s16 = _mm_packs_epi32(s0, s1);
-            const __m128i src = _mm_packus_epi16(s16, zero);
-            if (!bOver) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + i), src);
-                continue;
-            }
-            // pixman's source-over: d * (255 - sa) / 255 rounded, plus s.
-            const __m128i d16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pOut + i)), zero);
-            __m128i ia = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
-            ia = _mm_shufflehi_epi16(ia, _MM_SHUFFLE(3, 3, 3, 3));
-            ia = _mm_sub_epi16(_mm_set1_epi16(255), ia);
-            const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(d16, ia), _mm_set1_epi16(0x80));
-            const __m128i dm = _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(pOut + i), _mm_adds_epu8(_mm_packus_epi16(dm, zero), src));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pSample + i),
+                             _mm_packus_epi16(_mm_packs_epi32(s0, s1), zero));
         }
         for (; i < nWidth; ++i) {
             const Column& c = aColumns[static_cast<size_t>(i)];
@@ -147,9 +125,9 @@ void ScaleLinearRows(const PixelBuffer& target, const uint32_t* pSource, int nSo
             constexpr uint64_t kMask = 0x0000FFFF0000FFFFull;
             const uint64_t even = (((a & kMask) * wl + (b & kMask) * wr) >> 14) & 0x000000FF000000FFull;
             const uint64_t odd = ((((a >> 16) & kMask) * wl + ((b >> 16) & kMask) * wr) >> 14) & 0x000000FF000000FFull;
-            const uint32_t s = static_cast<uint32_t>(even | (even >> 16) | (odd << 8) | (odd >> 8));
-            pOut[i] = bOver ? Over(s, pOut[i]) : s;
+            pSample[i] = static_cast<uint32_t>(even | (even >> 16) | (odd << 8) | (odd >> 8));
         }
+        if (bOver) OverPixelRow(pOut, pSample, nWidth);
     }
 }
 
