@@ -328,17 +328,17 @@ void CTerravaneWnd::RecalculationPass(gfx::CRenderTarget& rt)
     CalcViewport(m_viewport, m_rcSource, in);
     {
         CLayerTrace trace("DayMap");
-        if (!CopyDayMap(bt)) {
-            // An opaque map drawn over whole pixels hides what is under it:
-            // its pixels are copied in, not laid over the background.
-            const bool bCovers = DayMapCoversMap(bt);
-            if (bCovers)
-                FillMargins(bt);
-            else
-                bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+        // An opaque map drawn over whole pixels hides what is under it: the
+        // background shows only in the margins, and the map's pixels are
+        // copied in, not laid over it.
+        const bool bCovers = DayMapCoversMap(bt);
+        if (bCovers)
+            FillMargins(bt);
+        else
+            bt.FillRectangle({0, 0, size.width, size.height}, m_brBackground);
+        if (!bCovers || !CopyDayMap(bt))
             DrawWorldBitmap(bt, GetScaledDayMap(WorldWidthPixels()), true,
                             bCovers ? gfx::CompositeMode::SourceCopy : gfx::CompositeMode::SourceOver);
-        }
     }
 
     // Background layers, all into the unshifted composite.
@@ -672,9 +672,7 @@ bool CTerravaneWnd::DayMapCoversMap(gfx::CRenderTarget& bt)
 
 bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
 {
-    // Only where the map covers its rectangle pixel for pixel and its copy
-    // is exactly as large as the rectangle.
-    if (!DayMapCoversMap(bt)) return false;
+    // Only where its copy is exactly as large as the rectangle.
     const float L = m_rcMap.left, T = m_rcMap.top, R = m_rcMap.right, B = m_rcMap.bottom;
     const gfx::CBitmap& day = GetScaledDayMap(WorldWidthPixels());
     const gfx::SizeU px = day.GetPixelSize();
@@ -689,8 +687,6 @@ bool CTerravaneWnd::CopyDayMap(gfx::CRenderTarget& bt)
         std::memcpy(target.pPixels + static_cast<size_t>(y0 + y) * target.nStride + x0,
                     pSrc + static_cast<size_t>(y) * w, static_cast<size_t>(w) * sizeof(uint32_t));
     bt.MarkPixelsDirty();
-    // The background shows only in the margins around the map.
-    FillMargins(bt);
     return true;
 }
 

@@ -513,9 +513,9 @@ protected:
     void RecalculationPass(gfx::CRenderTarget& rt);
     void RedrawPass(gfx::CRenderTarget& rt);
     void AzimuthalPass(gfx::CRenderTarget& rt);
-    // Copies the day map straight into the pass's pixels and fills only the
-    // margins when that gives the picture that filling the background and
-    // drawing the map gives; false (nothing drawn) otherwise.
+    // For a day map that covers the map's rectangle (DayMapCoversMap):
+    // copies it straight into the pass's pixels when its copy is exactly as
+    // large as the rectangle; false (nothing drawn) otherwise.
     bool CopyDayMap(gfx::CRenderTarget& rtTarget);
     // Whether the day map, drawn, hides everything inside the map's rectangle.
     bool DayMapCoversMap(gfx::CRenderTarget& rtTarget);
