@@ -867,12 +867,13 @@ TEST_F(MapWnd, RecalculationInBandsOnTheTeamEqualsOneThread)
         const gfx::BitmapDifference d = gfx::CompareBitmaps(aFrames[0], aFrames[1], 0);
         EXPECT_TRUE(d.bSameSize && d.nPixelsOverTolerance == 0) << d.nPixelsOverTolerance << " pixels differ";
         const gfx::SizeU overlay = m_pWnd->GetNightOverlay().GetPixelSize();
-        if (c.bLights)
+        if (c.bLights) {
             EXPECT_EQ(overlay.width, 1440u);
-        else if (c.nZoom == 100)
+        } else if (c.nZoom == 100) {
             EXPECT_TRUE(overlay.width == static_cast<uint32_t>(m_pWnd->m_rcMap.Width()) &&
                         overlay.height == static_cast<uint32_t>(m_pWnd->m_rcMap.Height()))
                 << overlay.width << " x " << overlay.height;
+        }
     }
 }
 
