@@ -621,7 +621,9 @@ TEST_F(BackgroundDownloadsTest, HostileSpaceWeatherRepliesLeaveALayoutThatLoadsB
     const long nPeakKiB = StatusKiB("VmHWM:");
     std::cout << "[ memory   ] resident before " << nBeforeKiB << " KiB, peak over the table " << nPeakKiB << " KiB (+"
               << (nPeakKiB - nBeforeKiB) << " KiB)\n";
-    if (!tvtest::kUnderAddressSanitizer) EXPECT_LT(nPeakKiB - nBeforeKiB, 48 * 1024);
+    if (!tvtest::kUnderAddressSanitizer) {
+        EXPECT_LT(nPeakKiB - nBeforeKiB, 48 * 1024);
+    }
     EXPECT_TRUE(m_host.Logged("error = The download is larger than"));
     EXPECT_TRUE(m_host.Logged("error = The page has "));
 
@@ -653,8 +655,9 @@ TEST_F(CSatelliteDownloadTest, AGzipBombStopsAtTheCap)
               << (nPeakKiB - nBeforeKiB) << " KiB)\n";
     const std::size_t nCapKiB =
         CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EKind::Satellites).nMaxBytes >> 10;
-    if (!tvtest::kUnderAddressSanitizer)
+    if (!tvtest::kUnderAddressSanitizer) {
         EXPECT_LT(static_cast<std::size_t>(nPeakKiB - nBeforeKiB), nCapKiB + 16 * 1024);
+    }
     EXPECT_TRUE(m_host.Logged("The download is larger than"));
     EXPECT_EQ(Count(), 5);
 }

@@ -95,10 +95,12 @@ TEST_F(RibbonTextTest, EveryPanelIsAsWideAsItsNameAndHoldsItsControlsWhole)
             EXPECT_GE(pPanel->GetSize().x, dc.GetTextExtent(pPanel->GetLabel()).x + 4)
                 << strTab << "/" << pPanel->GetLabel().utf8_string() << " cuts its name";
             // Every control lies whole inside its panel (above its bottom edge).
-            for (wxWindow* pChild : pPanel->GetChildren())
-                if (pChild->IsShown())
+            for (wxWindow* pChild : pPanel->GetChildren()) {
+                if (pChild->IsShown()) {
                     EXPECT_LE(pChild->GetRect().GetBottom(), pPanel->GetClientSize().y - 1)
                         << strTab << "/" << pPanel->GetLabel().utf8_string() << " cuts a control at its bottom";
+                }
+            }
         }
     }
     EXPECT_GT(nPanels, 20);

@@ -269,10 +269,12 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
                 const bool bDayMap = strWhy.rfind("Not installed: \"", 0) == 0;
                 const bool bBus = strWhy.rfind("Not available: ", 0) == 0 && strWhy.find(" bus)") != std::string::npos;
                 EXPECT_TRUE(bLink || bDayMap || bBus) << "command " << nId << " is not built: " << strWhy;
-                if (bDayMap)
-                    for (const char* pszShipped : {"BlackMarble.jpg", "Night-Lights-Defaults.jpg", "NASA Blue Marble.jpg"})
+                if (bDayMap) {
+                    for (const char* pszShipped : {"BlackMarble.jpg", "Night-Lights-Defaults.jpg", "NASA Blue Marble.jpg"}) {
                         EXPECT_EQ(strWhy.find(std::string("\"") + pszShipped + "\""), std::string::npos)
                             << "the shipped map of command " << nId << " counts as missing";
+                    }
+                }
                 report << nId << " (not built: " << strWhy << ") ";
                 // Controls and quick-access buttons carry the reason as their tooltip.
                 for (const CMainFrame::SElement& e : m_pFrame->FindElements(nId)) {

@@ -199,7 +199,9 @@ TEST(ImageDecode, DamagedTiffGivesAMessage)
     for (size_t i = 16; i < garbled.size() / 2; i += 7)
         garbled[i] = char(garbled[i] ^ 0x5A);
     CBitmap bmp = DecodeImage(garbled, 32, 16, &strError);
-    if (!bmp) EXPECT_FALSE(strError.empty());
+    if (!bmp) {
+        EXPECT_FALSE(strError.empty());
+    }
 
     std::string huge = tiff;
     PatchTiffTag(huge, TIFFTAG_IMAGEWIDTH, 40000);

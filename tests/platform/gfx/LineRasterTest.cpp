@@ -282,7 +282,9 @@ TEST(PolygonFill, MatchesCairosAliasedWindingFill)
             // Cairo fills a polygon with sides along the axes only in another
             // way: the caller is told to hand such a polygon to Cairo.
             const bool bFilled = FillPolygonAliased(px, pts.data(), pts.size(), nColour, rcClip, aScratch);
-            if (nKind == 5) EXPECT_FALSE(bFilled) << nCase;
+            if (nKind == 5) {
+                EXPECT_FALSE(bFilled) << nCase;
+            }
             if (!bFilled) {
                 rt.EndDraw();
                 continue;

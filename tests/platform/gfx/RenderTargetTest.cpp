@@ -430,7 +430,9 @@ TEST(Text, FamilyListResolvesToTheInstalledFamily)
     const std::string strClock = MatchFontFamily("Consolas,Lucida console,Courier New");
     ASSERT_FALSE(strClock.empty());
     EXPECT_TRUE(FontFamilyExists(strClock)) << strClock;
-    if (!FontFamilyExists("Consolas")) EXPECT_NE(strClock, "Consolas");
+    if (!FontFamilyExists("Consolas")) {
+        EXPECT_NE(strClock, "Consolas");
+    }
     // Both the family found and the list as text is drawn with it are monospace.
     for (const std::string& strFamilies : {strClock, std::string("Consolas,Lucida console,Courier New")}) {
         CTextFormat fmt(strFamilies, 20.f);
