@@ -144,11 +144,6 @@ gboolean OnTerminateSignal(gpointer)
 CTerravaneApp::CTerravaneApp()
 {
     SetAppName("Terravane");
-    // Fontconfig reads its set-up and the program's fonts on a thread of its
-    // own while the toolkit starts and the layout loads: one file after the
-    // other, which on a cold disk cache behind other disk traffic takes
-    // hundreds of milliseconds. LoadFonts waits for it.
-    StartLoadingPrivateFonts(CAppFolders::GetProgramFolder() / "Fonts");
 }
 
 CTerravaneApp::~CTerravaneApp()
@@ -166,6 +161,14 @@ int CTerravaneApp::ReadLayoutNumber()
 
 bool CTerravaneApp::OnInit()
 {
+    // Fontconfig reads its set-up and the program's fonts on a thread of its
+    // own while the log, the data folder and the layout are made ready: one
+    // file after the other, which on a cold disk cache behind other disk
+    // traffic takes hundreds of milliseconds. LoadFonts waits for it. Not
+    // before the toolkit has started: its start changes the environment
+    // (G_FILENAME_ENCODING, DESKTOP_STARTUP_ID), which fontconfig reads, and
+    // reading the environment while another thread changes it can crash.
+    StartLoadingPrivateFonts(CAppFolders::GetProgramFolder() / "Fonts");
     // The start-up steps, in their order; each part of the program fills its
     // own step. With TERRAVANE_STARTUP_TIMING set each step logs its time.
     const char* pszTiming = std::getenv("TERRAVANE_STARTUP_TIMING");
