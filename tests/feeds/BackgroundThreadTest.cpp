@@ -257,9 +257,20 @@ TEST(BackgroundThread, RecordsArePooledUpToOneHundred)
     EXPECT_EQ(fresh.GetFreeCount(), 0u);
     for (CBackgroundRequest* pRecord : ap)
         fresh.QueueRequest(pRecord);
+    // The marker must not be taken from the pool while the worker is still
+    // handing records back, so wait for the hundredth return first: once all
+    // 100 are served the pool holds 99 until that return empties it.
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto bAllReturned = [&] {
+        std::lock_guard lock(fresh.m_cs);
+        return fresh.m_anServed.size() == 100u && fresh.GetFreeCount() == 0u;
+    };
+    while (!bAllReturned() && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::yield();
+    ASSERT_TRUE(bAllReturned());
     ASSERT_TRUE(fresh.WaitForQueue(0));
     // The worker hands the marker back just after it wakes the waiter.
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (fresh.GetFreeCount() != 1u && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::yield();
     EXPECT_EQ(fresh.GetFreeCount(), 1u);
