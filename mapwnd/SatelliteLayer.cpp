@@ -885,8 +885,11 @@ void PolarShape(const CSatelliteProjection& p, const double* pdLat, const double
     const float fEdge = bTop ? 0.f : static_cast<float>(H - 1.0);
     const double dJump = std::trunc(W / 10.0);
     std::vector<gfx::PointF> A, B;
+    A.reserve(kSamples + 2);
+    B.reserve(kSamples + 8);
     auto emit = [&] {
-        if (A.size() >= 2) shape.aOutlines.push_back(A);
+        if (A.size() >= 2) shape.aOutlines.push_back(std::move(A));
+        A.clear();
     };
     for (int i = 0; i <= kSamples; ++i) {
         double x, y;
@@ -1004,6 +1007,8 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
     const double dJumpX = std::trunc(0.5 * W), dJumpY = std::trunc(H / 10.0);
     for (const auto& part : aParts) {
         std::vector<gfx::PointF> A, B;
+        A.reserve(part.size());
+        B.reserve(part.size() + 8);
         int nBreaks = 0;
         for (const CLatLon& ll : part) {
             double x, y;
@@ -1013,7 +1018,7 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
             if (!A.empty() && (std::fabs(rx - A.back().x) >= dJumpX || std::fabs(ry - A.back().y) >= dJumpY)) {
                 ++nBreaks;
                 const gfx::PointF last = A.back();
-                if (A.size() >= 2) shape.aOutlines.push_back(A);
+                if (A.size() >= 2) shape.aOutlines.push_back(std::move(A));
                 A.clear();
                 if (rx > last.x)
                     B.insert(B.end(), {{0.f, last.y}, {0.f, 0.f}, {W, 0.f}, {W, ry}});
@@ -1023,7 +1028,7 @@ void GeneralShape(const CSatelliteProjection& p, const double* pdLat, const doub
             A.push_back({rx, ry});
             B.push_back({rx, ry});
         }
-        if (A.size() >= 2) shape.aOutlines.push_back(A);
+        if (A.size() >= 2) shape.aOutlines.push_back(std::move(A));
         shape.nBreaks += nBreaks;
         if (bFill && B.size() >= 2) {
             B.push_back(B.front());
@@ -1044,10 +1049,17 @@ CFootprintShape BuildFootprintShape(const CSatelliteProjection& p, const double*
     int nPolar = 0;
     if (std::fabs(std::fabs(Wrap360(pdLon[0]) - Wrap360(pdLon[kSamples / 2])) - 180.0) <= 10.0) {
         int iMin = 0, iMax = 0;
+        double dMin = Wrap360(pdLon[0]), dMax = dMin;
         for (int i = 1; i < kSamples; ++i) {
             const double d = Wrap360(pdLon[i]);
-            if (d < Wrap360(pdLon[iMin])) iMin = i;
-            if (d > Wrap360(pdLon[iMax])) iMax = i;
+            if (d < dMin) {
+                iMin = i;
+                dMin = d;
+            }
+            if (d > dMax) {
+                iMax = i;
+                dMax = d;
+            }
         }
         if (iMax == iMin + 1 || (iMin == kSamples - 1 && iMax == 0))
             nPolar = 1;
@@ -1632,7 +1644,10 @@ void CSatelliteLayer::DrawSatellitePasses(const CPaint& p, gfx::CRenderTarget& r
 
     // The whole track dashed, the part visible from home wide.
     const double dJumpX = std::trunc(W / 10.0), dJumpY = std::trunc(H / 10.0);
-    std::vector<gfx::PointF> T, V;
+    std::vector<gfx::PointF>& T = m_aTrackRun;
+    std::vector<gfx::PointF>& V = m_aVisibleRun;
+    T.clear();
+    V.clear();
     auto flush = [&](std::vector<gfx::PointF>& run, bool bVisible) {
         if (bVisible)
             StrokeLine(rt, m_brTrackVisible, nullptr, run, 3.0f);

@@ -237,6 +237,8 @@ private:
     gfx::PixelBuffer m_pixels;
     gfx::PixelRect m_rcPixels;
     std::vector<gfx::PointF> m_aSimple, m_aDashed;
+    // A track's runs of points while they are drawn (kept for their memory).
+    std::vector<gfx::PointF> m_aTrackRun, m_aVisibleRun;
     bool m_bPixelFill = false; // fills into m_pixels too
     bool m_bDeferTarget = true;
     // The frame's pixels the last of a paint's pixel work lays the picture

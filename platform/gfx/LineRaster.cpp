@@ -105,6 +105,61 @@ PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip)
             ClampToInt(std::ceil(rc.right * k)), ClampToInt(std::ceil(rc.bottom * k))};
 }
 
+#if defined(__x86_64__)
+namespace {
+
+const bool g_bAvx2Simplify = __builtin_cpu_supports("avx2");
+
+// The simplifier's search for the point farthest from the chord from
+// (ax, ay) along (dx, dy), eight points at a time over whole groups of
+// points i0 .. i1 - 1: the same float operations as its scalar loop, each
+// lane keeping its first largest, then the first of the lanes' largest.
+// Returns the first point not searched.
+__attribute__((target("avx2"))) size_t FarthestAvx2(const PointF* p, size_t i0, size_t i1, float ax, float ay,
+                                                     float dx, float dy, float len2, float& fMax, size_t& iMax)
+{
+    const __m256 vax = _mm256_set1_ps(ax), vay = _mm256_set1_ps(ay), vdx = _mm256_set1_ps(dx),
+                 vdy = _mm256_set1_ps(dy), vlen2 = _mm256_set1_ps(len2);
+    const bool bChord = len2 > 0.0f;
+    __m256 vMax = _mm256_set1_ps(fMax);
+    __m256i vIdx = _mm256_set1_epi32(static_cast<int>(iMax));
+    // The lanes of the points' x after the shuffle below: 0 1 4 5 2 3 6 7.
+    __m256i vAt = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(i0)), _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256i vEight = _mm256_set1_epi32(8);
+    size_t i = i0;
+    for (; i + 8 <= i1; i += 8) {
+        const __m256 lo = _mm256_loadu_ps(&p[i].x), hi = _mm256_loadu_ps(&p[i + 4].x);
+        const __m256 px = _mm256_sub_ps(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), vax);
+        const __m256 py = _mm256_sub_ps(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)), vay);
+        __m256 d2;
+        if (bChord) {
+            const __m256 c = _mm256_sub_ps(_mm256_mul_ps(px, vdy), _mm256_mul_ps(py, vdx));
+            d2 = _mm256_div_ps(_mm256_mul_ps(c, c), vlen2);
+        } else {
+            d2 = _mm256_add_ps(_mm256_mul_ps(px, px), _mm256_mul_ps(py, py));
+        }
+        const __m256 gt = _mm256_cmp_ps(d2, vMax, _CMP_GT_OQ);
+        vMax = _mm256_blendv_ps(vMax, d2, gt);
+        vIdx = _mm256_blendv_epi8(vIdx, vAt, _mm256_castps_si256(gt));
+        vAt = _mm256_add_epi32(vAt, vEight);
+    }
+    alignas(32) float afMax[8];
+    alignas(32) int anIdx[8];
+    _mm256_store_ps(afMax, vMax);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(anIdx), vIdx);
+    for (int k = 0; k < 8; ++k) {
+        const size_t n = static_cast<size_t>(anIdx[k]);
+        if (afMax[k] > fMax || (afMax[k] == fMax && n < iMax)) {
+            fMax = afMax[k];
+            iMax = n;
+        }
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
 void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vector<PointF>& aOut)
 {
     aOut.clear();
@@ -129,7 +184,11 @@ void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vec
         const float len2 = dx * dx + dy * dy;
         float fMax = -1.0f;
         size_t iMax = a;
-        for (size_t i = a + 1; i < b; ++i) {
+        size_t i = a + 1;
+#if defined(__x86_64__)
+        if (b - i >= 16 && g_bAvx2Simplify) i = FarthestAvx2(aIn.data(), i, b, ax, ay, dx, dy, len2, fMax, iMax);
+#endif
+        for (; i < b; ++i) {
             const float px = aIn[i].x - ax, py = aIn[i].y - ay;
             float d2;
             if (len2 > 0.0f) {
