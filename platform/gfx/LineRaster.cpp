@@ -718,6 +718,7 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
     // in a row it crosses the line half a step above the row's middle
     // (floored to the grid), and its pixel is that x rounded.
     int64_t nRowMin = INT64_MAX, nRowMax = INT64_MIN;
+    aEdges.reserve(nCount);
     for (size_t i = 0; i < nCount; ++i) {
         const PointF a = pts[i], b = pts[i + 1 == nCount ? 0 : i + 1];
         const int64_t ax = Fixed(a.x), ay = Fixed(a.y), bx = Fixed(b.x), by = Fixed(b.y);
@@ -733,7 +734,25 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
     if (aEdges.empty()) return;
     const int64_t r0 = std::max<int64_t>(rc.top, nRowMin), r1 = std::min<int64_t>(rc.bottom, nRowMax);
     if (r0 >= r1) return;
-    std::sort(aEdges.begin(), aEdges.end(), [](const PolygonEdge& a, const PolygonEdge& b) { return a.nTop < b.nTop; });
+    // The edges in order of their first row: counted out by row (their
+    // rows are few against their number), else sorted.
+    thread_local std::vector<PolygonEdge> aByRow;
+    thread_local std::vector<uint32_t> anRowStart;
+    const int64_t nTopRows = nRowMax - nRowMin;
+    if (nTopRows <= 4 * static_cast<int64_t>(aEdges.size()) + 64) {
+        anRowStart.assign(static_cast<size_t>(nTopRows) + 1, 0);
+        for (const PolygonEdge& e : aEdges)
+            ++anRowStart[static_cast<size_t>(e.nTop - nRowMin) + 1];
+        for (size_t k = 1; k < anRowStart.size(); ++k)
+            anRowStart[k] += anRowStart[k - 1];
+        aByRow.resize(aEdges.size());
+        for (const PolygonEdge& e : aEdges)
+            aByRow[anRowStart[static_cast<size_t>(e.nTop - nRowMin)]++] = e;
+        aEdges.swap(aByRow);
+    } else {
+        std::stable_sort(aEdges.begin(), aEdges.end(),
+                         [](const PolygonEdge& a, const PolygonEdge& b) { return a.nTop < b.nTop; });
+    }
     struct Crossing {
         int64_t x; // on the grid
         int nDir;
