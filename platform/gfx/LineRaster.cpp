@@ -711,27 +711,35 @@ namespace {
 template <class Span>
 void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vector<PolygonEdge>& aEdges, Span&& span)
 {
-    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
+    if (rc.left >= rc.right || rc.top >= rc.bottom || nCount < 3) return;
     for (size_t i = 0; i < nCount; ++i)
         if (!(std::fabs(pts[i].x) < kFillLimit) || !(std::fabs(pts[i].y) < kFillLimit)) return;
     // Each edge takes the rows from its rounded top to its rounded bottom;
     // in a row it crosses the line half a step above the row's middle
     // (floored to the grid), and its pixel is that x rounded.
     int64_t nRowMin = INT64_MAX, nRowMax = INT64_MIN;
-    aEdges.reserve(nCount);
+    // The scratch only grows: edges are written in place and counted.
+    if (aEdges.size() < nCount) aEdges.resize(nCount);
+    size_t nEdges = 0;
+    int64_t ax = Fixed(pts[0].x), ay = Fixed(pts[0].y), nRowA = RoundFixed(ay);
     for (size_t i = 0; i < nCount; ++i) {
-        const PointF a = pts[i], b = pts[i + 1 == nCount ? 0 : i + 1];
-        const int64_t ax = Fixed(a.x), ay = Fixed(a.y), bx = Fixed(b.x), by = Fixed(b.y);
-        if (ay == by) continue;
-        const bool bDown = by > ay;
-        const int64_t ux = bDown ? ax : bx, uy = bDown ? ay : by, wx = bDown ? bx : ax, wy = bDown ? by : ay;
-        const int64_t nTop = RoundFixed(uy), nBottom = RoundFixed(wy);
-        if (nTop >= nBottom || nBottom <= rc.top || nTop >= rc.bottom) continue; // no row of the clip's
-        aEdges.push_back({nTop, nBottom, ux, uy, wx - ux, wy - uy, bDown ? 1 : -1});
-        nRowMin = std::min(nRowMin, nTop);
-        nRowMax = std::max(nRowMax, nBottom);
+        const PointF b = pts[i + 1 == nCount ? 0 : i + 1];
+        const int64_t bx = Fixed(b.x), by = Fixed(b.y), nRowB = RoundFixed(by);
+        if (ay != by) {
+            const bool bDown = by > ay;
+            const int64_t ux = bDown ? ax : bx, uy = bDown ? ay : by, wx = bDown ? bx : ax, wy = bDown ? by : ay;
+            const int64_t nTop = bDown ? nRowA : nRowB, nBottom = bDown ? nRowB : nRowA;
+            if (nTop < nBottom && nBottom > rc.top && nTop < rc.bottom) { // rows of the clip's
+                aEdges[nEdges++] = {nTop, nBottom, ux, uy, wx - ux, wy - uy, bDown ? 1 : -1};
+                nRowMin = std::min(nRowMin, nTop);
+                nRowMax = std::max(nRowMax, nBottom);
+            }
+        }
+        ax = bx;
+        ay = by;
+        nRowA = nRowB;
     }
-    if (aEdges.empty()) return;
+    if (nEdges == 0) return;
     const int64_t r0 = std::max<int64_t>(rc.top, nRowMin), r1 = std::min<int64_t>(rc.bottom, nRowMax);
     if (r0 >= r1) return;
     // The edges in order of their first row: counted out by row (their
@@ -739,18 +747,18 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
     thread_local std::vector<PolygonEdge> aByRow;
     thread_local std::vector<uint32_t> anRowStart;
     const int64_t nTopRows = nRowMax - nRowMin;
-    if (nTopRows <= 4 * static_cast<int64_t>(aEdges.size()) + 64) {
+    if (nTopRows <= 4 * static_cast<int64_t>(nEdges) + 64) {
         anRowStart.assign(static_cast<size_t>(nTopRows) + 1, 0);
-        for (const PolygonEdge& e : aEdges)
-            ++anRowStart[static_cast<size_t>(e.nTop - nRowMin) + 1];
+        for (size_t k = 0; k < nEdges; ++k)
+            ++anRowStart[static_cast<size_t>(aEdges[k].nTop - nRowMin) + 1];
         for (size_t k = 1; k < anRowStart.size(); ++k)
             anRowStart[k] += anRowStart[k - 1];
-        aByRow.resize(aEdges.size());
-        for (const PolygonEdge& e : aEdges)
-            aByRow[anRowStart[static_cast<size_t>(e.nTop - nRowMin)]++] = e;
+        if (aByRow.size() < nEdges) aByRow.resize(nEdges);
+        for (size_t k = 0; k < nEdges; ++k)
+            aByRow[anRowStart[static_cast<size_t>(aEdges[k].nTop - nRowMin)]++] = aEdges[k];
         aEdges.swap(aByRow);
     } else {
-        std::stable_sort(aEdges.begin(), aEdges.end(),
+        std::stable_sort(aEdges.begin(), aEdges.begin() + static_cast<std::ptrdiff_t>(nEdges),
                          [](const PolygonEdge& a, const PolygonEdge& b) { return a.nTop < b.nTop; });
     }
     struct Crossing {
@@ -762,7 +770,7 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
     apActive.clear();
     size_t nNext = 0;
     for (int64_t r = r0; r < r1; ++r) {
-        while (nNext < aEdges.size() && aEdges[nNext].nTop <= r)
+        while (nNext < nEdges && aEdges[nNext].nTop <= r)
             apActive.push_back(&aEdges[nNext++]);
         aCross.clear();
         size_t nKeep = 0;
@@ -809,7 +817,6 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
 bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCount, uint32_t nColour,
                         const PixelRect& rcClip, std::vector<PolygonEdge>& aEdges)
 {
-    aEdges.clear();
     if (!FillsLikeCairo(pts, nCount)) return false;
     if (!target.pPixels || nCount < 3 || nColour == 0) return true;
     const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
@@ -824,7 +831,6 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
 bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, const PixelRect& rcClip,
                      std::vector<PixelRun>& aRuns, std::vector<PolygonEdge>& aEdges)
 {
-    aEdges.clear();
     if (!FillsLikeCairo(pts, nCount)) return false;
     if (nCount < 3) return true;
     const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, nWidth),
