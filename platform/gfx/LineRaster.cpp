@@ -87,12 +87,18 @@ inline uint32_t Over(uint32_t nDst, uint32_t s)
     return rb | (ag << 8);
 }
 
+// The colour at coverage step m.
+inline uint32_t SourceStep(uint32_t nColour, uint32_t m)
+{
+    return (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
+           (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
+}
+
 // The colour at each of the 256 coverage steps.
 void SourceSteps(uint32_t nColour, uint32_t (&anSource)[256])
 {
     for (uint32_t m = 0; m < 256; ++m)
-        anSource[m] = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
-                      (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
+        anSource[m] = SourceStep(nColour, m);
 }
 
 // The step of a pixel's covered area: 0 leaves it alone.
@@ -107,6 +113,7 @@ struct RowPieces {
     alignas(16) float afX0[4]; // x0 <= x1
     alignas(16) float afX1[4];
     alignas(16) float afArea[4]; // signed height within the row
+    float fLo, fHi;              // the least x0 and the greatest x1 (NaN left out), or the polygon's extent
 };
 
 // Up to four edges of a polygon, one a lane: from (xTop, yTop) down to
@@ -120,8 +127,9 @@ struct RowEdges {
     alignas(16) float afSign[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     // Each edge's piece between fTop and fBottom: a bit for each edge that
-    // has one (its lanes in out hold it).
-    unsigned Pieces(float fTop, float fBottom, RowPieces& out) const
+    // has one (its lanes in out hold it). out's fLo starts at xMax, fHi at
+    // xMin.
+    unsigned Pieces(float fTop, float fBottom, float xMin, float xMax, RowPieces& out) const
     {
 #if defined(__SSE2__)
         // As the scalar code below, lane by lane (min and max taken in
@@ -131,10 +139,25 @@ struct RowEdges {
         const __m128 yb = _mm_min_ps(_mm_set1_ps(fBottom), _mm_load_ps(afYBottom));
         const __m128 xa = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(ya, yTop), k));
         const __m128 xb = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(yb, yTop), k));
-        _mm_store_ps(out.afX0, _mm_min_ps(xb, xa));
-        _mm_store_ps(out.afX1, _mm_max_ps(xb, xa));
+        const __m128 x0 = _mm_min_ps(xb, xa), x1 = _mm_max_ps(xb, xa);
+        _mm_store_ps(out.afX0, x0);
+        _mm_store_ps(out.afX1, x1);
         _mm_store_ps(out.afArea, _mm_mul_ps(_mm_load_ps(afSign), _mm_sub_ps(yb, ya)));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(ya, yb)));
+        const __m128 in = _mm_cmplt_ps(ya, yb);
+        // The least and greatest of the pieces' ends; lanes without a piece,
+        // and NaN, take the start value (as std::min and std::max pass NaN
+        // by). Equal values differ only in the sign of zero, which no use
+        // of them sees.
+        const __m128 in0 = _mm_and_ps(in, _mm_cmpord_ps(x0, x0)), in1 = _mm_and_ps(in, _mm_cmpord_ps(x1, x1));
+        __m128 lo = _mm_or_ps(_mm_and_ps(in0, x0), _mm_andnot_ps(in0, _mm_set1_ps(xMax)));
+        __m128 hi = _mm_or_ps(_mm_and_ps(in1, x1), _mm_andnot_ps(in1, _mm_set1_ps(xMin)));
+        lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
+        hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+        lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+        hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+        out.fLo = _mm_cvtss_f32(lo);
+        out.fHi = _mm_cvtss_f32(hi);
+        return static_cast<unsigned>(_mm_movemask_ps(in));
 #else
         unsigned nMask = 0;
         for (int e = 0; e < 4; ++e) {
@@ -144,6 +167,13 @@ struct RowEdges {
             out.afX1[e] = std::max(xa, xb);
             out.afArea[e] = afSign[e] * (yb - ya);
             if (ya < yb) nMask |= 1u << e;
+        }
+        out.fLo = xMax;
+        out.fHi = xMin;
+        for (unsigned m = nMask; m != 0; m &= m - 1) {
+            const int e = __builtin_ctz(m);
+            out.fLo = std::min(out.fLo, out.afX0[e]);
+            out.fHi = std::max(out.fHi, out.afX1[e]);
         }
         return nMask;
 #endif
@@ -260,6 +290,40 @@ inline void AddPiece(Sums& sums, float x0, float x1, float fArea, int nCols, flo
     sums.Steps(c0, c1, a, b, fSlope);
 }
 
+// The pixels of n coverages in the colour: SourceSteps' colour at each
+// one's CoverageStep. Works four at a time: reads and writes up to three
+// floats and pixels past n.
+inline void CoveragePixels(const float* pCoverage, uint32_t* pOut, int n, uint32_t nColour)
+{
+#if defined(__SSE2__)
+    // CoverageStep and Mul8 lane by lane: the same float operations, and
+    // each channel times the step rounded as Mul8 does.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(nColour)), zero);
+    const __m128 k255 = _mm_set1_ps(255.0f), kHalf = _mm_set1_ps(0.5f), kOne = _mm_set1_ps(1.0f);
+    const __m128 kLeast = _mm_set1_ps(0.5f / 255.0f);
+    const __m128i kFull = _mm_set1_epi32(255), k80 = _mm_set1_epi16(0x80);
+    auto times = [&](__m128i m) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(colour, m), k80);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (int x = 0; x < n; x += 4) {
+        const __m128 c = _mm_loadu_ps(pCoverage + x);
+        const __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, k255), kHalf));
+        const __m128i bFull = _mm_castps_si128(_mm_cmpge_ps(c, kOne));
+        const __m128i bSome = _mm_castps_si128(_mm_cmpge_ps(c, kLeast));
+        const __m128i step = _mm_or_si128(_mm_and_si128(bFull, kFull), _mm_andnot_si128(bFull, _mm_and_si128(bSome, t)));
+        const __m128i s16 = _mm_packs_epi32(step, step);      // steps 0 1 2 3 in 16-bit lanes
+        const __m128i s01 = _mm_unpacklo_epi16(s16, s16);     // 0 0 1 1 2 2 3 3
+        const __m128i p01 = times(_mm_unpacklo_epi32(s01, s01)), p23 = times(_mm_unpackhi_epi32(s01, s01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + x), _mm_packus_epi16(p01, p23));
+    }
+#else
+    for (int x = 0; x < n; ++x)
+        pOut[x] = SourceStep(nColour, CoverageStep(pCoverage[x]));
+#endif
+}
+
 // Source-over of n source pixels onto n destination pixels. Laying a
 // transparent pixel over another leaves it as it is, so no pixel is tested,
 // and the loop vectorises.
@@ -353,17 +417,14 @@ void CLineRaster::DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const Po
                                uint32_t nColour, const PixelRect& rcClip, float fScale)
 {
     if (!Rasterize(nWidth, nHeight, pts, nCount, fWidth, nColour, rcClip, fScale)) return;
-    uint32_t anSource[256];
-    SourceSteps(nColour, anSource);
-    // The merged runs hold no more pixels than the pieces' spans.
+    // The merged runs hold no more pixels than the pieces' spans (and a
+    // few floats of slack for the last run's last four).
     size_t nUsed = out.anPixels.size();
-    out.anPixels.resize(nUsed + m_nCoverage);
+    out.anPixels.resize(nUsed + m_nCoverage + 3);
     ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
         out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nUsed)});
-        uint32_t* pOut = out.anPixels.data() + nUsed;
+        CoveragePixels(pCoverage, out.anPixels.data() + nUsed, x1 - x0, nColour);
         nUsed += static_cast<size_t>(x1 - x0);
-        for (int x = x0; x < x1; ++x)
-            pOut[x - x0] = anSource[CoverageStep(pCoverage[x - x0])];
     });
     out.anPixels.resize(nUsed);
 }
@@ -525,16 +586,11 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     for (int r = r0; r <= r1; ++r) {
         const float fTop = static_cast<float>(r), fBottom = fTop + 1.0f;
         RowPieces pieces;
-        const unsigned nPieces = edges.Pieces(fTop, fBottom, pieces); // a bit for each edge with a piece
+        // A bit for each edge with a piece in the row.
+        const unsigned nPieces = edges.Pieces(fTop, fBottom, xMin, xMax, pieces);
         if (nPieces == 0) continue;
-        float lo = xMax, hi = xMin;
-        for (unsigned m = nPieces; m != 0; m &= m - 1) {
-            const int e = __builtin_ctz(m);
-            lo = std::min(lo, pieces.afX0[e]);
-            hi = std::max(hi, pieces.afX1[e]);
-        }
-        const int xl = std::max(FloorToInt(lo), m_rcClip.left);
-        const int xr = std::min(FloorToInt(hi), m_rcClip.right - 1);
+        const int xl = std::max(FloorToInt(pieces.fLo), m_rcClip.left);
+        const int xr = std::min(FloorToInt(pieces.fHi), m_rcClip.right - 1);
         if (xr < xl) continue;
         const int nCols = xr - xl + 1;
         // The row is summed in place at the end of the coverage, with slack
@@ -639,7 +695,7 @@ void CLineRaster::ForEachRun(Put&& put)
         if (j == i + 1) {
             put(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
         } else {
-            m_afRow.assign(static_cast<size_t>(x1 - first.x0), 0.0f);
+            m_afRow.assign(static_cast<size_t>(x1 - first.x0) + 3, 0.0f); // three past the run for CoveragePixels
             for (size_t k = i; k < j; ++k) {
                 const Span& s = pSorted[k];
                 const float* pSrc = m_afCoverage.data() + s.nFirst;
