@@ -324,6 +324,18 @@ inline void CoveragePixels(const float* pCoverage, uint32_t* pOut, int n, uint32
 #endif
 }
 
+// pDst[x] += pSrc[x] for n floats, four at a time where SSE2 allows.
+inline void AddCoverage(float* pDst, const float* pSrc, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_ps(pDst + x, _mm_add_ps(_mm_loadu_ps(pDst + x), _mm_loadu_ps(pSrc + x)));
+#endif
+    for (; x < n; ++x)
+        pDst[x] += pSrc[x];
+}
+
 // Source-over of n source pixels onto n destination pixels. Laying a
 // transparent pixel over another leaves it as it is, so no pixel is tested,
 // and the loop vectorises.
@@ -695,14 +707,21 @@ void CLineRaster::ForEachRun(Put&& put)
         if (j == i + 1) {
             put(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
         } else {
-            m_afRow.assign(static_cast<size_t>(x1 - first.x0) + 3, 0.0f); // three past the run for CoveragePixels
+            // The sum in a buffer on the stack when the run is short, with
+            // room for four past its end (for the clearing and for put).
+            const int nRun = x1 - first.x0;
+            constexpr int kShort = 60;
+            float afShort[kShort + 4];
+            if (nRun > kShort && m_afRow.size() < static_cast<size_t>(nRun) + 4)
+                m_afRow.resize(static_cast<size_t>(nRun) + 4);
+            float* pRow = nRun > kShort ? m_afRow.data() : afShort;
+            for (int x = 0; x <= nRun; x += 4)
+                StoreZeros4(pRow + x);
             for (size_t k = i; k < j; ++k) {
                 const Span& s = pSorted[k];
-                const float* pSrc = m_afCoverage.data() + s.nFirst;
-                for (int x = s.x0; x < s.x1; ++x)
-                    m_afRow[static_cast<size_t>(x - first.x0)] += pSrc[x - s.x0];
+                AddCoverage(pRow + (s.x0 - first.x0), m_afCoverage.data() + s.nFirst, s.x1 - s.x0);
             }
-            put(first.y, first.x0, x1, m_afRow.data());
+            put(first.y, first.x0, x1, pRow);
         }
         i = j;
     }
