@@ -113,18 +113,64 @@ struct RowPieces {
     alignas(16) float afX0[4]; // x0 <= x1
     alignas(16) float afX1[4];
     alignas(16) float afArea[4]; // signed height within the row
-    float fLo, fHi;              // the least x0 and the greatest x1 (NaN left out), or the polygon's extent
+    // The columns of the least x0 and of the greatest x1 (NaN left out;
+    // the polygon's extent when there is none), floored; beyond 1e9 pixels
+    // either way they lie beyond 1e9.
+    int nLo, nHi;
 };
 
 // Up to four edges of a polygon, one a lane: from (xTop, yTop) down to
 // yBottom (yTop < yBottom), fSign the side it leaves covered. A lane
 // without an edge starts below its end.
 struct RowEdges {
-    alignas(16) float afXTop[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    alignas(16) float afYTop[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    alignas(16) float afYBottom[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    alignas(16) float afDxDy[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    alignas(16) float afSign[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) float afXTop[4];
+    alignas(16) float afYTop[4];
+    alignas(16) float afYBottom[4];
+    alignas(16) float afDxDy[4];
+    alignas(16) float afSign[4];
+
+    // The edges of the polygon v[0..nVertices) (3 or 4); false when all
+    // are horizontal.
+    bool Set(const PointF* v, int nVertices)
+    {
+#if defined(__SSE2__)
+        // As the scalar code below, lane by lane; a triangle's fourth lane
+        // runs from its first vertex to itself.
+        const PointF d = nVertices == 4 ? v[3] : v[0];
+        const __m128 ax = _mm_setr_ps(v[0].x, v[1].x, v[2].x, d.x), ay = _mm_setr_ps(v[0].y, v[1].y, v[2].y, d.y);
+        const __m128 bx = _mm_setr_ps(v[1].x, v[2].x, d.x, v[0].x), by = _mm_setr_ps(v[1].y, v[2].y, d.y, v[0].y);
+        const __m128 flat = _mm_cmpeq_ps(ay, by), down = _mm_cmpgt_ps(by, ay);
+        auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+        const __m128 ux = pick(down, ax, bx), uy = pick(down, ay, by), wx = pick(down, bx, ax), wy = pick(down, by, ay);
+        const __m128 k = _mm_div_ps(_mm_sub_ps(wx, ux), _mm_sub_ps(wy, uy));
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        _mm_store_ps(afXTop, pick(flat, zero, ux));
+        _mm_store_ps(afYTop, pick(flat, one, uy));
+        _mm_store_ps(afYBottom, pick(flat, zero, wy));
+        _mm_store_ps(afDxDy, pick(flat, zero, k));
+        _mm_store_ps(afSign, pick(flat, zero, pick(down, one, _mm_set1_ps(-1.0f))));
+        return _mm_movemask_ps(flat) != 15;
+#else
+        bool bAny = false;
+        for (int i = 0; i < 4; ++i) {
+            const PointF a = i < nVertices ? v[i] : v[0], b = i + 1 < nVertices ? v[i + 1] : v[0];
+            if (a.y == b.y) { // a lane that starts below its end
+                afXTop[i] = afYBottom[i] = afDxDy[i] = afSign[i] = 0.0f;
+                afYTop[i] = 1.0f;
+                continue;
+            }
+            const bool bDown = b.y > a.y;
+            const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
+            afXTop[i] = u.x;
+            afYTop[i] = u.y;
+            afYBottom[i] = w.y;
+            afDxDy[i] = (w.x - u.x) / (w.y - u.y);
+            afSign[i] = bDown ? 1.0f : -1.0f;
+            bAny = true;
+        }
+        return bAny;
+#endif
+    }
 
     // Each edge's piece between fTop and fBottom: a bit for each edge that
     // has one (its lanes in out hold it). out's fLo starts at xMax, fHi at
@@ -155,8 +201,13 @@ struct RowEdges {
         hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
         lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
         hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
-        out.fLo = _mm_cvtss_f32(lo);
-        out.fHi = _mm_cvtss_f32(hi);
+        // Both floored at once, as FloorToInt does within +-1e9.
+        __m128 ends = _mm_unpacklo_ps(lo, hi);
+        ends = _mm_max_ps(_mm_min_ps(ends, _mm_set1_ps(1.0e9f)), _mm_set1_ps(-1.0e9f));
+        __m128i n = _mm_cvttps_epi32(ends);
+        n = _mm_add_epi32(n, _mm_castps_si128(_mm_cmplt_ps(ends, _mm_cvtepi32_ps(n)))); // one less below zero
+        out.nLo = _mm_cvtsi128_si32(n);
+        out.nHi = _mm_cvtsi128_si32(_mm_srli_si128(n, 4));
         return static_cast<unsigned>(_mm_movemask_ps(in));
 #else
         unsigned nMask = 0;
@@ -168,13 +219,14 @@ struct RowEdges {
             out.afArea[e] = afSign[e] * (yb - ya);
             if (ya < yb) nMask |= 1u << e;
         }
-        out.fLo = xMax;
-        out.fHi = xMin;
+        float lo = xMax, hi = xMin;
         for (unsigned m = nMask; m != 0; m &= m - 1) {
             const int e = __builtin_ctz(m);
-            out.fLo = std::min(out.fLo, out.afX0[e]);
-            out.fHi = std::max(out.fHi, out.afX1[e]);
+            lo = std::min(lo, out.afX0[e]);
+            hi = std::max(hi, out.afX1[e]);
         }
+        out.nLo = FloorToInt(lo);
+        out.nHi = FloorToInt(hi);
         return nMask;
 #endif
     }
@@ -577,23 +629,10 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     const int r0 = std::max(FloorToInt(yMin), m_rcClip.top);
     const int r1 = std::min(CeilToInt(yMax) - 1, m_rcClip.bottom - 1);
     if (r0 > r1) return; // none of the clip's rows (a piece of another band's)
-    // The edges side by side, one a lane; a lane without an edge has no
-    // piece in any row.
+    // The edges side by side, edge i (from vertex i to the next) in lane i;
+    // a horizontal edge adds no area, and has no piece in any row.
     RowEdges edges;
-    int nEdges = 0;
-    for (int i = 0; i < nVertices; ++i) {
-        const PointF a = v[i], b = v[i + 1 == nVertices ? 0 : i + 1];
-        if (a.y == b.y) continue; // a horizontal edge adds no area
-        const bool bDown = b.y > a.y;
-        const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
-        edges.afXTop[nEdges] = u.x;
-        edges.afYTop[nEdges] = u.y;
-        edges.afYBottom[nEdges] = w.y;
-        edges.afDxDy[nEdges] = (w.x - u.x) / (w.y - u.y);
-        edges.afSign[nEdges] = bDown ? 1.0f : -1.0f;
-        ++nEdges;
-    }
-    if (nEdges == 0) return;
+    if (!edges.Set(v, nVertices)) return;
     const size_t nSpans = m_aSpans.size();
     for (int r = r0; r <= r1; ++r) {
         const float fTop = static_cast<float>(r), fBottom = fTop + 1.0f;
@@ -601,8 +640,8 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
         // A bit for each edge with a piece in the row.
         const unsigned nPieces = edges.Pieces(fTop, fBottom, xMin, xMax, pieces);
         if (nPieces == 0) continue;
-        const int xl = std::max(FloorToInt(pieces.fLo), m_rcClip.left);
-        const int xr = std::min(FloorToInt(pieces.fHi), m_rcClip.right - 1);
+        const int xl = std::max(pieces.nLo, m_rcClip.left);
+        const int xr = std::min(pieces.nHi, m_rcClip.right - 1);
         if (xr < xl) continue;
         const int nCols = xr - xl + 1;
         // The row is summed in place at the end of the coverage, with slack
