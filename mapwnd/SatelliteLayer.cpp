@@ -691,10 +691,6 @@ private:
         const size_t nBands = static_cast<size_t>((px.nHeight + kBlockRows - 1) / kBlockRows);
         m_nTileWidth = TileWidth(px.nWidth);
         m_anTiles.assign(nBands, 0);
-        m_anPartTiles.assign(nBands, 0);
-        for (const gfx::PixelRect& rc : m_aPartPieces)
-            for (int b = rc.top / kBlockRows; b <= (rc.bottom - 1) / kBlockRows; ++b)
-                m_anPartTiles[static_cast<size_t>(b)] |= TileBits(rc.left, rc.right, m_nTileWidth);
         m_bClears = false;
         for (size_t i = 0; i < m_nOps; ++i) {
             const CSlot& slot = *m_apSlots[i];
@@ -737,16 +733,15 @@ private:
     // An op that is not the target's within pieces of rows y0 .. y1 - 1:
     // strips of rows one after another, each of one piece or more side by
     // side (the same rows, left to right).
-    // pnBandTiles: null, or the tiles of the pieces in each band (a band
-    // whose tiles no run of the op touches is passed over).
-    void DrawOp(size_t i, int y0, int y1, const gfx::PixelRect* pPieces, size_t nPieces,
-                const std::uint64_t* pnBandTiles = nullptr)
+    // A strip whose tiles no run of the op touches is passed over.
+    void DrawOp(size_t i, int y0, int y1, const gfx::PixelRect* pPieces, size_t nPieces)
     {
         const CSlot& slot = *m_apSlots[i];
         if (slot.op.eKind == COp::Line || slot.op.eKind == COp::Fill) {
-            if (slot.nWidth != m_px.nWidth || slot.nHeight != m_px.nHeight) pnBandTiles = nullptr; // other tiles
+            // The runs' tiles are the picture's when they are of its size.
+            const bool bTiles = slot.nWidth == m_px.nWidth && slot.nHeight == m_px.nHeight;
             for (size_t nHalf = 0; nHalf < kHalves; ++nHalf)
-                DrawRuns(slot.op, slot.aLayers[nHalf], slot.aIndex[nHalf], y0, y1, pPieces, nPieces, pnBandTiles);
+                DrawRuns(slot.op, slot.aLayers[nHalf], slot.aIndex[nHalf], y0, y1, pPieces, nPieces, bTiles);
             return;
         }
         for (size_t k = 0; k < nPieces; ++k)
@@ -780,7 +775,7 @@ private:
                     const gfx::PixelRect rc = Intersect(slot.op.rc, m_rc);
                     if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(i);
                 } else {
-                    DrawOp(i, y0, y1, m_aPartPieces.data(), m_aPartPieces.size(), m_anPartTiles.data());
+                    DrawOp(i, y0, y1, m_aPartPieces.data(), m_aPartPieces.size());
                 }
             }
             for (const gfx::PixelRect& rcPiece : m_aPartPieces)
@@ -813,49 +808,57 @@ private:
     }
     // The runs of an op's layer within pieces (as DrawOp's).
     void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const typename CSlot::CIndex& index, int y0, int y1,
-                  const gfx::PixelRect* pPieces, size_t nPieces, const std::uint64_t* pnBandTiles)
+                  const gfx::PixelRect* pPieces, size_t nPieces, bool bTiles)
     {
         if (index.nRowBegin >= y1 || index.nRowEnd <= y0) return;
-        // The first run at y0 or below: within the band of y0.
-        const int nTop = std::max(y0, index.nRowBegin);
-        const size_t nBand = static_cast<size_t>(nTop / kBlockRows - index.nRowBegin / kBlockRows);
-        const gfx::PixelRun* pRun = std::lower_bound(layer.aRuns.data() + index.anBand[nBand],
-                                                     layer.aRuns.data() + index.anBand[nBand + 1], nTop,
-                                                     [](const gfx::PixelRun& r, int y) { return r.y < y; });
-        const gfx::PixelRun* const pEnd = layer.aRuns.data() + layer.aRuns.size();
-        const gfx::PixelRect* pStrip = pPieces;
+        const int nBand0 = index.nRowBegin / kBlockRows;
+        const gfx::PixelRun* const pBegin = layer.aRuns.data();
+        const gfx::PixelRun* const pEnd = pBegin + layer.aRuns.size();
+        const gfx::PixelRun* pRun = pBegin;
         const gfx::PixelRect* const pPiecesEnd = pPieces + nPieces;
         const bool bFill = op.eKind == COp::Fill;
-        auto rowLess = [](const gfx::PixelRun& r, int y) { return r.y < y; };
-        const int nBand0 = index.nRowBegin / kBlockRows;
-        int nBandSeen = -1;
-        for (; pRun != pEnd && pRun->y < y1; ++pRun) {
-            const int y = pRun->y;
-            if (pnBandTiles && y / kBlockRows != nBandSeen) {
-                nBandSeen = y / kBlockRows;
-                const size_t k = static_cast<size_t>(nBandSeen - nBand0);
-                if ((index.anTiles[k] & pnBandTiles[nBandSeen]) == 0) {
-                    pRun = layer.aRuns.data() + index.anBand[k + 1] - 1;
-                    continue;
-                }
-            }
-            while (pStrip->bottom <= y)
-                if (++pStrip == pPiecesEnd) return;
-            if (pStrip->top > y) {
-                // Rows of no piece: on to the strip's first row.
-                pRun = std::lower_bound(pRun, pEnd, pStrip->top, rowLess) - 1;
+        for (const gfx::PixelRect* pStrip = pPieces; pStrip != pPiecesEnd;) {
+            const gfx::PixelRect* pStripEnd = pStrip + 1;
+            while (pStripEnd != pPiecesEnd && pStripEnd->top == pStrip->top)
+                ++pStripEnd;
+            const int nTop = std::max(pStrip->top, index.nRowBegin), nBottom = std::min(pStrip->bottom, index.nRowEnd);
+            if (nTop >= nBottom || (bTiles && !TouchesTiles(index, nTop, nBottom, pStrip, pStripEnd))) {
+                pStrip = pStripEnd;
                 continue;
             }
-            for (const gfx::PixelRect* p = pStrip; p != pPiecesEnd && p->top == pStrip->top; ++p) {
-                const int x0 = std::max(pRun->x0, p->left), x1 = std::min(pRun->x1, p->right);
-                if (x0 >= x1) continue;
-                uint32_t* pDst = m_px.pPixels + static_cast<size_t>(y) * static_cast<size_t>(m_px.nStride) + x0;
-                if (bFill)
-                    gfx::OverFillRow(pDst, op.nColour, x1 - x0);
-                else
-                    LayRun(pDst, layer.anPixels.data() + pRun->nFirst + (x0 - pRun->x0), x1 - x0, op.nTimes);
+            // The strip's first run: from the first of its band on.
+            const size_t nBand = static_cast<size_t>(nTop / kBlockRows - nBand0);
+            pRun = std::max(pRun, pBegin + index.anBand[nBand]);
+            if (pRun != pEnd && pRun->y < nTop)
+                pRun = std::lower_bound(pRun, pBegin + index.anBand[nBand + 1], nTop,
+                                        [](const gfx::PixelRun& r, int y) { return r.y < y; });
+            for (; pRun != pEnd && pRun->y < nBottom; ++pRun) {
+                for (const gfx::PixelRect* p = pStrip; p != pStripEnd; ++p) {
+                    const int x0 = std::max(pRun->x0, p->left), x1 = std::min(pRun->x1, p->right);
+                    if (x0 >= x1) continue;
+                    uint32_t* pDst =
+                        m_px.pPixels + static_cast<size_t>(pRun->y) * static_cast<size_t>(m_px.nStride) + x0;
+                    if (bFill)
+                        gfx::OverFillRow(pDst, op.nColour, x1 - x0);
+                    else
+                        LayRun(pDst, layer.anPixels.data() + pRun->nFirst + (x0 - pRun->x0), x1 - x0, op.nTimes);
+                }
             }
+            pStrip = pStripEnd;
         }
+    }
+    // Whether the runs of a layer in rows nTop .. nBottom - 1 may touch the
+    // pieces' tiles.
+    bool TouchesTiles(const typename CSlot::CIndex& index, int nTop, int nBottom, const gfx::PixelRect* pPiece,
+                      const gfx::PixelRect* pPiecesEnd) const
+    {
+        std::uint64_t nPieceTiles = 0;
+        for (; pPiece != pPiecesEnd; ++pPiece)
+            if (pPiece->left < pPiece->right) nPieceTiles |= TileBits(pPiece->left, pPiece->right, m_nTileWidth);
+        const int nBand0 = index.nRowBegin / kBlockRows;
+        for (int b = nTop / kBlockRows; b <= (nBottom - 1) / kBlockRows; ++b)
+            if (index.anTiles[static_cast<size_t>(b - nBand0)] & nPieceTiles) return true;
+        return false;
     }
     // A line's pixels laid nTimes over n pixels: a short run (most of a
     // thin line's) here, pixel by pixel.
@@ -882,7 +885,6 @@ private:
     gfx::PixelRect m_rcRecord;
     std::vector<gfx::PixelRect> m_aTargetParts, m_aPieces, m_aCovered;
     std::vector<gfx::PixelRect> m_aPartPieces; // the target's parts cut as the blocks' pieces, strip by strip
-    std::vector<std::uint64_t> m_anPartTiles;  // their tiles in each band
     std::vector<CBlock> m_aBlocks;
     std::vector<int> m_anBands, m_anCuts;
     gfx::PixelBuffer m_px, m_picture;
