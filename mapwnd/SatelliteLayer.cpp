@@ -22,6 +22,11 @@
 #include "mapwnd/LayerSignature.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
+#include "platform/gfx/PixelOver.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -336,8 +341,8 @@ public:
                     std::this_thread::yield();
             } else {
                 RunTargetParts();
-                for (const gfx::PixelRect& rcBlock : m_aBlocks)
-                    RunBlock(0, rcBlock);
+                for (const CBlock& block : m_aBlocks)
+                    RunBlock(0, block);
             }
             m_bLaid = m_layOnto.pPixels != nullptr;
             m_rcLaidDrawn = Union(m_arcDrawn[0], m_arcDrawn[1]);
@@ -391,6 +396,13 @@ private:
             std::vector<uint32_t> anBand;
             std::vector<std::uint64_t> anTiles; // the tiles its runs touch in each band
         } aIndex[2];
+    };
+    // The blocks either thread draws: a band's pieces that no target op
+    // touches, strip by strip (rows y0 .. y1 - 1).
+    struct CBlock {
+        size_t nBand;
+        int y0, y1;
+        uint32_t nFirst, nEnd; // its pieces
     };
     // Each op is two items to turn into runs: its rows above its split row,
     // and the others (none for an op that is not split).
@@ -549,31 +561,52 @@ private:
         bool bPictureOnly = true;
         for (size_t i = 0; i < m_nOps && bPictureOnly; ++i)
             bPictureOnly = Op(i).eKind == COp::Picture;
-        const int nBlockRows = bPictureOnly ? std::max(kBlockRows, (m_rc.bottom - m_rc.top + 7) / 8) : kBlockRows;
-        m_anCuts.clear();
-        for (int y = m_rc.top; y < m_rc.bottom; y += nBlockRows)
-            m_anCuts.push_back(y);
-        m_anCuts.push_back(m_rc.bottom);
+        // The bands of kBlockRows rows lie on the runs' bands.
+        m_anBands.clear();
+        if (bPictureOnly) {
+            const int nRows = std::max(kBlockRows, (m_rc.bottom - m_rc.top + 7) / 8);
+            for (int y = m_rc.top; y < m_rc.bottom; y += nRows)
+                m_anBands.push_back(y);
+        } else {
+            m_anBands.push_back(m_rc.top);
+            for (int y = (m_rc.top / kBlockRows + 1) * kBlockRows; y < m_rc.bottom; y += kBlockRows)
+                m_anBands.push_back(y);
+        }
+        m_anBands.push_back(m_rc.bottom);
+        m_anCuts = m_anBands;
         for (const gfx::PixelRect& rc : m_aTargetParts) {
             m_anCuts.push_back(rc.top);
             m_anCuts.push_back(rc.bottom);
         }
         std::sort(m_anCuts.begin(), m_anCuts.end());
         m_anCuts.erase(std::unique(m_anCuts.begin(), m_anCuts.end()), m_anCuts.end());
+        m_aPieces.clear();
+        m_aPartPieces.clear();
         m_aBlocks.clear();
+        size_t nBand = 0;
         for (size_t k = 0; k + 1 < m_anCuts.size(); ++k) {
             const int y0 = m_anCuts[k], y1 = m_anCuts[k + 1];
+            while (m_anBands[nBand + 1] <= y0)
+                ++nBand;
             m_aCovered.clear();
             for (const gfx::PixelRect& rc : m_aTargetParts)
                 if (rc.top <= y0 && rc.bottom >= y1) m_aCovered.push_back(rc);
             std::sort(m_aCovered.begin(), m_aCovered.end(),
                       [](const gfx::PixelRect& a, const gfx::PixelRect& b) { return a.left < b.left; });
+            const size_t nFirst = m_aPieces.size();
             int x = m_rc.left;
             for (const gfx::PixelRect& rc : m_aCovered) {
-                if (x < rc.left) m_aBlocks.push_back({x, y0, rc.left, y1});
+                m_aPartPieces.push_back({rc.left, y0, rc.right, y1});
+                if (x < rc.left) m_aPieces.push_back({x, y0, rc.left, y1});
                 x = std::max(x, rc.right);
             }
-            if (x < m_rc.right) m_aBlocks.push_back({x, y0, m_rc.right, y1});
+            if (x < m_rc.right) m_aPieces.push_back({x, y0, m_rc.right, y1});
+            if (m_aPieces.size() == nFirst) continue;
+            // A strip of the band: the band's block grows by it.
+            if (m_aBlocks.empty() || m_aBlocks.back().nBand != nBand)
+                m_aBlocks.push_back({nBand, y0, y1, static_cast<uint32_t>(nFirst), 0});
+            m_aBlocks.back().y1 = y1;
+            m_aBlocks.back().nEnd = static_cast<uint32_t>(m_aPieces.size());
         }
     }
     static gfx::PixelRect Intersect(const gfx::PixelRect& a, const gfx::PixelRect& b)
@@ -692,11 +725,31 @@ private:
                         m_tilesPx.nStride == px.nStride && m_anDrawnTiles.size() == nBands;
     }
     // Every op but the target's on a block that no target op touches.
-    void RunBlock(int nThread, const gfx::PixelRect& rc)
+    void RunBlock(int nThread, const CBlock& block)
     {
+        const gfx::PixelRect* pPieces = m_aPieces.data() + block.nFirst;
+        const size_t nPieces = block.nEnd - block.nFirst;
         for (size_t i = 0; i < m_nOps; ++i)
-            if (Op(i).eKind != COp::Target) DrawPart(i, rc);
-        Lay(nThread, rc);
+            if (Op(i).eKind != COp::Target) DrawOp(i, block.y0, block.y1, pPieces, nPieces);
+        for (size_t k = 0; k < nPieces; ++k)
+            Lay(nThread, pPieces[k]);
+    }
+    // An op that is not the target's within pieces of rows y0 .. y1 - 1:
+    // strips of rows one after another, each of one piece or more side by
+    // side (the same rows, left to right).
+    // A strip whose tiles no run of the op touches is passed over.
+    void DrawOp(size_t i, int y0, int y1, const gfx::PixelRect* pPieces, size_t nPieces)
+    {
+        const CSlot& slot = *m_apSlots[i];
+        if (slot.op.eKind == COp::Line || slot.op.eKind == COp::Fill) {
+            // The runs' tiles are the picture's when they are of its size.
+            const bool bTiles = slot.nWidth == m_px.nWidth && slot.nHeight == m_px.nHeight;
+            for (size_t nHalf = 0; nHalf < kHalves; ++nHalf)
+                DrawRuns(slot.op, slot.aLayers[nHalf], slot.aIndex[nHalf], y0, y1, pPieces, nPieces, bTiles);
+            return;
+        }
+        for (size_t k = 0; k < nPieces; ++k)
+            DrawPart(i, pPieces[k]);
     }
     // A part of the picture finished: laid over the other buffer.
     void Lay(int nThread, const gfx::PixelRect& rc)
@@ -704,7 +757,7 @@ private:
         if (!m_layOnto.pPixels) return;
         auto lay = [&](const gfx::PixelRect& rcPart) {
             m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rcPart));
-            gfx::BlendPixels(m_layOnto, m_px, rcPart);
+            gfx::OverPixelRect(m_layOnto, m_px, rcPart);
         };
         // After a clear only the tiles drawn into can hold anything.
         if (m_bClears)
@@ -712,20 +765,25 @@ private:
         else
             lay(rc);
     }
-    // Each of the target's parts with every op in order (this thread only),
-    // then the target's ops that draw no pixel of the rectangle.
+    // The target's parts with every op in order (this thread only): an op
+    // drawn through the target touches one part only, the others are drawn
+    // into all parts at once. Then the target's ops that draw no pixel of
+    // the rectangle.
     void RunTargetParts()
     {
-        for (const gfx::PixelRect& rcPart : m_aTargetParts) {
+        if (!m_aPartPieces.empty()) {
+            const int y0 = m_aPartPieces.front().top, y1 = m_aPartPieces.back().bottom;
             for (size_t i = 0; i < m_nOps; ++i) {
-                if (Op(i).eKind != COp::Target) {
-                    DrawPart(i, rcPart);
-                } else {
-                    const gfx::PixelRect rc = Intersect(Op(i).rc, rcPart);
+                const CSlot& slot = *m_apSlots[i];
+                if (slot.op.eKind == COp::Target) {
+                    const gfx::PixelRect rc = Intersect(slot.op.rc, m_rc);
                     if (rc.left < rc.right && rc.top < rc.bottom) DrawTarget(i);
+                } else {
+                    DrawOp(i, y0, y1, m_aPartPieces.data(), m_aPartPieces.size());
                 }
             }
-            Lay(0, rcPart);
+            for (const gfx::PixelRect& rcPiece : m_aPartPieces)
+                Lay(0, rcPiece);
         }
         for (size_t i = 0; i < m_nOps; ++i) {
             const gfx::PixelRect rc = Intersect(Op(i).rc, m_rc);
@@ -737,11 +795,10 @@ private:
         if (m_pTarget) m_pTarget->MarkPixelsDirty();
         if (m_apSlots[i]->fnDraw) m_apSlots[i]->fnDraw();
     }
-    // An op within a rectangle.
+    // A clear or a picture within a rectangle.
     void DrawPart(size_t i, const gfx::PixelRect& rc)
     {
-        const CSlot& slot = *m_apSlots[i];
-        const COp& op = slot.op;
+        const COp& op = Op(i);
         if (op.eKind == COp::Clear) {
             const gfx::PixelRect rcClear = Intersect(op.rc, rc);
             if (m_bClearTiles)
@@ -751,36 +808,112 @@ private:
                 ClearPixels(m_px, rcClear);
             return;
         }
-        if (op.eKind == COp::Picture) {
-            gfx::BlendPixels(m_px, m_picture, rc);
+        if (op.eKind == COp::Picture) gfx::OverPixelRect(m_px, m_picture, rc);
+    }
+    // The runs of an op's layer within pieces (as DrawOp's).
+    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const typename CSlot::CIndex& index, int y0, int y1,
+                  const gfx::PixelRect* pPieces, size_t nPieces, bool bTiles)
+    {
+        if (index.nRowBegin >= y1 || index.nRowEnd <= y0) return;
+        const int nBand0 = index.nRowBegin / kBlockRows;
+        const gfx::PixelRun* const pBegin = layer.aRuns.data();
+        const gfx::PixelRun* const pEnd = pBegin + layer.aRuns.size();
+        const gfx::PixelRun* pRun = pBegin;
+        const gfx::PixelRect* const pPiecesEnd = pPieces + nPieces;
+        const bool bFill = op.eKind == COp::Fill;
+        for (const gfx::PixelRect* pStrip = pPieces; pStrip != pPiecesEnd;) {
+            const gfx::PixelRect* pStripEnd = pStrip + 1;
+            while (pStripEnd != pPiecesEnd && pStripEnd->top == pStrip->top)
+                ++pStripEnd;
+            const int nTop = std::max(pStrip->top, index.nRowBegin), nBottom = std::min(pStrip->bottom, index.nRowEnd);
+            if (nTop >= nBottom || (bTiles && !TouchesTiles(index, nTop, nBottom, pStrip, pStripEnd))) {
+                pStrip = pStripEnd;
+                continue;
+            }
+            // The strip's first run: from the first of its band on.
+            const size_t nBand = static_cast<size_t>(nTop / kBlockRows - nBand0);
+            pRun = std::max(pRun, pBegin + index.anBand[nBand]);
+            if (pRun != pEnd && pRun->y < nTop)
+                pRun = std::lower_bound(pRun, pBegin + index.anBand[nBand + 1], nTop,
+                                        [](const gfx::PixelRun& r, int y) { return r.y < y; });
+            for (; pRun != pEnd && pRun->y < nBottom; ++pRun) {
+                for (const gfx::PixelRect* p = pStrip; p != pStripEnd; ++p) {
+                    const int x0 = std::max(pRun->x0, p->left), x1 = std::min(pRun->x1, p->right);
+                    if (x0 >= x1) continue;
+                    uint32_t* pDst =
+                        m_px.pPixels + static_cast<size_t>(pRun->y) * static_cast<size_t>(m_px.nStride) + x0;
+                    if (bFill)
+                        gfx::OverFillPixels(pDst, op.nColour, x1 - x0);
+                    else
+                        LayRun(pDst, layer.anPixels.data() + pRun->nFirst + (x0 - pRun->x0), x1 - x0, op.nTimes,
+                               p->right - x0, layer.anPixels.size() - (pRun->nFirst + (x0 - pRun->x0)));
+                }
+            }
+            pStrip = pStripEnd;
+        }
+    }
+    // Whether the runs of a layer in rows nTop .. nBottom - 1 may touch the
+    // pieces' tiles.
+    bool TouchesTiles(const typename CSlot::CIndex& index, int nTop, int nBottom, const gfx::PixelRect* pPiece,
+                      const gfx::PixelRect* pPiecesEnd) const
+    {
+        std::uint64_t nPieceTiles = 0;
+        for (; pPiece != pPiecesEnd; ++pPiece)
+            if (pPiece->left < pPiece->right) nPieceTiles |= TileBits(pPiece->left, pPiece->right, m_nTileWidth);
+        const int nBand0 = index.nRowBegin / kBlockRows;
+        for (int b = nTop / kBlockRows; b <= (nBottom - 1) / kBlockRows; ++b)
+            if (index.anTiles[static_cast<size_t>(b - nBand0)] & nPieceTiles) return true;
+        return false;
+    }
+    // A line's pixels laid nTimes over n pixels, with nDstRoom pixels of
+    // the piece's row from pDst on and nSrcRoom source pixels from pSrc on:
+    // a short run (most of a thin line's) here.
+    static void LayRun(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes, int nDstRoom, size_t nSrcRoom)
+    {
+        if (n >= 8) {
+            for (int k = 0; k < nTimes; ++k)
+                gfx::OverPixels(pDst, pSrc, n);
             return;
         }
-        for (size_t nHalf = 0; nHalf < kHalves; ++nHalf)
-            DrawRuns(op, slot.aLayers[nHalf], slot.aIndex[nHalf], rc);
-    }
-    // The runs of an op's layer within a rectangle.
-    void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const typename CSlot::CIndex& index,
-                  const gfx::PixelRect& rc)
-    {
-        if (index.nRowBegin >= rc.bottom || index.nRowEnd <= rc.top) return;
-        const size_t nStride = static_cast<size_t>(m_px.nStride);
-        // The first run at rc.top or below: within the band of rc.top.
-        const int nTop = std::max(rc.top, index.nRowBegin);
-        const size_t nBand = static_cast<size_t>(nTop / kBlockRows - index.nRowBegin / kBlockRows);
-        auto it = std::lower_bound(layer.aRuns.begin() + index.anBand[nBand], layer.aRuns.begin() + index.anBand[nBand + 1],
-                                   nTop, [](const gfx::PixelRun& r, int y) { return r.y < y; });
-        for (; it != layer.aRuns.end() && it->y < rc.bottom; ++it) {
-            const int x0 = std::max(it->x0, rc.left), x1 = std::min(it->x1, rc.right);
-            if (x0 >= x1) continue;
-            uint32_t* pDst = m_px.pPixels + static_cast<size_t>(it->y) * nStride + x0;
-            if (op.eKind == COp::Fill) {
-                gfx::OverFillRow(pDst, op.nColour, x1 - x0);
-            } else {
-                const uint32_t* pSrc = layer.anPixels.data() + it->nFirst + (x0 - it->x0);
-                gfx::OverPixelRow(pDst, pSrc, x1 - x0, op.nTimes);
-            }
+        int x = 0;
+#if defined(__SSE2__)
+        // Four at a time where four fit, the pixels past the run laid as
+        // transparent ones (which leave them as they are).
+        for (; x < n && x + 4 <= nDstRoom && static_cast<size_t>(x) + 4 <= nSrcRoom; x += 4) {
+            const __m128i nMask = _mm_cmpgt_epi32(_mm_set1_epi32(n - x), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x)), nMask);
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
+            for (int k = 0; k < nTimes; ++k)
+                d = OverFour(d, s);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), d);
         }
+#endif
+        for (; x < n; ++x)
+            if (const uint32_t s = pSrc[x]; s != 0) {
+                uint32_t d = pDst[x];
+                for (int k = 0; k < nTimes; ++k)
+                    d = gfx::OverPixel(d, s);
+                pDst[x] = d;
+            }
     }
+#if defined(__SSE2__)
+    // Source-over of four premultiplied pixels onto four (gfx::OverPixel's
+    // arithmetic: (t + (t >> 8)) >> 8 is t * 257 >> 16 for 16-bit t).
+    static __m128i OverFour(__m128i d, __m128i s)
+    {
+        const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k80 = _mm_set1_epi16(0x80),
+                      k257 = _mm_set1_epi16(257);
+        const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+        // Each pixel's 255 - alpha in the 16-bit lanes of its channels.
+        const __m128i invLo = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF));
+        const __m128i invHi = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF));
+        const __m128i lo =
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), invLo), k80), k257);
+        const __m128i hi =
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), invHi), k80), k257);
+        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
+    }
+#endif
 
     // The ops of the generation: slots 0..m_nOps, each written by this
     // thread before it is published and read by either thread after.
@@ -788,8 +921,10 @@ private:
     size_t m_nOps = 0;
     int m_nRecordWidth = 0, m_nRecordHeight = 0;
     gfx::PixelRect m_rcRecord;
-    std::vector<gfx::PixelRect> m_aTargetParts, m_aBlocks, m_aCovered;
-    std::vector<int> m_anCuts;
+    std::vector<gfx::PixelRect> m_aTargetParts, m_aPieces, m_aCovered;
+    std::vector<gfx::PixelRect> m_aPartPieces; // the target's parts cut as the blocks' pieces, strip by strip
+    std::vector<CBlock> m_aBlocks;
+    std::vector<int> m_anBands, m_anCuts;
     gfx::PixelBuffer m_px, m_picture;
     gfx::PixelRect m_rc;
     gfx::CRenderTarget* m_pTarget = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/gfx/LineRaster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,26 @@ inline int FloorToInt(float f)
     if (!(f < 1.0e9f)) return 1 << 30;
     const int i = static_cast<int>(f);
     return f < static_cast<float>(i) ? i - 1 : i;
+}
+
+// ceil as ClampToInt(std::ceil(f)) for the clip's use: values beyond the
+// int range, and NaN, go far outside it.
+inline int CeilToInt(float f)
+{
+    if (!(f > -1.0e9f)) return -(1 << 30);
+    if (!(f < 1.0e9f)) return 1 << 30;
+    const int i = static_cast<int>(f);
+    return f > static_cast<float>(i) ? i + 1 : i;
+}
+
+// Four floats cleared with one store.
+inline void StoreZeros4(float* p)
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps(p, _mm_setzero_ps());
+#else
+    p[0] = p[1] = p[2] = p[3] = 0.0f;
+#endif
 }
 
 // a * b / 255 for bytes, rounded as pixman does.
@@ -66,12 +87,18 @@ inline uint32_t Over(uint32_t nDst, uint32_t s)
     return rb | (ag << 8);
 }
 
+// The colour at coverage step m.
+inline uint32_t SourceStep(uint32_t nColour, uint32_t m)
+{
+    return (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
+           (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
+}
+
 // The colour at each of the 256 coverage steps.
 void SourceSteps(uint32_t nColour, uint32_t (&anSource)[256])
 {
     for (uint32_t m = 0; m < 256; ++m)
-        anSource[m] = (Mul8(nColour >> 24, m) << 24) | (Mul8((nColour >> 16) & 0xFFu, m) << 16) |
-                      (Mul8((nColour >> 8) & 0xFFu, m) << 8) | Mul8(nColour & 0xFFu, m);
+        anSource[m] = SourceStep(nColour, m);
 }
 
 // The step of a pixel's covered area: 0 leaves it alone.
@@ -79,6 +106,286 @@ inline uint32_t CoverageStep(float c)
 {
     if (!(c >= 0.5f / 255.0f)) return 0;
     return c >= 1.0f ? 255u : static_cast<uint32_t>(c * 255.0f + 0.5f);
+}
+
+// The pieces of a polygon's edges within one row of pixels, one a lane.
+struct RowPieces {
+    alignas(16) float afX0[4]; // x0 <= x1
+    alignas(16) float afX1[4];
+    alignas(16) float afArea[4]; // signed height within the row
+    // The columns of the least x0 and of the greatest x1 (NaN left out;
+    // the polygon's extent when there is none), floored; beyond 1e9 pixels
+    // either way they lie beyond 1e9.
+    int nLo, nHi;
+};
+
+// Up to four edges of a polygon, one a lane: from (xTop, yTop) down to
+// yBottom (yTop < yBottom), fSign the side it leaves covered. A lane
+// without an edge starts below its end.
+struct RowEdges {
+    alignas(16) float afXTop[4];
+    alignas(16) float afYTop[4];
+    alignas(16) float afYBottom[4];
+    alignas(16) float afDxDy[4];
+    alignas(16) float afSign[4];
+
+    // The edges of the polygon v[0..nVertices) (3 or 4); false when all
+    // are horizontal.
+    bool Set(const PointF* v, int nVertices)
+    {
+#if defined(__SSE2__)
+        // As the scalar code below, lane by lane; a triangle's fourth lane
+        // runs from its first vertex to itself.
+        const PointF d = nVertices == 4 ? v[3] : v[0];
+        const __m128 ax = _mm_setr_ps(v[0].x, v[1].x, v[2].x, d.x), ay = _mm_setr_ps(v[0].y, v[1].y, v[2].y, d.y);
+        const __m128 bx = _mm_setr_ps(v[1].x, v[2].x, d.x, v[0].x), by = _mm_setr_ps(v[1].y, v[2].y, d.y, v[0].y);
+        const __m128 flat = _mm_cmpeq_ps(ay, by), down = _mm_cmpgt_ps(by, ay);
+        auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+        const __m128 ux = pick(down, ax, bx), uy = pick(down, ay, by), wx = pick(down, bx, ax), wy = pick(down, by, ay);
+        const __m128 k = _mm_div_ps(_mm_sub_ps(wx, ux), _mm_sub_ps(wy, uy));
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        _mm_store_ps(afXTop, pick(flat, zero, ux));
+        _mm_store_ps(afYTop, pick(flat, one, uy));
+        _mm_store_ps(afYBottom, pick(flat, zero, wy));
+        _mm_store_ps(afDxDy, pick(flat, zero, k));
+        _mm_store_ps(afSign, pick(flat, zero, pick(down, one, _mm_set1_ps(-1.0f))));
+        return _mm_movemask_ps(flat) != 15;
+#else
+        bool bAny = false;
+        for (int i = 0; i < 4; ++i) {
+            const PointF a = i < nVertices ? v[i] : v[0], b = i + 1 < nVertices ? v[i + 1] : v[0];
+            if (a.y == b.y) { // a lane that starts below its end
+                afXTop[i] = afYBottom[i] = afDxDy[i] = afSign[i] = 0.0f;
+                afYTop[i] = 1.0f;
+                continue;
+            }
+            const bool bDown = b.y > a.y;
+            const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
+            afXTop[i] = u.x;
+            afYTop[i] = u.y;
+            afYBottom[i] = w.y;
+            afDxDy[i] = (w.x - u.x) / (w.y - u.y);
+            afSign[i] = bDown ? 1.0f : -1.0f;
+            bAny = true;
+        }
+        return bAny;
+#endif
+    }
+
+    // Each edge's piece between fTop and fBottom: a bit for each edge that
+    // has one (its lanes in out hold it). out's fLo starts at xMax, fHi at
+    // xMin.
+    unsigned Pieces(float fTop, float fBottom, float xMin, float xMax, RowPieces& out) const
+    {
+#if defined(__SSE2__)
+        // As the scalar code below, lane by lane (min and max taken in
+        // the same operand order).
+        const __m128 yTop = _mm_load_ps(afYTop), xTop = _mm_load_ps(afXTop), k = _mm_load_ps(afDxDy);
+        const __m128 ya = _mm_max_ps(_mm_set1_ps(fTop), yTop);
+        const __m128 yb = _mm_min_ps(_mm_set1_ps(fBottom), _mm_load_ps(afYBottom));
+        const __m128 xa = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(ya, yTop), k));
+        const __m128 xb = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(yb, yTop), k));
+        const __m128 x0 = _mm_min_ps(xb, xa), x1 = _mm_max_ps(xb, xa);
+        _mm_store_ps(out.afX0, x0);
+        _mm_store_ps(out.afX1, x1);
+        _mm_store_ps(out.afArea, _mm_mul_ps(_mm_load_ps(afSign), _mm_sub_ps(yb, ya)));
+        const __m128 in = _mm_cmplt_ps(ya, yb);
+        // The least and greatest of the pieces' ends; lanes without a piece,
+        // and NaN, take the start value (as std::min and std::max pass NaN
+        // by). Equal values differ only in the sign of zero, which no use
+        // of them sees.
+        const __m128 in0 = _mm_and_ps(in, _mm_cmpord_ps(x0, x0)), in1 = _mm_and_ps(in, _mm_cmpord_ps(x1, x1));
+        __m128 lo = _mm_or_ps(_mm_and_ps(in0, x0), _mm_andnot_ps(in0, _mm_set1_ps(xMax)));
+        __m128 hi = _mm_or_ps(_mm_and_ps(in1, x1), _mm_andnot_ps(in1, _mm_set1_ps(xMin)));
+        lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
+        hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+        lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+        hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+        // Both floored at once, as FloorToInt does within +-1e9.
+        __m128 ends = _mm_unpacklo_ps(lo, hi);
+        ends = _mm_max_ps(_mm_min_ps(ends, _mm_set1_ps(1.0e9f)), _mm_set1_ps(-1.0e9f));
+        __m128i n = _mm_cvttps_epi32(ends);
+        n = _mm_add_epi32(n, _mm_castps_si128(_mm_cmplt_ps(ends, _mm_cvtepi32_ps(n)))); // one less below zero
+        out.nLo = _mm_cvtsi128_si32(n);
+        out.nHi = _mm_cvtsi128_si32(_mm_srli_si128(n, 4));
+        return static_cast<unsigned>(_mm_movemask_ps(in));
+#else
+        unsigned nMask = 0;
+        for (int e = 0; e < 4; ++e) {
+            const float ya = std::max(afYTop[e], fTop), yb = std::min(afYBottom[e], fBottom);
+            const float xa = afXTop[e] + (ya - afYTop[e]) * afDxDy[e], xb = afXTop[e] + (yb - afYTop[e]) * afDxDy[e];
+            out.afX0[e] = std::min(xa, xb);
+            out.afX1[e] = std::max(xa, xb);
+            out.afArea[e] = afSign[e] * (yb - ya);
+            if (ya < yb) nMask |= 1u << e;
+        }
+        float lo = xMax, hi = xMin;
+        for (unsigned m = nMask; m != 0; m &= m - 1) {
+            const int e = __builtin_ctz(m);
+            lo = std::min(lo, out.afX0[e]);
+            hi = std::max(hi, out.afX1[e]);
+        }
+        out.nLo = FloorToInt(lo);
+        out.nHi = FloorToInt(hi);
+        return nMask;
+#endif
+    }
+};
+
+// A row's sums of the pieces' areas, one for each column (and one past
+// the last for its last step's share), cleared to +0.
+struct RowSums {
+    float* acc; // room for nCols + 4 floats past the last column, cleared
+
+    void Add(int c, float f) { acc[c] += f; }
+    // A piece's area spread over columns c0..c1 (relative to the row's
+    // first column, a < b within them): each column gets the part of the
+    // piece within it, split between itself and the next by the part's
+    // middle.
+    void Steps(int c0, int c1, float a, float b, float fSlope)
+    {
+#if defined(__SSE2__)
+        // Four columns at a time, the same operations as the scalar loop
+        // below in each lane. A column's share from the one before is added
+        // before its own, as there; lanes outside the piece add +0, which
+        // leaves a sum as it is (the sums never hold -0: they start at +0).
+        const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b), vSlope = _mm_set1_ps(fSlope);
+        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), end = _mm_set1_epi32(c1 + 1);
+        __m128 carry = _mm_setzero_ps(); // the last lane's share for the next column, in lane 0
+        for (int c = c0; c <= c1 + 1; c += 4) {
+            const __m128i ci = _mm_add_epi32(_mm_set1_epi32(c), lanes);
+            __m128 here, next;
+            StepShares(_mm_cvtepi32_ps(ci), va, vb, vSlope, _mm_castsi128_ps(_mm_cmpgt_epi32(end, ci)), here, next);
+            const __m128 fromLeft = _mm_or_ps(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(next), 4)), carry);
+            carry = _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(next), 12));
+            _mm_storeu_ps(acc + c, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(acc + c), fromLeft), here));
+        }
+#else
+        for (int c = c0; c <= c1; ++c) {
+            const float fc = static_cast<float>(c);
+            const float fl = std::max(a, fc), fr = std::min(b, fc + 1.0f);
+            if (!(fr > fl)) continue;
+            const float fPart = fSlope * (fr - fl);
+            const float fMid = 0.5f * (fl + fr) - fc;
+            acc[c] += fPart * (1.0f - fMid);
+            acc[c + 1] += fPart * fMid;
+        }
+#endif
+    }
+
+#if defined(__SSE2__)
+    // The shares of columns fc (one a lane) of the piece from a to b: each
+    // column's part, fl to fr, the part of it left in the column and the
+    // part carried to the next, both +0 outside the piece and where mask
+    // is clear. std::max(a, fc) and std::min(b, fc + 1) as maxps(fc, a)
+    // and minps(fc + 1, b): the same operand taken on a tie or a NaN.
+    static void StepShares(__m128 fc, __m128 va, __m128 vb, __m128 vSlope, __m128 mask, __m128& here, __m128& next)
+    {
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        const __m128 fl = _mm_max_ps(fc, va), fr = _mm_min_ps(_mm_add_ps(fc, one), vb);
+        const __m128 in = _mm_and_ps(mask, _mm_cmpgt_ps(fr, fl));
+        const __m128 fPart = _mm_mul_ps(vSlope, _mm_sub_ps(fr, fl));
+        const __m128 fMid = _mm_sub_ps(_mm_mul_ps(half, _mm_add_ps(fl, fr)), fc);
+        here = _mm_and_ps(in, _mm_mul_ps(fPart, _mm_sub_ps(one, fMid)));
+        next = _mm_and_ps(in, _mm_mul_ps(fPart, fMid));
+    }
+#endif
+};
+
+#if defined(__SSE2__)
+// The sums of a row of at most four columns, held in one register. A
+// column c outside a piece's c0..c1 and before the fifth has no part of it
+// (fr <= fl there), so every lane is worked out; the share carried past the
+// fourth column falls beyond the row and is dropped.
+struct RowSums4 {
+    __m128 v = _mm_setzero_ps();
+
+    void Add(int c, float f)
+    {
+        alignas(16) float af[8] = {};
+        af[c] = f;
+        v = _mm_add_ps(v, _mm_load_ps(af));
+    }
+    void Steps(int, int, float a, float b, float fSlope)
+    {
+        __m128 here, next;
+        RowSums::StepShares(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(a), _mm_set1_ps(b), _mm_set1_ps(fSlope),
+                            _mm_castsi128_ps(_mm_set1_epi32(-1)), here, next);
+        v = _mm_add_ps(_mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(next), 4))), here);
+    }
+};
+#endif
+
+// One piece of an edge within a row (x0 <= x1 relative to the row's first
+// column, nCols columns, fArea its signed height) added to the row's sums.
+template <class Sums>
+inline void AddPiece(Sums& sums, float x0, float x1, float fArea, int nCols, float fCols)
+{
+    if (x1 - x0 < 1.0e-6f) {
+        const float x = 0.5f * (x0 + x1);
+        if (x < 0.0f) {
+            sums.Add(0, fArea);
+        } else if (x < fCols) {
+            const int c = std::min(static_cast<int>(x), nCols - 1);
+            const float f = x - static_cast<float>(c);
+            sums.Add(c, fArea * (1.0f - f));
+            sums.Add(c + 1, fArea * f);
+        }
+        return;
+    }
+    const float fSlope = fArea / (x1 - x0); // height per unit of x
+    if (x0 < 0.0f) sums.Add(0, fSlope * (std::min(x1, 0.0f) - x0));
+    const float a = std::max(x0, 0.0f), b = std::min(x1, static_cast<float>(nCols));
+    if (!(a < b)) return;
+    const int c0 = static_cast<int>(a);
+    const int c1 = std::min(static_cast<int>(b), nCols - 1); // an empty last step is skipped
+    sums.Steps(c0, c1, a, b, fSlope);
+}
+
+// The pixels of n coverages in the colour: SourceSteps' colour at each
+// one's CoverageStep. Works four at a time: reads and writes up to three
+// floats and pixels past n.
+inline void CoveragePixels(const float* pCoverage, uint32_t* pOut, int n, uint32_t nColour)
+{
+#if defined(__SSE2__)
+    // CoverageStep and Mul8 lane by lane: the same float operations, and
+    // each channel times the step rounded as Mul8 does.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(nColour)), zero);
+    const __m128 k255 = _mm_set1_ps(255.0f), kHalf = _mm_set1_ps(0.5f), kOne = _mm_set1_ps(1.0f);
+    const __m128 kLeast = _mm_set1_ps(0.5f / 255.0f);
+    const __m128i kFull = _mm_set1_epi32(255), k80 = _mm_set1_epi16(0x80);
+    auto times = [&](__m128i m) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(colour, m), k80);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (int x = 0; x < n; x += 4) {
+        const __m128 c = _mm_loadu_ps(pCoverage + x);
+        const __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, k255), kHalf));
+        const __m128i bFull = _mm_castps_si128(_mm_cmpge_ps(c, kOne));
+        const __m128i bSome = _mm_castps_si128(_mm_cmpge_ps(c, kLeast));
+        const __m128i step = _mm_or_si128(_mm_and_si128(bFull, kFull), _mm_andnot_si128(bFull, _mm_and_si128(bSome, t)));
+        const __m128i s16 = _mm_packs_epi32(step, step);      // steps 0 1 2 3 in 16-bit lanes
+        const __m128i s01 = _mm_unpacklo_epi16(s16, s16);     // 0 0 1 1 2 2 3 3
+        const __m128i p01 = times(_mm_unpacklo_epi32(s01, s01)), p23 = times(_mm_unpackhi_epi32(s01, s01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + x), _mm_packus_epi16(p01, p23));
+    }
+#else
+    for (int x = 0; x < n; ++x)
+        pOut[x] = SourceStep(nColour, CoverageStep(pCoverage[x]));
+#endif
+}
+
+// pDst[x] += pSrc[x] for n floats, four at a time where SSE2 allows.
+inline void AddCoverage(float* pDst, const float* pSrc, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_ps(pDst + x, _mm_add_ps(_mm_loadu_ps(pDst + x), _mm_loadu_ps(pSrc + x)));
+#endif
+    for (; x < n; ++x)
+        pDst[x] += pSrc[x];
 }
 
 // Source-over of n source pixels onto n destination pixels. Laying a
@@ -233,17 +540,14 @@ void CLineRaster::DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const Po
                                uint32_t nColour, const PixelRect& rcClip, float fScale)
 {
     if (!Rasterize(nWidth, nHeight, pts, nCount, fWidth, nColour, rcClip, fScale)) return;
-    uint32_t anSource[256];
-    SourceSteps(nColour, anSource);
-    // The merged runs hold no more pixels than the pieces' spans.
+    // The merged runs hold no more pixels than the pieces' spans (and a
+    // few floats of slack for the last run's last four).
     size_t nUsed = out.anPixels.size();
-    out.anPixels.resize(nUsed + m_nCoverage);
+    out.anPixels.resize(nUsed + m_nCoverage + 3);
     ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
         out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nUsed)});
-        uint32_t* pOut = out.anPixels.data() + nUsed;
+        CoveragePixels(pCoverage, out.anPixels.data() + nUsed, x1 - x0, nColour);
         nUsed += static_cast<size_t>(x1 - x0);
-        for (int x = x0; x < x1; ++x)
-            pOut[x - x0] = anSource[CoverageStep(pCoverage[x - x0])];
     });
     out.anPixels.resize(nUsed);
 }
@@ -260,6 +564,9 @@ bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t n
     if (m_rcClip.left >= m_rcClip.right || m_rcClip.top >= m_rcClip.bottom) return false;
     m_aSpans.clear();
     m_nCoverage = 0;
+    m_nRowMin = INT_MAX;
+    m_nRowMax = INT_MIN;
+    m_bSpansInOrder = true;
     // Pieces of finite points; a point on top of the one before has no
     // direction and is dropped.
     size_t i = 0;
@@ -369,12 +676,6 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     // Exact area coverage, row by row: each edge adds, along the pixels it
     // crosses, the signed area it leaves to its right within the row; a
     // running sum over the row turns that into each pixel's covered area.
-    struct Edge {
-        float xTop, yTop, yBottom; // yTop < yBottom
-        float fDxDy;
-        float fSign;
-    };
-    Edge aEdges[4];
     if (nVertices < 3 || nVertices > 4) return; // the pieces are triangles and quadrilaterals
     float xMin = v[0].x, xMax = v[0].x, yMin = v[0].y, yMax = v[0].y;
     for (int i = 1; i < nVertices; ++i) {
@@ -384,138 +685,143 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
         yMax = std::max(yMax, v[i].y);
     }
     if (!(xMax >= static_cast<float>(m_rcClip.left) && xMin < static_cast<float>(m_rcClip.right))) return;
-    const int r0 = std::max(ClampToInt(std::floor(yMin)), m_rcClip.top);
-    const int r1 = std::min(ClampToInt(std::ceil(yMax)) - 1, m_rcClip.bottom - 1);
+    const int r0 = std::max(FloorToInt(yMin), m_rcClip.top);
+    const int r1 = std::min(CeilToInt(yMax) - 1, m_rcClip.bottom - 1);
     if (r0 > r1) return; // none of the clip's rows (a piece of another band's)
-    int nEdges = 0;
-    for (int i = 0; i < nVertices; ++i) {
-        const PointF a = v[i], b = v[i + 1 == nVertices ? 0 : i + 1];
-        if (a.y == b.y) continue; // a horizontal edge adds no area
-        const bool bDown = b.y > a.y;
-        const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
-        aEdges[nEdges++] = {u.x, u.y, w.y, (w.x - u.x) / (w.y - u.y), bDown ? 1.0f : -1.0f};
-    }
-    if (nEdges == 0) return;
-    struct Piece {
-        float x0, x1; // x0 <= x1
-        float fArea;  // signed height within the row
-    };
-    Piece aPieces[4];
+    // The edges side by side, edge i (from vertex i to the next) in lane i;
+    // a horizontal edge adds no area, and has no piece in any row.
+    RowEdges edges;
+    if (!edges.Set(v, nVertices)) return;
+    const size_t nSpans = m_aSpans.size();
     for (int r = r0; r <= r1; ++r) {
         const float fTop = static_cast<float>(r), fBottom = fTop + 1.0f;
-        float lo = xMax, hi = xMin;
-        int nPieces = 0;
-        for (int e = 0; e < nEdges; ++e) {
-            const Edge& ed = aEdges[e];
-            const float ya = std::max(ed.yTop, fTop), yb = std::min(ed.yBottom, fBottom);
-            if (!(ya < yb)) continue;
-            const float xa = ed.xTop + (ya - ed.yTop) * ed.fDxDy, xb = ed.xTop + (yb - ed.yTop) * ed.fDxDy;
-            Piece& pc = aPieces[nPieces++];
-            pc.x0 = std::min(xa, xb);
-            pc.x1 = std::max(xa, xb);
-            pc.fArea = ed.fSign * (yb - ya);
-            lo = std::min(lo, pc.x0);
-            hi = std::max(hi, pc.x1);
-        }
+        RowPieces pieces;
+        // A bit for each edge with a piece in the row.
+        const unsigned nPieces = edges.Pieces(fTop, fBottom, xMin, xMax, pieces);
         if (nPieces == 0) continue;
-        const int xl = std::max(FloorToInt(lo), m_rcClip.left);
-        const int xr = std::min(FloorToInt(hi), m_rcClip.right - 1);
+        const int xl = std::max(pieces.nLo, m_rcClip.left);
+        const int xr = std::min(pieces.nHi, m_rcClip.right - 1);
         if (xr < xl) continue;
         const int nCols = xr - xl + 1;
-        if (m_afRow.size() < static_cast<size_t>(nCols) + 1) m_afRow.resize(static_cast<size_t>(nCols) + 1);
-        float* acc = m_afRow.data();
-        std::fill(acc, acc + nCols + 1, 0.0f);
-        const float fLeft = static_cast<float>(xl), fRight = static_cast<float>(xr + 1);
-        for (int e = 0; e < nPieces; ++e) {
-            const Piece& pc = aPieces[e];
-            const float x0 = pc.x0 - fLeft, x1 = pc.x1 - fLeft; // relative to the first column
-            if (x1 - x0 < 1.0e-6f) {
-                const float x = 0.5f * (x0 + x1);
-                if (x < 0.0f) {
-                    acc[0] += pc.fArea;
-                } else if (x < fRight - fLeft) {
-                    const int c = std::min(static_cast<int>(x), nCols - 1);
-                    const float f = x - static_cast<float>(c);
-                    acc[c] += pc.fArea * (1.0f - f);
-                    acc[c + 1] += pc.fArea * f;
-                }
-                continue;
+        // The row is summed in place at the end of the coverage, with slack
+        // for its last step and for working on four columns at a time.
+        const size_t nNeed = m_nCoverage + static_cast<size_t>(nCols) + 12;
+        if (m_afCoverage.size() < nNeed) m_afCoverage.resize(std::max(2 * m_afCoverage.size(), nNeed));
+        float* acc = m_afCoverage.data() + m_nCoverage;
+        const float fLeft = static_cast<float>(xl), fCols = static_cast<float>(xr + 1) - fLeft;
+#if defined(__SSE2__)
+        if (nCols <= 4) {
+            RowSums4 sums;
+            for (unsigned m = nPieces; m != 0; m &= m - 1) {
+                const int e = __builtin_ctz(m);
+                AddPiece(sums, pieces.afX0[e] - fLeft, pieces.afX1[e] - fLeft, pieces.afArea[e], nCols, fCols);
             }
-            const float fSlope = pc.fArea / (x1 - x0); // height per unit of x
-            if (x0 < 0.0f) acc[0] += fSlope * (std::min(x1, 0.0f) - x0);
-            const float a = std::max(x0, 0.0f), b = std::min(x1, static_cast<float>(nCols));
-            if (!(a < b)) continue;
-            const int c0 = static_cast<int>(a);
-            const int c1 = std::min(static_cast<int>(b), nCols - 1); // an empty last step is skipped
-            for (int c = c0; c <= c1; ++c) {
-                const float fc = static_cast<float>(c);
-                const float fl = std::max(a, fc), fr = std::min(b, fc + 1.0f);
-                if (!(fr > fl)) continue;
-                const float fPart = fSlope * (fr - fl);
-                const float fMid = 0.5f * (fl + fr) - fc;
-                acc[c] += fPart * (1.0f - fMid);
-                acc[c + 1] += fPart * fMid;
+            _mm_storeu_ps(acc, sums.v);
+        } else
+#endif
+        {
+            StoreZeros4(acc);
+            StoreZeros4(acc + 4);
+            for (int c = 8; c <= nCols + 3; c += 4)
+                StoreZeros4(acc + c);
+            RowSums sums{acc};
+            for (unsigned m = nPieces; m != 0; m &= m - 1) {
+                const int e = __builtin_ctz(m);
+                AddPiece(sums, pieces.afX0[e] - fLeft, pieces.afX1[e] - fLeft, pieces.afArea[e], nCols, fCols);
             }
         }
-        const size_t nFirst = m_nCoverage;
-        m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(nFirst)});
-        m_nCoverage += static_cast<size_t>(nCols);
-        if (m_afCoverage.size() < m_nCoverage) m_afCoverage.resize(std::max(2 * m_afCoverage.size(), m_nCoverage));
-        float* pOut = m_afCoverage.data() + nFirst;
+        // Four columns a step: the sums past the row's end are scratch.
         float fSum = 0.0f;
-        for (int c = 0; c < nCols; ++c) {
+        for (int c = 0; c < nCols; c += 4) {
             fSum += acc[c];
-            pOut[c] = std::fabs(fSum);
+            acc[c] = std::fabs(fSum);
+            fSum += acc[c + 1];
+            acc[c + 1] = std::fabs(fSum);
+            fSum += acc[c + 2];
+            acc[c + 2] = std::fabs(fSum);
+            fSum += acc[c + 3];
+            acc[c + 3] = std::fabs(fSum);
         }
+        m_aSpans.push_back({r, xl, xr + 1, static_cast<uint32_t>(m_nCoverage)});
+        m_nCoverage += static_cast<size_t>(nCols);
+    }
+    if (m_aSpans.size() > nSpans) {
+        // Still in order when this polygon's first span follows the last
+        // one before it.
+        if (nSpans > 0) {
+            const Span &last = m_aSpans[nSpans - 1], &next = m_aSpans[nSpans];
+            m_bSpansInOrder = m_bSpansInOrder && (next.y > last.y || (next.y == last.y && next.x0 >= last.x0));
+        }
+        m_nRowMin = std::min(m_nRowMin, m_aSpans[nSpans].y);
+        m_nRowMax = std::max(m_nRowMax, m_aSpans.back().y);
     }
 }
 
 template <class Put>
 void CLineRaster::ForEachRun(Put&& put)
 {
-    // Spans in row order (counted out by row), and within a row by their
-    // first pixel: the pieces come along the line, so an insertion sort has
-    // little to do.
-    const int nRows = m_rcClip.bottom - m_rcClip.top;
-    m_anRowStart.assign(static_cast<size_t>(nRows) + 1, 0);
-    for (const Span& s : m_aSpans)
-        ++m_anRowStart[static_cast<size_t>(s.y - m_rcClip.top) + 1];
-    for (int r = 0; r < nRows; ++r)
-        m_anRowStart[static_cast<size_t>(r) + 1] += m_anRowStart[static_cast<size_t>(r)];
-    m_aSorted.resize(m_aSpans.size());
-    m_anRowFill.assign(m_anRowStart.begin(), m_anRowStart.end() - 1);
-    for (const Span& s : m_aSpans)
-        m_aSorted[m_anRowFill[static_cast<size_t>(s.y - m_rcClip.top)]++] = s;
-    for (int r = 0; r < nRows; ++r) {
-        const size_t nBegin = m_anRowStart[static_cast<size_t>(r)], nEnd = m_anRowStart[static_cast<size_t>(r) + 1];
-        for (size_t i = nBegin + 1; i < nEnd; ++i)
-            for (size_t j = i; j > nBegin && m_aSorted[j - 1].x0 > m_aSorted[j].x0; --j)
-                std::swap(m_aSorted[j - 1], m_aSorted[j]);
-        // Pieces that share pixels (at joins) add their coverages before the
-        // pixel is blended, so no pixel is blended twice.
-        size_t i = nBegin;
-        while (i < nEnd) {
-            const Span& first = m_aSorted[i];
-            int x1 = first.x1;
-            size_t j = i + 1;
-            while (j < nEnd && m_aSorted[j].x0 < x1) {
-                x1 = std::max(x1, m_aSorted[j].x1);
-                ++j;
-            }
-            if (j == i + 1) {
-                put(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
-            } else {
-                m_afRow.assign(static_cast<size_t>(x1 - first.x0), 0.0f);
-                for (size_t k = i; k < j; ++k) {
-                    const Span& s = m_aSorted[k];
-                    const float* pSrc = m_afCoverage.data() + s.nFirst;
-                    for (int x = s.x0; x < s.x1; ++x)
-                        m_afRow[static_cast<size_t>(x - first.x0)] += pSrc[x - s.x0];
-                }
-                put(first.y, first.x0, x1, m_afRow.data());
-            }
-            i = j;
+    if (m_aSpans.empty()) return;
+    // Spans in row order, and within a row by their first pixel. Those of
+    // one piece come in row order; when the pieces' spans follow on from
+    // one another (a single segment, a line that only goes down) they are
+    // taken as they are, else counted out by row over the rows they use and
+    // sorted within each row (the pieces come along the line, so an
+    // insertion sort has little to do).
+    const Span* pSorted = m_aSpans.data();
+    const size_t nSpans = m_aSpans.size();
+    if (!m_bSpansInOrder) {
+        const int nTop = m_nRowMin;
+        const size_t nRows = static_cast<size_t>(m_nRowMax - m_nRowMin + 1);
+        m_anRowStart.assign(nRows + 1, 0);
+        for (const Span& s : m_aSpans)
+            ++m_anRowStart[static_cast<size_t>(s.y - nTop) + 1];
+        for (size_t r = 0; r < nRows; ++r)
+            m_anRowStart[r + 1] += m_anRowStart[r];
+        m_aSorted.resize(nSpans);
+        for (const Span& s : m_aSpans)
+            m_aSorted[m_anRowStart[static_cast<size_t>(s.y - nTop)]++] = s;
+        // m_anRowStart[r] is now where row r + 1 begins.
+        size_t nBegin = 0;
+        for (size_t r = 0; r < nRows; ++r) {
+            const size_t nEnd = m_anRowStart[r];
+            for (size_t i = nBegin + 1; i < nEnd; ++i)
+                for (size_t j = i; j > nBegin && m_aSorted[j - 1].x0 > m_aSorted[j].x0; --j)
+                    std::swap(m_aSorted[j - 1], m_aSorted[j]);
+            nBegin = nEnd;
         }
+        pSorted = m_aSorted.data();
+    }
+    // Pieces that share pixels (at joins) add their coverages before the
+    // pixel is blended, so no pixel is blended twice.
+    size_t i = 0;
+    while (i < nSpans) {
+        const Span& first = pSorted[i];
+        int x1 = first.x1;
+        size_t j = i + 1;
+        while (j < nSpans && pSorted[j].y == first.y && pSorted[j].x0 < x1) {
+            x1 = std::max(x1, pSorted[j].x1);
+            ++j;
+        }
+        if (j == i + 1) {
+            put(first.y, first.x0, first.x1, m_afCoverage.data() + first.nFirst);
+        } else {
+            // The sum in a buffer on the stack when the run is short, with
+            // room for four past its end (for the clearing and for put).
+            const int nRun = x1 - first.x0;
+            constexpr int kShort = 60;
+            float afShort[kShort + 4];
+            if (nRun > kShort && m_afRow.size() < static_cast<size_t>(nRun) + 4)
+                m_afRow.resize(static_cast<size_t>(nRun) + 4);
+            float* pRow = nRun > kShort ? m_afRow.data() : afShort;
+            for (int x = 0; x <= nRun; x += 4)
+                StoreZeros4(pRow + x);
+            for (size_t k = i; k < j; ++k) {
+                const Span& s = pSorted[k];
+                AddCoverage(pRow + (s.x0 - first.x0), m_afCoverage.data() + s.nFirst, s.x1 - s.x0);
+            }
+            put(first.y, first.x0, x1, pRow);
+        }
+        i = j;
     }
 }
 

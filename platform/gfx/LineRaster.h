@@ -140,7 +140,9 @@ private:
     PixelRect m_rcClip;
     std::vector<PointF> m_aPoints;
     std::vector<Span> m_aSpans, m_aSorted;
-    std::vector<size_t> m_anRowStart, m_anRowFill;
+    int m_nRowMin = 0, m_nRowMax = 0; // the rows of m_aSpans
+    bool m_bSpansInOrder = true;      // m_aSpans already in row order, and by first pixel within a row
+    std::vector<size_t> m_anRowStart;
     std::vector<float> m_afCoverage; // the first m_nCoverage in use
     size_t m_nCoverage = 0;
     std::vector<float> m_afRow;

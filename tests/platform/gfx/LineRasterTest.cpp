@@ -106,6 +106,71 @@ TEST(LineRaster, MatchesCairoStrokes)
     }
 }
 
+// Short dashes at every angle (a dashed ground track's pieces, one stroke
+// with points that are not finite between them), some upright, some level,
+// some running up and some down, cut by a clip on all four sides: within the
+// clip every pixel within 16 of Cairo's strokes of the same dashes, outside
+// it nothing; drawn as runs of a span layer, the same pixels as drawn
+// straight into the buffer.
+TEST(LineRaster, DashesMatchCairoWithinTheClip)
+{
+    const int W = 100, H = 60;
+    const PixelRect rcClip{6, 5, 91, 53}; // cutting dashes on all four sides
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<PointF>> aDashes;
+    std::vector<PointF> stroke;
+    int k = 0;
+    // Far enough apart not to overlap (where they would, the raster adds
+    // them up as for any one stroke, Cairo takes their union).
+    for (float y = 2.3f; y < 60.0f; y += 8.3f)
+        for (float x = 4.1f; x < 100.0f; x += 9.7f, ++k) {
+            // Every 15 degrees with an odd one between, both ways round.
+            const float fAngle = (k % 2 == 0 ? 15.0f * static_cast<float>(k % 24) : 7.0f + 11.0f * static_cast<float>(k))
+                                 * 3.14159265f / 180.0f;
+            const float fLength = k % 3 == 0 ? 3.5f : 2.25f;
+            const PointF a{x, y};
+            const PointF b = k % 12 == 0 ? PointF{x, y + fLength}
+                             : k % 12 == 6 ? PointF{x + fLength, y}
+                                           : PointF{x + fLength * std::cos(fAngle), y + fLength * std::sin(fAngle)};
+            aDashes.push_back({a, b});
+            if (!stroke.empty()) stroke.push_back({fNaN, fNaN});
+            stroke.push_back(a);
+            stroke.push_back(b);
+        }
+    CLineRaster raster;
+    for (float fWidth : {0.75f, 1.5f, 3.0f})
+        for (bool bOpaque : {false, true}) {
+            const CBitmap background = Background(W, H, bOpaque);
+            CBitmap expected = Background(W, H, bOpaque);
+            for (const std::vector<PointF>& dash : aDashes)
+                CairoStroke(expected, dash, fWidth, kYellowHalf);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (x < rcClip.left || x >= rcClip.right || y < rcClip.top || y >= rcClip.bottom)
+                        expected.Pixels()[y * W + x] = background.Pixels()[y * W + x];
+            expected.MarkDirty();
+            CBitmap direct = Background(W, H, bOpaque);
+            raster.DrawPolyline(PixelsOf(direct), stroke.data(), stroke.size(), fWidth, kYellowHalf, rcClip);
+            direct.MarkDirty();
+            SpanLayer layer;
+            raster.DrawPolyline(layer, W, H, stroke.data(), stroke.size(), fWidth, kYellowHalf, rcClip);
+            for (size_t i = 1; i < layer.aRuns.size(); ++i)
+                ASSERT_LE(layer.aRuns[i - 1].y, layer.aRuns[i].y) << i;
+            CBitmap runs = Background(W, H, bOpaque);
+            BlendSpanLayer(PixelsOf(runs), layer);
+            runs.MarkDirty();
+            const BitmapDifference d = CompareBitmaps(direct, expected, 16);
+            EXPECT_EQ(d.nPixelsOverTolerance, 0u) << "width " << fWidth << (bOpaque ? " on colour" : " on transparent")
+                                                  << ": max channel difference " << d.nMaxChannelDiff;
+            EXPECT_EQ(CompareBitmaps(runs, direct, 0).nPixelsOverTolerance, 0u) << fWidth << " " << bOpaque;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (x < rcClip.left || x >= rcClip.right || y < rcClip.top || y >= rcClip.bottom) {
+                        ASSERT_EQ(direct.Pixels()[y * W + x], background.Pixels()[y * W + x]) << x << "," << y;
+                    }
+        }
+}
+
 // Where a polyline folds back within its own width the overlapping part is
 // counted twice (Cairo takes the union): stronger, but still drawn only
 // inside the clip and never beyond the colour.
