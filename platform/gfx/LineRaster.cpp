@@ -1,5 +1,7 @@
 #include "platform/gfx/LineRaster.h"
 
+#include "platform/gfx/PixelOver.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -60,31 +62,11 @@ inline uint32_t Mul8(uint32_t a, uint32_t b)
     return (t + (t >> 8)) >> 8;
 }
 
-// Two bytes in the lanes 0x00FF00FF, each times a / 255 (pixman's rounding).
-inline uint32_t MulLanes(uint32_t x, uint32_t a)
-{
-    uint32_t t = x * a + 0x00800080u;
-    t = (t + ((t >> 8) & 0x00FF00FFu)) >> 8;
-    return t & 0x00FF00FFu;
-}
-
-// Two bytes in the lanes 0x00FF00FF added, each saturating at 255.
-inline uint32_t AddLanes(uint32_t x, uint32_t y)
-{
-    uint32_t t = x + y;
-    t |= 0x10000100u - ((t >> 8) & 0x00FF00FFu);
-    return t & 0x00FF00FFu;
-}
-
-// Source-over of the (already coverage-scaled) source s onto the pixel.
-// Premultiplied sums stay within a byte unless the destination was not a
-// valid premultiplied colour (added lights): they saturate then.
+// Source-over of the (already coverage-scaled) source s onto the pixel
+// (saturating where the destination was not a valid premultiplied colour).
 inline uint32_t Over(uint32_t nDst, uint32_t s)
 {
-    const uint32_t inv = 255u - (s >> 24);
-    const uint32_t rb = AddLanes(MulLanes(nDst & 0x00FF00FFu, inv), s & 0x00FF00FFu);
-    const uint32_t ag = AddLanes(MulLanes((nDst >> 8) & 0x00FF00FFu, inv), (s >> 8) & 0x00FF00FFu);
-    return rb | (ag << 8);
+    return OverPixel(nDst, s);
 }
 
 // The colour at coverage step m.
@@ -896,7 +878,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b) // b > 0
 // Cairo's rounding of a 24.8 value to whole pixels (half a step less rounds down).
 inline int64_t RoundFixed(int64_t n)
 {
-    return FloorDiv(n + 127, 256);
+    return (n + 127) >> 8; // floored: the shift of a negative value is arithmetic
 }
 
 #if defined(__x86_64__)
