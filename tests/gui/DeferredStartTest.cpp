@@ -177,13 +177,14 @@ TEST(DeferredStart, RibbonWindowsShareTheDefaultAttributesGtkGivesEach)
     auto check = [&](wxWindow* pWnd) {
         std::string strKind;
         bool bSame = true;
-        if (auto* p = dynamic_cast<CMyRibbonPanel*>(pWnd))
-            strKind = "panel", bSame = same(p->GetDefaultAttributes(), p->wxRibbonPanel::GetDefaultAttributes());
-        else if (auto* p = dynamic_cast<CMyRibbonButtonBar*>(pWnd))
+        if (auto* pPanel = dynamic_cast<CMyRibbonPanel*>(pWnd))
+            strKind = "panel",
+            bSame = same(pPanel->GetDefaultAttributes(), pPanel->wxRibbonPanel::GetDefaultAttributes());
+        else if (auto* pButtons = dynamic_cast<CMyRibbonButtonBar*>(pWnd))
             strKind = "button bar",
-            bSame = same(p->GetDefaultAttributes(), p->wxRibbonButtonBar::GetDefaultAttributes());
-        else if (auto* p = dynamic_cast<CMyRibbonPage*>(pWnd))
-            strKind = "page", bSame = same(p->GetDefaultAttributes(), p->wxRibbonPage::GetDefaultAttributes());
+            bSame = same(pButtons->GetDefaultAttributes(), pButtons->wxRibbonButtonBar::GetDefaultAttributes());
+        else if (auto* pPage = dynamic_cast<CMyRibbonPage*>(pWnd))
+            strKind = "page", bSame = same(pPage->GetDefaultAttributes(), pPage->wxRibbonPage::GetDefaultAttributes());
         else
             return;
         ++nChecked;
