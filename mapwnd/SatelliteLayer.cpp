@@ -757,7 +757,7 @@ private:
         if (!m_layOnto.pPixels) return;
         auto lay = [&](const gfx::PixelRect& rcPart) {
             m_arcDrawn[nThread] = Union(m_arcDrawn[nThread], DrawnPixels(m_px, rcPart));
-            gfx::OverPixelRect(m_layOnto, m_px, rcPart);
+            gfx::BlendPixels(m_layOnto, m_px, rcPart);
         };
         // After a clear only the tiles drawn into can hold anything.
         if (m_bClears)
@@ -808,7 +808,7 @@ private:
                 ClearPixels(m_px, rcClear);
             return;
         }
-        if (op.eKind == COp::Picture) gfx::OverPixelRect(m_px, m_picture, rc);
+        if (op.eKind == COp::Picture) gfx::BlendPixels(m_px, m_picture, rc);
     }
     // The runs of an op's layer within pieces (as DrawOp's).
     void DrawRuns(const COp& op, const gfx::SpanLayer& layer, const typename CSlot::CIndex& index, int y0, int y1,
@@ -843,7 +843,7 @@ private:
                     uint32_t* pDst =
                         m_px.pPixels + static_cast<size_t>(pRun->y) * static_cast<size_t>(m_px.nStride) + x0;
                     if (bFill)
-                        gfx::OverFillPixels(pDst, op.nColour, x1 - x0);
+                        gfx::OverFillRow(pDst, op.nColour, x1 - x0);
                     else
                         LayRun(pDst, layer.anPixels.data() + pRun->nFirst + (x0 - pRun->x0), x1 - x0, op.nTimes,
                                p->right - x0, layer.anPixels.size() - (pRun->nFirst + (x0 - pRun->x0)));
@@ -872,7 +872,7 @@ private:
     {
         if (n >= 8) {
             for (int k = 0; k < nTimes; ++k)
-                gfx::OverPixels(pDst, pSrc, n);
+                gfx::OverPixelRow(pDst, pSrc, n);
             return;
         }
         int x = 0;

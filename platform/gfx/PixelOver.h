@@ -1,13 +1,9 @@
 #pragma once
-// Source-over of premultiplied ARGB32 pixels: one pixel inline, for callers
-// that blend a few pixels at a time and cannot afford a call per pixel, and
-// rows sixteen pixels at a time where the processor has AVX-512 (AVX-512BW).
-// The arithmetic of gfx::OverPixelRow and gfx::OverFillRow (pixman's
-// rounding), so that pixels blended here equal pixels blended there.
+// Source-over of one premultiplied ARGB32 pixel, inline, for callers that
+// blend a few pixels at a time and cannot afford a call per pixel: the
+// arithmetic of gfx::OverPixelRow and gfx::OverFillRow (pixman's rounding),
+// so that pixels blended here equal pixels blended there.
 #include <cstdint>
-
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/LineRaster.h"
 
 namespace gfx {
 
@@ -37,13 +33,5 @@ inline std::uint32_t OverPixel(std::uint32_t nDst, std::uint32_t s)
     const std::uint32_t ag = AddPixelLanes(MulPixelLanes((nDst >> 8) & 0x00FF00FFu, inv), (s >> 8) & 0x00FF00FFu);
     return rb | (ag << 8);
 }
-
-// gfx::OverFillRow's pixels: one colour laid over n pixels.
-void OverFillPixels(std::uint32_t* pDst, std::uint32_t nColour, int n);
-// gfx::OverPixelRow's pixels: n pixels laid over n pixels.
-void OverPixels(std::uint32_t* pDst, const std::uint32_t* pSrc, int n);
-// gfx::BlendPixels' pixels: the source's pixels in rc laid over the
-// target's same pixels (within both).
-void OverPixelRect(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc);
 
 } // namespace gfx

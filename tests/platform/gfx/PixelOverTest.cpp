@@ -1,11 +1,14 @@
-// The wide pixel rows (sixteen at a time where the processor allows, the
-// last few masked) and the inline pixel against the line raster's rows: the
-// same pixels for every length, over clear, valid and invalid premultiplied
+// The rows laid over (several pixels at a time as the processor allows,
+// the last few masked or one by one) against the inline pixel: the same
+// pixels for every length, over clear, valid and invalid premultiplied
 // pixels, and nothing written past a row.
 #include "platform/gfx/PixelOver.h"
 
+#include "platform/gfx/LineRaster.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -43,7 +46,7 @@ std::vector<uint32_t> Row(std::mt19937& rng, int n)
     return row;
 }
 
-TEST(PixelOver, RowsEqualTheLineRastersRows)
+TEST(PixelOver, RowsEqualThePixelByPixelArithmetic)
 {
     std::mt19937 rng(7);
     for (int n = 0; n <= 70; ++n) {
@@ -53,26 +56,21 @@ TEST(PixelOver, RowsEqualTheLineRastersRows)
             const uint32_t nColour = nTry % 5 == 0 ? 0u : src[static_cast<size_t>(n / 2) + 1] | 0x01000000u;
 
             std::vector<uint32_t> want = dst, got = dst;
-            OverFillRow(want.data() + 1, nColour, n);
-            OverFillPixels(got.data() + 1, nColour, n);
+            for (int x = 1; x <= n; ++x)
+                want[static_cast<size_t>(x)] = OverPixel(dst[static_cast<size_t>(x)], nColour);
+            OverFillRow(got.data() + 1, nColour, n);
             ASSERT_EQ(want, got) << "fill";
 
-            want = dst;
             got = dst;
-            OverPixelRow(want.data() + 1, src.data() + 1, n);
-            OverPixels(got.data() + 1, src.data() + 1, n);
+            for (int x = 1; x <= n; ++x)
+                want[static_cast<size_t>(x)] = OverPixel(dst[static_cast<size_t>(x)], src[static_cast<size_t>(x)]);
+            OverPixelRow(got.data() + 1, src.data() + 1, n);
             ASSERT_EQ(want, got) << "row";
-
-            for (int x = 1; x <= n; ++x) {
-                uint32_t one = dst[static_cast<size_t>(x)];
-                OverPixelRow(&one, &src[static_cast<size_t>(x)], 1);
-                ASSERT_EQ(one, OverPixel(dst[static_cast<size_t>(x)], src[static_cast<size_t>(x)])) << "pixel " << x;
-            }
         }
     }
 }
 
-TEST(PixelOver, RectangleEqualsBlendPixels)
+TEST(PixelOver, BlendPixelsLaysTheRectangleOnly)
 {
     std::mt19937 rng(11);
     constexpr int W = 53, H = 9;
@@ -85,8 +83,11 @@ TEST(PixelOver, RectangleEqualsBlendPixels)
     for (const PixelRect& rc : {PixelRect{0, 0, W, H}, PixelRect{3, 2, 40, 7}, PixelRect{-5, -1, 70, 20},
                                 PixelRect{10, 3, 10, 8}}) {
         std::vector<uint32_t> want = a, got = a;
-        BlendPixels({want.data(), W, H, W}, {b.data(), W, H, W}, rc);
-        OverPixelRect({got.data(), W, H, W}, {b.data(), W, H, W}, rc);
+        for (int y = std::max(rc.top, 0); y < std::min(rc.bottom, H); ++y)
+            for (int x = std::max(rc.left, 0); x < std::min(rc.right, W); ++x)
+                want[static_cast<size_t>(y * W + x)] =
+                    OverPixel(a[static_cast<size_t>(y * W + x)], b[static_cast<size_t>(y * W + x)]);
+        BlendPixels({got.data(), W, H, W}, {b.data(), W, H, W}, rc);
         EXPECT_EQ(want, got) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
     }
 }
