@@ -1107,8 +1107,8 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
     if (r0 >= r1) return;
     // The edges in order of their first row: counted out by row (their
     // rows are few against their number), else sorted.
-    thread_local std::vector<PolygonEdge> aByRow;
-    thread_local std::vector<uint32_t> anRowStart;
+    thread_local std::vector<uint32_t> anOrder, anRowStart;
+    anOrder.resize(nEdges);
     const int64_t nTopRows = nRowMax - nRowMin;
     if (nTopRows <= 4 * static_cast<int64_t>(nEdges) + 64) {
         anRowStart.assign(static_cast<size_t>(nTopRows) + 1, 0);
@@ -1116,13 +1116,13 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
             ++anRowStart[static_cast<size_t>(aEdges[k].nTop - nRowMin) + 1];
         for (size_t k = 1; k < anRowStart.size(); ++k)
             anRowStart[k] += anRowStart[k - 1];
-        if (aByRow.size() < nEdges) aByRow.resize(nEdges);
         for (size_t k = 0; k < nEdges; ++k)
-            aByRow[anRowStart[static_cast<size_t>(aEdges[k].nTop - nRowMin)]++] = aEdges[k];
-        aEdges.swap(aByRow);
+            anOrder[anRowStart[static_cast<size_t>(aEdges[k].nTop - nRowMin)]++] = static_cast<uint32_t>(k);
     } else {
-        std::stable_sort(aEdges.begin(), aEdges.begin() + static_cast<std::ptrdiff_t>(nEdges),
-                         [](const PolygonEdge& a, const PolygonEdge& b) { return a.nTop < b.nTop; });
+        for (size_t k = 0; k < nEdges; ++k)
+            anOrder[k] = static_cast<uint32_t>(k);
+        std::stable_sort(anOrder.begin(), anOrder.end(),
+                         [&](uint32_t a, uint32_t b) { return aEdges[a].nTop < aEdges[b].nTop; });
     }
     struct Crossing {
         int64_t x; // on the grid
@@ -1133,8 +1133,8 @@ void ScanPolygon(const PointF* pts, size_t nCount, const PixelRect& rc, std::vec
     apActive.clear();
     size_t nNext = 0;
     for (int64_t r = r0; r < r1; ++r) {
-        while (nNext < nEdges && aEdges[nNext].nTop <= r)
-            apActive.push_back(&aEdges[nNext++]);
+        while (nNext < nEdges && aEdges[anOrder[nNext]].nTop <= r)
+            apActive.push_back(&aEdges[anOrder[nNext++]]);
         aCross.clear();
         size_t nKeep = 0;
         const int64_t yc = 256 * r + 127;
