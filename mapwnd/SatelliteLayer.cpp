@@ -22,7 +22,6 @@
 #include "mapwnd/LayerSignature.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
-#include "platform/gfx/PixelOver.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -866,35 +865,25 @@ private:
         return false;
     }
     // A line's pixels laid nTimes over n pixels, with nDstRoom pixels of
-    // the piece's row from pDst on and nSrcRoom source pixels from pSrc on:
-    // a short run (most of a thin line's) here.
+    // the piece's row from pDst on and nSrcRoom source pixels from pSrc on.
+    // A short run (most of a thin line's) goes four at a time where four
+    // fit in that room, the pixels past the run laid as transparent ones
+    // (which leave them as they are); the rest as gfx::OverPixelRow lays it.
     static void LayRun(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes, int nDstRoom, size_t nSrcRoom)
     {
-        if (n >= 8) {
-            for (int k = 0; k < nTimes; ++k)
-                gfx::OverPixelRow(pDst, pSrc, n);
-            return;
-        }
         int x = 0;
 #if defined(__SSE2__)
-        // Four at a time where four fit, the pixels past the run laid as
-        // transparent ones (which leave them as they are).
-        for (; x < n && x + 4 <= nDstRoom && static_cast<size_t>(x) + 4 <= nSrcRoom; x += 4) {
-            const __m128i nMask = _mm_cmpgt_epi32(_mm_set1_epi32(n - x), _mm_setr_epi32(0, 1, 2, 3));
-            const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x)), nMask);
-            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
-            for (int k = 0; k < nTimes; ++k)
-                d = OverFour(d, s);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), d);
-        }
-#endif
-        for (; x < n; ++x)
-            if (const uint32_t s = pSrc[x]; s != 0) {
-                uint32_t d = pDst[x];
+        if (n < 8)
+            for (; x < n && x + 4 <= nDstRoom && static_cast<size_t>(x) + 4 <= nSrcRoom; x += 4) {
+                const __m128i nMask = _mm_cmpgt_epi32(_mm_set1_epi32(n - x), _mm_setr_epi32(0, 1, 2, 3));
+                const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x)), nMask);
+                __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
                 for (int k = 0; k < nTimes; ++k)
-                    d = gfx::OverPixel(d, s);
-                pDst[x] = d;
+                    d = OverFour(d, s);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), d);
             }
+#endif
+        if (x < n) gfx::OverPixelRow(pDst + x, pSrc + x, n - x, nTimes);
     }
 #if defined(__SSE2__)
     // Source-over of four premultiplied pixels onto four (gfx::OverPixel's

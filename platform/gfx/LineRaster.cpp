@@ -62,13 +62,6 @@ inline uint32_t Mul8(uint32_t a, uint32_t b)
     return (t + (t >> 8)) >> 8;
 }
 
-// Source-over of the (already coverage-scaled) source s onto the pixel
-// (saturating where the destination was not a valid premultiplied colour).
-inline uint32_t Over(uint32_t nDst, uint32_t s)
-{
-    return OverPixel(nDst, s);
-}
-
 // The colour at coverage step m.
 inline uint32_t SourceStep(uint32_t nColour, uint32_t m)
 {
@@ -377,7 +370,7 @@ __attribute__((optimize("tree-vectorize"))) void OverRow(uint32_t* __restrict pD
                                                          int n)
 {
     for (int x = 0; x < n; ++x)
-        pDst[x] = Over(pDst[x], pSrc[x]);
+        pDst[x] = OverPixel(pDst[x], pSrc[x]);
 }
 
 PointF Add(PointF p, float k, PointF v)
@@ -514,7 +507,7 @@ void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, siz
         for (int x = x0; x < x1; ++x)
             if (const uint32_t s = anSource[CoverageStep(pCoverage[x - x0])]; s != 0)
                 for (int k = 0; k < nTimes; ++k)
-                    pRow[x] = Over(pRow[x], s);
+                    pRow[x] = OverPixel(pRow[x], s);
     });
 }
 
@@ -882,11 +875,9 @@ inline int64_t RoundFixed(int64_t n)
 }
 
 #if defined(__x86_64__)
-// Eight pixels at a time with AVX2 (the same arithmetic as Over); returns
-// the pixels done.
 // Eight destination pixels times 255 - alpha (invLo and invHi: each pixel's
 // in the 16-bit lanes of its channels, for the low and high four), divided by
-// 255 as Over rounds it, plus the source.
+// 255 as OverPixel rounds it, plus the source.
 __attribute__((target("avx2"))) inline __m256i OverEight(__m256i d, __m256i src, __m256i invLo, __m256i invHi)
 {
     // (t + (t >> 8)) >> 8 equals t * 257 >> 16 for every 16-bit t: the high
@@ -899,6 +890,8 @@ __attribute__((target("avx2"))) inline __m256i OverEight(__m256i d, __m256i src,
     return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src);
 }
 
+// One colour over eight pixels at a time with AVX2 (OverPixel's arithmetic);
+// returns the pixels done.
 __attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int n)
 {
     const __m256i inv = _mm256_set1_epi16(static_cast<short>(255u - (s >> 24)));
@@ -1014,7 +1007,7 @@ __attribute__((target("avx512bw"))) void OverRow512(uint32_t* pDst, const uint32
 #endif
 
 // Source-over of one colour onto n pixels, several at a time where the
-// processor allows (the same arithmetic as Over).
+// processor allows (the same arithmetic as OverPixel).
 void OverFill(uint32_t* pDst, uint32_t s, int n)
 {
     int x = 0;
@@ -1037,7 +1030,7 @@ void OverFill(uint32_t* pDst, uint32_t s, int n)
     }
 #endif
     for (; x < n; ++x)
-        pDst[x] = Over(pDst[x], s);
+        pDst[x] = OverPixel(pDst[x], s);
 }
 
 // Cairo's grid: 24.8 fixed point, rounded to nearest (ties to even).
@@ -1233,7 +1226,7 @@ void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes)
         if (const uint32_t s = pSrc[x]; s != 0) {
             uint32_t d = pDst[x];
             for (int k = 0; k < nTimes; ++k)
-                d = Over(d, s);
+                d = OverPixel(d, s);
             pDst[x] = d;
         }
 }
