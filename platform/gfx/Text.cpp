@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -357,6 +358,13 @@ int ApplicationFontCount(FcConfig* pConfig)
 
 // Adds the families of the application fonts from nFrom on whose file has
 // the name strFileName (any file when empty); false when there is none.
+// A family added to the list unless it is there already.
+void AddFamily(std::vector<std::string>& astrFamilies, std::string strFamily)
+{
+    if (std::find(astrFamilies.begin(), astrFamilies.end(), strFamily) == astrFamilies.end())
+        astrFamilies.push_back(std::move(strFamily));
+}
+
 bool CollectFamilies(FcConfig* pConfig, int nFrom, const std::string& strFileName, std::vector<std::string>* pFamilies)
 {
     const FcFontSet* pSet = FcConfigGetFonts(pConfig, FcSetApplication);
@@ -370,9 +378,7 @@ bool CollectFamilies(FcConfig* pConfig, int nFrom, const std::string& strFileNam
         }
         bFound = true;
         if (!pFamilies || FcPatternGetString(pSet->fonts[i], FC_FAMILY, 0, &s) != FcResultMatch) continue;
-        std::string strFamily(reinterpret_cast<const char*>(s));
-        if (std::find(pFamilies->begin(), pFamilies->end(), strFamily) == pFamilies->end())
-            pFamilies->push_back(strFamily);
+        AddFamily(*pFamilies, reinterpret_cast<const char*>(s));
     }
     return bFound;
 }
@@ -487,9 +493,8 @@ bool FinishAddingPrivateFontFiles(std::vector<std::string>* pFamilies, std::stri
     if (worker.valid()) addition = worker.get();
     MakePangoSeeNewFonts();
     if (pFamilies)
-        for (const std::string& strFamily : addition.astrFamilies)
-            if (std::find(pFamilies->begin(), pFamilies->end(), strFamily) == pFamilies->end())
-                pFamilies->push_back(strFamily);
+        for (std::string& strFamily : addition.astrFamilies)
+            AddFamily(*pFamilies, std::move(strFamily));
     if (pstrError && !addition.bOk) *pstrError = addition.strError;
     if (pfMilliseconds) *pfMilliseconds = addition.fMilliseconds;
     return addition.bOk;
