@@ -632,7 +632,7 @@ void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& 
     if (vp.nSegments == 1) {
         const gfx::RectF src{static_cast<float>((std::max(-180.0, vp.seg[0].dWest) + 180.0) * sx), top,
                              static_cast<float>((std::min(180.0, vp.seg[0].dEast) + 180.0) * sx), bottom};
-        bt.DrawBitmap(bitmap, &rcMap, 1.0f, interp, &src);
+        bt.DrawBitmap(bitmap, &rcMap, 1.0f, interp, &src, mode);
         return;
     }
     // Two segments: the destination narrowed by one pixel at each side and
@@ -651,8 +651,8 @@ void CTerravaneWnd::DrawWorldBitmap(gfx::CRenderTarget& bt, const gfx::CBitmap& 
     const gfx::RectF src1{0.0f, top, static_cast<float>(dLon1 * sx), bottom};
     const gfx::RectF dst0{L, rcMap.top, xSeam, rcMap.bottom};
     const gfx::RectF dst1{xSeam, rcMap.top, R, rcMap.bottom};
-    if (dst0.Width() > 0.0f && src0.Width() > 0.0f) bt.DrawBitmap(bitmap, &dst0, 1.0f, interp, &src0);
-    if (dst1.Width() > 0.0f && src1.Width() > 0.0f) bt.DrawBitmap(bitmap, &dst1, 1.0f, interp, &src1);
+    if (dst0.Width() > 0.0f && src0.Width() > 0.0f) bt.DrawBitmap(bitmap, &dst0, 1.0f, interp, &src0, mode);
+    if (dst1.Width() > 0.0f && src1.Width() > 0.0f) bt.DrawBitmap(bitmap, &dst1, 1.0f, interp, &src1, mode);
 }
 
 bool CTerravaneWnd::DayMapCoversMap(gfx::CRenderTarget& bt)

@@ -492,7 +492,8 @@ public:
 
     COptions& GetOptions() { return m_options; }
     // Draws a world-sized bitmap (day map, night or aurora overlay) into the
-    // map rectangle through the viewport's segments.
+    // map rectangle through the viewport's segments, each part composited
+    // with mode.
     void DrawWorldBitmap(gfx::CRenderTarget& rtTarget, const gfx::CBitmap& bitmap, bool bMoveSeam,
                          gfx::CompositeMode mode = gfx::CompositeMode::SourceOver);
     IMapWndHost& GetHost() { return *m_pHost; }
