@@ -67,11 +67,11 @@ cleanup() {
 trap cleanup EXIT
 
 # A private X screen on the first free display number.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
-xvfbPid=$!
-for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.1; done
+. "$here/tools/lib/private-xvfb.sh"
+start_private_xvfb "$root"
+xvfbPid=$xvfb_pid
 [ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$root/display")"
+export DISPLAY="$display"
 
 clk=$(getconf CLK_TCK)
 # utime + stime of a /proc stat line, in clock ticks.
