@@ -115,13 +115,13 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
         },
         40000);
     if (!bWindowManager) {
-        // The desktop itself could not be set up (a machine too loaded to
-        // start openbox in time): nothing of the program was tried.
+        // Both programs are there, so the test could have run: a skip here
+        // would pass in silence what the test never checked.
         if (oldDisplay)
             setenv("DISPLAY", oldDisplay->c_str(), 1);
         else
             unsetenv("DISPLAY");
-        GTEST_SKIP() << "openbox did not start on the private display within 40 s";
+        FAIL() << "openbox did not start on the private display within 40 s (started " << nStarts << " times)";
     }
 
     // The same test again, in a child process on that desktop.

@@ -216,6 +216,9 @@ const std::vector<std::string> kCloseOrder = {
 TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    // The screen is read: on a desktop of the test's own, where no other
+    // test's window fills the picture.
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     const fs::path root = tvtest::MakeTempDir("run");
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << ProgramPath() << "\n" << run.ExitLog();
