@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
@@ -29,9 +27,7 @@
 #include "tests/gui/PrivateDesktop.h"
 #include "tests/gui/WxTestApp.h"
 
-// Last: the X headers define names such as None.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <gtk/gtk.h>
 
 namespace fs = std::filesystem;
 
@@ -117,25 +113,11 @@ public:
     CMyMFCButton* m_pButton = nullptr;
 };
 
-// The colour the X server shows at a point of a window (client coordinates),
-// read from the screen itself (XGetImage: a second wxScreenDC copy in one
-// process kept giving the first one's pixels).
+// The colour the X server shows at a point of a window (client coordinates).
 wxColour ScreenColour(wxWindow* pWnd, wxPoint pt)
 {
-    const wxPoint ptScreen = pWnd->ClientToScreen(pt);
-    wxColour colour;
-    Display* pDisplay = XOpenDisplay(nullptr);
-    if (!pDisplay) return colour;
-    if (XImage* pImage =
-            XGetImage(pDisplay, DefaultRootWindow(pDisplay), ptScreen.x, ptScreen.y, 1, 1, AllPlanes, ZPixmap)) {
-        XColor c{};
-        c.pixel = XGetPixel(pImage, 0, 0);
-        XQueryColor(pDisplay, DefaultColormap(pDisplay, DefaultScreen(pDisplay)), &c);
-        colour.Set(c.red >> 8, c.green >> 8, c.blue >> 8);
-        XDestroyImage(pImage);
-    }
-    XCloseDisplay(pDisplay);
-    return colour;
+    const wxImage image = guitest::GrabScreen(wxRect(pWnd->ClientToScreen(pt), wxSize(1, 1)));
+    return image.IsOk() ? wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)) : wxColour();
 }
 
 // Waits until the screen shows the colour at the point (the paint that
@@ -187,13 +169,17 @@ protected:
     {
         COnPrivateDesktop::SetUp();
         if (!guitest::IsOnPrivateDesktop()) return;
-        // The window manager shows the dialog first; its controls get their
-        // places after that, and only then may a test read where they are.
+        // wxWidgets holds a dialog back until the window manager has told
+        // the size of its frame, the window manager maps it later still, and
+        // the dialog lays its controls out after that: where they stand is
+        // known once the X server shows the dialog and each has its size.
         ASSERT_TRUE(guitest::RunUntil([&] {
+            GdkWindow* pWindow = gtk_widget_get_window(m_pDlg->GetHandle());
             const wxWindowList& children = m_pDlg->GetChildren();
-            return std::all_of(children.begin(), children.end(),
+            return pWindow && !(gdk_window_get_state(pWindow) & GDK_WINDOW_STATE_WITHDRAWN) &&
+                   std::all_of(children.begin(), children.end(),
                                [](const wxWindow* p) { return p->GetClientSize().x > 0 && p->GetClientSize().y > 0; });
-        })) << "the dialog's controls were not laid out";
+        })) << "the dialog was not shown and laid out";
     }
 };
 
@@ -510,15 +496,8 @@ TEST_F(DialogControlsTest, PictureOfTheDialog)
     m_pDlg->m_pCombo->AddStrings({"Solid", "3D"});
     m_pDlg->m_pCombo->SelectByItemData(0);
     guitest::RunFor(200);
-    wxScreenDC screen;
-    const wxRect rc(m_pDlg->ClientToScreen(wxPoint(0, 0)), m_pDlg->GetClientSize());
-    wxBitmap shot(rc.width, rc.height);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-    }
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "dialog_controls.png").string()),
-                                               wxBITMAP_TYPE_PNG));
+    const wxImage shot = guitest::GrabScreen(wxRect(m_pDlg->ClientToScreen(wxPoint(0, 0)), m_pDlg->GetClientSize()));
+    EXPECT_TRUE(shot.SaveFile(wxString((tvtest::OutputDir() / "dialog_controls.png").string()), wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(DialogControlsScreenTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)

@@ -6,8 +6,6 @@
 // test's window may stand over the map.
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -31,10 +29,8 @@
 
 // Last: the X headers define names such as None and Status.
 #include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -104,18 +100,17 @@ protected:
             wxMilliSleep(20); // polling for the paint, with a deadline
         }
     }
-    // Waits for a paint that did every pass asked of the window, then until
-    // the X server has drawn it; false when no such paint came within 30 s.
+    // Waits for a paint that did every pass asked of the window (the screen
+    // read after it shows that frame: GrabScreen waits until the X server
+    // has drawn what this process sent); false when none came within 30 s.
     bool ShowFrame()
     {
         const int nBefore = m_nPaints;
         m_pWnd->Refresh(false);
         const CTerravaneWnd& core = m_pWnd->GetCore();
-        const bool bPainted = guitest::RunUntil(
+        return guitest::RunUntil(
             [&] { return m_nPaints > nBefore && !core.m_bRecalc && !core.m_bPassesHeld && core.GetFrameBitmap(); },
             30000);
-        gdk_display_sync(gdk_display_get_default());
-        return bPainted;
     }
     static void Send(wxWindow* p, wxEventType type, int x, int y, bool bLeft = false, bool bShift = false)
     {
@@ -150,28 +145,16 @@ protected:
     bool ScreenBrightnessAt(const std::vector<wxPoint>& aClient, std::vector<double>& adOut) const
     {
         adOut.clear();
-        Display* pDisplay = XOpenDisplay(nullptr);
-        if (!pDisplay) return false;
-        const Window root = DefaultRootWindow(pDisplay);
-        const Colormap colours = DefaultColormap(pDisplay, DefaultScreen(pDisplay));
-        for (const wxPoint& pClient : aClient) {
-            const wxPoint p = m_pWnd->ClientToScreen(pClient);
-            XImage* pImage = XGetImage(pDisplay, root, p.x - 4, p.y - 4, 9, 9, AllPlanes, ZPixmap);
-            if (!pImage) break;
+        for (const wxPoint& p : aClient) {
+            const wxImage image = guitest::GrabScreen(wxRect(m_pWnd->ClientToScreen(p) - wxPoint(4, 4), wxSize(9, 9)));
+            if (!image.IsOk()) return false;
             double dSum = 0.0;
             for (int y = 0; y < 9; ++y)
-                for (int x = 0; x < 9; ++x) {
-                    // Through the colour map: right for any depth of screen.
-                    XColor c{};
-                    c.pixel = XGetPixel(pImage, x, y);
-                    XQueryColor(pDisplay, colours, &c);
-                    dSum += ((c.red >> 8) + (c.green >> 8) + (c.blue >> 8)) / 3.0;
-                }
-            XDestroyImage(pImage);
+                for (int x = 0; x < 9; ++x)
+                    dSum += (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3.0;
             adOut.push_back(dSum / 81.0);
         }
-        XCloseDisplay(pDisplay);
-        return adOut.size() == aClient.size();
+        return true;
     }
 
     static bool s_bOk;
@@ -183,14 +166,8 @@ protected:
     // Saves the screen where the window stands (as the X server shows it).
     static bool SaveScreenOf(wxWindow* pWnd, const char* pszName)
     {
-        wxScreenDC screen;
-        const wxRect rc = pWnd->GetScreenRect();
-        wxBitmap shot(rc.width, rc.height);
-        {
-            wxMemoryDC mem(shot);
-            mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-        }
-        return shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / pszName).string()), wxBITMAP_TYPE_PNG);
+        const wxImage shot = guitest::GrabScreen(pWnd->GetScreenRect());
+        return shot.IsOk() && shot.SaveFile(wxString((tvtest::OutputDir() / pszName).string()), wxBITMAP_TYPE_PNG);
     }
 };
 bool MapWindowTest::s_bOk = false;
@@ -265,43 +242,21 @@ TEST_F(MapWindowScreenTest, GreatCircleViewOnTheScreen)
     EXPECT_NE(at(xCentre, yCentre), CTerravaneWnd::BACKGROUND_RGB);
     EXPECT_EQ(at(2, sz.height - 3), CTerravaneWnd::BACKGROUND_RGB);
     WriteFileAtomic(tvtest::OutputDir() / "great_circle.png", gfx::EncodePng(picture));
-    // The screen as the X server holds it, read with XGetImage.
-    Display* pDisplay = XOpenDisplay(nullptr);
-    ASSERT_TRUE(pDisplay);
+    // The screen as the X server holds it.
     const wxRect rc = m_pWnd->GetScreenRect();
-    XImage* pImage = XGetImage(pDisplay, DefaultRootWindow(pDisplay), rc.x, rc.y, static_cast<unsigned>(rc.width),
-                               static_cast<unsigned>(rc.height), AllPlanes, ZPixmap);
-    ASSERT_TRUE(pImage);
-    gfx::CBitmap screen = gfx::CBitmap::Create(static_cast<uint32_t>(rc.width), static_cast<uint32_t>(rc.height));
-    for (int y = 0; y < rc.height; ++y)
-        for (int x = 0; x < rc.width; ++x) {
-            const unsigned long v = XGetPixel(pImage, x, y);
-            auto channel = [v](unsigned long mask) {
-                int nShift = 0;
-                while (mask && !(mask & 1)) {
-                    mask >>= 1;
-                    ++nShift;
-                }
-                return static_cast<uint32_t>(mask ? ((v >> nShift) & mask) * 255 / mask : 0);
-            };
-            screen.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(rc.width) + static_cast<size_t>(x)] =
-                0xFF000000u | channel(pImage->red_mask) << 16 | channel(pImage->green_mask) << 8 |
-                channel(pImage->blue_mask);
-        }
-    XDestroyImage(pImage);
-    XCloseDisplay(pDisplay);
-    screen.MarkDirty();
-    WriteFileAtomic(tvtest::OutputDir() / "great_circle_screen.png", gfx::EncodePng(screen));
+    const wxImage screen = guitest::GrabScreen(rc);
+    ASSERT_TRUE(screen.IsOk());
+    screen.SaveFile(wxString((tvtest::OutputDir() / "great_circle_screen.png").string()), wxBITMAP_TYPE_PNG);
     // The screen shows the disc where the window's own picture has it, and
     // the background beside it near the bottom-left corner, where the flat
     // map has the (shaded) Antarctic.
-    auto onScreen = [&](uint32_t x, uint32_t y) {
-        return screen.Pixels()[y * static_cast<uint32_t>(rc.width) + x] & 0xFFFFFFu;
+    auto onScreen = [&](int x, int y) {
+        return static_cast<uint32_t>(screen.GetRed(x, y)) << 16 | static_cast<uint32_t>(screen.GetGreen(x, y)) << 8 |
+               screen.GetBlue(x, y);
     };
-    EXPECT_NE(onScreen(xCentre, yCentre), CTerravaneWnd::BACKGROUND_RGB);
+    EXPECT_NE(onScreen(static_cast<int>(xCentre), static_cast<int>(yCentre)), CTerravaneWnd::BACKGROUND_RGB);
     EXPECT_EQ(at(100, sz.height - 50), CTerravaneWnd::BACKGROUND_RGB);
-    EXPECT_EQ(onScreen(100, static_cast<uint32_t>(rc.height) - 50), CTerravaneWnd::BACKGROUND_RGB)
-        << "the screen still shows the flat map";
+    EXPECT_EQ(onScreen(100, rc.height - 50), CTerravaneWnd::BACKGROUND_RGB) << "the screen still shows the flat map";
 }
 
 // The night shading reaches the screen in both of its looks, also when it
