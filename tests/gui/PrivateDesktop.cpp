@@ -83,9 +83,13 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     if (strXvfb.empty() || strOpenbox.empty()) GTEST_SKIP() << "Xvfb and openbox are needed for a private desktop";
 
     // The server picks a free display and tells its number on its output.
+    // It keeps running as it is when its last client leaves (the look for
+    // the window manager below is one): a server that resets then refuses
+    // the connections that come meanwhile, and openbox starting on a busy
+    // machine was refused so ("Failed to open the display").
     tvtest::CChildProcess xvfb;
     const std::string strScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
-    ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", strScreen, "-nolisten", "tcp"}));
+    ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", strScreen, "-nolisten", "tcp", "-noreset"}));
     ASSERT_TRUE(WaitFor(
         [&] {
             xvfb.ReadAvailable();
