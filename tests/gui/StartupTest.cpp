@@ -497,6 +497,34 @@ TEST(Startup, FilesThatAreNotRegularFilesHoldNeitherTheStartNorTheEnd)
     }
 }
 
+// When the private temporary folder's name is taken by another user, the
+// run uses a fresh folder of its own, and removes it at its end (each start
+// would otherwise leave one behind).
+TEST(Startup, ATemporaryFolderMadeForOneRunGoesAtItsEnd)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("tmptaken");
+    const std::string strName = "terravane-" + std::to_string(getuid());
+    const fs::path taken = root / "tmp" / strName;
+    ASSERT_NO_FATAL_FAILURE(MakeTakenFolder(root, taken));
+    auto ownFolders = [&] {
+        std::vector<fs::path> aFolders;
+        for (const auto& entry : fs::directory_iterator(root / "tmp"))
+            if (entry.path().filename().string().rfind(strName + "-", 0) == 0) aFolders.push_back(entry.path());
+        return aFolders;
+    };
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+    const std::vector<fs::path> aWhileRunning = ownFolders();
+    ASSERT_EQ(aWhileRunning.size(), 1u);
+    EXPECT_TRUE(fs::exists(aWhileRunning[0] / "Terravane.log")) << "the log is there while the program runs";
+    std::chrono::milliseconds elapsed{};
+    ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+    EXPECT_TRUE(ownFolders().empty()) << aWhileRunning[0];
+    EXPECT_TRUE(fs::exists(taken)) << "another user's folder is left alone";
+    ExpectInOrder(run.ExitLog(), kCloseOrder);
+}
+
 namespace {
 
 // Windows as the X server shows them: a menu is told by its MapNotify on
