@@ -585,6 +585,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
         // with everything saved, rather than destroy the worker under it.
         AppLog("A worker did not stop; ending the program");
         app.WriteExitLog();
+        CAppFolders::RemoveTempFolderOfThisRun();
         std::_Exit(0);
     }
     Destroy();

@@ -135,6 +135,12 @@ gboolean CloseWhenNoDialogIsOpen(gpointer)
 
 gboolean OnTerminateSignal(gpointer)
 {
+    // Nobody is there to answer a question at log-out: a save that fails
+    // while closing is logged, and the program ends all the same.
+    if (CMainFrame* pFrame = wxGetApp().GetMainFrame()) {
+        pFrame->GetLayoutSave().SetUnattended();
+        pFrame->GetSettingsSave().SetUnattended();
+    }
     CloseWhenNoDialogIsOpen(nullptr);
     return G_SOURCE_CONTINUE;
 }

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -353,6 +354,20 @@ TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
 }
 
 namespace {
+// A folder name that is not this user's own: another user's folder (as
+// root), else a link to a folder elsewhere.
+void MakeTakenFolder(const fs::path& root, const fs::path& taken)
+{
+    fs::create_directories(taken.parent_path());
+    if (::geteuid() == 0) {
+        fs::create_directories(taken);
+        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+    } else {
+        fs::create_directories(root / "elsewhere");
+        fs::create_directory_symlink(root / "elsewhere", taken);
+    }
+}
+
 // The text of every notice the program logged ("Notice: ..." up to the next
 // line of the log).
 std::vector<std::string> NoticesIn(const std::string& strLog)
@@ -413,14 +428,7 @@ TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path root = tvtest::MakeTempDir("taken");
     const fs::path taken = root / "runtime" / "terravane";
-    fs::create_directories(root / "runtime");
-    if (::geteuid() == 0) {
-        fs::create_directories(taken);
-        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
-    } else {
-        fs::create_directories(root / "elsewhere");
-        fs::create_directory_symlink(root / "elsewhere", taken);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeTakenFolder(root, taken));
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
     const std::string strLog = ReadFile(run.LogFile());
@@ -431,6 +439,90 @@ TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
     EXPECT_NE(astrNotices[0].find("The tracking server is off"), std::string::npos) << astrNotices[0];
     EXPECT_NE(astrNotices[0].find(taken.string() + " is not a folder of this user"), std::string::npos)
         << astrNotices[0];
+}
+
+// A settings file or layout that is not a regular file (a pipe, a link to a
+// device, a folder) neither holds the start nor is replaced: the window comes
+// up, the notice at start names it, and SIGTERM ends the program within 5 s
+// although its save fails then (logged; no question is asked at log-out).
+TEST(Startup, FilesThatAreNotRegularFilesHoldNeitherTheStartNorTheEnd)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    struct {
+        const char* pszName;
+        const char* pszFile;  // below the root
+        const char* pszKind;  // in the notice
+        const char* pszNotSaved; // logged at the close
+    } const cases[] = {
+        {"Options.conf a pipe", "config/Terravane/Options.conf", "a pipe", "Settings not saved: "},
+        {"Options.conf a link to a device", "config/Terravane/Options.conf", "a device", "Settings not saved: "},
+        {"Layout_0.xml a folder", "data/Terravane/Layout_0.xml", "a folder", "Layout 0 not saved: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const fs::path root = tvtest::MakeTempDir("nonfile");
+        const fs::path path = root / c.pszFile;
+        fs::create_directories(path.parent_path());
+        fs::path node = path;
+        if (c.pszKind == std::string("a pipe")) {
+            ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+        } else if (c.pszKind == std::string("a device")) {
+            node = root / "device";
+            if (!tvtest::MakeNullDevice(node)) continue;
+            fs::create_symlink(node, path);
+        } else {
+            fs::create_directory(node);
+        }
+        const auto nodeBefore = tvtest::NodeAt(node);
+        CProgramRun run(root, ProgramPath(), {});
+        if (!run.WaitReady(30s)) {
+            ADD_FAILURE() << "the start was held\n" << ReadFile(run.LogFile());
+            continue;
+        }
+        EXPECT_TRUE(run.WaitForLog("Notice: ")) << ReadFile(run.LogFile());
+        const std::string strRunLog = ReadFile(run.LogFile());
+        std::chrono::milliseconds elapsed{};
+        EXPECT_EQ(run.Terminate(10s, &elapsed), 0) << ReadFile(run.LogFile());
+        EXPECT_LT(elapsed, 5s);
+        const std::vector<std::string> astrNotices = NoticesIn(strRunLog);
+        EXPECT_FALSE(astrNotices.empty()) << strRunLog;
+        if (!astrNotices.empty()) {
+            EXPECT_NE(astrNotices[0].find(path.string() + " is not a file but " + c.pszKind), std::string::npos)
+                << astrNotices[0];
+        }
+        const std::string strLog = run.ExitLog();
+        EXPECT_NE(strLog.find(c.pszNotSaved), std::string::npos) << strLog;
+        EXPECT_EQ(tvtest::NodeAt(node), nodeBefore) << "replaced";
+        EXPECT_FALSE(fs::exists(path.string() + ".bad"));
+    }
+}
+
+// When the private temporary folder's name is taken by another user, the
+// run uses a fresh folder of its own, and removes it at its end (each start
+// would otherwise leave one behind).
+TEST(Startup, ATemporaryFolderMadeForOneRunGoesAtItsEnd)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("tmptaken");
+    const std::string strName = "terravane-" + std::to_string(getuid());
+    const fs::path taken = root / "tmp" / strName;
+    ASSERT_NO_FATAL_FAILURE(MakeTakenFolder(root, taken));
+    auto ownFolders = [&] {
+        std::vector<fs::path> aFolders;
+        for (const auto& entry : fs::directory_iterator(root / "tmp"))
+            if (entry.path().filename().string().rfind(strName + "-", 0) == 0) aFolders.push_back(entry.path());
+        return aFolders;
+    };
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+    const std::vector<fs::path> aWhileRunning = ownFolders();
+    ASSERT_EQ(aWhileRunning.size(), 1u);
+    EXPECT_TRUE(fs::exists(aWhileRunning[0] / "Terravane.log")) << "the log is there while the program runs";
+    std::chrono::milliseconds elapsed{};
+    ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+    EXPECT_TRUE(ownFolders().empty()) << aWhileRunning[0];
+    EXPECT_TRUE(fs::exists(taken)) << "another user's folder is left alone";
+    ExpectInOrder(run.ExitLog(), kCloseOrder);
 }
 
 namespace {
