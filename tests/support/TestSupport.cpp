@@ -3,7 +3,9 @@
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -74,6 +76,23 @@ ScopedTz::~ScopedTz()
     else
         unsetenv("TZ");
     tzset();
+}
+
+long StatusKiB(const char* pszField)
+{
+    std::ifstream in("/proc/self/status");
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (strLine.starts_with(pszField)) return std::stol(strLine.substr(std::strlen(pszField)));
+    return -1;
+}
+
+bool ResetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return out.good();
 }
 
 } // namespace tvtest
