@@ -4,8 +4,10 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <cstdio>
@@ -104,6 +106,23 @@ bool EndsWithoutWaitingOn(const std::filesystem::path& pipe, const std::function
     if (fd >= 0) ::close(fd);
     run.wait();
     return false;
+}
+
+long StatusKiB(const char* pszField)
+{
+    std::ifstream in("/proc/self/status");
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (strLine.starts_with(pszField)) return std::stol(strLine.substr(std::strlen(pszField)));
+    return -1;
+}
+
+bool ResetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return out.good();
 }
 
 } // namespace tvtest

@@ -23,6 +23,12 @@ inline constexpr bool kUnderAddressSanitizer = false;
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
+// A field of /proc/self/status in KiB ("VmRSS:" resident now, "VmHWM:" its
+// peak since ResetPeak); -1 when it is missing.
+long StatusKiB(const char* pszField);
+// Starts the peak resident size afresh from the size now.
+bool ResetPeak();
+
 // A fresh folder for this test process, below the system temporary folder.
 std::filesystem::path MakeProcessTempRoot();
 
