@@ -396,16 +396,20 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
     if (!list.ParseOmm(strXml, strDataSet, &strError)) {
         m_host.Log("  Not valid XML: " + strError);
         // Only a broken cache file is removed; a broken download never
-        // touches the good cache.
+        // touches the good cache, and is a failed download.
         if (bFromCache) {
             std::error_code ec;
             std::filesystem::remove(cache, ec);
         }
+        if (bDownloaded) m_strSatelliteError = "The reply is not valid element-set XML: " + strError;
         return false;
     }
     m_host.Log(Format("  Defns ...: %d", list.GetCount()));
     m_host.Log("-");
-    if (list.GetCount() == 0) return false;
+    if (list.GetCount() == 0) {
+        if (bDownloaded) m_strSatelliteError = "The reply holds no element sets";
+        return false;
+    }
     if (bDownloaded) {
         // Cached only once the text has given element sets.
         std::string strWriteError;

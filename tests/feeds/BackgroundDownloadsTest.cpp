@@ -324,13 +324,23 @@ TEST_F(CSatelliteDownloadTest, BrokenAnswersKeepTheCatalogueAndTheCache)
         SHttpReply::Text(""),
     };
     for (const SHttpReply& reply : aBroken) {
+        GetDownloadFailures().Clear();
         m_server.AddRoute(m_strPath, reply);
         m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
         EXPECT_EQ(Count(), 5) << reply.strBody;
         std::string strCache;
         ASSERT_TRUE(ReadFileBytes(m_dir / "SatelliteDefns_Amateur_cache.xml", strCache));
         EXPECT_EQ(strCache, strGoodCache) << reply.strBody;
+        // A reply the parser finds nothing in is a failed download; only the
+        // server's "not updated" answer is not.
+        const auto failure = GetDownloadFailures().Get(EDownload::Satellites);
+        if (&reply == &aBroken[0]) {
+            EXPECT_FALSE(failure) << reply.strBody;
+        } else {
+            EXPECT_TRUE(failure && !failure->strReason.empty()) << reply.strBody;
+        }
     }
+    GetDownloadFailures().Clear();
     EXPECT_TRUE(m_host.Logged("Not updated by the server"));
     EXPECT_TRUE(m_host.Logged("Not valid XML"));
 }
