@@ -22,10 +22,7 @@
 #include "mapwnd/LayerSignature.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/gfx/PixelOver.h"
 
 namespace {
 
@@ -844,8 +841,9 @@ private:
                     if (bFill)
                         gfx::OverFillRow(pDst, op.nColour, x1 - x0);
                     else
-                        LayRun(pDst, layer.anPixels.data() + pRun->nFirst + (x0 - pRun->x0), x1 - x0, op.nTimes,
-                               p->right - x0, layer.anPixels.size() - (pRun->nFirst + (x0 - pRun->x0)));
+                        gfx::OverPixelRowInRoom(pDst, layer.anPixels.data() + pRun->nFirst + (x0 - pRun->x0), x1 - x0,
+                                                op.nTimes, p->right - x0,
+                                                layer.anPixels.size() - (pRun->nFirst + (x0 - pRun->x0)));
                 }
             }
             pStrip = pStripEnd;
@@ -864,45 +862,6 @@ private:
             if (index.anTiles[static_cast<size_t>(b - nBand0)] & nPieceTiles) return true;
         return false;
     }
-    // A line's pixels laid nTimes over n pixels, with nDstRoom pixels of
-    // the piece's row from pDst on and nSrcRoom source pixels from pSrc on.
-    // A short run (most of a thin line's) goes four at a time where four
-    // fit in that room, the pixels past the run laid as transparent ones
-    // (which leave them as they are); the rest as gfx::OverPixelRow lays it.
-    static void LayRun(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes, int nDstRoom, size_t nSrcRoom)
-    {
-        int x = 0;
-#if defined(__SSE2__)
-        if (n < 8)
-            for (; x < n && x + 4 <= nDstRoom && static_cast<size_t>(x) + 4 <= nSrcRoom; x += 4) {
-                const __m128i nMask = _mm_cmpgt_epi32(_mm_set1_epi32(n - x), _mm_setr_epi32(0, 1, 2, 3));
-                const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + x)), nMask);
-                __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
-                for (int k = 0; k < nTimes; ++k)
-                    d = OverFour(d, s);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), d);
-            }
-#endif
-        if (x < n) gfx::OverPixelRow(pDst + x, pSrc + x, n - x, nTimes);
-    }
-#if defined(__SSE2__)
-    // Source-over of four premultiplied pixels onto four (gfx::OverPixel's
-    // arithmetic: (t + (t >> 8)) >> 8 is t * 257 >> 16 for 16-bit t).
-    static __m128i OverFour(__m128i d, __m128i s)
-    {
-        const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k80 = _mm_set1_epi16(0x80),
-                      k257 = _mm_set1_epi16(257);
-        const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
-        // Each pixel's 255 - alpha in the 16-bit lanes of its channels.
-        const __m128i invLo = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xFF), 0xFF));
-        const __m128i invHi = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xFF), 0xFF));
-        const __m128i lo =
-            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), invLo), k80), k257);
-        const __m128i hi =
-            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), invHi), k80), k257);
-        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
-    }
-#endif
 
     // The ops of the generation: slots 0..m_nOps, each written by this
     // thread before it is published and read by either thread after.
