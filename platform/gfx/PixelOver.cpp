@@ -293,11 +293,13 @@ void OverFillRow(uint32_t* pDst, uint32_t nColour, int n)
     [[maybe_unused]] const EPixelPath ePath = PixelPath();
     int x = 0;
 #if defined(__x86_64__)
-    if (ePath == EPixelPath::Avx512 && n >= 8) {
-        OverFill512(pDst, nColour, n);
-        return;
+    if (n >= 8) {
+        if (ePath == EPixelPath::Avx512) {
+            OverFill512(pDst, nColour, n);
+            return;
+        }
+        if (ePath == EPixelPath::Avx2) x = OverFillAvx2(pDst, nColour, n);
     }
-    if (ePath >= EPixelPath::Avx2) x = OverFillAvx2(pDst, nColour, n);
 #endif
 #if defined(__SSE2__)
     if (ePath >= EPixelPath::Sse2) x += OverFillSse2(pDst + x, nColour, n - x);
@@ -310,12 +312,15 @@ void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n)
 {
     int x = 0;
 #if defined(__x86_64__)
-    const EPixelPath ePath = PixelPath();
-    if (ePath == EPixelPath::Avx512 && n >= 8) {
-        OverRow512(pDst, pSrc, n);
-        return;
+    // Fewer than eight (most runs of a thin line's pixels): no vector row.
+    if (n >= 8) {
+        const EPixelPath ePath = PixelPath();
+        if (ePath == EPixelPath::Avx512) {
+            OverRow512(pDst, pSrc, n);
+            return;
+        }
+        if (ePath == EPixelPath::Avx2) x = OverRowAvx2(pDst, pSrc, n);
     }
-    if (ePath >= EPixelPath::Avx2) x = OverRowAvx2(pDst, pSrc, n);
 #endif
     OverRowPlain(pDst + x, pSrc + x, n - x);
 }
