@@ -469,6 +469,7 @@ TEST(Startup, ManyTrackingClientsNeitherBusyTheProgramNorHoldUpSigterm)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
+        if (c.eClients == EClients::BeyondTheDescriptors && tvtest::kSanitizersNeedDescriptors) continue;
         // The Orbitron interface on.
         const fs::path root = tvtest::MakeTempDir("tracking");
         fs::create_directories(root / "data" / "Terravane");

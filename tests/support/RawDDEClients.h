@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/TestSupport.h"
+
 namespace tvtest {
 
 class CRawDDEClients {
@@ -71,5 +73,12 @@ private:
 // User plus system CPU time of a process (all its threads), in seconds, or
 // a negative value when it cannot be read.
 double ProcessCpuSeconds(pid_t pid);
+
+
+// The sanitizer build cannot watch a process that runs out of descriptors:
+// its check of an object's dynamic type reads the object through a pipe of
+// its own and, without a descriptor for one, reports a sound object as
+// broken (and its reports want descriptors too).
+inline constexpr bool kSanitizersNeedDescriptors = kUnderAddressSanitizer;
 
 } // namespace tvtest

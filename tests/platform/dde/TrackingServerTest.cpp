@@ -578,6 +578,7 @@ TEST(TrackingServerClients, ClientsBeyondTheCapAreRefusedAtOnceAndLoggedOnce)
 // once, and takes the next waiting client when a conversation ends.
 TEST(TrackingServerClients, OutOfDescriptorsTheListenerRestsUntilAConversationEnds)
 {
+    if (tvtest::kSanitizersNeedDescriptors) GTEST_SKIP() << "the sanitizers need descriptors of their own";
     CServerProcess server;
     ASSERT_TRUE(server.Start({"nofile=24"}));
     tvtest::CRawDDEClients clients(GetDDESocketPath("Orbitron"));
