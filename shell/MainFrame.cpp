@@ -544,6 +544,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
     GetClosingFlag() = true; // web reads in progress stop
     m_bShuttingDown = true;  // a sent message no longer waits for us
     AppLog("Closing");
+    app.StopTrackingServer();
 
     bool bAllStopped = true;
     if (m_bOnline) {

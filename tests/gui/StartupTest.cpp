@@ -31,6 +31,9 @@
 #include <vector>
 
 #include "core/SettingsStore.h"
+#include "platform/dde/DDEWire.h"
+#include "platform/dde/gui/DDE.h"
+#include "support/RawDDEClients.h"
 #include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/PrivateDesktop.h"
@@ -60,7 +63,8 @@ fs::path ProgramPath()
 // One run of the program with its own data, config and temporary folders.
 class CProgramRun {
 public:
-    CProgramRun(const fs::path& root, const fs::path& exe, std::vector<std::string> astrArgs)
+    // nMaxFiles: a descriptor limit for the program (0: the test's own).
+    CProgramRun(const fs::path& root, const fs::path& exe, std::vector<std::string> astrArgs, rlim_t nMaxFiles = 0)
         : m_root(root), m_exitLog(root / "exit.log"), m_ready(root / "ready")
     {
         for (const char* psz : {"data", "config", "tmp", "runtime"})
@@ -71,6 +75,10 @@ public:
         if (m_pid == 0) {
             const rlimit noCore{0, 0}; // a crash test leaves no core file
             setrlimit(RLIMIT_CORE, &noCore);
+            if (nMaxFiles != 0) {
+                const rlimit files{nMaxFiles, nMaxFiles};
+                setrlimit(RLIMIT_NOFILE, &files);
+            }
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
@@ -523,6 +531,95 @@ TEST(Startup, ATemporaryFolderMadeForOneRunGoesAtItsEnd)
     EXPECT_TRUE(ownFolders().empty()) << aWhileRunning[0];
     EXPECT_TRUE(fs::exists(taken)) << "another user's folder is left alone";
     ExpectInOrder(run.ExitLog(), kCloseOrder);
+}
+
+
+// Tracking clients beyond what the program takes, one after the other as a
+// client's connect call makes them, and held: at a descriptor limit of 256
+// the conversations reach their cap and the rest are refused; at 48 the
+// descriptors run out first and the rest wait. Either way the program stays
+// idle meanwhile. And SIGTERM ends it at once with its layout saved, also
+// while every conversation sends requests without pause.
+TEST(Startup, ManyTrackingClientsNeitherBusyTheProgramNorHoldUpSigterm)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    constexpr int kCap = static_cast<int>(CDDEInstance::kMaxConversations);
+    constexpr int kConnect = static_cast<int>(EDDEMessage::Connect);
+    constexpr int kFail = static_cast<int>(EDDEMessage::Fail);
+    enum class EClients { BeyondTheCap, BeyondTheDescriptors, Talking };
+    const struct {
+        const char* pszName;
+        rlim_t nLimit;
+        int nClients;
+        EClients eClients;
+        const char* pszLogLine; // logged once
+    } cases[] = {
+        {"300 clients at a limit of 256", 256, 300, EClients::BeyondTheCap,
+         "DDE Server, Refused a connection: 64 conversations are open"},
+        {"100 clients at a limit of 48", 48, 100, EClients::BeyondTheDescriptors,
+         "DDE Server, Cannot accept a connection (Too many open files)"},
+        {"64 clients sending requests", 256, 64, EClients::Talking, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.eClients == EClients::BeyondTheDescriptors && tvtest::kSanitizersNeedDescriptors) continue;
+        // The Orbitron interface on.
+        const fs::path root = tvtest::MakeTempDir("tracking");
+        fs::create_directories(root / "data" / "Terravane");
+        std::string strLayout = ReadFile(tvtest::DataDir() / "Layout_0.xml");
+        const std::string strOff = "m_nDDEFormat=\"0\"";
+        ASSERT_NE(strLayout.find(strOff), std::string::npos);
+        strLayout.replace(strLayout.find(strOff), strOff.size(), "m_nDDEFormat=\"2\"");
+        std::ofstream(root / "data" / "Terravane" / "Layout_0.xml", std::ios::binary) << strLayout;
+
+        CProgramRun run(root, ProgramPath(), {}, c.nLimit);
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        ASSERT_TRUE(run.WaitForLog("DDE Server, Registered, service=Orbitron")) << ReadFile(run.LogFile());
+        ASSERT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
+        tvtest::CRawDDEClients clients(root / "runtime" / "terravane" / "Orbitron");
+        clients.Open(c.nClients, EncodeDDEMessage(EDDEMessage::Connect, "Tracking"), 2s);
+        EXPECT_EQ(clients.Connected(), c.nClients);
+
+        if (c.eClients == EClients::Talking) {
+            ASSERT_EQ(clients.Count(kConnect), c.nClients);
+            clients.StartTalking(kConnect, EncodeDDEMessage(EDDEMessage::Request, "TrackingData", CF_TEXT));
+            // Replies come back (a poll with a deadline: the program writes
+            // nothing else to watch for).
+            const auto tEnd = std::chrono::steady_clock::now() + 10s;
+            while (clients.BytesBack() < 1024 * 1024 && std::chrono::steady_clock::now() < tEnd)
+                std::this_thread::sleep_for(10ms);
+            ASSERT_GE(clients.BytesBack(), 1024 * 1024);
+        } else {
+            // The program's CPU time over three seconds in which the clients
+            // wait for what they may still get.
+            const double dBefore = tvtest::ProcessCpuSeconds(run.GetPid());
+            const auto tStart = std::chrono::steady_clock::now();
+            clients.WaitForAnswers(3s, c.nClients + 1);
+            const double dUsed = tvtest::ProcessCpuSeconds(run.GetPid()) - dBefore;
+            const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+            EXPECT_LT(dUsed / dSeconds, 0.25) << dUsed << " s of CPU in " << dSeconds << " s";
+            EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kClosed), 0) << "dropped unanswered";
+        }
+        if (c.eClients == EClients::BeyondTheCap) {
+            EXPECT_EQ(clients.Count(kConnect), kCap);
+            EXPECT_EQ(clients.Count(kFail), c.nClients - kCap);
+        } else if (c.eClients == EClients::BeyondTheDescriptors) {
+            EXPECT_GT(clients.Count(kConnect), 0);
+            EXPECT_LT(clients.Count(kConnect), kCap);
+            EXPECT_EQ(clients.Count(kFail), 0);
+        }
+
+        std::chrono::milliseconds elapsed{};
+        EXPECT_EQ(run.Terminate(5s, &elapsed), 0);
+        clients.StopTalking();
+        const std::string strLog = run.ExitLog();
+        EXPECT_NE(strLog.find("Workers stopped, layout 0 saved"), std::string::npos) << strLog;
+        if (c.pszLogLine) {
+            const size_t nLine = strLog.find(c.pszLogLine);
+            EXPECT_NE(nLine, std::string::npos) << strLog;
+            EXPECT_EQ(strLog.find(c.pszLogLine, nLine + 1), std::string::npos) << "logged once";
+        }
+    }
 }
 
 namespace {
