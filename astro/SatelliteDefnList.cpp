@@ -95,6 +95,42 @@ std::unique_ptr<CSatelliteDefn> NewDefn(const pugi::xml_node& omm, const pugi::x
     return d;
 }
 
+// The most elements, texts and attributes an element-set document may have:
+// about 56 make one element set, so this holds some 35,000 sets, near twice
+// the largest group, in a parsed tree of at most 128 MB. A larger count is
+// no catalogue, and costs far more as a tree than as text (a "<a/>" of four
+// bytes becomes a node of 64).
+constexpr std::size_t kMaxXmlItems = 2000000;
+
+// An upper bound of what the XML parser builds from a text, counted without
+// building it: each markup start other than an end tag (elements, CDATA,
+// comments), each text between markup that is not blank, and each '='
+// (every attribute has one). Zero bytes are passed over, so that a UTF-16
+// or UTF-32 text counts as its UTF-8 form does.
+std::size_t CountXmlItems(std::string_view str)
+{
+    std::size_t n = 0;
+    const char* p = str.data();
+    const char* const pEnd = p + str.size();
+    auto SkipZeros = [&p, pEnd](bool bBlanksToo) {
+        while (p < pEnd && (*p == '\0' || (bBlanksToo && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))))
+            ++p;
+    };
+    while (p < pEnd) {
+        const char c = *p++;
+        if (c == '<') {
+            SkipZeros(false);
+            if (p < pEnd && *p != '/') ++n;
+        } else if (c == '=') {
+            ++n;
+        } else if (c == '>') {
+            SkipZeros(true);
+            if (p < pEnd && *p != '<') ++n;
+        }
+    }
+    return n;
+}
+
 struct CSegmentParts {
     pugi::xml_node metadata, mean, tle;
     bool Find(const pugi::xml_node& segment)
@@ -111,6 +147,11 @@ struct CSegmentParts {
 
 bool CSatelliteDefnList::ParseOmm(std::string_view strXml, const std::string& strGroup, std::string* pstrError)
 {
+    if (CountXmlItems(strXml) > kMaxXmlItems) {
+        if (pstrError)
+            *pstrError = "more than " + std::to_string(kMaxXmlItems) + " elements, texts and attributes: no catalogue";
+        return false;
+    }
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(strXml.data(), strXml.size());
     if (!result) {

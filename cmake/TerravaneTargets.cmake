@@ -11,6 +11,10 @@
 #   tv_test(NAME <folder> DEPS <libs...> [GUI])
 #     One GoogleTest executable from tests/<folder>/*.cpp, labelled <folder>.
 #     GUI tests need a display; ./test.sh gives them Xvfb.
+#
+#   tv_test_pixel_paths(<executable> <gtest filter>)
+#     The filter's tests once more for each pixel path below AVX-512, named
+#     <test>.avx2, .sse2 and .plain.
 
 set(TV_WARNINGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
 
@@ -66,6 +70,7 @@ function(tv_test)
   if(A_GUI)
     list(APPEND label gui)
   endif()
+  set_target_properties(${exe} PROPERTIES TV_TEST_LABEL "${label}")
   # One variable only: the discovered tests get the first of a list. The test
   # main sets TV_SOURCE_DIR and TV_BIN_DIR; OpenMP threads of parallel test
   # processes sleep instead of spinning between parallel loops.
@@ -74,4 +79,24 @@ function(tv_test)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES LABELS "${label}" TIMEOUT 300
                ENVIRONMENT "OMP_WAIT_POLICY=PASSIVE")
+endfunction()
+
+# The pixel kernels take the widest path the processor has (on a host with
+# AVX-512, as CI's, never the AVX2 rows most processors run, nor the plain
+# code). TERRAVANE_PIXEL_PATH caps the path at load: the tests run once as
+# they are and once capped at each narrower path. On a processor without a
+# path its run repeats the widest it has (PixelPath.TheVariableCapsTheProcessorsPath
+# says so and skips).
+function(tv_test_pixel_paths exe filter)
+  get_target_property(label ${exe} TV_TEST_LABEL)
+  foreach(path avx2 sse2 plain)
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      TEST_FILTER "${filter}"
+      TEST_SUFFIX .${path}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES LABELS "${label}" TIMEOUT 300
+                 ENVIRONMENT "TERRAVANE_PIXEL_PATH=${path}"
+                 ENVIRONMENT_MODIFICATION "OMP_WAIT_POLICY=set:PASSIVE")
+  endforeach()
 endfunction()

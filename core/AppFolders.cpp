@@ -1,5 +1,6 @@
 #include "core/AppFolders.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -150,6 +151,11 @@ const fs::path& CAppFolders::GetConfigFolder()
     return dir;
 }
 
+namespace {
+// Set once GetTempFolder made a folder of its own for this run.
+std::atomic<bool> g_bTempFolderOfThisRun{false};
+} // namespace
+
 const fs::path& CAppFolders::GetTempFolder()
 {
     static const fs::path dir = [] {
@@ -160,10 +166,23 @@ const fs::path& CAppFolders::GetTempFolder()
         // Someone else holds the name: use a fresh private folder instead.
         AppLog("Temporary folder: %s", strError.c_str());
         std::string strTemplate = d.string() + "-XXXXXX";
-        if (mkdtemp(strTemplate.data())) return fs::path(strTemplate);
+        if (mkdtemp(strTemplate.data())) {
+            g_bTempFolderOfThisRun = true;
+            return fs::path(strTemplate);
+        }
         return d.parent_path();
     }();
     return dir;
+}
+
+void CAppFolders::RemoveTempFolderOfThisRun()
+{
+    if (!g_bTempFolderOfThisRun.exchange(false)) return;
+    const fs::path& dir = GetTempFolder();
+    CAppLog::Get().StopDiskFile();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (ec) AppLog("Cannot remove the temporary folder %s: %s", dir.c_str(), ec.message().c_str());
 }
 
 const fs::path& CAppFolders::GetPicturesFolder()

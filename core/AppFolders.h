@@ -25,6 +25,11 @@ public:
 
     // Creates the data and config folders at start-up; true when both exist.
     static bool Init();
+    // At exit: when the private temporary folder's name was taken (by another
+    // user) and a fresh folder was made for this run instead, that folder
+    // (ours alone, never found again by another run) goes, with the log in
+    // it; the log goes on in memory. The usual folder is kept.
+    static void RemoveTempFolderOfThisRun();
 
     // A shipped file that the program may also update: the copy in the data
     // folder when there is one, else the one in the program folder.

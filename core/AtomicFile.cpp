@@ -30,6 +30,51 @@ void SetError(std::string* pstrError, const std::filesystem::path& path, const c
     if (pstrError) *pstrError = Format("Cannot %s \"%s\": %s", pszWhat, path.c_str(), ErrnoText(nErr).c_str());
 }
 
+// What a path that is not a regular file is, for the texts that refuse it.
+const char* KindOfNonFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
+
+std::string NotAFileText(const std::filesystem::path& path, mode_t mode)
+{
+    return Format("\"%s\" is not a file but %s", path.c_str(), KindOfNonFile(mode));
+}
+
+// Opens a regular file for reading; -1 (and an error text) for anything
+// else. A device, pipe, socket or folder is refused before it is opened
+// (opening a serial port alone changes its control lines), and the open
+// itself never waits: a pipe with no writer would hold it for good. The
+// type is checked again on what was opened, with its status in st.
+int OpenRegularFile(const std::filesystem::path& path, struct stat& st, std::string* pstrError)
+{
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (pstrError) *pstrError = NotAFileText(path, st.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        SetError(pstrError, path, "open", errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        const int nErr = errno;
+        ::close(fd);
+        SetError(pstrError, path, "read", nErr);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (pstrError) *pstrError = NotAFileText(path, st.st_mode);
+        return -1;
+    }
+    return fd;
+}
+
 // The process's umask, read without changing it (umask() itself is not
 // thread-safe to query).
 mode_t CurrentUmask()
@@ -65,6 +110,16 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, const std::function
         SetError(pstrError, pathGiven, "write", nFail);
         return false;
     }
+    // Only a regular file is replaced: a device, pipe, socket or folder in
+    // its place (or at the end of its link) stays as it is.
+    struct stat st {};
+    const bool bExists = ::stat(pathGiven.c_str(), &st) == 0;
+    if (bExists && !S_ISREG(st.st_mode)) {
+        if (pstrError)
+            *pstrError = Format("Cannot write \"%s\": it is not a file but %s", pathGiven.c_str(),
+                                KindOfNonFile(st.st_mode));
+        return false;
+    }
     // A file that is a symbolic link is written through to its target (the
     // rename would otherwise replace the link with a plain file).
     std::filesystem::path path = pathGiven;
@@ -80,8 +135,7 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, const std::function
         SetError(pstrError, path, "create a temporary file for", errno);
         return false;
     }
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = bExists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     int nErr = 0;
     const char* pszWhat = "write";
     if (fchmod(fd, mode) != 0) {
@@ -170,12 +224,17 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     return true;
 }
 
-bool IsPlainFile(const std::filesystem::path& path)
+// Only a file is moved aside, never a folder, a device or a pipe: those are
+// logged (and, with bTell, told to the user) and left where they are.
+bool IsPlainFile(const std::filesystem::path& path, bool bTell)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        // Only a file is moved aside, never a folder or a device.
         AppLog("The unreadable %s is not a file; it is left where it is", path.c_str());
+        if (bTell)
+            AddFileNotice(Format("%s is not a file but %s, so it was not read; it is left as it is, and the "
+                                 "defaults are in use.",
+                                 path.c_str(), KindOfNonFile(st.st_mode)));
         return false;
     }
     return true;
@@ -197,7 +256,7 @@ std::vector<std::string> TakeFileNotices()
 
 bool KeepBadFile(const std::filesystem::path& path, std::filesystem::path* pKept)
 {
-    if (!IsPlainFile(path)) return false;
+    if (!IsPlainFile(path, true)) return false;
     std::filesystem::path bad;
     int nErr = 0;
     if (!PlaceUnderFreeName(path, bad, nErr,
@@ -214,7 +273,7 @@ bool KeepBadFile(const std::filesystem::path& path, std::filesystem::path* pKept
 
 bool KeepBadCopy(const std::filesystem::path& path, std::filesystem::path* pKept)
 {
-    if (!IsPlainFile(path)) return false;
+    if (!IsPlainFile(path, false)) return false;
     std::string data;
     std::string strError;
     if (!ReadFileBytes(path, data, &strError)) {
@@ -273,19 +332,14 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::
 bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::string* pstrError, std::size_t nMaxBytes)
 {
     data.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(pstrError, path, "open", errno);
-        return false;
-    }
+    struct stat st {};
+    const int fd = OpenRegularFile(path, st, pstrError);
+    if (fd < 0) return false;
     // Read straight into the string, sized from the file's length (one byte
     // more, so the end is seen without growing): no copy through a buffer and
-    // no regrowth of a large file. A file whose length is not known (a pipe)
-    // or that grows while it is read doubles the room as it goes.
-    struct stat st {};
-    std::size_t nRoom = 65536;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
-        nRoom = std::min(static_cast<std::size_t>(st.st_size), nMaxBytes - 1) + 1;
+    // no regrowth of a large file. A file that grows while it is read (or
+    // whose length is not told, as in /proc) doubles the room as it goes.
+    const std::size_t nRoom = std::min(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), nMaxBytes - 1) + 1;
     std::size_t nUsed = 0;
     data.resize(nRoom);
     for (;;) {
@@ -336,24 +390,12 @@ void CMappedFile::Close()
 bool CMappedFile::Open(const std::filesystem::path& path, std::string* pstrError, std::size_t nMaxBytes)
 {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(pstrError, path, "open", errno);
-        return false;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int nErr = errno;
+    const int fd = OpenRegularFile(path, st, pstrError);
+    if (fd < 0) return false;
+    if (st.st_size < 0 || static_cast<std::size_t>(st.st_size) > nMaxBytes) {
         ::close(fd);
-        SetError(pstrError, path, "read", nErr);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<std::size_t>(st.st_size) > nMaxBytes) {
-        ::close(fd);
-        if (pstrError)
-            *pstrError = S_ISREG(st.st_mode)
-                             ? Format("The file \"%s\" is larger than %zu bytes", path.c_str(), nMaxBytes)
-                             : Format("\"%s\" is not a file", path.c_str());
+        if (pstrError) *pstrError = Format("The file \"%s\" is larger than %zu bytes", path.c_str(), nMaxBytes);
         return false;
     }
     const auto nSize = static_cast<std::size_t>(st.st_size);

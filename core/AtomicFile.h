@@ -11,9 +11,12 @@
 #include <vector>
 
 // Writes data to path atomically. An existing file keeps its permissions; a
-// new one gets 0666 less the process's umask. On failure returns false, leaves
-// any existing file untouched, removes the temporary file and, when pstrError
-// is given, stores a text naming the path and the system error.
+// new one gets 0666 less the process's umask. A symbolic link is followed and
+// its target written. Only a regular file is replaced: a folder, device, pipe
+// or socket at path (or at the end of its link) is refused and left as it is.
+// On failure returns false, leaves any existing file untouched, removes the
+// temporary file and, when pstrError is given, stores a text naming the path
+// and the system error.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, std::string* pstrError = nullptr);
 // The same for data made piece by piece (a large file that is never held
 // whole): fnProduce calls its argument with each piece in order, which
@@ -32,7 +35,8 @@ void SetWriteFailureForTests(int nErrno);
 // overwritten) so that it is not overwritten with defaults; the rename is
 // logged once it has happened, and a notice for the user is queued (see
 // TakeFileNotices). Returns true when the file was renamed, with the new
-// path in pKept; a folder or a device is never renamed.
+// path in pKept. A folder, device or pipe is never renamed: it is logged,
+// and the notice says that it was not read and is left as it is.
 bool KeepBadFile(const std::filesystem::path& path, std::filesystem::path* pKept = nullptr);
 
 // Copies a file that was read only in part (damaged lines were skipped) to
@@ -52,7 +56,9 @@ int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
                               std::chrono::seconds minAge = std::chrono::seconds(60));
 
 // Reads a whole file into data. Returns false (and an error text) when it
-// cannot be opened or read, or when it is larger than nMaxBytes.
+// cannot be opened or read, when it is larger than nMaxBytes, or when it is
+// not a regular file: a folder, device, pipe or socket is refused without
+// waiting (a pipe with no writer never holds the caller).
 bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::string* pstrError = nullptr,
                    std::size_t nMaxBytes = std::size_t(1) << 30);
 

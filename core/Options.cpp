@@ -98,7 +98,7 @@ void VisitKeys(O& o, V& v)
     v.Bool("m_clock.font.bMask", o.m_clock.font.bMask, Z);
     v.Text("m_clock.font.strName", o.m_clock.font.strName);
     v.Int("m_map.nDefault", o.m_map.nDefault, Z);
-    v.Int("m_map.nProjection", o.m_map.nProjection, Z);
+    v.Int("m_map.nProjection", o.m_map.nProjection, Z, Between(0, 1)); // 0 rectangular, 1 azimuthal
     v.Bool("m_map.bCustom", o.m_map.bCustom, Z);
     v.Text("m_map.strFilename", o.m_map.strFilename);
     v.Int("m_map.nAlphaBack", o.m_map.nAlphaBack, Z);

@@ -106,10 +106,9 @@ ELoad LoadDocument(const std::filesystem::path& path, pugi::xml_document& doc, c
     if (!std::filesystem::exists(path, ec)) return ELoad::Missing;
     std::string strData;
     std::string strWhy;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        strWhy = "not a regular file";
-        bKeepBad = false; // never move a folder or a device aside
-    } else if (!ReadFileBytes(path, strData, &strWhy, kMaxFileBytes)) {
+    // A folder, device or pipe is refused by the read (and never moved aside
+    // by KeepBadFile).
+    if (!ReadFileBytes(path, strData, &strWhy, kMaxFileBytes)) {
         // strWhy says why
     } else {
         pugi::xml_parse_result result =

@@ -65,7 +65,8 @@ enum class ELoad { Missing, Bad, Loaded };
 // Parses the file (UTF-8, or UTF-16 with a byte-order mark). A missing file
 // gives Missing; a file that cannot be read or parsed gives Bad, with a log
 // line naming pszWhat, and a user's file (bKeepBad) is renamed to
-// "<name>.bad". Shipped files are never renamed.
+// "<name>.bad" (a folder, device or pipe is only told, see KeepBadFile).
+// Shipped files are never renamed.
 ELoad LoadDocument(const std::filesystem::path& path, pugi::xml_document& doc, const char* pszWhat,
                    bool bKeepBad = true);
 // Keeps a file that parsed but is not one of ours as "<name>.bad", logged.

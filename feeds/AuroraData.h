@@ -33,11 +33,16 @@ public:
     Grid m_grid{};
 
     // Parses the forecast's lines (the JSON document) into this block; false
-    // when the text is not a forecast or not JSON, with the reasons as log
-    // lines through fnLog. The block is overwritten also when it fails.
+    // when the text is not a forecast, not JSON, nested deeper than a
+    // forecast is, or gives no point of the grid (coordinates missing, empty
+    // or all outside it), with the reasons as log lines through fnLog. The
+    // block is overwritten also when it fails. The parse builds no tree of
+    // the document: its memory does not grow with the text's shape.
     bool Parse(const CStringArray& aLines, const std::function<void(const std::string&)>& fnLog);
-    // The same over the whole text (a download or the cache as it came).
-    bool ParseText(std::string_view strText, const std::function<void(const std::string&)>& fnLog);
+    // The same over the whole text (a download or the cache as it came);
+    // on failure *pstrReason says why in a few words, for the user.
+    bool ParseText(std::string_view strText, const std::function<void(const std::string&)>& fnLog,
+                   std::string* pstrReason = nullptr);
 };
 
 // The frame's copy of the last good forecast.

@@ -1,7 +1,11 @@
 #include "feeds/BackgroundDownloads.h"
 
 #include <sys/utsname.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -171,6 +175,19 @@ void NoteDownload(EDownload eWhich, bool bOk, const std::string& strError)
         GetDownloadFailures().Failed(eWhich, strError, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
+// After a large body and its parse have been freed: the C library keeps
+// freed heap in this thread's arena for later use and gives it back to the
+// system only when asked, so a single large download would otherwise stay
+// resident for the rest of the run.
+void ReturnFreedMemory(std::size_t nBodyBytes)
+{
+#ifdef __GLIBC__
+    if (nBodyBytes >= (std::size_t(4) << 20)) malloc_trim(0);
+#else
+    (void)nBodyBytes;
+#endif
+}
+
 } // namespace
 
 bool CBackgroundDownloads::LoadURL(const std::string& strUrl, CStringArray& aLines, std::string* pstrError)
@@ -230,9 +247,10 @@ void CBackgroundDownloads::LoadSpaceWeather(ESpaceWeather eWhich)
 // ---------------------------------------------------------------------------
 // Aurora
 
-bool CBackgroundDownloads::ParseAurora(std::string_view strText)
+bool CBackgroundDownloads::ParseAurora(std::string_view strText, std::string* pstrReason)
 {
-    return m_auroraData.ParseText(strText, [this](const std::string& str) { m_host.Log(str); });
+    auto Log = [this](const std::string& str) { m_host.Log(str); };
+    return m_auroraData.ParseText(strText, Log, pstrReason);
 }
 
 void CBackgroundDownloads::LoadAurora()
@@ -247,25 +265,36 @@ void CBackgroundDownloads::LoadAurora()
         }
     };
     std::string strText;
+    std::size_t nLargest = 0;
     if (!m_bAuroraLoaded) {
         // The cache holds a download as it came, so the same limit holds.
         if (ReadFileBytes(cache, strText, nullptr, GetLimits(EKind::Aurora).nMaxBytes) && !strText.empty() &&
             ParseAurora(strText))
             Send();
+        nLargest = strText.size();
         strText = std::string();
     }
     const std::atomic<bool>* pStop = m_host.GetStopFlag();
-    if (pStop && pStop->load()) return;
+    if (pStop && pStop->load()) {
+        ReturnFreedMemory(nLargest);
+        return;
+    }
     std::string strError;
-    const bool bLoaded = LoadURL(m_sources.AuroraUrl(), strText, EKind::Aurora, &strError);
-    if (!bLoaded) NoteDownload(EDownload::Aurora, false, strError);
-    if (bLoaded && ParseAurora(strText)) {
-        NoteDownload(EDownload::Aurora, true, {});
+    // A reply that is no forecast, or gives no point of the grid, is a failed
+    // download like one that never came: the cache and the forecast shown
+    // stay, and the failure says why.
+    const bool bOk =
+        LoadURL(m_sources.AuroraUrl(), strText, EKind::Aurora, &strError) && ParseAurora(strText, &strError);
+    NoteDownload(EDownload::Aurora, bOk, bOk ? std::string() : strError);
+    if (bOk) {
         Send();
         m_bAuroraLoaded = true;
         strError.clear();
         if (!WriteFileAtomic(cache, strText, &strError)) m_host.Log("Aurora cache not written: " + strError);
     }
+    nLargest = std::max(nLargest, strText.size());
+    strText = std::string();
+    ReturnFreedMemory(nLargest);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,11 +311,13 @@ void CBackgroundDownloads::LoadSatelliteData(const std::string& strUrl, const st
     // The fallback is tried whenever the first address gives no element
     // sets, not only while the catalogue is empty.
     m_strSatelliteError.clear();
+    m_nSatelliteBytes = 0;
     bool bOk = LoadSatellites(strUrl, strDataSet, nMode, nNoradId);
     if (!bOk && !strFallback.empty() && nMode != MODE_CACHE_ONLY)
         bOk = LoadSatellites(strFallback, strDataSet, nMode, nNoradId);
     // Only a download that failed is recorded (not an unchanged answer).
     if (bOk || !m_strSatelliteError.empty()) NoteDownload(EDownload::Satellites, bOk, m_strSatelliteError);
+    ReturnFreedMemory(m_nSatelliteBytes);
 }
 
 bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::string& strDataSet, int nMode,
@@ -326,7 +357,17 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         }
     };
     if (nMode == MODE_CACHE_ONLY || (nMode == MODE_DEFAULT && strPrev == strToday)) {
-        bFromCache = ReadFileBytes(cache, strXml) && !strXml.empty();
+        // The cache holds a download as it came, so the same limit holds; a
+        // larger file is broken and removed.
+        const std::size_t nMaxBytes = GetLimits(EKind::Satellites).nMaxBytes;
+        std::string strReadError;
+        bFromCache = ReadFileBytes(cache, strXml, &strReadError, nMaxBytes) && !strXml.empty();
+        std::error_code ec;
+        if (!bFromCache && std::filesystem::is_regular_file(cache, ec) &&
+            std::filesystem::file_size(cache, ec) > nMaxBytes) {
+            m_host.Log("  Cache ...: " + strReadError + "; removed");
+            std::filesystem::remove(cache, ec);
+        }
         if (!bFromCache) {
             strXml.clear();
             if (nMode == MODE_CACHE_ONLY) return false;
@@ -336,6 +377,7 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         Download();
     }
     if (strXml.empty()) return false;
+    m_nSatelliteBytes = std::max(m_nSatelliteBytes, strXml.size());
 
     m_host.Log("  XML .....: " + strXml.substr(0, 100) + "...");
     m_host.Log("  XML .....: ..." + strXml.substr(strXml.size() > 100 ? strXml.size() - 100 : 0));
@@ -354,16 +396,20 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
     if (!list.ParseOmm(strXml, strDataSet, &strError)) {
         m_host.Log("  Not valid XML: " + strError);
         // Only a broken cache file is removed; a broken download never
-        // touches the good cache.
+        // touches the good cache, and is a failed download.
         if (bFromCache) {
             std::error_code ec;
             std::filesystem::remove(cache, ec);
         }
+        if (bDownloaded) m_strSatelliteError = "The reply is not valid element-set XML: " + strError;
         return false;
     }
     m_host.Log(Format("  Defns ...: %d", list.GetCount()));
     m_host.Log("-");
-    if (list.GetCount() == 0) return false;
+    if (list.GetCount() == 0) {
+        if (bDownloaded) m_strSatelliteError = "The reply holds no element sets";
+        return false;
+    }
     if (bDownloaded) {
         // Cached only once the text has given element sets.
         std::string strWriteError;

@@ -129,7 +129,7 @@ public:
     // Request 206: the cached forecast first (until a download of this run
     // succeeded), then the download; each good forecast is sent to the frame.
     void LoadAurora();
-    bool ParseAurora(std::string_view strText);
+    bool ParseAurora(std::string_view strText, std::string* pstrReason = nullptr);
     const CAuroraData& GetAuroraData() const { return m_auroraData; }
 
     // Request 207 (the URLs, the data set, the mode). nNoradId is the tracked
@@ -182,6 +182,7 @@ private:
     CAuroraData m_auroraData;
     bool m_bAuroraLoaded = false;
     std::string m_strSatelliteError; // the last failed element-set download's reason
+    std::size_t m_nSatelliteBytes = 0; // the largest element-set text of the request
     std::array<std::uint8_t, 16> m_guid{};
     mutable std::mutex m_csGuid;
     std::string m_strGUID;

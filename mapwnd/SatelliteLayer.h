@@ -43,6 +43,9 @@
 
 class CSatelliteDefnList;
 class CTerravaneWnd;
+namespace gfx {
+class CPixelWork;
+}
 
 // Where the layer takes its satellites from: the catalogue and the tracked
 // satellite, both guarded by g_csSatellites. Null pointers draw nothing.
@@ -249,8 +252,7 @@ private:
     // Lines and fills for the pixels, with what goes through the target
     // between them, drawn by this thread and a worker thread of the layer's
     // when the paint ends (or draws through the target at once).
-    class CPixelWork;
-    std::unique_ptr<CPixelWork> m_pWork;
+    std::unique_ptr<gfx::CPixelWork> m_pWork;
     std::uint64_t m_nOverlaySignature = 0;
     int m_nFullDraws = 0;
     bool m_bMainDrawn = false;

@@ -170,15 +170,25 @@ std::string CAuroraLayer::ForecastText(const std::string& strForecastTime)
     return "For " + str;
 }
 
+std::vector<std::string> CAuroraLayer::StatusLines(const CAuroraCopy& aurora, std::int64_t tNow)
+{
+    const std::optional<SDownloadFailure> failure = GetDownloadFailures().Get(EDownload::Aurora);
+    if (!failure) return {};
+    std::vector<std::string> a = DownloadFailureLines(*failure, tNow, 32);
+    // A forecast from before the failure is still shown.
+    if (aurora.bValid) a.front() = "Not updated: download failed";
+    return a;
+}
+
 void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 {
     const CAuroraCopy* pAurora = GetFrameWeather().pAurora;
     if (!pAurora) return;
     // No forecast: the legend says why when its download failed, else it
-    // is not drawn.
-    const std::optional<SDownloadFailure> failure =
-        pAurora->bValid ? std::nullopt : GetDownloadFailures().Get(EDownload::Aurora);
-    if (!pAurora->bValid && !failure) return;
+    // is not drawn. With a forecast, a failed download since is said under
+    // it.
+    const std::vector<std::string> aStatus = StatusLines(*pAurora, std::time(nullptr));
+    if (!pAurora->bValid && aStatus.empty()) return;
     const CAppearanceSettings& ap = Appearance(wnd);
     const CMapRect& rcMap = wnd.m_rcMap;
     const std::string strForecast = ForecastText(pAurora->strForecastTime);
@@ -193,10 +203,16 @@ void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         }
     }
     const gfx::TextMetrics tm = gfx::CTextLayout(strForecast, *m_pMain, 1000.f, 5000.f).GetMetrics();
-    const float h = tm.height, w = tm.width;
+    const float h = tm.height;
+    float w = tm.width;
+    if (pAurora->bValid) {
+        for (const std::string& str : aStatus)
+            w = std::max(w, gfx::CTextLayout(str, *m_pMain, 1000.f, 5000.f).GetMetrics().width);
+    }
     const float hpad = h / 1.5f;
     const float L0 = rcMap.left + rcMap.Width() / 200.f;
-    const float fBoxW = 2.f * hpad + w, fBoxH = 4.f * h;
+    const float fBoxW = 2.f * hpad + w;
+    const float fBoxH = (4.f + (pAurora->bValid ? static_cast<float>(aStatus.size()) : 0.f)) * h;
     // Down, clear of the panels drawn before it (the DX-spot status line).
     const float T0 = rcMap.top + std::max(rcMap.Height() / 100.f, 1.5f * wnd.m_fTimeZoneStripHeight);
     const CMapRect rcBox = wnd.PlaceClearOfPanels({L0, T0, L0 + fBoxW, T0 + fBoxH}, {EPanelMove::Down, EPanelMove::Right},
@@ -207,9 +223,9 @@ void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
 
     const gfx::CSolidColorBrush brPanel(ToColor(ap.GetD2DColour(ap.m_aurora)));
     const gfx::CSolidColorBrush brText(ToColor(CAppearanceSettings::ToColourF(ap.GetTextColour())));
-    if (failure) {
+    if (!pAurora->bValid) {
         // The legend's box with its title and the lines of the failure.
-        std::vector<std::string> aLines = DownloadFailureLines(*failure, std::time(nullptr), 32);
+        std::vector<std::string> aLines = aStatus;
         aLines.insert(aLines.begin(), "Aurora Probability");
         float fWidest = 0.f;
         for (const std::string& str : aLines)
@@ -257,6 +273,10 @@ void CAuroraLayer::DrawLegend(CTerravaneWnd& wnd, gfx::CRenderTarget& rt)
         target.DrawRectangle(rcBar, brText, 1.f);
         target.DrawText("Aurora Probability " + std::to_string(m_nLargest) + "%", *m_pTitle, rcBar, brBlack);
         target.DrawText(strForecast, *m_pMain, gfx::RectF{x, y + 2.75f * h, x + fBoxW, y + 3.75f * h}, brText);
+        for (std::size_t i = 0; i < aStatus.size(); ++i) {
+            const float yLine = y + 3.75f * h + static_cast<float>(i) * h;
+            target.DrawText(aStatus[i], *m_pMain, gfx::RectF{x, yLine, x + fBoxW, yLine + h}, brText);
+        }
     };
     if (ap.m_aurora.eStyle == AppearanceStyleShadow) {
         if (auto pOff = rt.CreateCompatibleRenderTarget(gfx::SizeF{fBoxW, fBoxH})) {

@@ -52,6 +52,10 @@ public:
 
     // "For 2024-05-01 12:30:00 (UTC)" of "2024-05-01T12:30:00Z".
     static std::string ForecastText(const std::string& strForecastTime);
+    // Why the legend has no forecast, or no newer one than it shows: the
+    // last aurora download failed (since when, the reason); empty when it
+    // did not.
+    static std::vector<std::string> StatusLines(const CAuroraCopy& aurora, std::int64_t tNow);
 
     static void Install(CTerravaneWnd& wnd);
 

@@ -56,7 +56,7 @@ bool CSaveGuard::SaveAtClose(const SaveFn& fnSave, const std::string& strLogName
         m_strError = strError;
         const wxString strText = wxString::FromUTF8("The " + m_strWhat + " could not be saved. " + strError +
                                                     ".\n\nTry again, or quit without saving the changes?");
-        if (!m_fnAsk || !m_fnAsk(strText)) {
+        if (m_bUnattended || !m_fnAsk || !m_fnAsk(strText)) {
             AppLog("%s not saved: %s", strLogName.c_str(), strError.c_str());
             return false;
         }

@@ -37,11 +37,15 @@ public:
     bool SaveAtClose(const SaveFn& fnSave, const std::string& strLogName);
     // Replaces the question (tests answer it themselves).
     void SetAskRetry(AskRetry fnAsk) { m_fnAsk = std::move(fnAsk); }
+    // From now on SaveAtClose asks nothing: a save that fails is logged and
+    // given up (a close from a signal at log-out, which nobody can answer).
+    void SetUnattended() { m_bUnattended = true; }
 
 private:
     wxWindow* m_pParent;
     std::string m_strWhat;
     AskRetry m_fnAsk;
+    bool m_bUnattended = false;
     bool m_bFailed = false;
     std::string m_strError;
 };

@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include "core/AppFolders.h"
 #include "platform/gfx/PassiveWait.h"
 #include "shell/TerravaneApp.h"
 
@@ -24,5 +25,7 @@ int main(int argc, char** argv)
     // resident.
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
     wxApp::SetInitializerFunction(wxCreateApp);
-    return wxEntry(argc, argv);
+    const int nExit = wxEntry(argc, argv);
+    CAppFolders::RemoveTempFolderOfThisRun();
+    return nExit;
 }

@@ -544,6 +544,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
     GetClosingFlag() = true; // web reads in progress stop
     m_bShuttingDown = true;  // a sent message no longer waits for us
     AppLog("Closing");
+    app.StopTrackingServer();
 
     bool bAllStopped = true;
     if (m_bOnline) {
@@ -585,6 +586,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
         // with everything saved, rather than destroy the worker under it.
         AppLog("A worker did not stop; ending the program");
         app.WriteExitLog();
+        CAppFolders::RemoveTempFolderOfThisRun();
         std::_Exit(0);
     }
     Destroy();

@@ -91,7 +91,7 @@ const SRibbonRow g_aRibbon[] = {
     {3, K::MenuItem, 32976, "Thin", "Thin track", ""},
     {3, K::MenuItem, 32977, "Normal", "Normal track", ""},
     {3, K::MenuItem, 32978, "Wide", "Wide track", ""},
-    {2, K::Hybrid, 391, "Moon", "Show the Moon", "status/weather-clear-night"},
+    {2, K::DropDown, 391, "Moon", "Show the Moon", "status/weather-clear-night"},
     {3, K::MenuHeading, 0, "Show", "", ""},
     {3, K::MenuItem, 32960, "Status", "Show the Moon panel", ""},
     {3, K::MenuItem, 32963, "Footprint", "Show where the Moon is above the horizon", ""},

@@ -135,6 +135,16 @@ gboolean CloseWhenNoDialogIsOpen(gpointer)
 
 gboolean OnTerminateSignal(gpointer)
 {
+    // Nobody is there to answer a question at log-out: a save that fails
+    // while closing is logged, and the program ends all the same.
+    if (CMainFrame* pFrame = wxGetApp().GetMainFrame()) {
+        pFrame->GetLayoutSave().SetUnattended();
+        pFrame->GetSettingsSave().SetUnattended();
+    }
+    // The tracking server ends first: its clients could keep the loop from
+    // the idle work that ends dialogs and the frame, and their sockets hold
+    // descriptors the saves need.
+    wxGetApp().StopTrackingServer();
     CloseWhenNoDialogIsOpen(nullptr);
     return G_SOURCE_CONTINUE;
 }
@@ -529,6 +539,12 @@ void CTerravaneApp::SetTrackerMode(int nMode)
     if (m_pDdeServer && m_ddeInstance.m_idInst != 0) SwitchTrackerService(*m_pDdeServer, m_nTrackerMode, nMode);
 }
 
+void CTerravaneApp::StopTrackingServer()
+{
+    SetTrackingDataSink({});
+    m_pDdeServer.reset();
+}
+
 void CTerravaneApp::RequestFirstPaint()
 {
     m_pMainFrame->GetView()->GetMap()->RequestRecalc();
@@ -618,8 +634,7 @@ int CTerravaneApp::OnExit()
     m_timerFinishStart.Stop();
     wxEvtHandler::RemoveFilter(&m_inputCounter);
     // The tracking server ends while the socket layer still runs.
-    SetTrackingDataSink({});
-    m_pDdeServer.reset();
+    StopTrackingServer();
     AppLog("Exit");
     WriteExitLog();
     return wxApp::OnExit();

@@ -94,7 +94,7 @@ public:
     // Members shared with the rest of the program, in construction order.
     int m_nTrackerMode = 0;                   // DDE service registered: 0 none
     CDDEInstance m_ddeInstance;               // the tracking server (its texts, services, conversations)
-    std::unique_ptr<CDDEServer> m_pDdeServer; // its service object; ended in OnExit
+    std::unique_ptr<CDDEServer> m_pDdeServer; // its service object; ended when the program closes
     std::atomic<bool> m_bClosing{false};      // set when the frame starts closing
     CMySettingsStore& m_settings = CMySettingsStore::Get(); // the settings store (the one the workers use)
     CAppearanceSettings m_appearance;         // appearance of the current layout
@@ -132,6 +132,11 @@ public:
     // Registers the tracking server's service of interface nMode (0 none,
     // 1 "NFW32", 2 "Orbitron"); nothing when it is the current one.
     void SetTrackerMode(int nMode);
+    // Ends the tracking server: its sockets and conversations close, texts
+    // go nowhere. Done first when the program closes, so that busy clients
+    // cannot hold the close up (their sockets would keep the event loop
+    // from its idle work, which ends the program).
+    void StopTrackingServer();
     // Rebuilds the monitor list from the displays.
     void EnumerateMonitors();
 

@@ -68,14 +68,13 @@ trap cleanup EXIT
 
 # A private X screen on the first free display number.
 . "$here/tools/lib/private-xvfb.sh"
+. "$here/tools/lib/offline-profile.sh"
 start_private_xvfb "$root"
 xvfbPid=$xvfb_pid
 [ -s "$root/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY="$display"
 
 clk=$(getconf CLK_TCK)
-# utime + stime of a /proc stat line, in clock ticks.
-ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$1"; }
 # Wake-ups (voluntary context switches) of one thread.
 wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "$1"; }
 # Nanoseconds on the CPU of one thread.
@@ -84,17 +83,11 @@ nanos() { awk '{ print $1 }' "$1"; }
 # A fresh profile for each run: the folders, and the outside hosts on a closed
 # loopback port.
 profile() {
-    rm -rf "$root/p"
-    mkdir -p "$root/p/data" "$root/p/config/Terravane" "$root/p/tmp" "$root/p/runtime"
-    chmod 700 "$root/p/runtime"
-    {
-        for k in Host.SpaceWeather Host.Dst Host.Celestrak Host.AMSAT Host.AMSATMirror Host.CountryDatabase; do
-            printf 'sz\t%s\thttp://127.0.0.1:9\n' "$k"
-        done
-        printf 'sz\tDXSpots::BrokerHost\t127.0.0.1\n'
-        [ "$bBusy" = 1 ] && printf 'dword\tDXSpots::BrokerPort\t%s\n' "$nBrokerPort"
-        printf '# end of settings\n'
-    } >"$root/p/config/Terravane/Options.conf"
+    if [ "$bBusy" = 1 ]; then
+        fresh_profile "$root/p" "$(printf 'dword\tDXSpots::BrokerPort\t%s' "$nBrokerPort")"
+    else
+        fresh_profile "$root/p"
+    fi
 }
 
 start() {
@@ -222,16 +215,16 @@ solar flux 150, A index 8, K index 2. No space weather storms were observed for 
         perf record ${PERF_OPTS:--g} -t "$progPid" -o "$strPerf" -- sleep "$nSeconds" >/dev/null 2>&1 &
         perfPid=$!
     fi
-    p0=$(ticks "/proc/$progPid/stat")
+    p0=$(cpu_ticks "/proc/$progPid/stat")
     m0=$(nanos "/proc/$progPid/task/$progPid/schedstat")
     w0=$(wakeups "/proc/$progPid/task/$progPid/status")
-    x0=$(ticks "/proc/$xvfbPid/stat")
+    x0=$(cpu_ticks "/proc/$xvfbPid/stat")
     t0=$(date +%s.%N)
     sleep "$nSeconds"
-    p1=$(ticks "/proc/$progPid/stat")
+    p1=$(cpu_ticks "/proc/$progPid/stat")
     m1=$(nanos "/proc/$progPid/task/$progPid/schedstat")
     w1=$(wakeups "/proc/$progPid/task/$progPid/status")
-    x1=$(ticks "/proc/$xvfbPid/stat")
+    x1=$(cpu_ticks "/proc/$xvfbPid/stat")
     t1=$(date +%s.%N)
     [ -n "$perfPid" ] && wait "$perfPid" || true
     awk -v p="$((p1 - p0))" -v m="$((m1 - m0))" -v x="$((x1 - x0))" -v w="$((w1 - w0))" -v c="$clk" -v t0="$t0" -v t1="$t1" \

@@ -25,6 +25,7 @@ fi
 echo "tsan: parallel parse and layer, $OMP_NUM_THREADS threads"
 (cd build-tsan && tests/test_mapwnd --gtest_filter='DXSpotRecords.*:DXSpotLayerTest.*')
 echo "tsan: satellite layer's pixel work"
+(cd build-tsan && tests/test_platform_gfx --gtest_filter='PixelWork.*')
 (cd build-tsan && tests/test_mapwnd --gtest_filter='SatelliteLayerTest.*')
 echo "tsan: maps painted in bands"
 (cd build-tsan && tests/test_platform_gfx --gtest_filter='RenderTarget.BitmapsPaintedInBands*')

@@ -67,6 +67,13 @@ struct PixelBuffer {
     int nHeight = 0;
     int nStride = 0;
 };
+// Pixel rectangle, right and bottom exclusive.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
 // All of a bitmap's pixels (empty for an invalid bitmap). Call the bitmap's
 // MarkDirty() after writing, before Cairo draws it again.
 PixelBuffer PixelsOf(CBitmap& bitmap);

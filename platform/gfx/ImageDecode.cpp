@@ -1,6 +1,7 @@
 #include "platform/gfx/ImageDecode.h"
 
 #include "platform/gfx/Parallel.h"
+#include "platform/gfx/PixelOver.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -105,17 +106,20 @@ void ResampleRow(const uint32_t* src, const Taps& t, float* dst)
     const size_t nDst = t.anFirst.size();
     const float* pWeight = t.afWeight.data();
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (size_t x = 0; x < nDst; ++x, pWeight += n) {
-        const uint32_t* p = src + t.anFirst[x];
-        __m128 acc = _mm_setzero_ps();
-        for (int k = 0; k < n; ++k) {
-            const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[k])), zero), zero);
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(pWeight[k]), _mm_cvtepi32_ps(v)));
+    if (PixelPath() >= EPixelPath::Sse2) {
+        const __m128i zero = _mm_setzero_si128();
+        for (size_t x = 0; x < nDst; ++x, pWeight += n) {
+            const uint32_t* p = src + t.anFirst[x];
+            __m128 acc = _mm_setzero_ps();
+            for (int k = 0; k < n; ++k) {
+                const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[k])), zero), zero);
+                acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(pWeight[k]), _mm_cvtepi32_ps(v)));
+            }
+            _mm_storeu_ps(dst + 4 * x, acc);
         }
-        _mm_storeu_ps(dst + 4 * x, acc);
+        return;
     }
-#else
+#endif
     for (size_t x = 0; x < nDst; ++x, pWeight += n) {
         const uint32_t* p = src + t.anFirst[x];
         float b = 0.f, g = 0.f, r = 0.f, a = 0.f;
@@ -129,7 +133,6 @@ void ResampleRow(const uint32_t* src, const Taps& t, float* dst)
         }
         dst[4 * x] = b, dst[4 * x + 1] = g, dst[4 * x + 2] = r, dst[4 * x + 3] = a;
     }
-#endif
 }
 
 // acc += w x row, element by element.

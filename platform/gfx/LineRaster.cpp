@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -46,13 +47,17 @@ inline int CeilToInt(float f)
 }
 
 // Four floats cleared with one store.
+template <bool kVector>
 inline void StoreZeros4(float* p)
 {
 #if defined(__SSE2__)
-    _mm_storeu_ps(p, _mm_setzero_ps());
-#else
-    p[0] = p[1] = p[2] = p[3] = 0.0f;
+    if constexpr (kVector) {
+        _mm_storeu_ps(p, _mm_setzero_ps());
+    } else
 #endif
+    {
+        p[0] = p[1] = p[2] = p[3] = 0.0f;
+    }
 }
 
 // a * b / 255 for bytes, rounded as pixman does.
@@ -106,109 +111,138 @@ struct RowEdges {
 
     // The edges of the polygon v[0..nVertices) (3 or 4); false when all
     // are horizontal.
+    template <bool kVector>
     bool Set(const PointF* v, int nVertices)
     {
 #if defined(__SSE2__)
-        // As the scalar code below, lane by lane; a triangle's fourth lane
-        // runs from its first vertex to itself.
-        const PointF d = nVertices == 4 ? v[3] : v[0];
-        const __m128 ax = _mm_setr_ps(v[0].x, v[1].x, v[2].x, d.x), ay = _mm_setr_ps(v[0].y, v[1].y, v[2].y, d.y);
-        const __m128 bx = _mm_setr_ps(v[1].x, v[2].x, d.x, v[0].x), by = _mm_setr_ps(v[1].y, v[2].y, d.y, v[0].y);
-        const __m128 flat = _mm_cmpeq_ps(ay, by), down = _mm_cmpgt_ps(by, ay);
-        auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
-        const __m128 ux = pick(down, ax, bx), uy = pick(down, ay, by), wx = pick(down, bx, ax), wy = pick(down, by, ay);
-        const __m128 k = _mm_div_ps(_mm_sub_ps(wx, ux), _mm_sub_ps(wy, uy));
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-        _mm_store_ps(afXTop, pick(flat, zero, ux));
-        _mm_store_ps(afYTop, pick(flat, one, uy));
-        _mm_store_ps(afYBottom, pick(flat, zero, wy));
-        _mm_store_ps(afDxDy, pick(flat, zero, k));
-        _mm_store_ps(afSign, pick(flat, zero, pick(down, one, _mm_set1_ps(-1.0f))));
-        return _mm_movemask_ps(flat) != 15;
-#else
-        bool bAny = false;
-        for (int i = 0; i < 4; ++i) {
-            const PointF a = i < nVertices ? v[i] : v[0], b = i + 1 < nVertices ? v[i + 1] : v[0];
-            if (a.y == b.y) { // a lane that starts below its end
-                afXTop[i] = afYBottom[i] = afDxDy[i] = afSign[i] = 0.0f;
-                afYTop[i] = 1.0f;
-                continue;
-            }
-            const bool bDown = b.y > a.y;
-            const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
-            afXTop[i] = u.x;
-            afYTop[i] = u.y;
-            afYBottom[i] = w.y;
-            afDxDy[i] = (w.x - u.x) / (w.y - u.y);
-            afSign[i] = bDown ? 1.0f : -1.0f;
-            bAny = true;
-        }
-        return bAny;
+        if constexpr (kVector) {
+            // As the scalar code below, lane by lane; a triangle's fourth lane
+            // runs from its first vertex to itself.
+            const PointF d = nVertices == 4 ? v[3] : v[0];
+            const __m128 ax = _mm_setr_ps(v[0].x, v[1].x, v[2].x, d.x), ay = _mm_setr_ps(v[0].y, v[1].y, v[2].y, d.y);
+            const __m128 bx = _mm_setr_ps(v[1].x, v[2].x, d.x, v[0].x), by = _mm_setr_ps(v[1].y, v[2].y, d.y, v[0].y);
+            const __m128 flat = _mm_cmpeq_ps(ay, by), down = _mm_cmpgt_ps(by, ay);
+            auto pick = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+            const __m128 ux = pick(down, ax, bx), uy = pick(down, ay, by), wx = pick(down, bx, ax),
+                         wy = pick(down, by, ay);
+            const __m128 k = _mm_div_ps(_mm_sub_ps(wx, ux), _mm_sub_ps(wy, uy));
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            _mm_store_ps(afXTop, pick(flat, zero, ux));
+            _mm_store_ps(afYTop, pick(flat, one, uy));
+            _mm_store_ps(afYBottom, pick(flat, zero, wy));
+            _mm_store_ps(afDxDy, pick(flat, zero, k));
+            _mm_store_ps(afSign, pick(flat, zero, pick(down, one, _mm_set1_ps(-1.0f))));
+            return _mm_movemask_ps(flat) != 15;
+        } else
 #endif
+        {
+            bool bAny = false;
+            for (int i = 0; i < 4; ++i) {
+                const PointF a = i < nVertices ? v[i] : v[0], b = i + 1 < nVertices ? v[i + 1] : v[0];
+                if (a.y == b.y) { // a lane that starts below its end
+                    afXTop[i] = afYBottom[i] = afDxDy[i] = afSign[i] = 0.0f;
+                    afYTop[i] = 1.0f;
+                    continue;
+                }
+                const bool bDown = b.y > a.y;
+                const PointF u = bDown ? a : b, w = bDown ? b : a; // u above w
+                afXTop[i] = u.x;
+                afYTop[i] = u.y;
+                afYBottom[i] = w.y;
+                afDxDy[i] = (w.x - u.x) / (w.y - u.y);
+                afSign[i] = bDown ? 1.0f : -1.0f;
+                bAny = true;
+            }
+            return bAny;
+        }
     }
 
     // Each edge's piece between fTop and fBottom: a bit for each edge that
     // has one (its lanes in out hold it). out's fLo starts at xMax, fHi at
     // xMin.
+    template <bool kVector>
     unsigned Pieces(float fTop, float fBottom, float xMin, float xMax, RowPieces& out) const
     {
 #if defined(__SSE2__)
-        // As the scalar code below, lane by lane (min and max taken in
-        // the same operand order).
-        const __m128 yTop = _mm_load_ps(afYTop), xTop = _mm_load_ps(afXTop), k = _mm_load_ps(afDxDy);
-        const __m128 ya = _mm_max_ps(_mm_set1_ps(fTop), yTop);
-        const __m128 yb = _mm_min_ps(_mm_set1_ps(fBottom), _mm_load_ps(afYBottom));
-        const __m128 xa = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(ya, yTop), k));
-        const __m128 xb = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(yb, yTop), k));
-        const __m128 x0 = _mm_min_ps(xb, xa), x1 = _mm_max_ps(xb, xa);
-        _mm_store_ps(out.afX0, x0);
-        _mm_store_ps(out.afX1, x1);
-        _mm_store_ps(out.afArea, _mm_mul_ps(_mm_load_ps(afSign), _mm_sub_ps(yb, ya)));
-        const __m128 in = _mm_cmplt_ps(ya, yb);
-        // The least and greatest of the pieces' ends; lanes without a piece,
-        // and NaN, take the start value (as std::min and std::max pass NaN
-        // by). Equal values differ only in the sign of zero, which no use
-        // of them sees.
-        const __m128 in0 = _mm_and_ps(in, _mm_cmpord_ps(x0, x0)), in1 = _mm_and_ps(in, _mm_cmpord_ps(x1, x1));
-        __m128 lo = _mm_or_ps(_mm_and_ps(in0, x0), _mm_andnot_ps(in0, _mm_set1_ps(xMax)));
-        __m128 hi = _mm_or_ps(_mm_and_ps(in1, x1), _mm_andnot_ps(in1, _mm_set1_ps(xMin)));
-        lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
-        hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
-        lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
-        hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
-        // Both floored at once, as FloorToInt does within +-1e9.
-        __m128 ends = _mm_unpacklo_ps(lo, hi);
-        ends = _mm_max_ps(_mm_min_ps(ends, _mm_set1_ps(1.0e9f)), _mm_set1_ps(-1.0e9f));
-        __m128i n = _mm_cvttps_epi32(ends);
-        n = _mm_add_epi32(n, _mm_castps_si128(_mm_cmplt_ps(ends, _mm_cvtepi32_ps(n)))); // one less below zero
-        out.nLo = _mm_cvtsi128_si32(n);
-        out.nHi = _mm_cvtsi128_si32(_mm_srli_si128(n, 4));
-        return static_cast<unsigned>(_mm_movemask_ps(in));
-#else
-        unsigned nMask = 0;
-        for (int e = 0; e < 4; ++e) {
-            const float ya = std::max(afYTop[e], fTop), yb = std::min(afYBottom[e], fBottom);
-            const float xa = afXTop[e] + (ya - afYTop[e]) * afDxDy[e], xb = afXTop[e] + (yb - afYTop[e]) * afDxDy[e];
-            out.afX0[e] = std::min(xa, xb);
-            out.afX1[e] = std::max(xa, xb);
-            out.afArea[e] = afSign[e] * (yb - ya);
-            if (ya < yb) nMask |= 1u << e;
-        }
-        float lo = xMax, hi = xMin;
-        for (unsigned m = nMask; m != 0; m &= m - 1) {
-            const int e = __builtin_ctz(m);
-            lo = std::min(lo, out.afX0[e]);
-            hi = std::max(hi, out.afX1[e]);
-        }
-        out.nLo = FloorToInt(lo);
-        out.nHi = FloorToInt(hi);
-        return nMask;
+        if constexpr (kVector) {
+            // As the scalar code below, lane by lane (min and max taken in
+            // the same operand order).
+            const __m128 yTop = _mm_load_ps(afYTop), xTop = _mm_load_ps(afXTop), k = _mm_load_ps(afDxDy);
+            const __m128 ya = _mm_max_ps(_mm_set1_ps(fTop), yTop);
+            const __m128 yb = _mm_min_ps(_mm_set1_ps(fBottom), _mm_load_ps(afYBottom));
+            const __m128 xa = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(ya, yTop), k));
+            const __m128 xb = _mm_add_ps(xTop, _mm_mul_ps(_mm_sub_ps(yb, yTop), k));
+            const __m128 x0 = _mm_min_ps(xb, xa), x1 = _mm_max_ps(xb, xa);
+            _mm_store_ps(out.afX0, x0);
+            _mm_store_ps(out.afX1, x1);
+            _mm_store_ps(out.afArea, _mm_mul_ps(_mm_load_ps(afSign), _mm_sub_ps(yb, ya)));
+            const __m128 in = _mm_cmplt_ps(ya, yb);
+            // The least and greatest of the pieces' ends; lanes without a piece,
+            // and NaN, take the start value (as std::min and std::max pass NaN
+            // by). Equal values differ only in the sign of zero, which no use
+            // of them sees.
+            const __m128 in0 = _mm_and_ps(in, _mm_cmpord_ps(x0, x0)), in1 = _mm_and_ps(in, _mm_cmpord_ps(x1, x1));
+            __m128 lo = _mm_or_ps(_mm_and_ps(in0, x0), _mm_andnot_ps(in0, _mm_set1_ps(xMax)));
+            __m128 hi = _mm_or_ps(_mm_and_ps(in1, x1), _mm_andnot_ps(in1, _mm_set1_ps(xMin)));
+            lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)));
+            hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+            lo = _mm_min_ps(lo, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+            hi = _mm_max_ps(hi, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+            // Both floored at once, as FloorToInt does within +-1e9.
+            __m128 ends = _mm_unpacklo_ps(lo, hi);
+            ends = _mm_max_ps(_mm_min_ps(ends, _mm_set1_ps(1.0e9f)), _mm_set1_ps(-1.0e9f));
+            __m128i n = _mm_cvttps_epi32(ends);
+            n = _mm_add_epi32(n, _mm_castps_si128(_mm_cmplt_ps(ends, _mm_cvtepi32_ps(n)))); // one less below zero
+            out.nLo = _mm_cvtsi128_si32(n);
+            out.nHi = _mm_cvtsi128_si32(_mm_srli_si128(n, 4));
+            return static_cast<unsigned>(_mm_movemask_ps(in));
+        } else
 #endif
+        {
+            unsigned nMask = 0;
+            for (int e = 0; e < 4; ++e) {
+                const float ya = std::max(afYTop[e], fTop), yb = std::min(afYBottom[e], fBottom);
+                const float xa = afXTop[e] + (ya - afYTop[e]) * afDxDy[e],
+                            xb = afXTop[e] + (yb - afYTop[e]) * afDxDy[e];
+                out.afX0[e] = std::min(xa, xb);
+                out.afX1[e] = std::max(xa, xb);
+                out.afArea[e] = afSign[e] * (yb - ya);
+                if (ya < yb) nMask |= 1u << e;
+            }
+            float lo = xMax, hi = xMin;
+            for (unsigned m = nMask; m != 0; m &= m - 1) {
+                const int e = __builtin_ctz(m);
+                lo = std::min(lo, out.afX0[e]);
+                hi = std::max(hi, out.afX1[e]);
+            }
+            out.nLo = FloorToInt(lo);
+            out.nHi = FloorToInt(hi);
+            return nMask;
+        }
     }
 };
 
+#if defined(__SSE2__)
+// The shares of columns fc (one a lane) of the piece from a to b: each
+// column's part, fl to fr, the part of it left in the column and the
+// part carried to the next, both +0 outside the piece and where mask
+// is clear. std::max(a, fc) and std::min(b, fc + 1) as maxps(fc, a)
+// and minps(fc + 1, b): the same operand taken on a tie or a NaN.
+inline void StepShares(__m128 fc, __m128 va, __m128 vb, __m128 vSlope, __m128 mask, __m128& here, __m128& next)
+{
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 fl = _mm_max_ps(fc, va), fr = _mm_min_ps(_mm_add_ps(fc, one), vb);
+    const __m128 in = _mm_and_ps(mask, _mm_cmpgt_ps(fr, fl));
+    const __m128 fPart = _mm_mul_ps(vSlope, _mm_sub_ps(fr, fl));
+    const __m128 fMid = _mm_sub_ps(_mm_mul_ps(half, _mm_add_ps(fl, fr)), fc);
+    here = _mm_and_ps(in, _mm_mul_ps(fPart, _mm_sub_ps(one, fMid)));
+    next = _mm_and_ps(in, _mm_mul_ps(fPart, fMid));
+}
+#endif
+
 // A row's sums of the pieces' areas, one for each column (and one past
 // the last for its last step's share), cleared to +0.
+template <bool kVector>
 struct RowSums {
     float* acc; // room for nCols + 4 floats past the last column, cleared
 
@@ -220,51 +254,36 @@ struct RowSums {
     void Steps(int c0, int c1, float a, float b, float fSlope)
     {
 #if defined(__SSE2__)
-        // Four columns at a time, the same operations as the scalar loop
-        // below in each lane. A column's share from the one before is added
-        // before its own, as there; lanes outside the piece add +0, which
-        // leaves a sum as it is (the sums never hold -0: they start at +0).
-        const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b), vSlope = _mm_set1_ps(fSlope);
-        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), end = _mm_set1_epi32(c1 + 1);
-        __m128 carry = _mm_setzero_ps(); // the last lane's share for the next column, in lane 0
-        for (int c = c0; c <= c1 + 1; c += 4) {
-            const __m128i ci = _mm_add_epi32(_mm_set1_epi32(c), lanes);
-            __m128 here, next;
-            StepShares(_mm_cvtepi32_ps(ci), va, vb, vSlope, _mm_castsi128_ps(_mm_cmpgt_epi32(end, ci)), here, next);
-            const __m128 fromLeft = _mm_or_ps(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(next), 4)), carry);
-            carry = _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(next), 12));
-            _mm_storeu_ps(acc + c, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(acc + c), fromLeft), here));
-        }
-#else
-        for (int c = c0; c <= c1; ++c) {
-            const float fc = static_cast<float>(c);
-            const float fl = std::max(a, fc), fr = std::min(b, fc + 1.0f);
-            if (!(fr > fl)) continue;
-            const float fPart = fSlope * (fr - fl);
-            const float fMid = 0.5f * (fl + fr) - fc;
-            acc[c] += fPart * (1.0f - fMid);
-            acc[c + 1] += fPart * fMid;
-        }
+        if constexpr (kVector) {
+            // Four columns at a time, the same operations as the scalar loop
+            // below in each lane. A column's share from the one before is added
+            // before its own, as there; lanes outside the piece add +0, which
+            // leaves a sum as it is (the sums never hold -0: they start at +0).
+            const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b), vSlope = _mm_set1_ps(fSlope);
+            const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), end = _mm_set1_epi32(c1 + 1);
+            __m128 carry = _mm_setzero_ps(); // the last lane's share for the next column, in lane 0
+            for (int c = c0; c <= c1 + 1; c += 4) {
+                const __m128i ci = _mm_add_epi32(_mm_set1_epi32(c), lanes);
+                __m128 here, next;
+                StepShares(_mm_cvtepi32_ps(ci), va, vb, vSlope, _mm_castsi128_ps(_mm_cmpgt_epi32(end, ci)), here, next);
+                const __m128 fromLeft = _mm_or_ps(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(next), 4)), carry);
+                carry = _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(next), 12));
+                _mm_storeu_ps(acc + c, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(acc + c), fromLeft), here));
+            }
+        } else
 #endif
+        {
+            for (int c = c0; c <= c1; ++c) {
+                const float fc = static_cast<float>(c);
+                const float fl = std::max(a, fc), fr = std::min(b, fc + 1.0f);
+                if (!(fr > fl)) continue;
+                const float fPart = fSlope * (fr - fl);
+                const float fMid = 0.5f * (fl + fr) - fc;
+                acc[c] += fPart * (1.0f - fMid);
+                acc[c + 1] += fPart * fMid;
+            }
+        }
     }
-
-#if defined(__SSE2__)
-    // The shares of columns fc (one a lane) of the piece from a to b: each
-    // column's part, fl to fr, the part of it left in the column and the
-    // part carried to the next, both +0 outside the piece and where mask
-    // is clear. std::max(a, fc) and std::min(b, fc + 1) as maxps(fc, a)
-    // and minps(fc + 1, b): the same operand taken on a tie or a NaN.
-    static void StepShares(__m128 fc, __m128 va, __m128 vb, __m128 vSlope, __m128 mask, __m128& here, __m128& next)
-    {
-        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-        const __m128 fl = _mm_max_ps(fc, va), fr = _mm_min_ps(_mm_add_ps(fc, one), vb);
-        const __m128 in = _mm_and_ps(mask, _mm_cmpgt_ps(fr, fl));
-        const __m128 fPart = _mm_mul_ps(vSlope, _mm_sub_ps(fr, fl));
-        const __m128 fMid = _mm_sub_ps(_mm_mul_ps(half, _mm_add_ps(fl, fr)), fc);
-        here = _mm_and_ps(in, _mm_mul_ps(fPart, _mm_sub_ps(one, fMid)));
-        next = _mm_and_ps(in, _mm_mul_ps(fPart, fMid));
-    }
-#endif
 };
 
 #if defined(__SSE2__)
@@ -284,8 +303,8 @@ struct RowSums4 {
     void Steps(int, int, float a, float b, float fSlope)
     {
         __m128 here, next;
-        RowSums::StepShares(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(a), _mm_set1_ps(b), _mm_set1_ps(fSlope),
-                            _mm_castsi128_ps(_mm_set1_epi32(-1)), here, next);
+        StepShares(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(a), _mm_set1_ps(b), _mm_set1_ps(fSlope),
+                   _mm_castsi128_ps(_mm_set1_epi32(-1)), here, next);
         v = _mm_add_ps(_mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(next), 4))), here);
     }
 };
@@ -320,62 +339,70 @@ inline void AddPiece(Sums& sums, float x0, float x1, float fArea, int nCols, flo
 // The pixels of n coverages in the colour: SourceSteps' colour at each
 // one's CoverageStep. Works four at a time: reads and writes up to three
 // floats and pixels past n.
+template <bool kVector>
 inline void CoveragePixels(const float* pCoverage, uint32_t* pOut, int n, uint32_t nColour)
 {
 #if defined(__SSE2__)
-    // CoverageStep and Mul8 lane by lane: the same float operations, and
-    // each channel times the step rounded as Mul8 does.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(nColour)), zero);
-    const __m128 k255 = _mm_set1_ps(255.0f), kHalf = _mm_set1_ps(0.5f), kOne = _mm_set1_ps(1.0f);
-    const __m128 kLeast = _mm_set1_ps(0.5f / 255.0f);
-    const __m128i kFull = _mm_set1_epi32(255), k80 = _mm_set1_epi16(0x80);
-    auto times = [&](__m128i m) {
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(colour, m), k80);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    for (int x = 0; x < n; x += 4) {
-        const __m128 c = _mm_loadu_ps(pCoverage + x);
-        const __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, k255), kHalf));
-        const __m128i bFull = _mm_castps_si128(_mm_cmpge_ps(c, kOne));
-        const __m128i bSome = _mm_castps_si128(_mm_cmpge_ps(c, kLeast));
-        const __m128i step = _mm_or_si128(_mm_and_si128(bFull, kFull), _mm_andnot_si128(bFull, _mm_and_si128(bSome, t)));
-        const __m128i s16 = _mm_packs_epi32(step, step);      // steps 0 1 2 3 in 16-bit lanes
-        const __m128i s01 = _mm_unpacklo_epi16(s16, s16);     // 0 0 1 1 2 2 3 3
-        const __m128i p01 = times(_mm_unpacklo_epi32(s01, s01)), p23 = times(_mm_unpackhi_epi32(s01, s01));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + x), _mm_packus_epi16(p01, p23));
-    }
-#else
-    for (int x = 0; x < n; ++x)
-        pOut[x] = SourceStep(nColour, CoverageStep(pCoverage[x]));
+    if constexpr (kVector) {
+        // CoverageStep and Mul8 lane by lane: the same float operations, and
+        // each channel times the step rounded as Mul8 does.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(nColour)), zero);
+        const __m128 k255 = _mm_set1_ps(255.0f), kHalf = _mm_set1_ps(0.5f), kOne = _mm_set1_ps(1.0f);
+        const __m128 kLeast = _mm_set1_ps(0.5f / 255.0f);
+        const __m128i kFull = _mm_set1_epi32(255), k80 = _mm_set1_epi16(0x80);
+        auto times = [&](__m128i m) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(colour, m), k80);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        for (int x = 0; x < n; x += 4) {
+            const __m128 c = _mm_loadu_ps(pCoverage + x);
+            const __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, k255), kHalf));
+            const __m128i bFull = _mm_castps_si128(_mm_cmpge_ps(c, kOne));
+            const __m128i bSome = _mm_castps_si128(_mm_cmpge_ps(c, kLeast));
+            const __m128i step =
+                _mm_or_si128(_mm_and_si128(bFull, kFull), _mm_andnot_si128(bFull, _mm_and_si128(bSome, t)));
+            const __m128i s16 = _mm_packs_epi32(step, step);  // steps 0 1 2 3 in 16-bit lanes
+            const __m128i s01 = _mm_unpacklo_epi16(s16, s16); // 0 0 1 1 2 2 3 3
+            const __m128i p01 = times(_mm_unpacklo_epi32(s01, s01)), p23 = times(_mm_unpackhi_epi32(s01, s01));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + x), _mm_packus_epi16(p01, p23));
+        }
+    } else
 #endif
+    {
+        for (int x = 0; x < n; ++x)
+            pOut[x] = SourceStep(nColour, CoverageStep(pCoverage[x]));
+    }
 }
 
-// pDst[x] += pSrc[x] for n floats, four at a time where SSE2 allows.
+// pDst[x] += pSrc[x] for n floats, four at a time in the vector code.
+template <bool kVector>
 inline void AddCoverage(float* pDst, const float* pSrc, int n)
 {
     int x = 0;
 #if defined(__SSE2__)
-    for (; x + 4 <= n; x += 4)
-        _mm_storeu_ps(pDst + x, _mm_add_ps(_mm_loadu_ps(pDst + x), _mm_loadu_ps(pSrc + x)));
+    if constexpr (kVector)
+        for (; x + 4 <= n; x += 4)
+            _mm_storeu_ps(pDst + x, _mm_add_ps(_mm_loadu_ps(pDst + x), _mm_loadu_ps(pSrc + x)));
 #endif
     for (; x < n; ++x)
         pDst[x] += pSrc[x];
 }
 
-// Source-over of n source pixels onto n destination pixels. Laying a
-// transparent pixel over another leaves it as it is, so no pixel is tested,
-// and the loop vectorises.
-__attribute__((optimize("tree-vectorize"))) void OverRow(uint32_t* __restrict pDst, const uint32_t* __restrict pSrc,
-                                                         int n)
-{
-    for (int x = 0; x < n; ++x)
-        pDst[x] = OverPixel(pDst[x], pSrc[x]);
-}
-
 PointF Add(PointF p, float k, PointF v)
 {
     return {p.x + k * v.x, p.y + k * v.y};
+}
+
+// fn(vector) with vector() true for the vector code, false for the plain
+// code: the choice made once for all the work of a call.
+template <class Fn>
+void OnPath(bool bVector, Fn&& fn)
+{
+    if (bVector)
+        fn(std::true_type{});
+    else
+        fn(std::false_type{});
 }
 
 } // namespace
@@ -389,8 +416,6 @@ PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip)
 
 #if defined(__x86_64__)
 namespace {
-
-const bool g_bAvx2Simplify = __builtin_cpu_supports("avx2");
 
 // The simplifier's search for the point farthest from the chord from
 // (ax, ay) along (dx, dy), eight points at a time over whole groups of
@@ -457,6 +482,9 @@ void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vec
     abKeep[0] = abKeep[n - 1] = 1;
     stack.assign(1, {0, n - 1});
     const float fTol2 = fTolerance * fTolerance;
+#if defined(__x86_64__)
+    const bool bAvx2 = PixelPath() >= EPixelPath::Avx2;
+#endif
     while (!stack.empty()) {
         const auto [a, b] = stack.back();
         stack.pop_back();
@@ -468,7 +496,7 @@ void SimplifyPolyline(const std::vector<PointF>& aIn, float fTolerance, std::vec
         size_t iMax = a;
         size_t i = a + 1;
 #if defined(__x86_64__)
-        if (b - i >= 16 && g_bAvx2Simplify) i = FarthestAvx2(aIn.data(), i, b, ax, ay, dx, dy, len2, fMax, iMax);
+        if (b - i >= 16 && bAvx2) i = FarthestAvx2(aIn.data(), i, b, ax, ay, dx, dy, len2, fMax, iMax);
 #endif
         for (; i < b; ++i) {
             const float px = aIn[i].x - ax, py = aIn[i].y - ay;
@@ -502,12 +530,14 @@ void CLineRaster::DrawPolyline(const PixelBuffer& target, const PointF* pts, siz
         return;
     uint32_t anSource[256];
     SourceSteps(nColour, anSource);
-    ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
-        uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
-        for (int x = x0; x < x1; ++x)
-            if (const uint32_t s = anSource[CoverageStep(pCoverage[x - x0])]; s != 0)
-                for (int k = 0; k < nTimes; ++k)
-                    pRow[x] = OverPixel(pRow[x], s);
+    OnPath(m_bVector, [&](auto vector) {
+        ForEachRun<vector()>([&](int y, int x0, int x1, const float* pCoverage) {
+            uint32_t* pRow = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride);
+            for (int x = x0; x < x1; ++x)
+                if (const uint32_t s = anSource[CoverageStep(pCoverage[x - x0])]; s != 0)
+                    for (int k = 0; k < nTimes; ++k)
+                        pRow[x] = OverPixel(pRow[x], s);
+        });
     });
 }
 
@@ -519,10 +549,12 @@ void CLineRaster::DrawPolyline(SpanLayer& out, int nWidth, int nHeight, const Po
     // few floats of slack for the last run's last four).
     size_t nUsed = out.anPixels.size();
     out.anPixels.resize(nUsed + m_nCoverage + 3);
-    ForEachRun([&](int y, int x0, int x1, const float* pCoverage) {
-        out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nUsed)});
-        CoveragePixels(pCoverage, out.anPixels.data() + nUsed, x1 - x0, nColour);
-        nUsed += static_cast<size_t>(x1 - x0);
+    OnPath(m_bVector, [&](auto vector) {
+        ForEachRun<vector()>([&](int y, int x0, int x1, const float* pCoverage) {
+            out.aRuns.push_back({y, x0, x1, static_cast<uint32_t>(nUsed)});
+            CoveragePixels<vector()>(pCoverage, out.anPixels.data() + nUsed, x1 - x0, nColour);
+            nUsed += static_cast<size_t>(x1 - x0);
+        });
     });
     out.anPixels.resize(nUsed);
 }
@@ -542,6 +574,7 @@ bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t n
     m_nRowMin = INT_MAX;
     m_nRowMax = INT_MIN;
     m_bSpansInOrder = true;
+    m_bVector = PixelPath() >= EPixelPath::Sse2;
     // Pieces of finite points; a point on top of the one before has no
     // direction and is dropped.
     size_t i = 0;
@@ -555,7 +588,8 @@ bool CLineRaster::Rasterize(int nWidth, int nHeight, const PointF* pts, size_t n
             m_aPoints.push_back(pt);
         }
         if (m_aPoints.size() >= 2 && NearClipRows(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f))
-            DrawPiece(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f);
+            OnPath(m_bVector,
+                   [&](auto vector) { DrawPiece<vector()>(m_aPoints.data(), m_aPoints.size(), fWidth * 0.5f); });
         ++i; // past the point that ended the piece
     }
     return true;
@@ -573,6 +607,7 @@ bool CLineRaster::NearClipRows(const PointF* p, size_t n, float h) const
            std::min(p[0].y, p[1].y) - fMargin < static_cast<float>(m_rcClip.bottom);
 }
 
+template <bool kVector>
 void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
 {
     // Each segment is a quadrilateral between its two end cuts. Where two
@@ -595,7 +630,7 @@ void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
         const PointF q = p[k + 1];
         if (k + 2 == n) {
             const PointF quad[4] = {startL, Add(q, h, nrm), Add(q, -h, nrm), startR};
-            FillPolygon(quad, 4);
+            FillPolygon<kVector>(quad, 4);
             break;
         }
         float lenNext = 0.0f;
@@ -616,26 +651,26 @@ void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
             if (bMiter) {
                 const PointF outer = Add(q, s, m);
                 const PointF quad[4] = {startL, s > 0.0f ? outer : inner, s > 0.0f ? inner : outer, startR};
-                FillPolygon(quad, 4);
+                FillPolygon<kVector>(quad, 4);
                 startL = quad[1];
                 startR = quad[2];
             } else {
                 const PointF quad[4] = {startL, s > 0.0f ? oa : inner, s > 0.0f ? inner : oa, startR};
-                FillPolygon(quad, 4);
+                FillPolygon<kVector>(quad, 4);
                 const PointF bevel[3] = {oa, ob, inner};
-                FillPolygon(bevel, 3);
+                FillPolygon<kVector>(bevel, 3);
                 startL = s > 0.0f ? ob : inner;
                 startR = s > 0.0f ? inner : ob;
             }
         } else {
             const PointF quad[4] = {startL, Add(q, h, nrm), Add(q, -h, nrm), startR};
-            FillPolygon(quad, 4);
+            FillPolygon<kVector>(quad, 4);
             if (bMiter) {
                 const PointF wedge[4] = {q, oa, Add(q, s, m), ob};
-                FillPolygon(wedge, 4);
+                FillPolygon<kVector>(wedge, 4);
             } else {
                 const PointF wedge[3] = {q, oa, ob};
-                FillPolygon(wedge, 3);
+                FillPolygon<kVector>(wedge, 3);
             }
             startL = Add(q, h, nrmNext);
             startR = Add(q, -h, nrmNext);
@@ -646,6 +681,7 @@ void CLineRaster::DrawPiece(const PointF* p, size_t n, float h)
     }
 }
 
+template <bool kVector>
 void CLineRaster::FillPolygon(const PointF* v, int nVertices)
 {
     // Exact area coverage, row by row: each edge adds, along the pixels it
@@ -666,13 +702,13 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     // The edges side by side, edge i (from vertex i to the next) in lane i;
     // a horizontal edge adds no area, and has no piece in any row.
     RowEdges edges;
-    if (!edges.Set(v, nVertices)) return;
+    if (!edges.Set<kVector>(v, nVertices)) return;
     const size_t nSpans = m_aSpans.size();
     for (int r = r0; r <= r1; ++r) {
         const float fTop = static_cast<float>(r), fBottom = fTop + 1.0f;
         RowPieces pieces;
         // A bit for each edge with a piece in the row.
-        const unsigned nPieces = edges.Pieces(fTop, fBottom, xMin, xMax, pieces);
+        const unsigned nPieces = edges.Pieces<kVector>(fTop, fBottom, xMin, xMax, pieces);
         if (nPieces == 0) continue;
         const int xl = std::max(pieces.nLo, m_rcClip.left);
         const int xr = std::min(pieces.nHi, m_rcClip.right - 1);
@@ -685,7 +721,7 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
         float* acc = m_afCoverage.data() + m_nCoverage;
         const float fLeft = static_cast<float>(xl), fCols = static_cast<float>(xr + 1) - fLeft;
 #if defined(__SSE2__)
-        if (nCols <= 4) {
+        if (kVector && nCols <= 4) {
             RowSums4 sums;
             for (unsigned m = nPieces; m != 0; m &= m - 1) {
                 const int e = __builtin_ctz(m);
@@ -695,11 +731,11 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
         } else
 #endif
         {
-            StoreZeros4(acc);
-            StoreZeros4(acc + 4);
+            StoreZeros4<kVector>(acc);
+            StoreZeros4<kVector>(acc + 4);
             for (int c = 8; c <= nCols + 3; c += 4)
-                StoreZeros4(acc + c);
-            RowSums sums{acc};
+                StoreZeros4<kVector>(acc + c);
+            RowSums<kVector> sums{acc};
             for (unsigned m = nPieces; m != 0; m &= m - 1) {
                 const int e = __builtin_ctz(m);
                 AddPiece(sums, pieces.afX0[e] - fLeft, pieces.afX1[e] - fLeft, pieces.afArea[e], nCols, fCols);
@@ -732,7 +768,7 @@ void CLineRaster::FillPolygon(const PointF* v, int nVertices)
     }
 }
 
-template <class Put>
+template <bool kVector, class Put>
 void CLineRaster::ForEachRun(Put&& put)
 {
     if (m_aSpans.empty()) return;
@@ -789,10 +825,10 @@ void CLineRaster::ForEachRun(Put&& put)
                 m_afRow.resize(static_cast<size_t>(nRun) + 4);
             float* pRow = nRun > kShort ? m_afRow.data() : afShort;
             for (int x = 0; x <= nRun; x += 4)
-                StoreZeros4(pRow + x);
+                StoreZeros4<kVector>(pRow + x);
             for (size_t k = i; k < j; ++k) {
                 const Span& s = pSorted[k];
-                AddCoverage(pRow + (s.x0 - first.x0), m_afCoverage.data() + s.nFirst, s.x1 - s.x0);
+                AddCoverage<kVector>(pRow + (s.x0 - first.x0), m_afCoverage.data() + s.nFirst, s.x1 - s.x0);
             }
             put(first.y, first.x0, x1, pRow);
         }
@@ -855,7 +891,7 @@ void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer)
             const PixelRun& dst = layer.aRuns[k];
             const uint32_t* pSrc = lines.anPixels.data() + src.nFirst;
             uint32_t* pDst = layer.anPixels.data() + dst.nFirst + (src.x0 - dst.x0);
-            OverRow(pDst, pSrc, src.x1 - src.x0);
+            OverPixelRow(pDst, pSrc, src.x1 - src.x0);
         }
         nBegin = nEnd;
     }
@@ -872,165 +908,6 @@ inline int64_t FloorDiv(int64_t a, int64_t b) // b > 0
 inline int64_t RoundFixed(int64_t n)
 {
     return (n + 127) >> 8; // floored: the shift of a negative value is arithmetic
-}
-
-#if defined(__x86_64__)
-// Eight destination pixels times 255 - alpha (invLo and invHi: each pixel's
-// in the 16-bit lanes of its channels, for the low and high four), divided by
-// 255 as OverPixel rounds it, plus the source.
-__attribute__((target("avx2"))) inline __m256i OverEight(__m256i d, __m256i src, __m256i invLo, __m256i invHi)
-{
-    // (t + (t >> 8)) >> 8 equals t * 257 >> 16 for every 16-bit t: the high
-    // half of one multiplication.
-    const __m256i k80 = _mm256_set1_epi16(0x80), k257 = _mm256_set1_epi16(257), zero = _mm256_setzero_si256();
-    const __m256i lo = _mm256_mulhi_epu16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), k80), k257);
-    const __m256i hi = _mm256_mulhi_epu16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), k80), k257);
-    return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), src);
-}
-
-// One colour over eight pixels at a time with AVX2 (OverPixel's arithmetic);
-// returns the pixels done.
-__attribute__((target("avx2"))) int OverFillAvx2(uint32_t* pDst, uint32_t s, int n)
-{
-    const __m256i inv = _mm256_set1_epi16(static_cast<short>(255u - (s >> 24)));
-    const __m256i src = _mm256_set1_epi32(static_cast<int>(s));
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
-        // Over clear pixels the colour is laid as it is.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x),
-                            _mm256_testz_si256(d, d) ? src : OverEight(d, src, inv, inv));
-    }
-    return x;
-}
-
-// Source-over of n source pixels, eight at a time with AVX2, skipping
-// eight clear ones at once; returns the pixels done.
-__attribute__((target("avx2"))) int OverRowAvx2(uint32_t* pDst, const uint32_t* pSrc, int n)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k255 = _mm256_set1_epi16(255);
-    // The alpha of each pixel into all four bytes' 16-bit lanes.
-    const __m256i alphas = _mm256_setr_epi8(6, -1, 6, -1, 6, -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6,
-                                            -1, 6, -1, 14, -1, 14, -1, 14, -1, 14, -1);
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pSrc + x));
-        if (_mm256_testz_si256(sp, sp)) continue;
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pDst + x));
-        if (_mm256_testz_si256(d, d)) { // over clear pixels the source is laid as it is
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), sp);
-            continue;
-        }
-        const __m256i slo = _mm256_unpacklo_epi8(sp, zero), shi = _mm256_unpackhi_epi8(sp, zero);
-        const __m256i invLo = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(slo, alphas));
-        const __m256i invHi = _mm256_sub_epi16(k255, _mm256_shuffle_epi8(shi, alphas));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pDst + x), OverEight(d, sp, invLo, invHi));
-    }
-    return x;
-}
-
-const bool g_bAvx2 = __builtin_cpu_supports("avx2");
-
-// The same sixteen pixels at a time with AVX-512 (masked for the last few).
-const bool g_bAvx512 = __builtin_cpu_supports("avx512bw");
-
-// Sixteen destination pixels times 255 - alpha (invLo and invHi: each
-// pixel's in the 16-bit lanes of its channels, for the low and high four of
-// each 128-bit lane), divided by 255 as OverPixel rounds it ((t + (t >> 8))
-// >> 8 is t * 257 >> 16 for 16-bit t), plus the source (saturating).
-__attribute__((target("avx512bw"))) inline __m512i OverSixteen(__m512i d, __m512i src, __m512i invLo, __m512i invHi)
-{
-    const __m512i k80 = _mm512_set1_epi16(0x80), k257 = _mm512_set1_epi16(257), zero = _mm512_setzero_si512();
-    const __m512i lo = _mm512_mulhi_epu16(
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), invLo), k80), k257);
-    const __m512i hi = _mm512_mulhi_epu16(
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), invHi), k80), k257);
-    return _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), src);
-}
-
-// The pixels of the last x .. n - 1 (fewer than sixteen): the lanes in use.
-inline __mmask16 TailMask(int nLeft)
-{
-    return static_cast<__mmask16>((1u << nLeft) - 1u);
-}
-
-__attribute__((target("avx512bw"))) void OverFill512(uint32_t* pDst, uint32_t s, int n)
-{
-    const __m512i inv = _mm512_set1_epi16(static_cast<short>(255u - (s >> 24)));
-    const __m512i src = _mm512_set1_epi32(static_cast<int>(s));
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
-        const __m512i d = _mm512_loadu_si512(pDst + x);
-        // Over clear pixels the colour is laid as it is.
-        _mm512_storeu_si512(pDst + x, _mm512_test_epi32_mask(d, d) == 0 ? src : OverSixteen(d, src, inv, inv));
-    }
-    if (x < n) {
-        const __mmask16 k = TailMask(n - x);
-        const __m512i d = _mm512_maskz_loadu_epi32(k, pDst + x);
-        _mm512_mask_storeu_epi32(pDst + x, k, OverSixteen(d, src, inv, inv));
-    }
-}
-
-// Sixteen source pixels laid over sixteen.
-__attribute__((target("avx512bw"))) inline __m512i OverSource(__m512i d, __m512i sp)
-{
-    const __m512i zero = _mm512_setzero_si512(), k255 = _mm512_set1_epi16(255);
-    // The alpha of each pixel into all four bytes' 16-bit lanes.
-    // (bytes 6, -1, 6, -1, 6, -1, 6, -1, 14, -1, ... of each 128-bit lane).
-    const int nLow = static_cast<int>(0xFF06FF06u), nHigh = static_cast<int>(0xFF0EFF0Eu);
-    const __m512i alphas = _mm512_set4_epi32(nHigh, nHigh, nLow, nLow);
-    const __m512i invLo = _mm512_sub_epi16(k255, _mm512_shuffle_epi8(_mm512_unpacklo_epi8(sp, zero), alphas));
-    const __m512i invHi = _mm512_sub_epi16(k255, _mm512_shuffle_epi8(_mm512_unpackhi_epi8(sp, zero), alphas));
-    return OverSixteen(d, sp, invLo, invHi);
-}
-
-__attribute__((target("avx512bw"))) void OverRow512(uint32_t* pDst, const uint32_t* pSrc, int n)
-{
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
-        const __m512i sp = _mm512_loadu_si512(pSrc + x);
-        if (_mm512_test_epi32_mask(sp, sp) == 0) continue; // clear pixels leave the row as it is
-        const __m512i d = _mm512_loadu_si512(pDst + x);
-        // Over clear pixels the source is laid as it is.
-        _mm512_storeu_si512(pDst + x, _mm512_test_epi32_mask(d, d) == 0 ? sp : OverSource(d, sp));
-    }
-    if (x < n) {
-        const __mmask16 k = TailMask(n - x);
-        const __m512i sp = _mm512_maskz_loadu_epi32(k, pSrc + x);
-        if (_mm512_test_epi32_mask(sp, sp) == 0) return;
-        _mm512_mask_storeu_epi32(pDst + x, k, OverSource(_mm512_maskz_loadu_epi32(k, pDst + x), sp));
-    }
-}
-#endif
-
-// Source-over of one colour onto n pixels, several at a time where the
-// processor allows (the same arithmetic as OverPixel).
-void OverFill(uint32_t* pDst, uint32_t s, int n)
-{
-    int x = 0;
-#if defined(__x86_64__)
-    if (g_bAvx512 && n >= 8) {
-        OverFill512(pDst, s, n);
-        return;
-    }
-    if (g_bAvx2) x = OverFillAvx2(pDst, s, n);
-#endif
-#if defined(__SSE2__)
-    const __m128i inv = _mm_set1_epi16(static_cast<short>(255u - (s >> 24)));
-    const __m128i src = _mm_set1_epi32(static_cast<int>(s));
-    const __m128i k80 = _mm_set1_epi16(0x80), k257 = _mm_set1_epi16(257), zero = _mm_setzero_si128();
-    auto times = [&](__m128i v) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(v, inv), k80), k257); };
-    for (; x + 4 <= n; x += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pDst + x));
-        const __m128i lo = times(_mm_unpacklo_epi8(d, zero)), hi = times(_mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), src));
-    }
-#endif
-    for (; x < n; ++x)
-        pDst[x] = OverPixel(pDst[x], s);
 }
 
 // Cairo's grid: 24.8 fixed point, rounded to nearest (ties to even).
@@ -1178,8 +1055,8 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
     const PixelRect rc{std::max(rcClip.left, 0), std::max(rcClip.top, 0), std::min(rcClip.right, target.nWidth),
                        std::min(rcClip.bottom, target.nHeight)};
     ScanPolygon(pts, nCount, rc, aEdges, [&](int y, int x0, int x1) {
-        OverFill(target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0, nColour,
-                 x1 - x0);
+        OverFillRow(target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0, nColour,
+                    x1 - x0);
     });
     return true;
 }
@@ -1195,55 +1072,6 @@ bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, 
     return true;
 }
 
-void OverFillRow(uint32_t* pDst, uint32_t nColour, int n)
-{
-    OverFill(pDst, nColour, n);
-}
-
-void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n)
-{
-    int x = 0;
-#if defined(__x86_64__)
-    if (g_bAvx512 && n >= 8) {
-        OverRow512(pDst, pSrc, n);
-        return;
-    }
-    if (g_bAvx2) x = OverRowAvx2(pDst, pSrc, n);
-#endif
-    OverRow(pDst + x, pSrc + x, n - x);
-}
-
-void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes)
-{
-    if (n >= 8) {
-        for (int k = 0; k < nTimes; ++k)
-            OverPixelRow(pDst, pSrc, n);
-        return;
-    }
-    // A short run (a line's pixels in a row): pixel by pixel, each laid
-    // nTimes before the next (the pixels do not depend on one another).
-    for (int x = 0; x < n; ++x)
-        if (const uint32_t s = pSrc[x]; s != 0) {
-            uint32_t d = pDst[x];
-            for (int k = 0; k < nTimes; ++k)
-                d = OverPixel(d, s);
-            pDst[x] = d;
-        }
-}
-
-void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc)
-{
-    if (!target.pPixels || !source.pPixels) return;
-    const int x0 = std::max(rc.left, 0), x1 = std::min({rc.right, target.nWidth, source.nWidth});
-    const int y0 = std::max(rc.top, 0), y1 = std::min({rc.bottom, target.nHeight, source.nHeight});
-    if (x0 >= x1) return;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* pDst = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + x0;
-        const uint32_t* pSrc = source.pPixels + static_cast<size_t>(y) * static_cast<size_t>(source.nStride) + x0;
-        OverPixelRow(pDst, pSrc, x1 - x0);
-    }
-}
-
 void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer)
 {
     for (const PixelRun& r : layer.aRuns) {
@@ -1251,7 +1079,7 @@ void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer)
         const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, target.nWidth);
         uint32_t* pDst = target.pPixels + static_cast<size_t>(r.y) * static_cast<size_t>(target.nStride);
         const uint32_t* pSrc = layer.anPixels.data() + r.nFirst;
-        if (x1 > x0) OverRow(pDst + x0, pSrc + (x0 - r.x0), x1 - x0);
+        if (x1 > x0) OverPixelRow(pDst + x0, pSrc + (x0 - r.x0), x1 - x0);
     }
 }
 

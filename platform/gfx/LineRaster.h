@@ -16,7 +16,10 @@
 // the next finite points start a new piece. Nothing outside the clip
 // rectangle (pixel bounds, clamped to the buffer) is written.
 //
-// A CLineRaster keeps scratch memory between calls: one per thread.
+// A CLineRaster keeps scratch memory between calls: one per thread. Its
+// SSE2 code and the plain code it is written against give the same pixels;
+// the pixel path (PixelOver.h) chooses, as it does for the fills' rows and
+// the simplifier's search.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,13 +29,6 @@
 
 namespace gfx {
 
-// Pixel rectangle, right and bottom exclusive.
-struct PixelRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 // The pixels a rectangle touches (DIPs times fPixelsPerDip, rounded outwards).
 PixelRect PixelRectOf(const RectF& rc, float fPixelsPerDip = 1.f);
 
@@ -61,11 +57,6 @@ struct SpanLayer {
 void ComposeSpanLayer(const SpanLayer& lines, SpanLayer& layer);
 // Source-over of the layer's pixels onto the target, within the target.
 void BlendSpanLayer(const PixelBuffer& target, const SpanLayer& layer);
-
-// Source-over of the source's pixels in rc onto the target's same pixels
-// (within both): the pixels Cairo gives drawing the one picture onto the
-// other unscaled.
-void BlendPixels(const PixelBuffer& target, const PixelBuffer& source, const PixelRect& rc);
 
 // Drops points that lie within fTolerance pixels of the straight line
 // between their kept neighbours (Douglas-Peucker), so that a smooth line is
@@ -97,12 +88,6 @@ bool FillPolygonAliased(const PixelBuffer& target, const PointF* pts, size_t nCo
 // FillPolygonAliased, with nothing appended.
 bool FillPolygonRuns(int nWidth, int nHeight, const PointF* pts, size_t nCount, const PixelRect& rcClip,
                      std::vector<PixelRun>& aRuns, std::vector<PolygonEdge>& aScratch);
-// Source-over of one premultiplied colour onto n pixels (the fill's blend).
-void OverFillRow(uint32_t* pDst, uint32_t nColour, int n);
-// Source-over of n premultiplied pixels onto n pixels (BlendPixels' rows).
-void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n);
-// The same nTimes over (the pixels of as many calls).
-void OverPixelRow(uint32_t* pDst, const uint32_t* pSrc, int n, int nTimes);
 
 class CLineRaster {
 public:
@@ -127,17 +112,23 @@ private:
         int x1;          // exclusive
         uint32_t nFirst; // index of x0's coverage in m_afCoverage
     };
+    // The work below is done by the vector code (kVector) or by the plain
+    // code, as the pixel path is when Rasterize starts (m_bVector): the same
+    // coverage.
     bool Rasterize(int nWidth, int nHeight, const PointF* pts, size_t nCount, float fWidth, uint32_t nColour,
                    const PixelRect& rcClip, float fScale);
     // Calls put(y, x0, x1, coverage) for each merged run in row order.
-    template <class Put>
+    template <bool kVector, class Put>
     void ForEachRun(Put&& put);
     // False for a piece that covers none of the clip's rows.
     bool NearClipRows(const PointF* pts, size_t nCount, float fHalf) const;
+    template <bool kVector>
     void DrawPiece(const PointF* pts, size_t nCount, float fHalf);
+    template <bool kVector>
     void FillPolygon(const PointF* v, int nVertices); // 3 or 4 vertices
 
     PixelRect m_rcClip;
+    bool m_bVector = false;
     std::vector<PointF> m_aPoints;
     std::vector<Span> m_aSpans, m_aSorted;
     int m_nRowMin = 0, m_nRowMax = 0; // the rows of m_aSpans

@@ -1,12 +1,14 @@
 #include "platform/gfx/ScaleLinear.h"
 
-#include "platform/gfx/LineRaster.h"
-
-#include <emmintrin.h>
+#include "platform/gfx/PixelOver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gfx {
 
@@ -78,21 +80,30 @@ void ScaleLinearRows(const PixelBuffer& target, const uint32_t* pSource, int nSo
     std::vector<uint64_t> aRow(static_cast<size_t>(nLast - nFirst + 1));
     uint64_t* pRow = aRow.data() - nFirst;
     std::vector<uint32_t> anSamples(bOver ? static_cast<size_t>(nWidth) : 0);
+#if defined(__SSE2__)
+    // Two pixels at a time with SSE2, the rest as the plain code below.
+    const bool bSse2 = PixelPath() >= EPixelPath::Sse2;
     const __m128i zero = _mm_setzero_si128();
+#endif
     for (int y = top; y < bottom; ++y) {
         const int64_t f = rows(y);
         const int64_t n = f >> 16;
         const uint32_t* pTop = pSource + std::clamp<int64_t>(n, 0, nSourceHeight - 1) * nSourceStride;
         const uint32_t* pBottom = pSource + std::clamp<int64_t>(n + 1, 0, nSourceHeight - 1) * nSourceStride;
         const int wb = static_cast<int>((f >> 9) & 0x7F), wt = 128 - wb;
-        const __m128i vt = _mm_set1_epi16(static_cast<short>(wt)), vb = _mm_set1_epi16(static_cast<short>(wb));
         int x = nFirst;
-        for (; x + 2 <= nLast + 1; x += 2) {
-            const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pTop + x)), zero);
-            const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pBottom + x)), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pRow + x),
-                             _mm_add_epi16(_mm_mullo_epi16(t, vt), _mm_mullo_epi16(b, vb)));
+#if defined(__SSE2__)
+        if (bSse2) {
+            const __m128i vt = _mm_set1_epi16(static_cast<short>(wt)), vb = _mm_set1_epi16(static_cast<short>(wb));
+            for (; x + 2 <= nLast + 1; x += 2) {
+                const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pTop + x)), zero);
+                const __m128i b =
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pBottom + x)), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pRow + x),
+                                 _mm_add_epi16(_mm_mullo_epi16(t, vt), _mm_mullo_epi16(b, vb)));
+            }
         }
+#endif
         for (; x <= nLast; ++x)
             pRow[x] = Lanes(pTop[x]) * static_cast<uint64_t>(wt) + Lanes(pBottom[x]) * static_cast<uint64_t>(wb);
         uint32_t* pOut = target.pPixels + static_cast<size_t>(y) * static_cast<size_t>(target.nStride) + left;
@@ -101,21 +112,24 @@ void ScaleLinearRows(const PixelBuffer& target, const uint32_t* pSource, int nSo
         // Two pixels at a time: each channel's two neighbours side by side,
         // times their weights and summed, in 128ths squared.
         int i = 0;
-        for (; i + 2 <= nWidth; i += 2) {
-            const Column& c0 = aColumns[static_cast<size_t>(i)];
-            const Column& c1 = aColumns[static_cast<size_t>(i) + 1];
-            const __m128i a0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c0.n0));
-            const __m128i b0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c0.n1));
-            const __m128i a1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c1.n0));
-            const __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c1.n1));
-            const int w0 = static_cast<int>(c0.w), w1 = static_cast<int>(c1.w);
-            const __m128i s0 = _mm_srli_epi32(
-                _mm_madd_epi16(_mm_unpacklo_epi16(a0, b0), _mm_set1_epi32((w0 << 16) | (128 - w0))), 14);
-            const __m128i s1 = _mm_srli_epi32(
-                _mm_madd_epi16(_mm_unpacklo_epi16(a1, b1), _mm_set1_epi32((w1 << 16) | (128 - w1))), 14);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(pSample + i),
-                             _mm_packus_epi16(_mm_packs_epi32(s0, s1), zero));
-        }
+#if defined(__SSE2__)
+        if (bSse2)
+            for (; i + 2 <= nWidth; i += 2) {
+                const Column& c0 = aColumns[static_cast<size_t>(i)];
+                const Column& c1 = aColumns[static_cast<size_t>(i) + 1];
+                const __m128i a0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c0.n0));
+                const __m128i b0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c0.n1));
+                const __m128i a1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c1.n0));
+                const __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pRow + c1.n1));
+                const int w0 = static_cast<int>(c0.w), w1 = static_cast<int>(c1.w);
+                const __m128i s0 = _mm_srli_epi32(
+                    _mm_madd_epi16(_mm_unpacklo_epi16(a0, b0), _mm_set1_epi32((w0 << 16) | (128 - w0))), 14);
+                const __m128i s1 = _mm_srli_epi32(
+                    _mm_madd_epi16(_mm_unpacklo_epi16(a1, b1), _mm_set1_epi32((w1 << 16) | (128 - w1))), 14);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(pSample + i),
+                                 _mm_packus_epi16(_mm_packs_epi32(s0, s1), zero));
+            }
+#endif
         for (; i < nWidth; ++i) {
             const Column& c = aColumns[static_cast<size_t>(i)];
             const uint64_t a = pRow[c.n0], b = pRow[c.n1];

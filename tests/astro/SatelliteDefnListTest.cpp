@@ -81,6 +81,67 @@ TEST(SatelliteDefnList, ReadsBothOmmForms)
     EXPECT_EQ(bad.GetCount(), 0);
 }
 
+// A catalogue as large as the largest group (19,295 element sets, 20 MB)
+// is read whole, also as UTF-16 (which the parser takes with its byte-order
+// mark); a document of millions of elements that no catalogue has is refused
+// before it is parsed, with the reason.
+TEST(SatelliteDefnList, ALargeCatalogueIsReadAndNoCatalogueIsRefused)
+{
+    const int nSets = 19295;
+    std::string strXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ndm xmlns:xsi=\"http://www.w3.org/2001/"
+                         "XMLSchema-instance\">\n";
+    for (int i = 0; i < nSets; ++i) {
+        const std::string strNorad = std::to_string(10000 + i);
+        strXml += "<omm id=\"CCSDS_OMM_VERS\" version=\"2.0\">\n<header><CREATION_DATE>2024-03-01T00:00:00"
+                  "</CREATION_DATE><ORIGINATOR>18 SPCS</ORIGINATOR></header>\n<body><segment><metadata>\n"
+                  "<OBJECT_NAME>OBJECT " +
+                  strNorad +
+                  "</OBJECT_NAME><OBJECT_ID>2024-001A</OBJECT_ID>"
+                  "<CENTER_NAME>EARTH</CENTER_NAME><REF_FRAME>TEME</REF_FRAME><TIME_SYSTEM>UTC</TIME_SYSTEM>"
+                  "<MEAN_ELEMENT_THEORY>SGP4</MEAN_ELEMENT_THEORY>\n</metadata><data><meanElements>\n"
+                  "<EPOCH>2024-03-01T12:00:00.000000</EPOCH><MEAN_MOTION>15.5</MEAN_MOTION>"
+                  "<ECCENTRICITY>.0007</ECCENTRICITY><INCLINATION>51.64</INCLINATION><RA_OF_ASC_NODE>10.5"
+                  "</RA_OF_ASC_NODE><ARG_OF_PERICENTER>20.5</ARG_OF_PERICENTER><MEAN_ANOMALY>30.5</MEAN_ANOMALY>\n"
+                  "</meanElements><tleParameters>\n<EPHEMERIS_TYPE>0</EPHEMERIS_TYPE><CLASSIFICATION_TYPE>U"
+                  "</CLASSIFICATION_TYPE><NORAD_CAT_ID>" +
+                  strNorad +
+                  "</NORAD_CAT_ID><ELEMENT_SET_NO>999"
+                  "</ELEMENT_SET_NO><REV_AT_EPOCH>1234</REV_AT_EPOCH><BSTAR>.00012</BSTAR><MEAN_MOTION_DOT>.00001"
+                  "</MEAN_MOTION_DOT><MEAN_MOTION_DDOT>0</MEAN_MOTION_DDOT>\n</tleParameters></data></segment>"
+                  "</body></omm>\n";
+    }
+    strXml += "</ndm>\n";
+    std::string strUtf16 = "\xFF\xFE";
+    strUtf16.reserve(2 * strXml.size() + 2);
+    for (char c : strXml) {
+        strUtf16 += c;
+        strUtf16 += '\0';
+    }
+    for (const std::string* pstr : {&strXml, &strUtf16}) {
+        CSatelliteDefnList list;
+        std::string strError;
+        ASSERT_TRUE(list.ParseOmm(*pstr, "Active", &strError)) << strError;
+        ASSERT_EQ(list.GetCount(), nSets);
+        EXPECT_EQ(list.GetAt(nSets - 1)->m_strNoradCatId, std::to_string(10000 + nSets - 1));
+    }
+
+    std::string strMany = "<ndm>";
+    for (int i = 0; i < 2000000; ++i)
+        strMany += "<a/>";
+    strMany += "</ndm>";
+    CSatelliteDefnList list;
+    std::string strError;
+    EXPECT_FALSE(list.ParseOmm(strMany, "Active", &strError));
+    EXPECT_EQ(strError, "more than 2000000 elements, texts and attributes: no catalogue");
+    // Attributes count as well.
+    strMany = "<ndm><omm";
+    for (int i = 0; i < 2000000; ++i)
+        strMany += " a=\"\"";
+    strMany += "/></ndm>";
+    EXPECT_FALSE(list.ParseOmm(strMany, "Active", &strError));
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
 TEST(SatelliteDefnList, UpdateReplacesOrKeepsAndLogs)
 {
     CSatelliteDefnList catalogue;

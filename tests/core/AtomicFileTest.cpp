@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/AppLog.h"
 #include "core/AtomicFile.h"
@@ -104,10 +105,21 @@ TEST(AtomicFile, KeepBadFileRenamesAndLogs)
         << astrNotices[0];
     EXPECT_TRUE(TakeFileNotices().empty());
     EXPECT_FALSE(KeepBadFile(dir / "nothing.xml"));
+    // A folder or a pipe is never moved aside, but the user hears of it.
     fs::create_directory(dir / "folder.xml");
-    EXPECT_FALSE(KeepBadFile(dir / "folder.xml"));
+    ASSERT_EQ(::mkfifo((dir / "pipe.xml").c_str(), 0600), 0);
+    for (const auto& [pszName, pszKind] : {std::pair{"folder.xml", "a folder"}, std::pair{"pipe.xml", "a pipe"}}) {
+        EXPECT_FALSE(KeepBadFile(dir / pszName)) << pszName;
+        EXPECT_FALSE(fs::exists(dir / (std::string(pszName) + ".bad"))) << pszName;
+        const auto astrTold = TakeFileNotices();
+        ASSERT_EQ(astrTold.size(), 1U) << pszName;
+        EXPECT_NE(astrTold[0].find((dir / pszName).string() + " is not a file but " + pszKind +
+                                   ", so it was not read; it is left as it is"),
+                  std::string::npos)
+            << astrTold[0];
+    }
     EXPECT_TRUE(fs::is_directory(dir / "folder.xml"));
-    EXPECT_FALSE(fs::exists(dir / "folder.xml.bad"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.xml"));
 }
 
 TEST(AtomicFile, KeepBadCopyLeavesTheFileAndTakesAFreeName)
@@ -137,6 +149,72 @@ TEST(AtomicFile, WritesThroughASymbolicLink)
     ASSERT_TRUE(WriteFileAtomic(dir / "Layout_0.xml", "new"));
     EXPECT_TRUE(fs::is_symlink(dir / "Layout_0.xml"));
     EXPECT_EQ(Slurp(target), "new");
+}
+
+// Only regular files are read and replaced. A link to a regular file
+// elsewhere is followed both ways; a device, a pipe or a folder, at the end
+// of a link or in place, is refused at once (a pipe with no writer holds no
+// reader) and left as it is: a save never puts a file in its place.
+TEST(AtomicFile, OnlyRegularFilesAreReadAndReplaced)
+{
+    const fs::path dir = tvtest::MakeTempDir("nonfile");
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directory(elsewhere);
+    const bool bDevice = tvtest::MakeNullDevice(elsewhere / "null");
+    ASSERT_EQ(::mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+    fs::create_directory(elsewhere / "folder");
+    ASSERT_TRUE(WriteFileAtomic(elsewhere / "Layout_0.xml", "old"));
+    ASSERT_EQ(::mkfifo((dir / "Pipe.xml").c_str(), 0600), 0);
+    struct {
+        const char* pszName;
+        fs::path path;
+        fs::path target; // what the path leads to
+        const char* pszKind; // null: a regular file
+    } const cases[] = {
+        {"a link to a device", dir / "Device.xml", elsewhere / "null", "a device"},
+        {"a link to a pipe", dir / "LinkedPipe.xml", elsewhere / "pipe", "a pipe"},
+        {"a link to a folder", dir / "Folder.xml", elsewhere / "folder", "a folder"},
+        {"a link to a regular file elsewhere", dir / "Layout_0.xml", elsewhere / "Layout_0.xml", nullptr},
+        {"a pipe in place", dir / "Pipe.xml", dir / "Pipe.xml", "a pipe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.target == elsewhere / "null" && !bDevice) continue;
+        if (c.path != c.target) fs::create_symlink(c.target, c.path);
+        const auto nodeBefore = tvtest::NodeAt(c.target);
+
+        std::string data;
+        std::string strError;
+        bool bRead = false;
+        EXPECT_TRUE(tvtest::EndsWithoutWaitingOn(c.target, [&] { bRead = ReadFileBytes(c.path, data, &strError); }))
+            << "the read waited";
+        if (c.pszKind) {
+            EXPECT_FALSE(bRead);
+            EXPECT_NE(strError.find("\"" + c.path.string() + "\" is not a file but " + c.pszKind), std::string::npos)
+                << strError;
+        } else {
+            EXPECT_TRUE(bRead) << strError;
+            EXPECT_EQ(data, "old");
+        }
+
+        const bool bSaved = WriteFileAtomic(c.path, "new", &strError);
+        if (c.pszKind) {
+            EXPECT_FALSE(bSaved);
+            EXPECT_NE(strError.find("Cannot write \"" + c.path.string() + "\": "), std::string::npos) << strError;
+            EXPECT_EQ(tvtest::NodeAt(c.target), nodeBefore) << "the save replaced it";
+        } else {
+            EXPECT_TRUE(bSaved) << strError;
+            EXPECT_EQ(Slurp(c.target), "new");
+        }
+        // A link stays a link.
+        if (c.path != c.target) {
+            EXPECT_TRUE(fs::is_symlink(c.path));
+        }
+    }
+    // No temporary file is left beside either.
+    for (const fs::path& folder : {dir, elsewhere})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST(AtomicFile, StaleTemporaryFilesGoAtStart)

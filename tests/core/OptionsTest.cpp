@@ -303,6 +303,8 @@ TEST(Options, ValueConversionsAndClamps)
         {"m_satellite.main.nPasses=\"9\"", [](const COptions& o) { return o.m_satellite.main.nPasses; }, 4},
         {"m_dxSpots.nMaxSpots=\"1000000\"", [](const COptions& o) { return o.m_dxSpots.nMaxSpots; }, 5000},
         {"m_nShadowAlpha=\"200\"", [](const COptions& o) { return o.m_nShadowAlpha; }, 25},
+        {"m_map.nProjection=\"77\"", [](const COptions& o) { return o.m_map.nProjection; }, 1},
+        {"m_map.nProjection=\"-1\"", [](const COptions& o) { return o.m_map.nProjection; }, 0},
     };
     for (const Case& c : cases) {
         COptions o;
@@ -712,7 +714,8 @@ TEST(Options, EveryRangedKeyLoadsIntoItsRowsRange)
                                "m_locator.nPosition",
                                "m_sunrise.nPosition",
                                "m_logo.nPosition",
-                               "m_scrollText.nPosition"})
+                               "m_scrollText.nPosition",
+                               "m_map.nProjection"})
         EXPECT_NE(COptions::FindRange(pszKey), nullptr) << pszKey;
     EXPECT_EQ(COptions::FindRange("m_satellite.main.nNoradID"), nullptr);
     EXPECT_EQ(COptions::FindRange("m_standard.nCentreLong"), nullptr);

@@ -324,13 +324,23 @@ TEST_F(CSatelliteDownloadTest, BrokenAnswersKeepTheCatalogueAndTheCache)
         SHttpReply::Text(""),
     };
     for (const SHttpReply& reply : aBroken) {
+        GetDownloadFailures().Clear();
         m_server.AddRoute(m_strPath, reply);
         m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
         EXPECT_EQ(Count(), 5) << reply.strBody;
         std::string strCache;
         ASSERT_TRUE(ReadFileBytes(m_dir / "SatelliteDefns_Amateur_cache.xml", strCache));
         EXPECT_EQ(strCache, strGoodCache) << reply.strBody;
+        // A reply the parser finds nothing in is a failed download; only the
+        // server's "not updated" answer is not.
+        const auto failure = GetDownloadFailures().Get(EDownload::Satellites);
+        if (&reply == &aBroken[0]) {
+            EXPECT_FALSE(failure) << reply.strBody;
+        } else {
+            EXPECT_TRUE(failure && !failure->strReason.empty()) << reply.strBody;
+        }
     }
+    GetDownloadFailures().Clear();
     EXPECT_TRUE(m_host.Logged("Not updated by the server"));
     EXPECT_TRUE(m_host.Logged("Not valid XML"));
 }
@@ -465,22 +475,8 @@ TEST_F(BackgroundDownloadsTest, CountryDatabaseReplacesOnlyWithAValidDownload)
 
 namespace {
 
-// The process's resident memory now and its peak since ResetPeak, in KiB.
-long StatusKiB(const char* pszField)
-{
-    std::ifstream in("/proc/self/status");
-    std::string strLine;
-    while (std::getline(in, strLine))
-        if (strLine.starts_with(pszField)) return std::stol(strLine.substr(std::strlen(pszField)));
-    return -1;
-}
-bool ResetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return out.good();
-}
+using tvtest::ResetPeak;
+using tvtest::StatusKiB;
 
 using ESpaceWeather = CBackgroundDownloads::ESpaceWeather;
 
@@ -712,4 +708,187 @@ TEST_F(CSatelliteDownloadTest, FailedDownloadsAreRecordedUntilTheNextSuccess)
     EXPECT_FALSE(GetDownloadFailures().Get(EDownload::DSD));
     EXPECT_TRUE(GetDownloadFailures().Get(EDownload::Satellites)) << "kinds are kept apart";
     GetDownloadFailures().Clear();
+}
+
+namespace {
+
+const char* const kAuroraPath = "/noaa/json/ovation_aurora_latest.json";
+
+std::string ForecastText(const char* pszObserved = "11:55")
+{
+    std::string str = CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n");
+    str.replace(str.find("11:55"), 5, pszObserved);
+    return str;
+}
+
+// A forecast's head (both markers) before its coordinates.
+const std::string kForecastHead = "{\"Observation Time\": \"2026-12-13T12:10:00Z\", \"Forecast Time\": "
+                                  "\"2026-12-13T12:55:00Z\", \"type\": \"MultiPoint\", \"coordinates\": ";
+
+} // namespace
+
+// A forecast without a single point on the grid (coordinates empty, all
+// outside it, or missing) is a failed download: nothing reaches the frame, the
+// good cache stays and is what the next start shows, and the failure says
+// why until a good forecast comes.
+TEST_F(BackgroundDownloadsTest, AForecastWithoutPointsIsAFailedDownload)
+{
+    GetDownloadFailures().Clear();
+    m_server.AddRoute(kAuroraPath, SHttpReply::Text(ForecastText()));
+    m_pDownloads->LoadAurora();
+    ASSERT_EQ(m_host.m_frame.Count(), 1u);
+    m_host.m_frame.Take();
+    std::string strGoodCache;
+    ASSERT_TRUE(ReadFileBytes(m_dir / "Aurora_Latest.txt", strGoodCache));
+    EXPECT_FALSE(GetDownloadFailures().Get(EDownload::Aurora));
+
+    for (const std::string& strBody :
+         {kForecastHead + "[]}", kForecastHead + "[[360, 10, 5], [10, 91, 5], [-1, 0, 7]]}",
+          std::string("{\"Observation Time\": \"x\", \"type\": \"MultiPoint\"}")}) {
+        m_server.AddRoute(kAuroraPath, SHttpReply::Text(strBody));
+        m_pDownloads->LoadAurora();
+        EXPECT_EQ(m_host.m_frame.Count(), 0u) << strBody;
+        std::string strCache;
+        ASSERT_TRUE(ReadFileBytes(m_dir / "Aurora_Latest.txt", strCache));
+        EXPECT_EQ(strCache, strGoodCache) << strBody;
+        const auto failure = GetDownloadFailures().Get(EDownload::Aurora);
+        ASSERT_TRUE(failure) << strBody;
+        EXPECT_EQ(failure->strReason, "The forecast has no usable coordinates");
+    }
+    EXPECT_TRUE(m_host.Logged("chars, no usable coordinates"));
+
+    // The next start shows the cache, the last good forecast.
+    CBackgroundDownloads next(m_host, *m_pStore, m_dir);
+    next.SetSources(m_pDownloads->GetSources());
+    next.LoadAurora();
+    auto msg = m_host.m_frame.Take();
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->strText, "2026-12-13T11:55:00Z");
+    EXPECT_EQ(m_host.m_frame.Count(), 0u);
+
+    // A good forecast again: shown, cached, and the failure is gone.
+    m_server.AddRoute(kAuroraPath, SHttpReply::Text(ForecastText("12:25")));
+    m_pDownloads->LoadAurora();
+    msg = m_host.m_frame.Take();
+    ASSERT_TRUE(msg.has_value());
+    EXPECT_EQ(msg->strText, "2026-12-13T12:25:00Z");
+    EXPECT_FALSE(GetDownloadFailures().Get(EDownload::Aurora));
+    GetDownloadFailures().Clear();
+}
+
+// Forecasts of 15.7 MB (under the 16 MiB cap) shaped to blow up a parsed
+// tree (nested brackets, empty objects) through the worker: refused as
+// failed downloads, the worker's peak memory stays near what the text itself
+// takes (the tree took over 500 MB), and the worker serves the next request.
+TEST_F(BackgroundDownloadsTest, HostileForecastsAreRefusedAtLittleCost)
+{
+    GetDownloadFailures().Clear();
+    const std::size_t nBig = 15700000;
+    const std::size_t nLevels = (nBig - kForecastHead.size()) / 2;
+    std::string strObjects = kForecastHead + "[";
+    while (strObjects.size() < nBig)
+        strObjects += "{},";
+    strObjects += "{}]}";
+    struct SCase {
+        const char* pszName;
+        std::string strBody;
+        const char* pszReason;
+    };
+    const SCase aCases[] = {
+        {"15.7 MB of nested brackets", kForecastHead + std::string(nLevels, '[') + std::string(nLevels, ']') + "}",
+         "The forecast is nested too deeply"},
+        {"15.7 MB of empty objects", std::move(strObjects), "The forecast has no usable coordinates"},
+    };
+    for (const SCase& c : aCases) {
+        ASSERT_LT(c.strBody.size(), m_pDownloads->GetLimits(CBackgroundDownloads::EKind::Aurora).nMaxBytes);
+        m_server.AddRoute(kAuroraPath, SHttpReply::Text(c.strBody));
+        const long nBeforeKiB = StatusKiB("VmRSS:");
+        ASSERT_TRUE(ResetPeak());
+        m_pDownloads->LoadAurora();
+        const long nPeakKiB = StatusKiB("VmHWM:");
+        std::cout << "[ memory   ] " << c.pszName << ": resident before " << nBeforeKiB << " KiB, peak " << nPeakKiB
+                  << " KiB (+" << (nPeakKiB - nBeforeKiB) << " KiB)\n";
+        EXPECT_EQ(m_host.m_frame.Count(), 0u) << c.pszName;
+        const auto failure = GetDownloadFailures().Get(EDownload::Aurora);
+        ASSERT_TRUE(failure) << c.pszName;
+        EXPECT_EQ(failure->strReason, c.pszReason);
+        // The server's copy of the reply and the downloaded body, and what
+        // the parse keeps of the text, no more.
+        if (!tvtest::kUnderAddressSanitizer) {
+            EXPECT_LT(static_cast<std::size_t>(nPeakKiB - nBeforeKiB), 2 * (c.strBody.size() >> 10) + 48 * 1024)
+                << c.pszName;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Aurora_Latest.txt"));
+    m_server.AddRoute(kAuroraPath, SHttpReply::Text(ForecastText()));
+    m_pDownloads->LoadAurora();
+    EXPECT_EQ(m_host.m_frame.Count(), 1u);
+    EXPECT_FALSE(GetDownloadFailures().Get(EDownload::Aurora));
+    GetDownloadFailures().Clear();
+}
+
+// 60 MB of "<a/>" as element sets, downloaded and as today's cache at the
+// start: refused by their count before any tree is built (it took 1.1 GB),
+// the catalogue and the good cache stay (the broken cache is removed).
+// A cache larger than a download may be is not read, and removed.
+TEST_F(CSatelliteDownloadTest, ElementSetsOfMillionsOfElementsAreRefusedBeforeParsing)
+{
+    m_server.AddRoute(m_strPath, SHttpReply::Text(FixtureText("satellites/fixture_omm.xml")));
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
+    ASSERT_EQ(Count(), 5);
+    const auto cache = m_dir / "SatelliteDefns_Amateur_cache.xml";
+    std::string strGoodCache;
+    ASSERT_TRUE(ReadFileBytes(cache, strGoodCache));
+
+    std::string strHostile = "<ndm>";
+    const std::size_t nElements = 15000000;
+    strHostile.reserve(nElements * 4 + 16);
+    for (std::size_t i = 0; i < nElements; ++i)
+        strHostile += "<a/>";
+    strHostile += "</ndm>";
+    auto Measure = [this](const char* pszName, const std::function<void()>& fn) {
+        const long nBeforeKiB = StatusKiB("VmRSS:");
+        EXPECT_TRUE(ResetPeak());
+        fn();
+        const long nPeakKiB = StatusKiB("VmHWM:");
+        std::cout << "[ memory   ] " << pszName << ": resident before " << nBeforeKiB << " KiB, peak " << nPeakKiB
+                  << " KiB (+" << (nPeakKiB - nBeforeKiB) << " KiB)\n";
+        EXPECT_EQ(Count(), 5) << pszName;
+        return static_cast<std::size_t>(nPeakKiB - nBeforeKiB);
+    };
+    m_server.AddRoute(m_strPath, SHttpReply::Text(strHostile));
+    const std::size_t nDownloadKiB = Measure("60 MB of <a/> downloaded", [this] {
+        m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_RELOAD, 0);
+    });
+    std::string strCache;
+    ASSERT_TRUE(ReadFileBytes(cache, strCache));
+    EXPECT_EQ(strCache, strGoodCache);
+    EXPECT_TRUE(m_host.Logged("  Not valid XML: more than 2000000 elements, texts and attributes"));
+
+    ASSERT_TRUE(WriteFileAtomic(cache, strHostile));
+    m_pStore->Write("SatelliteData_Amateur", CBackgroundDownloads::TodayDMY());
+    const std::size_t nRequests = Requests();
+    const std::size_t nCacheKiB = Measure("60 MB of <a/> as today's cache", [this] {
+        m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_CACHE_ONLY, 0);
+    });
+    EXPECT_EQ(Requests(), nRequests);
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    if (!tvtest::kUnderAddressSanitizer) {
+        // The server's copy of the reply and the downloaded body; the file.
+        EXPECT_LT(nDownloadKiB, 2 * (strHostile.size() >> 10) + 96 * 1024);
+        EXPECT_LT(nCacheKiB, (strHostile.size() >> 10) + 48 * 1024);
+    }
+
+    SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EKind::Satellites);
+    limits.nMaxBytes = strGoodCache.size() - 1;
+    m_pDownloads->SetLimits(CBackgroundDownloads::EKind::Satellites, limits);
+    ASSERT_TRUE(WriteFileAtomic(cache, strGoodCache));
+    {
+        std::lock_guard lock(g_csSatellites);
+        m_catalogue.RemoveAll();
+    }
+    m_pDownloads->LoadSatelliteData(m_strUrl, "", "Amateur", CBackgroundDownloads::MODE_CACHE_ONLY, 0);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_TRUE(m_host.Logged("  Cache ...: "));
 }

@@ -12,8 +12,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -27,6 +29,7 @@
 #include "mapwnd/MapViewport.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
+#include "shell/ModalDialogs.h"
 #include "shell/RibbonTable.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
@@ -51,6 +54,17 @@ protected:
 
     // A point of the map window on the screen.
     wxPoint OnMap(int x, int y) const { return m_pMap->ClientToScreen(wxPoint(x, y)); }
+
+    // Shows the ribbon tab that holds pWnd.
+    void ShowPageOf(wxWindow* pWnd)
+    {
+        for (wxWindow* p = pWnd; p; p = p->GetParent())
+            if (auto* pPage = dynamic_cast<wxRibbonPage*>(p)) {
+                m_pFrame->GetRibbonBar()->SetActivePage(pPage);
+                break;
+            }
+        guitest::RunFor(150);
+    }
 
     CTerravaneWndGui* m_pMap = nullptr;
     wxUIActionSimulator m_sim;
@@ -94,6 +108,47 @@ private:
     std::chrono::steady_clock::time_point m_tLast = std::chrono::steady_clock::now();
     long long m_nLongestMs = 0;
 };
+
+// The pop-up menus on the screen: each one's item texts, and where each item
+// is on the screen (its middle).
+struct SOpenMenu {
+    std::vector<std::string> astrItems;
+    std::vector<wxPoint> aptItems;
+    bool Has(const std::string& str) const
+    {
+        return std::find(astrItems.begin(), astrItems.end(), str) != astrItems.end();
+    }
+};
+
+std::vector<SOpenMenu> OpenMenus()
+{
+    std::vector<SOpenMenu> aMenus;
+    GList* pList = gtk_window_list_toplevels();
+    for (GList* p = pList; p; p = p->next) {
+        GtkWindow* pWindow = GTK_WINDOW(p->data);
+        if (gtk_window_get_window_type(pWindow) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(GTK_WIDGET(pWindow)))
+            continue;
+        GtkWidget* pChild = gtk_bin_get_child(GTK_BIN(pWindow));
+        if (!pChild || !GTK_IS_MENU(pChild)) continue;
+        SOpenMenu menu;
+        GList* pItems = gtk_container_get_children(GTK_CONTAINER(pChild));
+        for (GList* q = pItems; q; q = q->next) {
+            if (!GTK_IS_MENU_ITEM(q->data) || GTK_IS_SEPARATOR_MENU_ITEM(q->data)) continue;
+            GtkWidget* pItem = GTK_WIDGET(q->data);
+            const char* pszLabel = gtk_menu_item_get_label(GTK_MENU_ITEM(pItem));
+            GtkAllocation alloc;
+            gtk_widget_get_allocation(pItem, &alloc);
+            int x = 0, y = 0;
+            if (GdkWindow* pGdk = gtk_widget_get_window(pItem)) gdk_window_get_origin(pGdk, &x, &y);
+            menu.astrItems.push_back(pszLabel ? pszLabel : "");
+            menu.aptItems.emplace_back(x + alloc.x + alloc.width / 2, y + alloc.y + alloc.height / 2);
+        }
+        g_list_free(pItems);
+        aMenus.push_back(std::move(menu));
+    }
+    g_list_free(pList);
+    return aMenus;
+}
 
 std::set<wxString> TopLevelLabels(wxMenu& menu)
 {
@@ -220,12 +275,7 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     auto* pArt = dynamic_cast<CMyRibbonArtProvider*>(pBar->GetArtProvider());
     ASSERT_NE(pArt, nullptr);
     auto showPageOf = [&](wxWindow* pWnd) {
-        for (wxWindow* p = pWnd; p; p = p->GetParent())
-            if (auto* pPage = dynamic_cast<wxRibbonPage*>(p)) {
-                pBar->SetActivePage(pPage);
-                break;
-            }
-        guitest::RunFor(150);
+        ShowPageOf(pWnd);
         pWnd->Refresh();
         pWnd->Update();
         guitest::RunFor(50);
@@ -353,4 +403,100 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
     EXPECT_TRUE(bClosed);
     EXPECT_TRUE(drawn.bDrawn && !drawn.bClosedUndrawn) << "the menu was not painted within 5 s of opening";
     guitest::RunFor(300);
+}
+
+// A button that only opens a menu ("Moon", "Configure"/"Home", "Max. Age",
+// "Max. Spots") opens it wherever it is clicked: a real click on its face
+// as on its arrow. "Font Size" in the menu of "Stations" opens its own when
+// pointed at.
+TEST_F(DesktopTest, MenuButtonsOpenTheirMenuWhereverClicked)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    // Clicks at ptClick; while menus are open, fnOpen(menus) may act (point
+    // at an item) and returns true once they are as expected: they are then
+    // closed with Escape, one per menu (or from here 10 s after the click).
+    // The menus last seen open.
+    auto clickForMenus = [&](wxPoint ptClick, const std::function<bool(const std::vector<SOpenMenu>&)>& fnOpen) {
+        std::vector<SOpenMenu> aSeen;
+        bool bClosing = false;
+        std::chrono::steady_clock::time_point tClick;
+        wxTimer poll;
+        poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            const std::vector<SOpenMenu> aMenus = OpenMenus();
+            if (aMenus.empty() || bClosing) return;
+            aSeen = aMenus;
+            if (guitest::MsSince(tClick) > 10000) {
+                bClosing = true;
+                CModalDialogs::CloseMenus();
+                return;
+            }
+            if (!fnOpen(aMenus)) return;
+            bClosing = true;
+            for (size_t i = 0; i < aMenus.size(); ++i)
+                m_sim.Char(WXK_ESCAPE);
+        });
+        poll.Start(50);
+        m_sim.MouseMove(ptClick);
+        guitest::RunFor(100);
+        tClick = std::chrono::steady_clock::now();
+        m_sim.MouseClick();
+        // A menu runs a loop of its own: this returns once it closed.
+        guitest::RunUntil([&] { return bClosing && OpenMenus().empty(); }, 10000);
+        poll.Stop();
+        if (!OpenMenus().empty()) CModalDialogs::CloseMenus();
+        guitest::RunFor(100);
+        return aSeen;
+    };
+
+    const struct {
+        int nId;
+        const char* pszItem; // an item of its menu
+    } aCases[] = {{391, "Footprint"}, {323, "White"}, {440, "Max. Age"}, {439, "Max. Spots"}};
+    for (const auto& c : aCases) {
+        const auto elements = m_pFrame->FindElements(c.nId);
+        int nButtons = 0;
+        for (const CMainFrame::SElement& e : elements) {
+            if (!e.pButtonBar || !e.pButtonBar->GetItemById(c.nId)) continue;
+            ++nButtons;
+            ShowPageOf(e.pButtonBar);
+            const wxRect rc(e.pButtonBar->ClientToScreen(e.pButtonBar->GetItemRect(c.nId).GetPosition()),
+                            e.pButtonBar->GetItemRect(c.nId).GetSize());
+            // A large button has its arrow at the bottom, a small one at its right.
+            const bool bLarge = rc.height > 2 * rc.width / 3;
+            const wxPoint ptFace = bLarge ? wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 4)
+                                          : wxPoint(rc.x + rc.width / 4, rc.y + rc.height / 2);
+            const wxPoint ptArrow = bLarge ? wxPoint(rc.x + rc.width / 2, rc.y + rc.height - 5)
+                                           : wxPoint(rc.x + rc.width - 5, rc.y + rc.height / 2);
+            for (const auto& [pszWhere, pt] : {std::pair{"face", ptFace}, std::pair{"arrow", ptArrow}}) {
+                const auto aSeen = clickForMenus(pt, [](const std::vector<SOpenMenu>&) { return true; });
+                ASSERT_EQ(aSeen.size(), 1u) << "no menu opened by a click on the " << pszWhere << " of " << c.nId;
+                EXPECT_TRUE(aSeen.front().Has(c.pszItem)) << c.nId << " opened another menu";
+            }
+        }
+        EXPECT_GT(nButtons, 0) << c.nId << " is not on the ribbon";
+    }
+
+    // "Font Size" (a sub-menu of the "Stations" menu on the Home tab).
+    const auto stations = m_pFrame->FindElements(32794);
+    const auto it = std::find_if(stations.begin(), stations.end(), [](const CMainFrame::SElement& e) {
+        return e.pButtonBar && e.pButtonBar->GetItemById(32794);
+    });
+    ASSERT_NE(it, stations.end());
+    ShowPageOf(it->pButtonBar);
+    const wxRect rc = it->pButtonBar->GetItemRect(32794);
+    const wxPoint ptArrow = it->pButtonBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.GetBottom() - 4));
+    bool bPointed = false;
+    const auto aSeen = clickForMenus(ptArrow, [&](const std::vector<SOpenMenu>& aMenus) {
+        if (aMenus.size() >= 2) return true;
+        const SOpenMenu& menu = aMenus.front();
+        const auto itItem = std::find(menu.astrItems.begin(), menu.astrItems.end(), "Font Size");
+        if (!bPointed && itItem != menu.astrItems.end()) {
+            bPointed = true;
+            m_sim.MouseMove(menu.aptItems[itItem - menu.astrItems.begin()]);
+        }
+        return false;
+    });
+    ASSERT_TRUE(bPointed) << "the Stations menu did not open or has no Font Size";
+    ASSERT_EQ(aSeen.size(), 2u) << "Font Size opened no menu";
+    EXPECT_TRUE(aSeen[0].Has("1 (Small)") || aSeen[1].Has("1 (Small)"));
 }

@@ -471,6 +471,21 @@ TEST_F(FrameTest, ASaveThatFailsAtCloseAsksToTryAgainOrQuit)
         for (const std::string& str : CAppLog::Get().GetLines())
             bLogged |= str.find(c.pszLogged) != std::string::npos;
         EXPECT_TRUE(bLogged) << c.pszWhat;
+
+        // A close that nobody watches (SIGTERM at log-out) asks nothing: the
+        // failure is logged and the close goes on.
+        SetWriteFailureForTests(EROFS);
+        store.Write("Locator_Value", "JO" + std::to_string(++nChange));
+        nAsked = 0;
+        guard.SetAskRetry([&](const wxString&) { return ++nAsked < 100; });
+        guard.SetUnattended();
+        EXPECT_FALSE(guard.SaveAtClose(c.fnSave, c.pszWhat == std::string("layout") ? "Layout 0" : "Settings"))
+            << c.pszWhat;
+        SetWriteFailureForTests(0);
+        EXPECT_EQ(nAsked, 0) << c.pszWhat;
+        const auto astrLines = CAppLog::Get().GetLines();
+        ASSERT_FALSE(astrLines.empty());
+        EXPECT_NE(astrLines.back().find(c.pszLogged), std::string::npos) << astrLines.back();
     }
     // The frame's own guard keeps the layout's log name.
     SetWriteFailureForTests(EROFS);

@@ -42,3 +42,27 @@ TEST(RibbonTable, RowsFormATreeAndNameExistingIcons)
     }
     EXPECT_EQ(astrTabs.size(), 16u);
 }
+
+// A command whose only use is its menu is a menu button wherever the ribbon
+// has it (a click anywhere on it opens the menu; a split button's face would
+// do nothing), or a sub-menu inside a menu.
+TEST(RibbonTable, ACommandThatOnlyOpensAMenuIsAMenuButton)
+{
+    int nMenuCommands = 0;
+    for (const SViewCommand& command : GetViewCommandTable()) {
+        if (command.eAction != EViewAction::Menu) continue;
+        ++nMenuCommands;
+        int nRows = 0;
+        for (const SRibbonRow& row : GetRibbonTable()) {
+            if (row.nId != command.nId) continue;
+            ++nRows;
+            if (row.nDepth == 2)
+                EXPECT_TRUE(row.eKind == ERibbonKind::DropDown || row.eKind == ERibbonKind::SmallDropDown)
+                    << command.pszName << " (" << row.pszLabel << ") is not a menu button";
+            else
+                EXPECT_EQ(row.eKind, ERibbonKind::SubMenu) << command.pszName << " (" << row.pszLabel << ")";
+        }
+        EXPECT_GT(nRows, 0) << command.pszName << " is not on the ribbon";
+    }
+    EXPECT_GT(nMenuCommands, 0);
+}

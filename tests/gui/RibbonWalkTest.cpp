@@ -356,13 +356,15 @@ TEST_F(RibbonWalkTest, ToolsCloseClosesTheProgram)
 // attaching it is all it takes to enable it.
 TEST_F(RibbonWalkTest, ACommandWithNothingBehindItIsDisabledAndSaysWhy)
 {
-    const int nDonate = 32922;
-    if (m_pFrame->GetCommands().Find(nDonate)) GTEST_SKIP() << "the donate page is served now";
-    EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(nDonate));
-    EXPECT_EQ(m_pFrame->GetUnavailableText(nDonate), g_pszNotAvailable);
-    m_pFrame->GetCommands().Attach(nDonate, [] {});
-    EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(nDonate));
-    EXPECT_TRUE(m_pFrame->GetUnavailableText(nDonate).empty());
+    // Every ribbon command is served now: Tools > Close, with its action
+    // taken away, stands for one that is not.
+    const int nUnserved = ID_PROGRAM_CLOSE;
+    m_pFrame->GetCommands().Attach(nUnserved, {});
+    EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(nUnserved));
+    EXPECT_EQ(m_pFrame->GetUnavailableText(nUnserved), g_pszNotAvailable);
+    m_pFrame->GetCommands().Attach(nUnserved, [] {});
+    EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(nUnserved));
+    EXPECT_TRUE(m_pFrame->GetUnavailableText(nUnserved).empty());
 }
 
 // The About box: the program's icon, its version once, and a credit for

@@ -16,6 +16,7 @@
 #include "core/AtomicFile.h"
 #include "core/DownloadFailures.h"
 #include "core/SettingsStore.h"
+#include "mapwnd/WeatherLayers.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "mapwnd/gui/TextScrollerWnd.h"
 #include "platform/gfx/Gfx.h"
@@ -242,6 +243,48 @@ TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)
     EXPECT_TRUE(LogHas("Background> Load URL: " + m_server.Url("/noaa/text/wwv.txt") + ", error = "));
     EXPECT_TRUE(LogHas("Found end text   \"MultiPoint\", No") ||
                 LogHas("Background> Load URL: " + m_server.Url("/noaa/json/ovation_aurora_latest.json")));
+}
+
+// A forecast with its markers but not one usable point, in the running
+// program: the oval shown and the cache stay as they were, and the legend
+// on the map says why the forecast is not updated.
+TEST_F(SpaceWeatherFrameTest, AForecastWithoutPointsKeepsTheOvalAndSaysWhy)
+{
+    GetDownloadFailures().Clear();
+    RequestEverything();
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    const CAuroraCopy before = m_pFrame->m_aurora;
+    const auto cache = CAppFolders::GetWorkFolder() / "Aurora_Latest.txt";
+    std::string strCache;
+    ASSERT_TRUE(ReadFileBytes(cache, strCache));
+    const gfx::CBitmap good = RenderMap();
+    auto* pGui = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap()->GetWindow());
+    ASSERT_NE(pGui, nullptr);
+    const CMapRect rcGood = pGui->GetCore().m_rcLegend;
+
+    m_server.AddRoute("/noaa/json/ovation_aurora_latest.json",
+                      SHttpReply::Text("{\"Observation Time\": \"2026-12-13T12:10:00Z\", \"Forecast Time\": "
+                                       "\"2026-12-13T12:55:00Z\", \"type\": \"MultiPoint\", \"coordinates\": []}"));
+    const std::size_t nRequests = m_server.GetRequests().size();
+    m_pFrame->RequestAurora();
+    ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() > nRequests; }, 30000));
+    ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
+    wxTheApp->ProcessPendingEvents();
+
+    EXPECT_EQ(m_pFrame->m_aurora.nUpdates, before.nUpdates);
+    EXPECT_EQ(m_pFrame->m_aurora.strForecastTime, before.strForecastTime);
+    EXPECT_TRUE(m_pFrame->m_aurora.grid == before.grid);
+    std::string strAfter;
+    ASSERT_TRUE(ReadFileBytes(cache, strAfter));
+    EXPECT_EQ(strAfter, strCache);
+    const std::vector<std::string> aWhy = CAuroraLayer::StatusLines(m_pFrame->m_aurora, std::time(nullptr));
+    ASSERT_GE(aWhy.size(), 3u);
+    EXPECT_EQ(aWhy[0], "Not updated: download failed");
+    EXPECT_EQ(aWhy[2], "The forecast has no usable");
+    const gfx::CBitmap kept = RenderMap();
+    EXPECT_GT(pGui->GetCore().m_rcLegend.Height(), rcGood.Height() * 1.5f) << "the legend does not say why";
+    WriteFileAtomic(m_outDir / "aurora_not_updated_window.png", gfx::EncodePng(kept));
+    GetDownloadFailures().Clear();
 }
 
 // Hostile replies through the running program: the texts kept in the layout

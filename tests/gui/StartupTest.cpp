@@ -21,12 +21,16 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "core/SettingsStore.h"
+#include "platform/dde/DDEWire.h"
+#include "platform/dde/gui/DDE.h"
+#include "support/RawDDEClients.h"
 #include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/PrivateDesktop.h"
@@ -56,7 +60,8 @@ fs::path ProgramPath()
 // One run of the program with its own data, config and temporary folders.
 class CProgramRun {
 public:
-    CProgramRun(const fs::path& root, const fs::path& exe, std::vector<std::string> astrArgs)
+    // nMaxFiles: a descriptor limit for the program (0: the test's own).
+    CProgramRun(const fs::path& root, const fs::path& exe, std::vector<std::string> astrArgs, rlim_t nMaxFiles = 0)
         : m_root(root), m_exitLog(root / "exit.log"), m_ready(root / "ready")
     {
         for (const char* psz : {"data", "config", "tmp", "runtime"})
@@ -67,6 +72,10 @@ public:
         if (m_pid == 0) {
             const rlimit noCore{0, 0}; // a crash test leaves no core file
             setrlimit(RLIMIT_CORE, &noCore);
+            if (nMaxFiles != 0) {
+                const rlimit files{nMaxFiles, nMaxFiles};
+                setrlimit(RLIMIT_NOFILE, &files);
+            }
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
@@ -348,6 +357,20 @@ TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
 }
 
 namespace {
+// A folder name that is not this user's own: another user's folder (as
+// root), else a link to a folder elsewhere.
+void MakeTakenFolder(const fs::path& root, const fs::path& taken)
+{
+    fs::create_directories(taken.parent_path());
+    if (::geteuid() == 0) {
+        fs::create_directories(taken);
+        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+    } else {
+        fs::create_directories(root / "elsewhere");
+        fs::create_directory_symlink(root / "elsewhere", taken);
+    }
+}
+
 // The text of every notice the program logged ("Notice: ..." up to the next
 // line of the log).
 std::vector<std::string> NoticesIn(const std::string& strLog)
@@ -408,14 +431,7 @@ TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path root = tvtest::MakeTempDir("taken");
     const fs::path taken = root / "runtime" / "terravane";
-    fs::create_directories(root / "runtime");
-    if (::geteuid() == 0) {
-        fs::create_directories(taken);
-        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
-    } else {
-        fs::create_directories(root / "elsewhere");
-        fs::create_directory_symlink(root / "elsewhere", taken);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeTakenFolder(root, taken));
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
     const std::string strLog = ReadFile(run.LogFile());
@@ -426,6 +442,179 @@ TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
     EXPECT_NE(astrNotices[0].find("The tracking server is off"), std::string::npos) << astrNotices[0];
     EXPECT_NE(astrNotices[0].find(taken.string() + " is not a folder of this user"), std::string::npos)
         << astrNotices[0];
+}
+
+// A settings file or layout that is not a regular file (a pipe, a link to a
+// device, a folder) neither holds the start nor is replaced: the window comes
+// up, the notice at start names it, and SIGTERM ends the program within 5 s
+// although its save fails then (logged; no question is asked at log-out).
+TEST(Startup, FilesThatAreNotRegularFilesHoldNeitherTheStartNorTheEnd)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    struct {
+        const char* pszName;
+        const char* pszFile;  // below the root
+        const char* pszKind;  // in the notice
+        const char* pszNotSaved; // logged at the close
+    } const cases[] = {
+        {"Options.conf a pipe", "config/Terravane/Options.conf", "a pipe", "Settings not saved: "},
+        {"Options.conf a link to a device", "config/Terravane/Options.conf", "a device", "Settings not saved: "},
+        {"Layout_0.xml a folder", "data/Terravane/Layout_0.xml", "a folder", "Layout 0 not saved: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const fs::path root = tvtest::MakeTempDir("nonfile");
+        const fs::path path = root / c.pszFile;
+        fs::create_directories(path.parent_path());
+        fs::path node = path;
+        if (c.pszKind == std::string("a pipe")) {
+            ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+        } else if (c.pszKind == std::string("a device")) {
+            node = root / "device";
+            if (!tvtest::MakeNullDevice(node)) continue;
+            fs::create_symlink(node, path);
+        } else {
+            fs::create_directory(node);
+        }
+        const auto nodeBefore = tvtest::NodeAt(node);
+        CProgramRun run(root, ProgramPath(), {});
+        if (!run.WaitReady(30s)) {
+            ADD_FAILURE() << "the start was held\n" << ReadFile(run.LogFile());
+            continue;
+        }
+        EXPECT_TRUE(run.WaitForLog("Notice: ")) << ReadFile(run.LogFile());
+        const std::string strRunLog = ReadFile(run.LogFile());
+        std::chrono::milliseconds elapsed{};
+        EXPECT_EQ(run.Terminate(10s, &elapsed), 0) << ReadFile(run.LogFile());
+        EXPECT_LT(elapsed, 5s);
+        const std::vector<std::string> astrNotices = NoticesIn(strRunLog);
+        EXPECT_FALSE(astrNotices.empty()) << strRunLog;
+        if (!astrNotices.empty()) {
+            EXPECT_NE(astrNotices[0].find(path.string() + " is not a file but " + c.pszKind), std::string::npos)
+                << astrNotices[0];
+        }
+        const std::string strLog = run.ExitLog();
+        EXPECT_NE(strLog.find(c.pszNotSaved), std::string::npos) << strLog;
+        EXPECT_EQ(tvtest::NodeAt(node), nodeBefore) << "replaced";
+        EXPECT_FALSE(fs::exists(path.string() + ".bad"));
+    }
+}
+
+// When the private temporary folder's name is taken by another user, the
+// run uses a fresh folder of its own, and removes it at its end (each start
+// would otherwise leave one behind).
+TEST(Startup, ATemporaryFolderMadeForOneRunGoesAtItsEnd)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("tmptaken");
+    const std::string strName = "terravane-" + std::to_string(getuid());
+    const fs::path taken = root / "tmp" / strName;
+    ASSERT_NO_FATAL_FAILURE(MakeTakenFolder(root, taken));
+    auto ownFolders = [&] {
+        std::vector<fs::path> aFolders;
+        for (const auto& entry : fs::directory_iterator(root / "tmp"))
+            if (entry.path().filename().string().rfind(strName + "-", 0) == 0) aFolders.push_back(entry.path());
+        return aFolders;
+    };
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+    const std::vector<fs::path> aWhileRunning = ownFolders();
+    ASSERT_EQ(aWhileRunning.size(), 1u);
+    EXPECT_TRUE(fs::exists(aWhileRunning[0] / "Terravane.log")) << "the log is there while the program runs";
+    std::chrono::milliseconds elapsed{};
+    ASSERT_EQ(run.Terminate(10s, &elapsed), 0);
+    EXPECT_TRUE(ownFolders().empty()) << aWhileRunning[0];
+    EXPECT_TRUE(fs::exists(taken)) << "another user's folder is left alone";
+    ExpectInOrder(run.ExitLog(), kCloseOrder);
+}
+
+
+// Tracking clients beyond what the program takes, one after the other as a
+// client's connect call makes them, and held: at a descriptor limit of 256
+// the conversations reach their cap and the rest are refused; at 48 the
+// descriptors run out first and the rest wait. Either way the program stays
+// idle meanwhile. And SIGTERM ends it at once with its layout saved, also
+// while every conversation sends requests without pause.
+TEST(Startup, ManyTrackingClientsNeitherBusyTheProgramNorHoldUpSigterm)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    constexpr int kCap = static_cast<int>(CDDEInstance::kMaxConversations);
+    constexpr int kConnect = static_cast<int>(EDDEMessage::Connect);
+    constexpr int kFail = static_cast<int>(EDDEMessage::Fail);
+    enum class EClients { BeyondTheCap, BeyondTheDescriptors, Talking };
+    const struct {
+        const char* pszName;
+        rlim_t nLimit;
+        int nClients;
+        EClients eClients;
+        const char* pszLogLine; // logged once
+    } cases[] = {
+        {"300 clients at a limit of 256", 256, 300, EClients::BeyondTheCap,
+         "DDE Server, Refused a connection: 64 conversations are open"},
+        {"100 clients at a limit of 48", 48, 100, EClients::BeyondTheDescriptors,
+         "DDE Server, Cannot accept a connection (Too many open files)"},
+        {"64 clients sending requests", 256, 64, EClients::Talking, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        if (c.eClients == EClients::BeyondTheDescriptors && tvtest::kSanitizersNeedDescriptors) continue;
+        // The Orbitron interface on.
+        const fs::path root = tvtest::MakeTempDir("tracking");
+        fs::create_directories(root / "data" / "Terravane");
+        std::string strLayout = ReadFile(tvtest::DataDir() / "Layout_0.xml");
+        const std::string strOff = "m_nDDEFormat=\"0\"";
+        ASSERT_NE(strLayout.find(strOff), std::string::npos);
+        strLayout.replace(strLayout.find(strOff), strOff.size(), "m_nDDEFormat=\"2\"");
+        std::ofstream(root / "data" / "Terravane" / "Layout_0.xml", std::ios::binary) << strLayout;
+
+        CProgramRun run(root, ProgramPath(), {}, c.nLimit);
+        ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+        ASSERT_TRUE(run.WaitForLog("DDE Server, Registered, service=Orbitron")) << ReadFile(run.LogFile());
+        ASSERT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
+        tvtest::CRawDDEClients clients(root / "runtime" / "terravane" / "Orbitron");
+        clients.Open(c.nClients, EncodeDDEMessage(EDDEMessage::Connect, "Tracking"), 2s);
+        EXPECT_EQ(clients.Connected(), c.nClients);
+
+        if (c.eClients == EClients::Talking) {
+            ASSERT_EQ(clients.Count(kConnect), c.nClients);
+            clients.StartTalking(kConnect, EncodeDDEMessage(EDDEMessage::Request, "TrackingData", CF_TEXT));
+            // Replies come back (a poll with a deadline: the program writes
+            // nothing else to watch for).
+            const auto tEnd = std::chrono::steady_clock::now() + 10s;
+            while (clients.BytesBack() < 1024 * 1024 && std::chrono::steady_clock::now() < tEnd)
+                std::this_thread::sleep_for(10ms);
+            ASSERT_GE(clients.BytesBack(), 1024 * 1024);
+        } else {
+            // The program's CPU time over three seconds in which the clients
+            // wait for what they may still get.
+            const double dBefore = tvtest::ProcessCpuSeconds(run.GetPid());
+            const auto tStart = std::chrono::steady_clock::now();
+            clients.WaitForAnswers(3s, c.nClients + 1);
+            const double dUsed = tvtest::ProcessCpuSeconds(run.GetPid()) - dBefore;
+            const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+            EXPECT_LT(dUsed / dSeconds, 0.25) << dUsed << " s of CPU in " << dSeconds << " s";
+            EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kClosed), 0) << "dropped unanswered";
+        }
+        if (c.eClients == EClients::BeyondTheCap) {
+            EXPECT_EQ(clients.Count(kConnect), kCap);
+            EXPECT_EQ(clients.Count(kFail), c.nClients - kCap);
+        } else if (c.eClients == EClients::BeyondTheDescriptors) {
+            EXPECT_GT(clients.Count(kConnect), 0);
+            EXPECT_LT(clients.Count(kConnect), kCap);
+            EXPECT_EQ(clients.Count(kFail), 0);
+        }
+
+        std::chrono::milliseconds elapsed{};
+        EXPECT_EQ(run.Terminate(5s, &elapsed), 0);
+        clients.StopTalking();
+        const std::string strLog = run.ExitLog();
+        EXPECT_NE(strLog.find("Workers stopped, layout 0 saved"), std::string::npos) << strLog;
+        if (c.pszLogLine) {
+            const size_t nLine = strLog.find(c.pszLogLine);
+            EXPECT_NE(nLine, std::string::npos) << strLog;
+            EXPECT_EQ(strLog.find(c.pszLogLine, nLine + 1), std::string::npos) << "logged once";
+        }
+    }
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The satellites layer: its status texts, the track step, footprints over a
 // pole and across the 180th meridian drawn headless, and whole paints of the
 // fixture catalogue (selection rules, markers, tracks and their cache, the
-// tracking text, a decayed satellite).
+// tracking text, a decayed satellite, the same frames on every pixel path).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/orbit/Coordinates.h"
+#include "support/PixelPaths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -283,6 +284,17 @@ protected:
         m_host.m_tNow = t;
         m_pWnd->m_tOffsetTime = t;
     }
+    // Six others (two of them twice) with three passes and the skew shown:
+    // many lines, fills and texts, some near one another.
+    void ShowSixOthers()
+    {
+        std::vector<unsigned> anCheck(6, 1);
+        std::vector<std::string> astrName{"DELTA 1 DEB", "MOLNIYA 2-14", "NAVSTAR 53", "XM-3", "DELTA 1 DEB", "XM-3"};
+        std::vector<std::string> astrNorad{"6251", "8195", "28129", "28626", "6251", "28626"};
+        m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
+        m_options.m_satellite.main.nPasses = 3;
+        m_options.m_satellite.show.bSkew = true;
+    }
     void Track(int nNorad)
     {
         m_options.m_satellite.main.nNoradID = nNorad;
@@ -466,12 +478,7 @@ TEST_F(SatelliteLayerTest, IconsNamesAndArrowsInTheirPlacesAmongTheLinesDrawWhat
     // parts of the picture while the rest is drawn in blocks: the same pixels
     // as drawing each at once after the pixel work before it. Satellites near
     // each other and near the side edges (icons twice), zoomed too.
-    std::vector<unsigned> anCheck(6, 1);
-    std::vector<std::string> astrName{"DELTA 1 DEB", "MOLNIYA 2-14", "NAVSTAR 53", "XM-3", "DELTA 1 DEB", "XM-3"};
-    std::vector<std::string> astrNorad{"6251", "8195", "28129", "28626", "6251", "28626"};
-    m_options.OtherSatellitesToXML(anCheck, astrName, astrNorad);
-    m_options.m_satellite.main.nPasses = 3;
-    m_options.m_satellite.show.bSkew = true;
+    ShowSixOthers();
     CSatelliteLayer atOnce(m_source);
     atOnce.SetDeferTarget(false);
     auto expectSame = [&](const char* pszCase) {
@@ -496,6 +503,57 @@ TEST_F(SatelliteLayerTest, IconsNamesAndArrowsInTheirPlacesAmongTheLinesDrawWhat
     m_pWnd->m_rcMap = p.rc;
     m_pWnd->m_dCentreShift = 0;
     expectSame("zoomed");
+}
+
+TEST_F(SatelliteLayerTest, EveryPixelPathPaintsTheSameFrames)
+{
+    // Tracks, dashes, footprint outlines and fills, icons and texts, the
+    // kept picture laid over the frame: each path the processor has (the
+    // vector rows of each width, the line raster's SSE2 code, the plain
+    // code) paints the plain path's frame byte for byte, centred, near the
+    // side edge, in the light look and zoomed.
+    ShowSixOthers();
+    const double dSubLon = [&] {
+        Paint();
+        return m_layer.GetMainDrawn()->state.m_dLongitude;
+    }();
+    struct Case {
+        const char* pszName;
+        std::function<void()> fnSet;
+    } cases[] = {
+        {"centred", [] {}},
+        {"main near the side edge, a second later",
+         [&] {
+             SetTime(1151280001);
+             m_pWnd->m_dCentreShift = std::remainder(dSubLon - 175.0, 360.0);
+         }},
+        {"light look", [&] { m_options.m_satellite.vis.bLight = true; }},
+        {"zoomed",
+         [&] {
+             const CSatelliteProjection p = Zoomed(150, std::remainder(dSubLon, 360.0), 20.0);
+             m_pWnd->m_viewport = p.vp;
+             m_pWnd->m_rcMap = p.rc;
+             m_pWnd->m_dCentreShift = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        c.fnSet();
+        gfx::CBitmap plain;
+        {
+            const gfx::CPixelPathCap cap(gfx::EPixelPath::Plain);
+            CSatelliteLayer layer(m_source);
+            plain = Paint(&layer);
+            ASSERT_FALSE(layer.GetDrawn().empty()) << c.pszName;
+        }
+        tvtest::ForEachPixelPath([&](gfx::EPixelPath) {
+            CSatelliteLayer layer(m_source);
+            const gfx::CBitmap first = Paint(&layer);
+            const gfx::CBitmap again = Paint(&layer);
+            EXPECT_EQ(std::memcmp(first.Pixels(), plain.Pixels(), sizeof(uint32_t) * W * H), 0) << c.pszName;
+            EXPECT_EQ(std::memcmp(again.Pixels(), plain.Pixels(), sizeof(uint32_t) * W * H), 0)
+                << c.pszName << ", painted again";
+        });
+    }
 }
 
 TEST_F(SatelliteLayerTest, LinesDrawnIntoPixelsLookLikePathStrokes)

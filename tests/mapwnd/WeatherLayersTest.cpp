@@ -191,4 +191,44 @@ TEST(WeatherLayers, MissingDataSaysWhy)
     WriteFileAtomic(tvtest::OutputDir() / "aurora_and_space_weather_offline.png", gfx::EncodePng(map.m_bmp));
 }
 
+// A forecast shown while the last download failed (a reply without a
+// usable point, a dead host): the oval stays and the legend says, under the
+// forecast time, that it is not updated, since when and why.
+TEST(WeatherLayers, AKeptForecastSaysWhyItIsNotUpdated)
+{
+    GetDownloadFailures().Clear();
+    const std::int64_t tNow = 1797163200; // 2026-12-13 12:00 UTC
+    const CAuroraCopy aurora = FixtureAurora();
+    EXPECT_TRUE(CAuroraLayer::StatusLines(aurora, tNow).empty()) << "nothing failed";
+    GetDownloadFailures().Failed(EDownload::Aurora, "The forecast has no usable coordinates", tNow - 900);
+    const std::vector<std::string> a = CAuroraLayer::StatusLines(aurora, tNow);
+    const std::vector<std::string> aExpected = {"Not updated: download failed", "since 11:45 UTC",
+                                                "The forecast has no usable", "coordinates"};
+    EXPECT_EQ(a, aExpected);
+    EXPECT_EQ(CAuroraLayer::StatusLines(CAuroraCopy{}, tNow).front(), "No data: download failed");
+
+    COptions o;
+    o.SetDefaults(true);
+    o.m_standard.bAurora = true;
+    o.m_aurora.bLegend = true;
+    CSpaceWeather sw;
+    GetFrameWeather() = {&aurora, &sw};
+    CWeatherMap map(o);
+    CTerravaneWnd& wnd = map.m_wnd;
+    wnd.m_bLegendDrawn = false;
+    map.Draw();
+    ASSERT_TRUE(wnd.m_bLegendDrawn);
+    const CMapRect rcWithWhy = wnd.m_rcLegend;
+    const gfx::CBitmap withWhy = map.m_bmp.Clone();
+    GetDownloadFailures().Clear();
+    wnd.m_bLegendDrawn = false;
+    map.Draw();
+    GetFrameWeather() = {};
+    ASSERT_TRUE(wnd.m_bLegendDrawn);
+    // Four lines more, the box as wide or wider.
+    EXPECT_GT(rcWithWhy.Height(), wnd.m_rcLegend.Height() * 1.8f);
+    EXPECT_GE(rcWithWhy.Width(), wnd.m_rcLegend.Width());
+    WriteFileAtomic(tvtest::OutputDir() / "aurora_legend_not_updated.png", gfx::EncodePng(withWhy));
+}
+
 } // namespace

@@ -27,6 +27,8 @@ public:
     const std::vector<std::string>& Lines() const { return m_astrLines; }
     bool AtEnd() const { return m_bEof; }
     void Stop();
+    // The process id, or -1 when none runs.
+    pid_t GetPid() const { return m_pid; }
 
     // The folder of the running test executable (helper programs lie beside it).
     static std::filesystem::path TestExeFolder();

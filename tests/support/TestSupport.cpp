@@ -1,10 +1,18 @@
 #include "support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
 #include <stdexcept>
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tvtest {
@@ -74,6 +82,47 @@ ScopedTz::~ScopedTz()
     else
         unsetenv("TZ");
     tzset();
+}
+
+std::pair<mode_t, dev_t> NodeAt(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {0, 0};
+    return {st.st_mode & S_IFMT, st.st_rdev};
+}
+
+bool MakeNullDevice(const std::filesystem::path& node)
+{
+    if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) return true;
+    std::printf("(no device node made at %s: mknod needs root)\n", node.c_str());
+    return false;
+}
+
+bool EndsWithoutWaitingOn(const std::filesystem::path& pipe, const std::function<void()>& fn)
+{
+    auto run = std::async(std::launch::async, fn);
+    if (run.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    run.wait();
+    return false;
+}
+
+long StatusKiB(const char* pszField)
+{
+    std::ifstream in("/proc/self/status");
+    std::string strLine;
+    while (std::getline(in, strLine))
+        if (strLine.starts_with(pszField)) return std::stol(strLine.substr(std::strlen(pszField)));
+    return -1;
+}
+
+bool ResetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return out.good();
 }
 
 } // namespace tvtest

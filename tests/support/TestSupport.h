@@ -1,7 +1,11 @@
 #pragma once
 // Small helpers shared by the test executables.
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace tvtest {
 
@@ -19,6 +23,12 @@ inline constexpr bool kUnderAddressSanitizer = false;
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
+// A field of /proc/self/status in KiB ("VmRSS:" resident now, "VmHWM:" its
+// peak since ResetPeak); -1 when it is missing.
+long StatusKiB(const char* pszField);
+// Starts the peak resident size afresh from the size now.
+bool ResetPeak();
+
 // A fresh folder for this test process, below the system temporary folder.
 std::filesystem::path MakeProcessTempRoot();
 
@@ -31,6 +41,20 @@ std::filesystem::path DataDir();
 // Where a test writes images and other output for a person to look at
 // (build/tests/output); created on demand.
 std::filesystem::path OutputDir();
+
+// The type of what lies at path (a link itself, not followed) and its
+// device numbers: what a save must leave as it was. {0, 0} when nothing is.
+std::pair<mode_t, dev_t> NodeAt(const std::filesystem::path& path);
+
+// Makes a character device with the null device's numbers at node, which
+// must lie in the test's own folder (a real /dev node is never touched).
+// False, with a line saying why, where this user may not (it needs root).
+bool MakeNullDevice(const std::filesystem::path& node);
+
+// Runs fn on a thread of its own and gives it 5 s. One that still waits then
+// (in an open of the pipe with no writer) is let go by a writer's open of
+// the pipe, and false is returned once it has ended.
+bool EndsWithoutWaitingOn(const std::filesystem::path& pipe, const std::function<void()>& fn);
 
 // Runs the calling scope under another LC_ALL locale (for example a
 // comma-decimal one); restores the previous locale on exit. Available()

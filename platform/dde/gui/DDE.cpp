@@ -173,6 +173,45 @@ CDDEConnection* CDDEInstance::FindConnection(HCONV hConv) const
     return nullptr;
 }
 
+std::size_t CDDEInstance::CountConversations() const
+{
+    std::size_t n = 0;
+    for (const CDDEObject* p : m_listServers)
+        n += p->m_listConnections.size();
+    return n;
+}
+
+void CDDEInstance::LogQuietly(SQuietLine& line, const std::string& strText)
+{
+    const auto tNow = std::chrono::steady_clock::now();
+    if (line.bWritten && tNow - line.tLast < kQuietInterval) {
+        ++line.nLeftOut;
+        return;
+    }
+    if (line.nLeftOut != 0)
+        Log("%s (%u more like it since the last such line)", strText.c_str(), line.nLeftOut);
+    else
+        Log("%s", strText.c_str());
+    line.tLast = tNow;
+    line.bWritten = true;
+    line.nLeftOut = 0;
+}
+
+bool CDDEInstance::RefuseWhenFull()
+{
+    const std::size_t nOpen = CountConversations();
+    if (nOpen < kMaxConversations) return false;
+    LogQuietly(m_refusedLine,
+               "Refused a connection: " + std::to_string(nOpen) + " conversations are open, the most there may be");
+    return true;
+}
+
+void CDDEInstance::OnLinkEnded()
+{
+    for (CDDEListener* pListener : m_listListeners)
+        pListener->Wake();
+}
+
 void CDDEInstance::RemoveConnection(HCONV hConv)
 {
     for (CDDEObject* p : m_listServers) {
@@ -431,11 +470,22 @@ public:
     void OnWriteWaiting() override {}
     void OnExceptionWaiting() override { Call(); }
 
-    // Stops watching and closes the socket (the handler itself stays).
-    void Stop()
+    // Watches the socket (again); false when the loop cannot.
+    bool Watch()
+    {
+        if (!m_pSource && m_fd >= 0)
+            m_pSource = wxEventLoopBase::AddSourceForFD(m_fd, this, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION);
+        return m_pSource != nullptr;
+    }
+    void Unwatch()
     {
         delete m_pSource;
         m_pSource = nullptr;
+    }
+    // Stops watching and closes the socket (the handler itself stays).
+    void Stop()
+    {
+        Unwatch();
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
     }
@@ -474,10 +524,7 @@ void DeleteEndedHandlers()
 CDDESocketWatch::CDDESocketWatch(int fd, std::function<void()> fnReady)
     : m_fd(fd), m_pHandler(new CHandler(fd, std::move(fnReady)))
 {
-    if (m_fd >= 0)
-        m_pHandler->m_pSource =
-            wxEventLoopBase::AddSourceForFD(m_fd, m_pHandler, wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION);
-    m_bOk = m_pHandler->m_pSource != nullptr;
+    m_bOk = m_pHandler->Watch();
 }
 
 CDDESocketWatch::~CDDESocketWatch()
@@ -497,16 +544,26 @@ CDDESocketWatch::~CDDESocketWatch()
     if (wxAppConsole* pApp = wxAppConsole::GetInstance()) pApp->CallAfter([] { DeleteEndedHandlers(); });
 }
 
+bool CDDESocketWatch::SetWatching(bool bWatch)
+{
+    if (bWatch) return m_pHandler->Watch();
+    m_pHandler->Unwatch();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // CDDEListener
 
 CDDEListener::CDDEListener(CDDEInstance& instance, std::string strService)
     : m_instance(instance), m_strService(std::move(strService))
 {
+    m_instance.m_listListeners.push_back(this);
 }
 
 CDDEListener::~CDDEListener()
 {
+    m_instance.m_listListeners.remove(this);
+    m_timerRest.Stop();
     m_listWaiting.clear();
     m_pWatch.reset();
     if (!m_strPath.empty()) ::unlink(m_strPath.c_str());
@@ -526,7 +583,8 @@ bool CDDEListener::Create(const std::string& strPath, std::string* pstrError)
     struct stat st {};
     if (::lstat(strPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(strPath.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, kBacklog) != 0) {
         if (pstrError) *pstrError = "cannot listen on " + strPath + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         return false;
@@ -546,14 +604,60 @@ bool CDDEListener::Create(const std::string& strPath, std::string* pstrError)
 
 void CDDEListener::OnReady()
 {
-    // The clients waiting now, at most a few per call: the loop calls again.
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < kMaxAcceptsPerCall; ++i) {
         const int fd = ::accept4(m_pWatch->GetFd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
-        if (m_listWaiting.size() >= kMaxWaiting) m_listWaiting.pop_front();
-        auto pLink = std::make_unique<CDDELink>(this, m_instance, m_strService, fd);
-        if (pLink->m_watch.IsOk()) m_listWaiting.push_back(std::move(pLink));
+        if (fd >= 0) {
+            Take(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return; // none left
+        // Out of descriptors (or kernel memory): the client stays queued and
+        // the socket stays readable, so watching it now would only spin.
+        const std::string strWhy = std::strerror(errno);
+        m_instance.LogQuietly(m_instance.m_noDescriptorLine, "Cannot accept a connection (" + strWhy +
+                                                                 "): trying again when a conversation ends or after " +
+                                                                 std::to_string(kRestTime.count()) + " ms");
+        Rest();
+        return;
     }
+}
+
+void CDDEListener::Take(int fd)
+{
+    if (m_instance.RefuseWhenFull()) {
+        const std::string strFail = EncodeDDEAnswer(EDDEMessage::Fail);
+        (void)::send(fd, strFail.data(), strFail.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::close(fd);
+        return;
+    }
+    // Room in the waiting list: the oldest client is read a last time (its
+    // connect may have come since) and dropped when it still has none.
+    while (m_listWaiting.size() >= kMaxWaiting) {
+        const std::size_t nWaiting = m_listWaiting.size();
+        m_listWaiting.front()->OnReady(); // an answered or ended link leaves the list
+        if (m_listWaiting.size() == nWaiting) m_listWaiting.pop_front();
+    }
+    auto pLink = std::make_unique<CDDELink>(this, m_instance, m_strService, fd);
+    if (!pLink->m_watch.IsOk()) return;
+    CDDELink* p = pLink.get();
+    m_listWaiting.push_back(std::move(pLink));
+    p->OnReady(); // a client that sent its connect with the connection is answered now
+}
+
+void CDDEListener::Rest()
+{
+    m_pWatch->SetWatching(false);
+    m_bResting = true;
+    m_timerRest.StartOnce(static_cast<int>(kRestTime.count()));
+}
+
+void CDDEListener::Wake()
+{
+    if (!m_bResting) return;
+    m_bResting = false;
+    m_timerRest.Stop();
+    if (!m_pWatch->SetWatching(true)) Rest();
 }
 
 void CDDEListener::Drop(CDDELink* pLink)
@@ -586,6 +690,7 @@ CDDELink::CDDELink(CDDEListener* pListener, CDDEInstance& instance, std::string 
 CDDELink::~CDDELink()
 {
     if (m_bOpen && m_hConv != 0) m_stream.Send(EncodeDDEMessage(EDDEMessage::Disconnect));
+    m_instance.OnLinkEnded();
 }
 
 bool CDDELink::Send(const std::string& strBytes)
@@ -606,7 +711,7 @@ bool CDDELink::Advise(const std::string& strItem, const void* pData, std::size_t
 
 void CDDELink::OnReady()
 {
-    const bool bOpen = m_stream.ReadAvailable() && m_bOpen;
+    const bool bOpen = m_stream.ReadAvailable(kMaxReadPerCall) && m_bOpen;
     for (;;) {
         SDDEMessage msg;
         std::string strWhy;
@@ -644,7 +749,7 @@ bool CDDELink::Handle(const SDDEMessage& msg)
             Lost();
             return false;
         }
-        CDDEConnection* pConn = m_instance.OnConnect(m_strService, msg.strName);
+        CDDEConnection* pConn = m_instance.RefuseWhenFull() ? nullptr : m_instance.OnConnect(m_strService, msg.strName);
         if (!pConn) {
             Send(EncodeDDEAnswer(E::Fail));
             Lost();

@@ -21,9 +21,18 @@
 //   kAdviseAckItem); until then the server keeps only the newest data for
 //   that conversation and sends it when the acknowledgement arrives.
 //
+// Bounds on what local clients may hold: at most kMaxConversations
+// conversations at once (a client beyond them is refused: a Fail answer,
+// then its socket closes), at most CDDEListener::kMaxWaiting accepted
+// clients that have not sent their connect yet, and when the process runs
+// out of descriptors the listening socket rests until a conversation ends
+// or a short pause has passed. So clients cannot take the descriptors the
+// program needs for its own files, nor keep the event loop busy.
+//
 // Threads: the UI thread only; every handler runs from its event loop. The
 // instance must outlive its servers; the process-wide pointer serves code
 // that has no context (like the DDE callback of old).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -68,6 +77,13 @@ using HCONV = std::uint32_t;
 
 class CDDEInstance {
 public:
+    // The most conversations open at once, over all services. Tracking
+    // clients are a handful; 64 is far beyond them and, with the clients
+    // waiting for their connect and the listening socket, keeps the layer
+    // at 81 descriptors at most: well within even a limit of 256 (the usual
+    // one is 1,024), with the rest left for the program's files.
+    static constexpr std::size_t kMaxConversations = 64;
+
     CDDEInstance();
     virtual ~CDDEInstance();
     CDDEInstance(const CDDEInstance&) = delete;
@@ -89,6 +105,8 @@ public:
 
     CDDEServer* FindServer(const std::string& strName) const;
     CDDEConnection* FindConnection(HCONV hConv) const;
+    // The conversations of every service.
+    std::size_t CountConversations() const;
     // Unlinks (does not delete) the first conversation with that handle.
     void RemoveConnection(HCONV hConv);
 
@@ -114,7 +132,29 @@ public:
     char m_szOrbitronText[256] = {};
 
 private:
+    friend class CDDEListener;
+    friend class CDDELink;
+
+    // A log line a client could repeat at will (one per refused client):
+    // written at most once a minute, with the number left out since.
+    struct SQuietLine {
+        std::chrono::steady_clock::time_point tLast;
+        bool bWritten = false;
+        unsigned nLeftOut = 0;
+    };
+    static constexpr std::chrono::seconds kQuietInterval{60};
+    void LogQuietly(SQuietLine& line, const std::string& strText);
+    // True when a client must be refused (the conversations are full); the
+    // refusal is logged quietly.
+    bool RefuseWhenFull();
+    // A client's socket was closed: listeners resting for want of
+    // descriptors try again.
+    void OnLinkEnded();
+
     std::string m_strLastError;
+    std::list<CDDEListener*> m_listListeners;
+    SQuietLine m_refusedLine;
+    SQuietLine m_noDescriptorLine;
 };
 
 // A service object: a name and its conversations. It adds itself to the

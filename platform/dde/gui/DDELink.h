@@ -7,7 +7,9 @@
 // the limits' size.
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -31,6 +33,9 @@ public:
     // False when the event loop cannot watch the socket.
     bool IsOk() const { return m_bOk; }
     int GetFd() const { return m_fd; }
+    // Stops or starts watching (the socket stays open); may be called from
+    // the watch's own callback. False when the loop cannot watch it again.
+    bool SetWatching(bool bWatch);
 
     class CHandler;
 
@@ -47,6 +52,12 @@ class CDDEListener;
 // CDDEConnection.
 class CDDELink {
 public:
+    // Read from the socket in one call of the loop: room for the largest
+    // message (a 255-byte item and 4,096 bytes of data) with its header.
+    // A client that sends without pause is served a piece at a time, so the
+    // loop's round stays short for every other socket and for a signal.
+    static constexpr std::size_t kMaxReadPerCall = 8 * 1024;
+
     CDDELink(CDDEListener* pListener, CDDEInstance& instance, std::string strService, int fd);
     // Tells a connected client the conversation ends, then closes.
     ~CDDELink();
@@ -78,12 +89,26 @@ private:
     CDDEStream m_stream;
 };
 
-// A service's listening socket.
+// A service's listening socket. Clients are accepted as they come, a few
+// dozen per call of the loop; each is read at once, so one that sent its
+// connect with the connection is answered there and then.
 class CDDEListener {
 public:
-    // Clients that have not yet sent their connect: the oldest is dropped
-    // beyond this.
+    // Clients that have not yet sent their connect: beyond this the oldest
+    // is read a last time and, still without a connect, dropped.
     static constexpr std::size_t kMaxWaiting = 16;
+    // Connections the kernel holds for the listener until it accepts them
+    // (capped by net.core.somaxconn). They cost no descriptor of ours and a
+    // few KiB of kernel memory each, so a burst of a thousand clients that
+    // connect at once waits there to be answered instead of being turned
+    // away as busy.
+    static constexpr int kBacklog = 1024;
+    // Clients accepted in one call of the loop, so that a burst does not hold
+    // up the rest of the program.
+    static constexpr int kMaxAcceptsPerCall = 64;
+    // Out of descriptors, the listener rests until a conversation ends or
+    // this time has passed.
+    static constexpr std::chrono::milliseconds kRestTime{100};
 
     CDDEListener(CDDEInstance& instance, std::string strService);
     // Stops listening and removes the socket; links still waiting for their
@@ -98,7 +123,24 @@ public:
 
 private:
     friend class CDDELink;
+    friend class CDDEInstance;
+    class CRestTimer : public wxTimer {
+    public:
+        explicit CRestTimer(CDDEListener& listener) : m_listener(listener) {}
+        void Notify() override { m_listener.Wake(); }
+
+    private:
+        CDDEListener& m_listener;
+    };
+
     void OnReady();
+    // Takes one accepted client: refused when the conversations are full,
+    // else read at once and kept waiting for its connect when it has none.
+    void Take(int fd);
+    // Stops watching the listening socket for want of descriptors.
+    void Rest();
+    // Watches it again after a rest.
+    void Wake();
     void Drop(CDDELink* pLink);
     CDDELink* Release(CDDELink* pLink);
 
@@ -107,4 +149,6 @@ private:
     std::string m_strPath;
     std::unique_ptr<CDDESocketWatch> m_pWatch;
     std::list<std::unique_ptr<CDDELink>> m_listWaiting;
+    CRestTimer m_timerRest{*this};
+    bool m_bResting = false;
 };

@@ -12,12 +12,14 @@
 #include <wx/init.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dde/DDEWire.h"
@@ -32,6 +35,7 @@
 #include "platform/dde/gui/DDEClient.h"
 #include "platform/dde/gui/TrackingServer.h"
 #include "support/ChildProcess.h"
+#include "support/RawDDEClients.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -480,4 +484,149 @@ TEST_F(TrackingServer, TheClientRefusesAServersClaimsBeyondTheBounds)
         EXPECT_EQ(server.WaitFor("CLOSED"), "CLOSED") << c.pszWhat;
     }
     EXPECT_LT(ResidentKiB() - nBeforeKiB, 8 * 1024) << "KiB more after the claims";
+}
+
+// ---------------------------------------------------------------------------
+// Many local clients at once, against a server in a process of its own
+// (dde_test_peer serve), so that its descriptor limit and CPU time are its
+// own.
+
+namespace {
+
+constexpr int kConnectAnswer = static_cast<int>(EDDEMessage::Connect);
+constexpr int kFailAnswer = static_cast<int>(EDDEMessage::Fail);
+constexpr int kMaxConversations = static_cast<int>(CDDEInstance::kMaxConversations);
+
+// The Orbitron server of another process, with its log.
+class CServerProcess {
+public:
+    // Starts it with the options of "dde_test_peer serve" (it always logs);
+    // false when it does not come up within 10 s.
+    bool Start(const std::vector<std::string>& astrOptions = {})
+    {
+        std::vector<std::string> astrArgs = {(tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string(),
+                                             "serve", "2", "SNAO-7 AZ1.0 EL2.0 DN100000000 UP100000000", "log"};
+        astrArgs.insert(astrArgs.end(), astrOptions.begin(), astrOptions.end());
+        return m_process.Start(astrArgs) && Until([&] { return LogHas("SERVING") > 0; });
+    }
+    pid_t Pid() const { return m_process.GetPid(); }
+    // Lines reported so far that contain str.
+    int LogHas(const std::string& str)
+    {
+        m_process.ReadAvailable();
+        return static_cast<int>(std::count_if(m_process.Lines().begin(), m_process.Lines().end(),
+                                              [&](const std::string& s) { return s.find(str) != std::string::npos; }));
+    }
+    // Polls (its output read meanwhile) until fnDone holds, at most 10 s.
+    bool Until(const std::function<bool()>& fnDone)
+    {
+        const auto tEnd = Clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            m_process.ReadAvailable();
+            if (fnDone()) return true;
+            if (Clock::now() > tEnd || m_process.AtEnd()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    tvtest::CChildProcess m_process;
+};
+
+const std::string& ConnectMessage()
+{
+    static const std::string str = EncodeDDEMessage(EDDEMessage::Connect, "Tracking");
+    return str;
+}
+
+} // namespace
+
+// Beyond the cap a client is refused at once: a Fail answer and its socket
+// closed, with one log line for all of them. Clients accepted before the
+// cap was reached that send their connect after it are refused as well. A
+// conversation that ends makes room for the next client.
+TEST(TrackingServerClients, ClientsBeyondTheCapAreRefusedAtOnceAndLoggedOnce)
+{
+    CServerProcess server;
+    ASSERT_TRUE(server.Start());
+    tvtest::CRawDDEClients late(GetDDESocketPath("Orbitron"));
+    constexpr int kLate = 10;
+    late.Open(kLate, "", std::chrono::milliseconds(0)); // no connect yet
+    tvtest::CRawDDEClients clients(GetDDESocketPath("Orbitron"));
+    constexpr int kBeyond = 40;
+    clients.Open(kMaxConversations + kBeyond, ConnectMessage(), std::chrono::seconds(5));
+    clients.WaitForAnswers(std::chrono::seconds(10));
+    EXPECT_EQ(clients.Count(kConnectAnswer), kMaxConversations);
+    EXPECT_EQ(clients.Count(kFailAnswer), kBeyond);
+    EXPECT_EQ(clients.CountClosedAfter(kFailAnswer, std::chrono::seconds(5)), kBeyond);
+    EXPECT_EQ(clients.CountClosedAfter(kConnectAnswer, std::chrono::milliseconds(100)), 0) << "conversations stand";
+    EXPECT_TRUE(server.Until([&] { return server.LogHas("DDE Server, Refused a connection: 64 conversations") > 0; }));
+    late.SendUnanswered(ConnectMessage());
+    late.WaitForAnswers(std::chrono::seconds(10));
+    EXPECT_EQ(late.Count(kFailAnswer), kLate);
+    EXPECT_EQ(server.LogHas("Refused a connection"), 1);
+
+    ASSERT_TRUE(clients.CloseOne(kConnectAnswer));
+    ASSERT_TRUE(server.Until([&] { return server.LogHas("DDE Server, Interface terminated") == 1; }));
+    tvtest::CRawDDEClients next(GetDDESocketPath("Orbitron"));
+    next.Open(1, ConnectMessage(), std::chrono::seconds(5));
+    EXPECT_EQ(next.Count(kConnectAnswer), 1);
+}
+
+// Out of descriptors, the listening socket rests instead of being watched
+// (and failing to accept) without pause: the server stays idle, logs it
+// once, and takes the next waiting client when a conversation ends.
+TEST(TrackingServerClients, OutOfDescriptorsTheListenerRestsUntilAConversationEnds)
+{
+    if (tvtest::kSanitizersNeedDescriptors) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    CServerProcess server;
+    ASSERT_TRUE(server.Start({"nofile=24"}));
+    tvtest::CRawDDEClients clients(GetDDESocketPath("Orbitron"));
+    clients.Open(40, ConnectMessage(), std::chrono::seconds(2));
+    ASSERT_TRUE(server.Until([&] { return server.LogHas("Cannot accept a connection (Too many open files)") > 0; }));
+
+    // Its CPU time over two seconds in which the clients wait.
+    const double dBefore = tvtest::ProcessCpuSeconds(server.Pid());
+    const auto tStart = Clock::now();
+    clients.WaitForAnswers(std::chrono::seconds(2));
+    const double dUsed = tvtest::ProcessCpuSeconds(server.Pid()) - dBefore;
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - tStart).count();
+    EXPECT_LT(dUsed / dSeconds, 0.25) << dUsed << " s of CPU in " << dSeconds << " s";
+    const int nServed = clients.Count(kConnectAnswer);
+    ASSERT_GT(nServed, 0);
+    ASSERT_LT(nServed, 40) << "the limit was not reached";
+    EXPECT_EQ(server.LogHas("Cannot accept a connection"), 1);
+    EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kClosed), 0) << "waiting clients are kept";
+    EXPECT_EQ(clients.Count(kFailAnswer), 0);
+
+    // A conversation ends: the next waiting client is answered.
+    ASSERT_TRUE(clients.CloseOne(kConnectAnswer));
+    clients.WaitForAnswers(std::chrono::seconds(10), nServed);
+    EXPECT_EQ(clients.Count(kConnectAnswer), nServed);
+}
+
+// A burst of clients that each send their connect with the connection: every
+// one is answered (a conversation up to the cap, a refusal beyond it), none
+// dropped unanswered.
+TEST(TrackingServerClients, ABurstOfPromptClientsIsAnsweredEveryOne)
+{
+    // This process holds every client: its own limit is raised as far as
+    // it may be (the server's share stays bounded by the cap).
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int nBurst = static_cast<int>(std::min<rlim_t>(1100, limit.rlim_cur - 100));
+    ASSERT_GT(nBurst, 4 * kMaxConversations) << "the descriptor limit is too low for a burst";
+
+    CServerProcess server;
+    ASSERT_TRUE(server.Start());
+    tvtest::CRawDDEClients clients(GetDDESocketPath("Orbitron"));
+    EXPECT_EQ(clients.Open(nBurst, ConnectMessage(), std::chrono::milliseconds(0)), nBurst);
+    clients.WaitForAnswers(std::chrono::seconds(10));
+    EXPECT_EQ(clients.Count(kConnectAnswer), kMaxConversations);
+    EXPECT_EQ(clients.Count(kFailAnswer), clients.Connected() - kMaxConversations);
+    EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kClosed), 0) << "dropped unanswered";
+    EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kNothing), 0) << "no answer within 10 s";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/PixelOver.h"
 
 namespace {
 

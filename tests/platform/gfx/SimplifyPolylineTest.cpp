@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/LineRaster.h"
+#include "support/PixelPaths.h"
 
 namespace {
 
@@ -50,16 +51,19 @@ std::vector<PointF> PlainSimplify(const std::vector<PointF>& in, float fToleranc
     return out;
 }
 
+// On every pixel path (the vector search and the plain loop).
 void ExpectSame(const std::vector<PointF>& in, float fTolerance, const char* pszWhat)
 {
-    std::vector<PointF> out;
-    gfx::SimplifyPolyline(in, fTolerance, out);
     const std::vector<PointF> expected = PlainSimplify(in, fTolerance);
-    ASSERT_EQ(out.size(), expected.size()) << pszWhat;
-    for (size_t i = 0; i < out.size(); ++i) {
-        EXPECT_EQ(out[i].x, expected[i].x) << pszWhat << " point " << i;
-        EXPECT_EQ(out[i].y, expected[i].y) << pszWhat << " point " << i;
-    }
+    tvtest::ForEachPixelPath([&](gfx::EPixelPath) {
+        std::vector<PointF> out;
+        gfx::SimplifyPolyline(in, fTolerance, out);
+        ASSERT_EQ(out.size(), expected.size()) << pszWhat;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].x, expected[i].x) << pszWhat << " point " << i;
+            EXPECT_EQ(out[i].y, expected[i].y) << pszWhat << " point " << i;
+        }
+    });
 }
 
 } // namespace

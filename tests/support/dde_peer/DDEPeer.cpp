@@ -4,9 +4,11 @@
 //   dde_test_peer SERVICE TOPIC ITEM advise N   start an advise loop, report N updates
 //   dde_test_peer SERVICE TOPIC ITEM request    request the item once
 //   dde_test_peer SERVICE TOPIC ITEM poke TEXT  poke TEXT, report the acknowledgement
-//   dde_test_peer serve FORMAT TEXT             a tracking server (interface 1 or 2)
-//                                               publishing TEXT every 100 ms
-//   dde_test_peer serve FORMAT TEXT refuse-advise   the same, refusing every advise loop
+//   dde_test_peer serve FORMAT TEXT [OPTION...] a tracking server (interface 1 or 2)
+//                                               publishing TEXT every 100 ms; options:
+//                                               refuse-advise: refuse every advise loop,
+//                                               nofile=N: a descriptor limit of N,
+//                                               log: report the server's log lines
 //   dde_test_peer wxrequest SERVICE TOPIC ITEM  request the item through wxWidgets' own
 //                                               IPC client
 //   dde_test_peer rawsend SERVICE HEX           send the bytes to the service's socket,
@@ -18,7 +20,7 @@
 // It reports one line per event on standard output: "CONNECTFAIL <why>",
 // "ADVISING", "ADVISEFAIL", "DATA <size> <format> <hex bytes>",
 // "REPLY <size> <hex bytes>", "NOREPLY", "ACK", "NAK", "DISCONNECTED <why>",
-// "SERVING", "SENT", "RECEIVED <hex bytes>", "CLOSED". It ends after its
+// "SERVING", "LOG <line>", "SENT", "RECEIVED <hex bytes>", "CLOSED". It ends after its
 // script, when the other side goes away, or after 30 s (a server after 60 s
 // or when it is stopped).
 #include <wx/app.h>
@@ -28,6 +30,7 @@
 #include <wx/ipc.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -177,9 +180,10 @@ int WxRequest(const char* pszService, const char* pszTopic, const char* pszItem)
 
 } // namespace
 
-int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText, bool bRefuseAdvise)
+int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText, bool bRefuseAdvise, bool bLog)
 {
     CDDEInstance instance;
+    if (bLog) instance.m_fnLog = [](const std::string& strLine) { Report("LOG " + strLine); };
     if (!instance.Initialize()) return 4;
     std::unique_ptr<CDDEServer> pServer =
         bRefuseAdvise ? std::make_unique<CRefusingServer>(instance) : std::make_unique<CDDEServer>(instance);
@@ -203,12 +207,27 @@ int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText, bool bRefuseA
 
 int main(int argc, char** argv)
 {
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "serve") == 0) {
+    if (argc >= 4 && std::strcmp(argv[1], "serve") == 0) {
+        bool bRefuseAdvise = false;
+        bool bLog = false;
+        for (int i = 4; i < argc; ++i) {
+            const std::string strOption = argv[i];
+            if (strOption == "refuse-advise") {
+                bRefuseAdvise = true;
+            } else if (strOption == "log") {
+                bLog = true;
+            } else if (strOption.rfind("nofile=", 0) == 0) {
+                const rlimit limit{std::stoul(strOption.substr(7)), std::stoul(strOption.substr(7))};
+                if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 8;
+            } else {
+                return 2;
+            }
+        }
         wxInitializer init;
         if (!init.IsOk()) return 3;
         std::unique_ptr<wxEventLoopBase> pLoop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
         wxEventLoopActivator activate(pLoop.get());
-        return Serve(*pLoop, std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "refuse-advise") == 0);
+        return Serve(*pLoop, std::atoi(argv[2]), argv[3], bRefuseAdvise, bLog);
     }
     if (argc == 4 && std::strcmp(argv[1], "rawsend") == 0) return RawSend(argv[2], argv[3]);
     if (argc >= 3 && std::strcmp(argv[1], "rawserve") == 0) return RawServe(argv[2], argv + 3, argc - 3);
