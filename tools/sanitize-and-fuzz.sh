@@ -33,7 +33,7 @@ echo "sanitize: window, shell and tracking-socket tests under the sanitizers"
 export GSETTINGS_BACKEND=memory
 windowlabels='^(gui|shell|platform/dde)$'
 if [ -z "${DISPLAY:-}" ]; then
-  (cd build-san && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" -L "$windowlabels")
+  (cd build-san && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$jobs" -L "$windowlabels")
 else
   (cd build-san && ctest --output-on-failure -j "$jobs" -L "$windowlabels")
 fi

@@ -2,13 +2,14 @@
 // 23,000 rows with bands and a highlighted row, a list with check boxes, a
 // coloured static text, a sorted combo box with item data, a masked edit for
 // a latitude, a button with an icon, the file dialogs, and a dialog put back
-// where it was left.
+// where it was left. The tests that read the screen back or click through
+// the X server run on a private desktop each (PrivateDesktop.h): on the
+// shared screen another test's window may stand over the dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
@@ -23,11 +24,10 @@
 #include "core/gui/MyListCtrl.h"
 #include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
 #include "tests/gui/WxTestApp.h"
 
-// Last: the X headers define names such as None.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <gtk/gtk.h>
 
 namespace fs = std::filesystem;
 
@@ -113,55 +113,19 @@ public:
     CMyMFCButton* m_pButton = nullptr;
 };
 
-// The colour the X server shows at a point of a window (client coordinates),
-// read from the screen itself (XGetImage: a second wxScreenDC copy in one
-// process kept giving the first one's pixels).
+// The colour the X server shows at a point of a window (client coordinates).
 wxColour ScreenColour(wxWindow* pWnd, wxPoint pt)
 {
-    const wxPoint ptScreen = pWnd->ClientToScreen(pt);
-    wxColour colour;
-    Display* pDisplay = XOpenDisplay(nullptr);
-    if (!pDisplay) return colour;
-    if (XImage* pImage =
-            XGetImage(pDisplay, DefaultRootWindow(pDisplay), ptScreen.x, ptScreen.y, 1, 1, AllPlanes, ZPixmap)) {
-        XColor c{};
-        c.pixel = XGetPixel(pImage, 0, 0);
-        XQueryColor(pDisplay, DefaultColormap(pDisplay, DefaultScreen(pDisplay)), &c);
-        colour.Set(c.red >> 8, c.green >> 8, c.blue >> 8);
-        XDestroyImage(pImage);
-    }
-    XCloseDisplay(pDisplay);
-    return colour;
+    const wxImage image = guitest::GrabScreen(wxRect(pWnd->ClientToScreen(pt), wxSize(1, 1)));
+    return image.IsOk() ? wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)) : wxColour();
 }
 
-// The title of the top-level window the X server shows at a screen point.
-wxString TopLevelTitleAt(wxPoint pt)
-{
-    wxString strTitle;
-    Display* pDisplay = XOpenDisplay(nullptr);
-    if (!pDisplay) return strTitle;
-    const Window root = DefaultRootWindow(pDisplay);
-    int nX = 0, nY = 0;
-    Window child = 0;
-    char* pszName = nullptr;
-    if (XTranslateCoordinates(pDisplay, root, root, pt.x, pt.y, &nX, &nY, &child) && child &&
-        XFetchName(pDisplay, child, &pszName) && pszName) {
-        strTitle = wxString::FromUTF8(pszName);
-        XFree(pszName);
-    }
-    XCloseDisplay(pDisplay);
-    return strTitle;
-}
-
-// Waits until the screen shows the colour at the point (other tests' windows
-// may stand on top for a while).
+// Waits until the screen shows the colour at the point (the paint that
+// shows it comes from the event loop).
 bool ScreenShows(wxWindow* pWnd, wxPoint pt, const wxColour& colour)
 {
     wxColour last;
-    // Tests running beside this one share the screen: the dialog is raised
-    // before each look.
     const bool bOk = guitest::RunUntil([&] {
-        wxGetTopLevelParent(pWnd)->Raise();
         last = ScreenColour(pWnd, pt);
         return last == colour;
     });
@@ -198,6 +162,27 @@ protected:
     CControlsTestDlg* m_pDlg = nullptr;
 };
 
+// The dialog on a private desktop.
+class DialogControlsScreenTest : public guitest::COnPrivateDesktop<DialogControlsTest> {
+protected:
+    void SetUp() override
+    {
+        COnPrivateDesktop::SetUp();
+        if (!guitest::IsOnPrivateDesktop()) return;
+        // wxWidgets holds a dialog back until the window manager has told
+        // the size of its frame, the window manager maps it later still, and
+        // the dialog lays its controls out after that: where they stand is
+        // known once the X server shows the dialog and each has its size.
+        ASSERT_TRUE(guitest::RunUntil([&] {
+            GdkWindow* pWindow = gtk_widget_get_window(m_pDlg->GetHandle());
+            const wxWindowList& children = m_pDlg->GetChildren();
+            return pWindow && !(gdk_window_get_state(pWindow) & GDK_WINDOW_STATE_WITHDRAWN) &&
+                   std::all_of(children.begin(), children.end(),
+                               [](const wxWindow* p) { return p->GetClientSize().x > 0 && p->GetClientSize().y > 0; });
+        })) << "the dialog was not shown and laid out";
+    }
+};
+
 } // namespace
 
 TEST_F(DialogControlsTest, LongListIsVirtual)
@@ -222,8 +207,9 @@ TEST_F(DialogControlsTest, LongListIsVirtual)
     EXPECT_EQ(list.wxListCtrl::GetItemCount(), 0);
 }
 
-TEST_F(DialogControlsTest, BandsOfTwoRowsAndTheHighlightedRow)
+TEST_F(DialogControlsScreenTest, BandsOfTwoRowsAndTheHighlightedRow)
 {
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     CTestList& list = *m_pDlg->m_pCities;
     const wxColour shade(247, 247, 244);
     EXPECT_EQ(list.CellBack(0), *wxWHITE);
@@ -369,8 +355,9 @@ TEST_F(DialogControlsTest, CheckBoxesFollowTheRows)
     EXPECT_EQ(*pEvents, 1);
 }
 
-TEST_F(DialogControlsTest, StaticTextColoursEnabledAndDisabled)
+TEST_F(DialogControlsScreenTest, StaticTextColoursEnabledAndDisabled)
 {
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     CMyStatic& text = *m_pDlg->m_pStatic;
     EXPECT_EQ(text.GetDrawColours().crText, MakeColorRef(0, 0, 0));
     EXPECT_TRUE(ScreenShows(&text, wxPoint(text.GetClientSize().x - 2, 2), *wxWHITE));
@@ -509,19 +496,13 @@ TEST_F(DialogControlsTest, PictureOfTheDialog)
     m_pDlg->m_pCombo->AddStrings({"Solid", "3D"});
     m_pDlg->m_pCombo->SelectByItemData(0);
     guitest::RunFor(200);
-    wxScreenDC screen;
-    const wxRect rc(m_pDlg->ClientToScreen(wxPoint(0, 0)), m_pDlg->GetClientSize());
-    wxBitmap shot(rc.width, rc.height);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-    }
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "dialog_controls.png").string()),
-                                               wxBITMAP_TYPE_PNG));
+    const wxImage shot = guitest::GrabScreen(wxRect(m_pDlg->ClientToScreen(wxPoint(0, 0)), m_pDlg->GetClientSize()));
+    EXPECT_TRUE(shot.SaveFile(wxString((tvtest::OutputDir() / "dialog_controls.png").string()), wxBITMAP_TYPE_PNG));
 }
 
-TEST_F(DialogControlsTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
+TEST_F(DialogControlsScreenTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
 {
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     CTestList& list = *m_pDlg->m_pChecks;
     // A click the server delivers late may come after this function: the
     // handler keeps its own counter.
@@ -529,23 +510,10 @@ TEST_F(DialogControlsTest, AClickOnACheckBoxReachesTheRowsAndTheDialog)
     m_pDlg->Bind(wxEVT_LIST_ITEM_CHECKED, [pChecked](wxListEvent& e) { *pChecked += e.GetIndex() == 1; });
     wxRect r;
     ASSERT_TRUE(list.GetItemRect(1, r));
-    const wxPoint pt = list.ClientToScreen(wxPoint(r.x + 10, r.y + r.height / 2));
-    // The click goes through the X server: only while the dialog is what
-    // stands there, so no other test's window gets it. Tests running beside
-    // this one share the screen, and a window of theirs may come up between
-    // the look and the click: then the click is sent again.
     wxUIActionSimulator sim;
-    auto onTop = [&] {
-        m_pDlg->Raise();
-        return TopLevelTitleAt(pt) == m_pDlg->GetTitle();
-    };
-    for (int nTry = 0; nTry < 5 && !list.GetCheck(1); ++nTry) {
-        if (!guitest::RunUntil(onTop)) GTEST_SKIP() << "another test's window kept covering the dialog";
-        sim.MouseMove(pt);
-        sim.MouseClick();
-        guitest::RunUntil([&] { return list.GetCheck(1); }, 3000);
-    }
-    EXPECT_TRUE(list.GetCheck(1));
+    ASSERT_TRUE(sim.MouseMove(list.ClientToScreen(wxPoint(r.x + 10, r.y + r.height / 2))));
+    ASSERT_TRUE(sim.MouseClick());
+    EXPECT_TRUE(guitest::RunUntil([&] { return list.GetCheck(1); })) << "the click did not reach the list";
     EXPECT_TRUE(list.IsItemChecked(1));
     EXPECT_EQ(*pChecked, 1);
     EXPECT_EQ(list.GetTextLines()[3], "[X] AO-7  7530");

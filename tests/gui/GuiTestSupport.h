@@ -128,18 +128,11 @@ protected:
     CMainFrame* m_pFrame = nullptr;
 };
 
-// What the screen shows in a rectangle (screen coordinates).
-inline wxImage GrabScreen(const wxRect& rc)
-{
-    if (rc.width <= 0 || rc.height <= 0) return {};
-    wxScreenDC screen;
-    wxBitmap shot(rc.width, rc.height, 24);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-    }
-    return shot.ConvertToImage();
-}
+// What the X server shows in a rectangle (screen coordinates), once what this
+// process drew has reached it; black where the rectangle leaves the screen.
+// Read with XGetImage: a second wxScreenDC copy in one process gives the
+// first one's pixels.
+wxImage GrabScreen(const wxRect& rc);
 
 // Saves a window as a person sees it on the shared screen (raised first) as
 // a PNG file; true when the file was written.

@@ -176,23 +176,26 @@ TEST_F(LocatorToolTest, TheToolsTextsStandOnItsOwnBackground)
     if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     m_pDlg->Raise();
     m_pDlg->Refresh();
-    RunFor(500);
     wxStaticText* pLabel = nullptr;
     for (wxWindow* pChild : m_pDlg->GetChildren())
         if (auto* p = dynamic_cast<wxStaticText*>(pChild); p && p->GetLabel() == "Locator:") pLabel = p;
     ASSERT_NE(pLabel, nullptr);
     EXPECT_TRUE(pLabel->IsEnabled());
-    const wxRect rc(pLabel->ClientToScreen(wxPoint(0, 0)), pLabel->GetSize());
-    const wxImage image = guitest::GrabScreen(rc);
-    ASSERT_TRUE(image.IsOk());
+    // The screen is read until it shows the label's text (drawn once the
+    // window manager has shown the tool).
     double dMin = 255, dMax = 0;
     int nNavy = 0;
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            dMin = std::min(dMin, Luminance(image, x, y));
-            dMax = std::max(dMax, Luminance(image, x, y));
-            if (image.GetRed(x, y) == 32 && image.GetGreen(x, y) == 32 && image.GetBlue(x, y) == 80) ++nNavy;
-        }
+    guitest::RunUntil([&] {
+        const wxImage image = guitest::GrabScreen(wxRect(pLabel->ClientToScreen(wxPoint(0, 0)), pLabel->GetSize()));
+        dMin = 255, dMax = 0, nNavy = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                dMin = std::min(dMin, Luminance(image, x, y));
+                dMax = std::max(dMax, Luminance(image, x, y));
+                if (image.GetRed(x, y) == 32 && image.GetGreen(x, y) == 32 && image.GetBlue(x, y) == 80) ++nNavy;
+            }
+        return dMax - dMin > 120.0;
+    });
     EXPECT_GT(dMax - dMin, 120.0) << "text and background too alike";
     EXPECT_EQ(nNavy, 0) << "the view's navy shows behind the label";
 }

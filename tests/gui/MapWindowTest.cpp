@@ -1,17 +1,15 @@
 // The map window as a real window under X: it paints the live map, answers
 // mouse events (synthetic ones and real pointer moves through XTest) and
 // builds its context menu; a screenshot of it is kept for a person to see.
+// The tests that read the screen back or move the real pointer run on a
+// private desktop each (PrivateDesktop.h): on the shared screen another
+// test's window may stand over the map.
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,7 +23,14 @@
 #include "platform/gfx/gui/WxCairo.h"
 #include "core/ZoomSteps.h"
 #include "support/TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
 #include "tests/gui/WxTestApp.h"
+
+// Last: the X headers define names such as None and Status.
+#include <gdk/gdkx.h>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -52,6 +57,7 @@ protected:
     static void TearDownTestSuite()
     {
         if (s_bOk) tvtest::StopWxTestApp();
+        s_bOk = false;
     }
 
     void SetUp() override
@@ -59,6 +65,12 @@ protected:
         SetLiveMapOptions(m_options, true);
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "Terravane map", wxPoint(0, 0), wxSize(960, 560));
         m_pWnd = new CTerravaneWndGui(m_pFrame, m_options, &m_frame);
+        // Counts the window's paints (and hands each on to the window's own
+        // handler); a paint counted is done once the event loop returns.
+        m_pWnd->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++m_nPaints;
+            event.Skip();
+        });
         const char* pszBin = std::getenv("TV_BIN_DIR");
         if (pszBin) m_pWnd->GetCore().SetImageFolder(pszBin);
         m_pFrame->Show();
@@ -88,6 +100,18 @@ protected:
             wxMilliSleep(20); // polling for the paint, with a deadline
         }
     }
+    // Waits for a paint that did every pass asked of the window (the screen
+    // read after it shows that frame: GrabScreen waits until the X server
+    // has drawn what this process sent); false when none came within 30 s.
+    bool ShowFrame()
+    {
+        const int nBefore = m_nPaints;
+        m_pWnd->Refresh(false);
+        const CTerravaneWnd& core = m_pWnd->GetCore();
+        return guitest::RunUntil(
+            [&] { return m_nPaints > nBefore && !core.m_bRecalc && !core.m_bPassesHeld && core.GetFrameBitmap(); },
+            30000);
+    }
     static void Send(wxWindow* p, wxEventType type, int x, int y, bool bLeft = false, bool bShift = false)
     {
         wxMouseEvent ev(type);
@@ -105,9 +129,7 @@ protected:
 
     // Mean brightness (0..255) of 9 x 9 patches around map points as the X
     // server shows them (read from the screen with XGetImage, not the
-    // window's own render). Windows of other tests may stand on top: the
-    // server is grabbed while each point is checked to belong to this
-    // window's top-level window and read. False when a point cannot be read.
+    // window's own render). False when a point cannot be read.
     bool ScreenBrightness(const std::vector<std::pair<double, double>>& aLonLat, std::vector<double>& adOut) const
     {
         adOut.clear();
@@ -123,44 +145,16 @@ protected:
     bool ScreenBrightnessAt(const std::vector<wxPoint>& aClient, std::vector<double>& adOut) const
     {
         adOut.clear();
-        // Screen positions first: wxWidgets talks to the server too, which
-        // would wait for the grab below.
-        std::vector<wxPoint> aScreen;
-        for (const wxPoint& p : aClient)
-            aScreen.push_back(m_pWnd->ClientToScreen(p));
-        const wxString strTitle = m_pFrame->GetTitle();
-        Display* pDisplay = XOpenDisplay(nullptr);
-        if (!pDisplay) return false;
-        const Window root = DefaultRootWindow(pDisplay);
-        const Colormap colours = DefaultColormap(pDisplay, DefaultScreen(pDisplay));
-        XGrabServer(pDisplay);
-        for (const wxPoint& p : aScreen) {
-            int nX, nY;
-            Window child = 0;
-            char* pszName = nullptr;
-            bool bOurs = false;
-            if (XTranslateCoordinates(pDisplay, root, root, p.x, p.y, &nX, &nY, &child) && child &&
-                XFetchName(pDisplay, child, &pszName) && pszName) {
-                bOurs = strTitle == wxString::FromUTF8(pszName);
-                XFree(pszName);
-            }
-            XImage* pImage = bOurs ? XGetImage(pDisplay, root, p.x - 4, p.y - 4, 9, 9, AllPlanes, ZPixmap) : nullptr;
-            if (!pImage) break;
+        for (const wxPoint& p : aClient) {
+            const wxImage image = guitest::GrabScreen(wxRect(m_pWnd->ClientToScreen(p) - wxPoint(4, 4), wxSize(9, 9)));
+            if (!image.IsOk()) return false;
             double dSum = 0.0;
             for (int y = 0; y < 9; ++y)
-                for (int x = 0; x < 9; ++x) {
-                    // Through the colour map: right for any depth of screen.
-                    XColor c{};
-                    c.pixel = XGetPixel(pImage, x, y);
-                    XQueryColor(pDisplay, colours, &c);
-                    dSum += ((c.red >> 8) + (c.green >> 8) + (c.blue >> 8)) / 3.0;
-                }
-            XDestroyImage(pImage);
+                for (int x = 0; x < 9; ++x)
+                    dSum += (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3.0;
             adOut.push_back(dSum / 81.0);
         }
-        XUngrabServer(pDisplay);
-        XCloseDisplay(pDisplay);
-        return adOut.size() == aClient.size();
+        return true;
     }
 
     static bool s_bOk;
@@ -168,20 +162,18 @@ protected:
     CFakeFrame m_frame;
     wxFrame* m_pFrame = nullptr;
     CTerravaneWndGui* m_pWnd = nullptr;
+    int m_nPaints = 0;
     // Saves the screen where the window stands (as the X server shows it).
     static bool SaveScreenOf(wxWindow* pWnd, const char* pszName)
     {
-        wxScreenDC screen;
-        const wxRect rc = pWnd->GetScreenRect();
-        wxBitmap shot(rc.width, rc.height);
-        {
-            wxMemoryDC mem(shot);
-            mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-        }
-        return shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / pszName).string()), wxBITMAP_TYPE_PNG);
+        const wxImage shot = guitest::GrabScreen(pWnd->GetScreenRect());
+        return shot.IsOk() && shot.SaveFile(wxString((tvtest::OutputDir() / pszName).string()), wxBITMAP_TYPE_PNG);
     }
 };
 bool MapWindowTest::s_bOk = false;
+
+// The map window on a private desktop.
+class MapWindowScreenTest : public guitest::COnPrivateDesktop<MapWindowTest> {};
 
 TEST_F(MapWindowTest, PaintsTheLiveMapAndKeepsAScreenshot)
 {
@@ -230,31 +222,15 @@ TEST_F(MapWindowTest, MoonPanelShowsTheNearSide)
 
 // "Great Circle": the azimuthal equidistant map centred on home, with the
 // night side, drawn by the installed layers; kept as the X server shows it.
-TEST_F(MapWindowTest, GreatCircleViewOnTheScreen)
+TEST_F(MapWindowScreenTest, GreatCircleViewOnTheScreen)
 {
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     m_options.m_greatCircle = m_options.m_home;
     m_options.m_gc.nZoom = 100;
     m_options.m_standard.bGreyline = true;
     m_options.m_map.nProjection = 1;
     m_pWnd->RequestRecalc();
-    m_pFrame->SetTitle("Terravane great circle test");
-    // Near the bottom-left corner the flat map shows the Antarctic ice, the
-    // azimuthal view its dark background outside the disc: the screen is
-    // read until the view has reached it.
-    const wxSize size = m_pWnd->GetClientSize();
-    const std::vector<wxPoint> aCorner{wxPoint(100, size.y - 50)};
-    std::vector<double> ad;
-    bool bShown = false;
-    for (int i = 0; i < 100 && !bShown; ++i) {
-        m_pFrame->Raise();
-        m_pWnd->Refresh(false);
-        m_pWnd->Update();
-        wxYield();
-        wxMilliSleep(20);
-        bShown = i >= 4 && ScreenBrightnessAt(aCorner, ad) && ad[0] < 80.0;
-    }
-    if (!bShown && ad.empty()) GTEST_SKIP() << "other windows cover the map";
-    EXPECT_TRUE(bShown) << "the screen still shows the flat map";
+    ASSERT_TRUE(ShowFrame()) << "the azimuthal view was not painted";
     const gfx::CBitmap picture = m_pWnd->RenderToBitmap();
     ASSERT_TRUE(picture);
     const gfx::SizeU sz = picture.GetPixelSize();
@@ -266,77 +242,52 @@ TEST_F(MapWindowTest, GreatCircleViewOnTheScreen)
     EXPECT_NE(at(xCentre, yCentre), CTerravaneWnd::BACKGROUND_RGB);
     EXPECT_EQ(at(2, sz.height - 3), CTerravaneWnd::BACKGROUND_RGB);
     WriteFileAtomic(tvtest::OutputDir() / "great_circle.png", gfx::EncodePng(picture));
-    // The screen as the X server holds it, read with XGetImage.
-    Display* pDisplay = XOpenDisplay(nullptr);
-    ASSERT_TRUE(pDisplay);
+    // The screen as the X server holds it.
     const wxRect rc = m_pWnd->GetScreenRect();
-    XImage* pImage = XGetImage(pDisplay, DefaultRootWindow(pDisplay), rc.x, rc.y, static_cast<unsigned>(rc.width),
-                               static_cast<unsigned>(rc.height), AllPlanes, ZPixmap);
-    ASSERT_TRUE(pImage);
-    gfx::CBitmap screen = gfx::CBitmap::Create(static_cast<uint32_t>(rc.width), static_cast<uint32_t>(rc.height));
-    for (int y = 0; y < rc.height; ++y)
-        for (int x = 0; x < rc.width; ++x) {
-            const unsigned long v = XGetPixel(pImage, x, y);
-            auto channel = [v](unsigned long mask) {
-                int nShift = 0;
-                while (mask && !(mask & 1)) {
-                    mask >>= 1;
-                    ++nShift;
-                }
-                return static_cast<uint32_t>(mask ? ((v >> nShift) & mask) * 255 / mask : 0);
-            };
-            screen.Pixels()[static_cast<size_t>(y) * static_cast<size_t>(rc.width) + static_cast<size_t>(x)] =
-                0xFF000000u | channel(pImage->red_mask) << 16 | channel(pImage->green_mask) << 8 |
-                channel(pImage->blue_mask);
-        }
-    XDestroyImage(pImage);
-    XCloseDisplay(pDisplay);
-    screen.MarkDirty();
-    WriteFileAtomic(tvtest::OutputDir() / "great_circle_screen.png", gfx::EncodePng(screen));
-    // The screen shows the disc where the window's own picture has it.
-    const uint32_t cScreen = screen.Pixels()[yCentre * static_cast<uint32_t>(rc.width) + xCentre] & 0xFFFFFFu;
-    EXPECT_NE(cScreen, CTerravaneWnd::BACKGROUND_RGB);
+    const wxImage screen = guitest::GrabScreen(rc);
+    ASSERT_TRUE(screen.IsOk());
+    screen.SaveFile(wxString((tvtest::OutputDir() / "great_circle_screen.png").string()), wxBITMAP_TYPE_PNG);
+    // The screen shows the disc where the window's own picture has it, and
+    // the background beside it near the bottom-left corner, where the flat
+    // map has the (shaded) Antarctic.
+    auto onScreen = [&](int x, int y) {
+        return static_cast<uint32_t>(screen.GetRed(x, y)) << 16 | static_cast<uint32_t>(screen.GetGreen(x, y)) << 8 |
+               screen.GetBlue(x, y);
+    };
+    EXPECT_NE(onScreen(static_cast<int>(xCentre), static_cast<int>(yCentre)), CTerravaneWnd::BACKGROUND_RGB);
+    EXPECT_EQ(at(100, sz.height - 50), CTerravaneWnd::BACKGROUND_RGB);
+    EXPECT_EQ(onScreen(100, rc.height - 50), CTerravaneWnd::BACKGROUND_RGB) << "the screen still shows the flat map";
 }
 
 // The night shading reaches the screen in both of its looks, also when it
 // comes back after being switched off: the ice of the southern polar night
 // (white by day) is dark as the X server shows the window, the sub-solar
 // point keeps its light.
-TEST_F(MapWindowTest, NightSideIsDarkOnTheScreen)
+TEST_F(MapWindowScreenTest, NightSideIsDarkOnTheScreen)
 {
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     const CSunlight sun(m_frame.m_tNow, 0);
     const double dNightLon = sun.GetSubSolarLon180() + 150.0, dNightLat = -82.0;
     const double dDayLon = sun.GetSubSolarLon180(), dDayLat = sun.GetSubSolarLat();
     const std::vector<std::pair<double, double>> aPoints{{dNightLon, dNightLat}, {dDayLon, dDayLat}};
-    m_pFrame->SetTitle("Terravane night shading test");
     // No panel may cover the two points.
     m_options.m_standard.bClock = false;
     m_options.m_standard.bSunrise = false;
     m_options.m_space.bEnable = false;
     // Shows the map with the options and reads the two points from the
-    // screen; false when other windows kept covering it.
+    // screen once the X server holds the frame painted with them.
     auto show = [&](bool bGreyline, bool bNightLights, std::vector<double>& ad) {
         m_options.m_standard.bGreyline = bGreyline;
         m_options.m_standard.bNightLights = bNightLights;
         m_pWnd->RequestRecalc();
-        // GTK hands the picture to the X server after the paint: a few
-        // rounds of the event loop let it arrive before the screen is read.
-        for (int i = 0; i < 100; ++i) {
-            m_pFrame->Raise();
-            m_pWnd->Refresh(false);
-            m_pWnd->Update();
-            wxYield();
-            wxMilliSleep(20);
-            if (i >= 4 && ScreenBrightness(aPoints, ad)) return true;
-        }
-        return false;
+        return ShowFrame() && ScreenBrightness(aPoints, ad);
     };
     std::vector<double> adLit, adShaded;
-    if (!show(false, false, adLit)) GTEST_SKIP() << "other windows cover the map";
+    ASSERT_TRUE(show(false, false, adLit)) << "the map was not painted, or the screen not read";
     ASSERT_GT(adLit[0], 150.0) << "no ice where the night side should be";
     for (const bool bNightLights : {false, true}) {
         SCOPED_TRACE(bNightLights ? "night map" : "shadow");
-        if (!show(true, bNightLights, adShaded)) GTEST_SKIP() << "other windows cover the map";
+        ASSERT_TRUE(show(true, bNightLights, adShaded)) << "the map was not painted, or the screen not read";
         // The shadow is black at 104/255 by default: at most 60 % stays.
         EXPECT_LT(adShaded[0], 0.65 * adLit[0]);
         EXPECT_NEAR(adShaded[1], adLit[1], 0.1 * adLit[1] + 2.0);
@@ -391,23 +342,19 @@ TEST_F(MapWindowTest, MouseEventsPanZoomAndToggle)
 
 // Real pointer events through the X server's test extension: moving over
 // the map restarts the cursor-information stages.
-TEST_F(MapWindowTest, RealPointerMovesReachTheMap)
+TEST_F(MapWindowScreenTest, RealPointerMovesReachTheMap)
 {
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    int nOpcode = 0, nEvent = 0, nError = 0;
+    if (!XQueryExtension(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), "XTEST", &nOpcode, &nEvent, &nError))
+        GTEST_SKIP() << "the X server has no test extension (XTEST)";
     m_options.m_mouse.bEnable = true;
     CTerravaneWnd& core = m_pWnd->GetCore();
+    ASSERT_TRUE(ShowFrame()) << "the map was not painted";
     wxUIActionSimulator sim;
-    const wxPoint p = m_pWnd->ClientToScreen(wxPoint(200, 200));
-    bool bSeen = false;
-    for (int i = 0; i < 20 && !bSeen; ++i) {
-        sim.MouseMove(p.x + i, p.y);
-        wxYield();
-        wxMilliSleep(10);
-        wxYield();
-        bSeen = core.m_bCursorActive && core.m_bMouseInside;
-    }
-    if (!bSeen) GTEST_SKIP() << "the X server does not move the pointer (no XTest)";
-    EXPECT_TRUE(core.m_bMouseInside);
-    EXPECT_TRUE(core.m_bCursorActive);
+    ASSERT_TRUE(sim.MouseMove(m_pWnd->ClientToScreen(wxPoint(200, 200))));
+    EXPECT_TRUE(guitest::RunUntil([&] { return core.m_bCursorActive && core.m_bMouseInside; }))
+        << "the pointer's move did not reach the map";
 }
 
 } // namespace

@@ -30,7 +30,7 @@
 #include "support/SerialPeer.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/PrivateDesktop.h"
-#include "tests/gui/ScreenPicture.h" // last: the X headers
+#include "tests/gui/ScreenPicture.h"
 
 namespace {
 

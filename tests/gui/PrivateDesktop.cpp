@@ -83,9 +83,13 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     if (strXvfb.empty() || strOpenbox.empty()) GTEST_SKIP() << "Xvfb and openbox are needed for a private desktop";
 
     // The server picks a free display and tells its number on its output.
+    // It keeps running as it is when its last client leaves (the look for
+    // the window manager below is one): a server that resets then refuses
+    // the connections that come meanwhile, and openbox starting on a busy
+    // machine was refused so ("Failed to open the display").
     tvtest::CChildProcess xvfb;
     const std::string strScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
-    ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", strScreen, "-nolisten", "tcp"}));
+    ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", strScreen, "-nolisten", "tcp", "-noreset"}));
     ASSERT_TRUE(WaitFor(
         [&] {
             xvfb.ReadAvailable();
@@ -115,13 +119,13 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
         },
         40000);
     if (!bWindowManager) {
-        // The desktop itself could not be set up (a machine too loaded to
-        // start openbox in time): nothing of the program was tried.
+        // Both programs are there, so the test could have run: a skip here
+        // would pass in silence what the test never checked.
         if (oldDisplay)
             setenv("DISPLAY", oldDisplay->c_str(), 1);
         else
             unsetenv("DISPLAY");
-        GTEST_SKIP() << "openbox did not start on the private display within 40 s";
+        FAIL() << "openbox did not start on the private display within 40 s (started " << nStarts << " times)";
     }
 
     // The same test again, in a child process on that desktop.

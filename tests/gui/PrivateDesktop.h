@@ -20,8 +20,33 @@ bool IsOnPrivateDesktop();
 
 // Starts the private desktop, runs the current test there and reports its
 // result as this test's: its failures fail this test, a skip there skips it.
-// Skips when Xvfb or openbox is not installed. The screen is nWidth x
-// nHeight pixels.
+// Skips only when Xvfb or openbox is not installed; a desktop that does not
+// come up fails the test. The screen is nWidth x nHeight pixels.
 void RunOnPrivateDesktop(int nWidth = 1600, int nHeight = 1000);
+
+// A fixture whose set-up (windows, the toolkit) runs only on the private
+// desktop: the test's own process only hands the test over.
+//
+//   class MyScreenTest : public guitest::COnPrivateDesktop<MyTest> {};
+template <class TFixture>
+class COnPrivateDesktop : public TFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (IsOnPrivateDesktop()) TFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        if (IsOnPrivateDesktop()) TFixture::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        if (IsOnPrivateDesktop()) TFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (IsOnPrivateDesktop()) TFixture::TearDown();
+    }
+};
 
 } // namespace guitest

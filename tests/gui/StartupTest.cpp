@@ -2,9 +2,6 @@
 // with private folders, a screenshot of its window, and shut-down by SIGTERM.
 #include <gtest/gtest.h>
 
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -201,14 +198,9 @@ void SaveScreenshot(const fs::path& path)
     wxInitializer init(argc, argv);
     ASSERT_TRUE(init.IsOk());
     wxInitAllImageHandlers();
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    ASSERT_TRUE(bitmap.SaveFile(path.string(), wxBITMAP_TYPE_PNG));
+    const wxImage image = guitest::GrabScreen(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    ASSERT_TRUE(image.IsOk());
+    ASSERT_TRUE(image.SaveFile(path.string(), wxBITMAP_TYPE_PNG));
 }
 
 const std::vector<std::string> kCloseOrder = {
@@ -225,6 +217,9 @@ const std::vector<std::string> kCloseOrder = {
 TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    // The screen is read: on a desktop of the test's own, where no other
+    // test's window fills the picture.
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     const fs::path root = tvtest::MakeTempDir("run");
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << ProgramPath() << "\n" << run.ExitLog();

@@ -3,8 +3,6 @@
 // tile shows its own station's local time. A screenshot is kept for a person.
 #include <gtest/gtest.h>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -87,13 +85,8 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     pFrame->Raise();
     RunFor(300);
     const wxRect rc = pFrame->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(rc.width, rc.height, 24);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-    }
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxString(shotPath.string()), wxBITMAP_TYPE_PNG));
+    const wxImage shot = guitest::GrabScreen(rc);
+    EXPECT_TRUE(shot.SaveFile(wxString(shotPath.string()), wxBITMAP_TYPE_PNG));
 
     guitest::StopProgram();
 }

@@ -14,7 +14,7 @@
 #include "shell/StationsLayoutDlg.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/gui/ScreenPicture.h" // last: it brings in the X headers
+#include "tests/gui/ScreenPicture.h"
 
 namespace {
 

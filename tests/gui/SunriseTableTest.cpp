@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 
 #include <ctime>
+#include <vector>
 
 #include "astro/SunriseTable.h"
 #include "shell/AppearanceCommands.h"
@@ -61,7 +62,6 @@ TEST_F(SunriseTableTest, OnlyTodaysThreeCellsAreHighlighted)
         auto& d = dynamic_cast<CSunriseSunsetDlg&>(dlg);
         dlg.Show();
         dlg.Raise();
-        guitest::RunFor(500);
         CSunriseSunsetList& list = *d.m_pList;
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
@@ -72,16 +72,32 @@ TEST_F(SunriseTableTest, OnlyTodaysThreeCellsAreHighlighted)
         // The table starts with this month: today is in the first block.
         const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
         list.Refresh();
-        guitest::RunFor(300);
+        // The share of the highlight in each cell of today's line as the
+        // screen shows it, read until the line shows as it should (the
+        // window manager shows the dialog and the list paints in its time).
+        std::vector<double> adShare;
+        auto shownAsMeant = [&] {
+            adShare.clear();
+            bool bAsMeant = true;
+            for (int c = 0; c < SSunriseTable::kColumns; ++c) {
+                wxRect rc;
+                if (!list.GetSubItemRect(nRow, c, rc)) return false;
+                adShare.push_back(
+                    ShareOfColour(wxRect(list.ClientToScreen(rc.GetPosition()), rc.GetSize()), highlight));
+                bAsMeant &= list.IsTodayCell(nRow, c) ? adShare.back() > 0.5 : adShare.back() == 0.0;
+            }
+            return bAsMeant;
+        };
+        guitest::RunUntil(shownAsMeant);
+        if (adShare.size() != static_cast<size_t>(SSunriseTable::kColumns)) {
+            ADD_FAILURE() << "a cell of today's line has no place";
+            return static_cast<int>(wxID_CANCEL);
+        }
         for (int c = 0; c < SSunriseTable::kColumns; ++c) {
-            wxRect rc;
-            EXPECT_TRUE(list.GetSubItemRect(nRow, c, rc)) << c;
-            const wxRect rcScreen(list.ClientToScreen(rc.GetPosition()), rc.GetSize());
-            const double dShare = ShareOfColour(rcScreen, highlight);
             if (list.IsTodayCell(nRow, c))
-                EXPECT_GT(dShare, 0.5) << "today's cell " << c << " is not highlighted";
+                EXPECT_GT(adShare[c], 0.5) << "today's cell " << c << " is not highlighted";
             else
-                EXPECT_EQ(dShare, 0.0) << "cell " << c << " of today's line is highlighted";
+                EXPECT_EQ(adShare[c], 0.0) << "cell " << c << " of today's line is highlighted";
         }
         return static_cast<int>(wxID_CANCEL);
     });

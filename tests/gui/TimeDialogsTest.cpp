@@ -18,7 +18,7 @@
 #include "shell/TimeDialogs.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tests/gui/ScreenPicture.h" // last: it brings in the X headers
+#include "tests/gui/ScreenPicture.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -116,15 +114,10 @@ TEST_F(VexmontTest, ShowsThePublishedTextAndSurvivesTheServerGoingAwayAndComingB
 
     // A picture of the dialog as the X server shows it.
     guitest::RunFor(100);
-    wxScreenDC screen;
     const wxRect rc = dlg.GetScreenRect();
-    wxBitmap shot(rc.width, rc.height);
-    {
-        wxMemoryDC mem(shot);
-        mem.Blit(0, 0, rc.width, rc.height, &screen, rc.x, rc.y);
-    }
+    const wxImage shot = guitest::GrabScreen(rc);
     EXPECT_TRUE(
-        shot.ConvertToImage().SaveFile(wxString((tvtest::OutputDir() / "vexmont.png").string()), wxBITMAP_TYPE_PNG));
+        shot.SaveFile(wxString((tvtest::OutputDir() / "vexmont.png").string()), wxBITMAP_TYPE_PNG));
 
     // The server goes away: the conversation ends, the last values stay.
     server.Stop();

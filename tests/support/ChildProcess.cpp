@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 extern char** environ;
 
 namespace tvtest {
@@ -58,9 +61,19 @@ void CChildProcess::ReadAvailable()
 void CChildProcess::Stop()
 {
     if (m_pid > 0) {
+        // A program may lose a SIGTERM that comes while it starts (openbox
+        // before its main loop runs): after 5 s it is killed.
         ::kill(m_pid, SIGTERM);
         int nStatus = 0;
-        ::waitpid(m_pid, &nStatus, 0);
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::waitpid(m_pid, &nStatus, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= tEnd) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &nStatus, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polling for the end, with a deadline
+        }
         m_pid = -1;
     }
     if (m_fd >= 0) {

@@ -1,7 +1,8 @@
 #pragma once
 // A program the test starts as a separate process, whose standard output it
 // reads line by line without blocking (so the caller can run its own event
-// loop in between). Stopped with SIGTERM and reaped when it goes.
+// loop in between). Stopped with SIGTERM (SIGKILL when it has not gone 5 s
+// later) and reaped.
 #include <sys/types.h>
 
 #include <filesystem>
