@@ -684,9 +684,9 @@ public:
             poll(&pfd, 1, static_cast<int>(nLeft));
         }
     }
-    bool WaitForDialog(const std::string& strPrefix)
+    bool WaitForDialog(const std::string& strPrefix, std::chrono::seconds timeout = 20s)
     {
-        return WaitFor([&](const SWindow& w) { return !w.bPopup && w.strName.rfind(strPrefix, 0) == 0; });
+        return WaitFor([&](const SWindow& w) { return !w.bPopup && w.strName.rfind(strPrefix, 0) == 0; }, timeout);
     }
     // A menu (or a sub-menu) on the screen.
     bool WaitForMenu()
@@ -791,10 +791,18 @@ TEST(Startup, SigtermWithAModalDialogOpenEndsTheDialogsAndClosesAsUsual)
              ASSERT_TRUE(watcher.WaitForMenu());
              ASSERT_TRUE(Xdotool({"key", "Down", "Return"}));
              ASSERT_TRUE(watcher.WaitForDialog("Station List"));
-             // "Import", second from the right in the dialog's top row.
-             ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Station List$", "windowactivate",
-                                  "--sync", "%1", "mousemove", "--window", "%1", "755", "22", "click", "1"}));
-             ASSERT_TRUE(watcher.WaitForDialog("Load station definitions"));
+             // "Import", second from the right in the dialog's top row. The
+             // dialog lays its controls out only once the desktop has shown
+             // it: a click that came before found no button there and is
+             // given again.
+             bool bShown = false;
+             for (int nTry = 0; nTry < 3 && !bShown; ++nTry) {
+                 ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Station List$",
+                                      "windowactivate", "--sync", "%1", "mousemove", "--window", "%1", "755", "22",
+                                      "click", "1"}));
+                 bShown = watcher.WaitForDialog("Load station definitions", 10s);
+             }
+             ASSERT_TRUE(bShown);
          },
          {kEnding + "Load station definitions", kEnding + "Station List"}},
         {"the map's menu",
