@@ -11,15 +11,12 @@ jobs=$(nproc)
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-# Windows under test get a private X server; nothing here needs a real one.
-# It does not reset when its last client leaves: a test that connects while
-# it resets is refused ("Unable to initialize GTK+").
+# Windows under test get a private X server, also on a desktop: the user's
+# session (its fonts, scale, theme) never reaches a test. It does not reset
+# when its last client leaves: a test that connects while it resets is
+# refused ("Unable to initialize GTK+").
 run_ctest() {
-  if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$jobs" "$@"
-  else
-    ctest --output-on-failure -j "$jobs" "$@"
-  fi
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$jobs" "$@"
 }
 (cd build && run_ctest "$@")
 JOBS=$jobs tools/sanitize-and-fuzz.sh

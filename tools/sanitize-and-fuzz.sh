@@ -32,11 +32,7 @@ echo "sanitize: window, shell and tracking-socket tests under the sanitizers"
 # while the sanitizer's allocator is locked by another thread hangs there.
 export GSETTINGS_BACKEND=memory
 windowlabels='^(gui|shell|platform/dde)$'
-if [ -z "${DISPLAY:-}" ]; then
-  (cd build-san && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$jobs" -L "$windowlabels")
-else
-  (cd build-san && ctest --output-on-failure -j "$jobs" -L "$windowlabels")
-fi
+(cd build-san && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$jobs" -L "$windowlabels")
 
 echo "sanitize: fuzz targets, $runs inputs each"
 seeds=build-san/fuzz-seeds

@@ -110,9 +110,11 @@ TEST(StationTilesLayout, EveryVisibleTileIsLegibleAndNoneOverlaps)
     }
 }
 
-// Where the fitted fonts are legible anyway (a full-HD window) the layout is
-// the one of the tiles' own rule; in small windows the tiles keep their
-// legible height and fewer rows are shown, the rest of the stations hidden.
+// Where the fitted fonts are legible anyway the layout is the one of the
+// tiles' own rule; in small windows the tiles keep their legible height and
+// fewer rows are shown, the rest of the stations hidden. The legible height
+// comes from the fonts' measured metrics, so which windows are large enough
+// is found from it, not assumed.
 TEST(StationTilesLayout, SmallWindowsShowFewerRowsOfLegibleTiles)
 {
     const int nMinHeight = CStationWndPainter::MinimumTileHeight(true);
@@ -120,15 +122,27 @@ TEST(StationTilesLayout, SmallWindowsShowFewerRowsOfLegibleTiles)
     in.bTiles = true;
     in.nWidthPercent = 8;
     in.nStations = 40;
-    in.nClientWidth = 1920;
-    in.nClientHeight = 960;
-    SViewLayout ruled = ComputeViewLayout(in);
-    in.nMinTileHeight = nMinHeight;
-    SViewLayout floored = ComputeViewLayout(in);
-    EXPECT_LE(nMinHeight, ruled.arcTiles[0].cy) << "the tiles of a full-HD window are legible as they are";
-    EXPECT_EQ(floored.nColumn, ruled.nColumn);
-    EXPECT_EQ(floored.nRows, ruled.nRows);
-    EXPECT_EQ(floored.arcTiles, ruled.arcTiles);
+    SViewLayout ruled, floored;
+    int nLegibleAsRuled = 0;
+    for (const auto& [cx, cy] : {std::pair{1920, 960}, {2560, 1340}, {3840, 2040}}) {
+        SCOPED_TRACE(testing::Message() << "client " << cx << "x" << cy << ", legible height " << nMinHeight);
+        in.nClientWidth = cx;
+        in.nClientHeight = cy;
+        in.nMinTileHeight = 0;
+        ruled = ComputeViewLayout(in);
+        in.nMinTileHeight = nMinHeight;
+        floored = ComputeViewLayout(in);
+        if (ruled.arcTiles[0].cy < nMinHeight) {
+            EXPECT_EQ(floored.arcTiles[0].cy, nMinHeight);
+            EXPECT_LT(floored.nRows, ruled.nRows);
+            continue;
+        }
+        ++nLegibleAsRuled;
+        EXPECT_EQ(floored.nColumn, ruled.nColumn);
+        EXPECT_EQ(floored.nRows, ruled.nRows);
+        EXPECT_EQ(floored.arcTiles, ruled.arcTiles);
+    }
+    EXPECT_GT(nLegibleAsRuled, 0) << "the tiles of a 4K window are legible as they are; legible height " << nMinHeight;
 
     in.nClientWidth = 792;
     in.nClientHeight = 440;

@@ -27,6 +27,12 @@ int main(int argc, char** argv)
     // the source tree, also when the test runs outside ctest.
     setenv("TV_BIN_DIR", TV_BIN_DIR_BUILD, 0);
     setenv("TV_SOURCE_DIR", TV_SOURCE_DIR_BUILD, 0);
+    // Text is measured and drawn with the fonts the project installs for its
+    // tests and nothing else, whatever fonts, themes or local settings the
+    // machine has; so does every program a test starts. The program itself
+    // keeps the user's fonts.
+    setenv("FONTCONFIG_FILE", TV_SOURCE_DIR_BUILD "/tests/support/fonts.conf", 1);
+    setenv("GTK_THEME", "Adwaita", 1);
     const int rc = RUN_ALL_TESTS();
     if (!std::getenv("TV_KEEP_TEST_FILES")) {
         std::error_code ec;
