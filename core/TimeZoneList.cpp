@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <utility>
 
 #include "core/CivilDate.h"
@@ -125,6 +126,21 @@ const std::vector<SRegistryZone>& GetRegistryZones()
     return s_aZones;
 }
 
+std::string TimeZoneLabel(const std::string& strDisplay, const std::string& strName)
+{
+    const size_t nClose = strDisplay.find(')', 1);
+    return nClose == std::string::npos ? strName : strDisplay.substr(0, nClose + 1) + " " + strName;
+}
+
+std::string TimeZoneDisplayPlace(const std::string& strDisplay)
+{
+    const size_t nOffsetEnd = strDisplay.find(')', 1);
+    if (nOffsetEnd == std::string::npos || strDisplay.size() < 2 || strDisplay.back() != ')') return {};
+    const size_t nOpen = strDisplay.rfind('(');
+    if (nOpen == std::string::npos || nOpen <= nOffsetEnd) return {};
+    return strDisplay.substr(nOpen + 1, strDisplay.size() - nOpen - 2);
+}
+
 int GetTimeZones(const std::vector<SRegistryZone>& aZones, std::vector<TIME_ZONE_INFORMATION>& atzi,
                  CStringArray& astrKeys, CStringArray& astrLabels, CStringArray& astrDisplay)
 {
@@ -139,10 +155,30 @@ int GetTimeZones(const std::vector<SRegistryZone>& aZones, std::vector<TIME_ZONE
         atzi.push_back(tzi);
         astrKeys.push_back(z.strKey);
         astrDisplay.push_back(z.strDisplay);
-        const size_t nClose = z.strDisplay.find(')', 1);
-        astrLabels.push_back(nClose == std::string::npos ? z.strStd
-                                                         : z.strDisplay.substr(0, nClose + 1) + " " + z.strStd);
+        astrLabels.push_back(TimeZoneLabel(z.strDisplay, z.strStd));
     }
+
+    // ICU gives several zones one standard name ("Eastern Standard Time" for
+    // New York, Indianapolis, Cancun, ...), where the registry's "Std" texts
+    // differ from zone to zone. A label that more than one zone has gets the
+    // place of the zone's display text; one still shared, the key name.
+    const auto fnShared = [&astrLabels]() {
+        std::map<std::string, int> counts;
+        for (const std::string& str : astrLabels)
+            ++counts[str];
+        std::vector<bool> abShared(astrLabels.size());
+        for (size_t i = 0; i < astrLabels.size(); ++i)
+            abShared[i] = counts[astrLabels[i]] > 1;
+        return abShared;
+    };
+    std::vector<bool> abShared = fnShared();
+    for (size_t i = 0; i < astrLabels.size(); ++i) {
+        const std::string strPlace = TimeZoneDisplayPlace(astrDisplay[i]);
+        if (abShared[i] && !strPlace.empty()) astrLabels[i] += " (" + strPlace + ")";
+    }
+    abShared = fnShared();
+    for (size_t i = 0; i < astrLabels.size(); ++i)
+        if (abShared[i] && !astrKeys[i].empty()) astrLabels[i] = TimeZoneLabel(astrDisplay[i], astrKeys[i]);
     return static_cast<int>(atzi.size());
 }
 

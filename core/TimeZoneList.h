@@ -46,11 +46,30 @@ std::vector<SRegistryZone> ReadRegistryZones(std::int64_t tUtc);
 const std::vector<SRegistryZone>& GetRegistryZones();
 
 // The table of the station dialog: records (StandardName the "Std" text,
-// DaylightName empty), key names, labels ("(UTC+01:00) " and the "Std" text,
-// or the "Std" text alone when the display text has no ')' after its first
-// character) and display texts. Returns the number of zones.
+// DaylightName empty), key names, labels (TimeZoneLabel of the display text
+// and the "Std" text) and display texts. Returns the number of zones.
+//
+// The labels are all distinct, each naming its own zone: ICU gives one
+// standard name to several zones that keep different rules ("Eastern
+// Standard Time" for New York, Indianapolis, Haiti, Grand Turk and Cancun),
+// where the registry's "Std" texts differ. A label that more than one zone
+// would have gets the place its display text ends with ("(UTC-05:00)
+// Eastern Standard Time (Indianapolis)"), so it still begins as the plain
+// label does, which the station dialog's search for the computer's zone by its
+// standard name relies on; one that is still shared then (no place, or the
+// same one) is TimeZoneLabel of the display text and the key name. Labels
+// are shown, never stored. The records (whose StandardName stays the "Std"
+// text, at most 31 UTF-16 units), key names and display texts are as read.
 int GetTimeZones(const std::vector<SRegistryZone>& aZones, std::vector<TIME_ZONE_INFORMATION>& atzi,
                  CStringArray& astrKeys, CStringArray& astrLabels, CStringArray& astrDisplay);
+// "(UTC+01:00) " and the name: the display text up to and including its
+// first ')' after its first character, a space and the name; the name alone
+// when there is no such ')'.
+std::string TimeZoneLabel(const std::string& strDisplay, const std::string& strName);
+// The place a display text ends with in parentheses: "New York" of
+// "(UTC-05:00) Eastern Time (New York)"; empty when it ends with none after
+// the offset ("(UTC+03:00) Moscow Time").
+std::string TimeZoneDisplayPlace(const std::string& strDisplay);
 // The table of the time-zone dialog: records (StandardName the key name,
 // DaylightName the "Dlt" text) and display texts.
 int GetTimeZoneList(const std::vector<SRegistryZone>& aZones, std::vector<TIME_ZONE_INFORMATION>& atzi,

@@ -134,6 +134,117 @@ TEST(TimeZoneList, SortKeyAndLabels)
     GetTimeZones({plain, normal}, atzi, astrKeys, astrLabels, astrDisplay);
     EXPECT_EQ(astrLabels, (CStringArray{"Plain Standard Time", "(UTC+01:00) Plain Standard Time"}));
     EXPECT_EQ(TimeZoneNameText(atzi[0].DaylightName), "");
+    EXPECT_EQ(TimeZoneLabel("(UTC-05:00) Eastern Time (New York)", "Eastern Standard Time"),
+              "(UTC-05:00) Eastern Standard Time");
+    EXPECT_EQ(TimeZoneLabel("(UTC) Coordinated Universal Time", "Coordinated Universal Time"),
+              "(UTC) Coordinated Universal Time");
+    EXPECT_EQ(TimeZoneLabel("(no close", "Std"), "Std");
+}
+
+TEST(TimeZoneList, DisplayPlaces)
+{
+    EXPECT_EQ(TimeZoneDisplayPlace("(UTC-05:00) Eastern Time (New York)"), "New York");
+    EXPECT_EQ(TimeZoneDisplayPlace("(UTC+00:00) Greenwich Mean Time (S\xC3\xA3o Tom\xC3\xA9)"),
+              "S\xC3\xA3o Tom\xC3\xA9");
+    EXPECT_EQ(TimeZoneDisplayPlace("(UTC+03:00) Moscow Time"), "");
+    EXPECT_EQ(TimeZoneDisplayPlace("(UTC) Coordinated Universal Time"), "");
+    EXPECT_EQ(TimeZoneDisplayPlace("(UTC+01:00)"), "");
+    EXPECT_EQ(TimeZoneDisplayPlace("(UTC+01:00) A (B) C"), "");
+    EXPECT_EQ(TimeZoneDisplayPlace("Display (without an offset)"), "");
+    EXPECT_EQ(TimeZoneDisplayPlace(""), "");
+}
+
+// A standard name several zones share: the label gets the display text's
+// place, or the key name when that does not tell the zones apart; the
+// records keep the "Std" text.
+TEST(TimeZoneList, SharedStandardNamesGiveDistinctLabels)
+{
+    const auto zone = [](const char* pszKey, const char* pszDisplay, const char* pszStd) {
+        SRegistryZone z;
+        z.strKey = pszKey;
+        z.strDisplay = pszDisplay;
+        z.strStd = pszStd;
+        return z;
+    };
+    const std::vector<SRegistryZone> aZones = {
+        zone("A Standard Time", "(UTC+01:00) Shared Time (Alpha)", "Shared Standard Time"),
+        zone("B Standard Time", "(UTC+01:00) Shared Time (Beta)", "Shared Standard Time"),
+        zone("C Standard Time", "(UTC+01:00) Shared Time", "Shared Standard Time"),
+        zone("D Standard Time", "(UTC+01:00) Other Time (Beta)", "Shared Standard Time"),
+        zone("E Standard Time", "(UTC+02:00) Shared Time (Alpha)", "Shared Standard Time"),
+        zone("F Standard Time", "(UTC+01:00) Own Time (Gamma)", "Own Standard Time"),
+        zone("G Standard Time", "No offset", "Bare Standard Time"),
+        zone("H Standard Time", "No offset either", "Bare Standard Time"),
+    };
+    std::vector<TIME_ZONE_INFORMATION> atzi;
+    CStringArray astrKeys, astrLabels, astrDisplay;
+    ASSERT_EQ(GetTimeZones(aZones, atzi, astrKeys, astrLabels, astrDisplay), 8);
+    EXPECT_EQ(astrLabels, (CStringArray{
+                              "(UTC+01:00) Shared Standard Time (Alpha)",
+                              "(UTC+01:00) B Standard Time",      // "(Beta)" is D's place too
+                              "(UTC+01:00) Shared Standard Time", // no place: the only one left with the name
+                              "(UTC+01:00) D Standard Time",
+                              "(UTC+02:00) Shared Standard Time", // another offset: not shared
+                              "(UTC+01:00) Own Standard Time",
+                              "G Standard Time", // no offset, so no place either
+                              "H Standard Time",
+                          }));
+    for (size_t i = 0; i < aZones.size(); ++i) {
+        EXPECT_EQ(TimeZoneNameText(atzi[i].StandardName), aZones[i].strStd);
+        EXPECT_EQ(astrKeys[i], aZones[i].strKey);
+        EXPECT_EQ(astrDisplay[i], aZones[i].strDisplay);
+    }
+}
+
+TEST(TimeZoneList, EveryLabelIsDistinctAndNamesItsZone)
+{
+    for (const std::int64_t t : {kJune2026, kJanuary2026}) {
+        const std::vector<SRegistryZone> aZones = ReadRegistryZones(t);
+        std::vector<TIME_ZONE_INFORMATION> atzi;
+        CStringArray astrKeys, astrLabels, astrDisplay;
+        const int n = GetTimeZones(aZones, atzi, astrKeys, astrLabels, astrDisplay);
+        ASSERT_EQ(static_cast<size_t>(n), aZones.size());
+        std::map<std::string, std::string> keyOfLabel;
+        for (size_t i = 0; i < astrLabels.size(); ++i) {
+            const auto [it, bNew] = keyOfLabel.emplace(astrLabels[i], astrKeys[i]);
+            EXPECT_TRUE(bNew) << astrLabels[i] << ": " << it->second << " and " << astrKeys[i];
+            // The label still begins as the plain one does: offset and "Std" text.
+            EXPECT_EQ(astrLabels[i].rfind(TimeZoneLabel(aZones[i].strDisplay, aZones[i].strStd), 0), 0u)
+                << astrLabels[i];
+        }
+    }
+
+    std::vector<TIME_ZONE_INFORMATION> atzi;
+    CStringArray astrKeys, astrLabels, astrDisplay;
+    GetTimeZones(Zones(), atzi, astrKeys, astrLabels, astrDisplay);
+    const auto label = [&](const std::string& strKey) {
+        const auto it = std::find(astrKeys.begin(), astrKeys.end(), strKey);
+        if (it == astrKeys.end()) {
+            ADD_FAILURE() << strKey << " is not in the list";
+            return std::string();
+        }
+        return astrLabels[static_cast<size_t>(it - astrKeys.begin())];
+    };
+    const std::map<std::string, std::string> table = {
+        // One ICU name, five sets of rules.
+        {"Eastern Standard Time", "(UTC-05:00) Eastern Standard Time (New York)"},
+        {"US Eastern Standard Time", "(UTC-05:00) Eastern Standard Time (Indianapolis)"},
+        {"Haiti Standard Time", "(UTC-05:00) Eastern Standard Time (Port-au-Prince)"},
+        {"Turks And Caicos Standard Time", "(UTC-05:00) Eastern Standard Time (Grand Turk)"},
+        {"Eastern Standard Time (Mexico)", "(UTC-05:00) Eastern Standard Time (Cancun)"},
+        {"GMT Standard Time", "(UTC+00:00) Greenwich Mean Time (London)"},
+        {"Greenwich Standard Time", "(UTC+00:00) Greenwich Mean Time (Reykjavik)"},
+        {"Romance Standard Time", "(UTC+01:00) Central European Standard Time (Paris)"},
+        {"GTB Standard Time", "(UTC+02:00) Eastern European Standard Time (Bucharest)"},
+        // The display text names no place: the name alone, now the zone's own.
+        {"Russian Standard Time", "(UTC+03:00) Moscow Standard Time"},
+        {"Belarus Standard Time", "(UTC+03:00) Moscow Standard Time (Minsk)"},
+        // Names no other zone has stay as they were.
+        {"Tokyo Standard Time", "(UTC+09:00) Japan Standard Time"},
+        {"UTC", "(UTC) Coordinated Universal Time"},
+    };
+    for (const auto& [strKey, strLabel] : table)
+        EXPECT_EQ(label(strKey), strLabel) << strKey;
 }
 
 TEST(TimeZoneList, BiasTexts)

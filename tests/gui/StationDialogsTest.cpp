@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "astro/Locator.h"
 #include "core/AppFolders.h"
@@ -180,6 +181,62 @@ TEST_F(StationDialogsTest, StationDialogTimeZones)
         ASSERT_GE(nData, 0);
         EXPECT_EQ(dlg.m_astrKeys[static_cast<size_t>(nData)], pc.strKey);
     }
+}
+
+TEST_F(StationDialogsTest, StationDialogTimeZoneLabelsAreDistinct)
+{
+    CStationDlg dlg(nullptr, false, 18.54, -72.34, "", "Port-au-Prince", "Haiti", "");
+    // Every label tells its zone apart ("- None -" first).
+    std::set<std::string> labels;
+    for (unsigned i = 0; i < dlg.m_pLabels->GetCount(); ++i)
+        EXPECT_TRUE(labels.insert(dlg.m_pLabels->GetString(i).utf8_string()).second)
+            << dlg.m_pLabels->GetString(i).utf8_string();
+    EXPECT_GT(labels.size(), 100u);
+
+    // Five zones that ICU calls "Eastern Standard Time": the user picks Haiti's
+    // label and gets Haiti's zone.
+    const int nHaiti = dlg.m_pLabels->FindString("(UTC-05:00) Eastern Standard Time (Port-au-Prince)", true);
+    ASSERT_GT(nHaiti, 0);
+    for (const char* psz : {"New York", "Indianapolis", "Grand Turk", "Cancun"})
+        EXPECT_GT(dlg.m_pLabels->FindString(std::string("(UTC-05:00) Eastern Standard Time (") + psz + ")", true), 0)
+            << psz;
+    dlg.m_pLabels->SetSelection(nHaiti);
+    wxCommandEvent pick(wxEVT_COMBOBOX, CStationDlg::IDC_TIMEZONE_LABEL);
+    pick.SetEventObject(dlg.m_pLabels);
+    dlg.m_pLabels->ProcessWindowEvent(pick);
+    EXPECT_EQ(dlg.m_pZones->GetSelection(), nHaiti);
+    EXPECT_EQ(dlg.m_pZones->GetStringSelection().utf8_string(), "(UTC-05:00) Eastern Time (Port-au-Prince)");
+    dlg.m_pTitle->ChangeValue("Port-au-Prince");
+    dlg.OnOK();
+    EXPECT_EQ(dlg.m_strRegistryKey, "Haiti Standard Time");
+    EXPECT_EQ(dlg.m_strTimezone, "(UTC-05:00) Eastern Time (Port-au-Prince)");
+
+    // A stored station's zone shows its own label.
+    CStationDlg stored(nullptr, false, 39.77, -86.16, "", "Indianapolis", "", "(UTC-05:00) Eastern Time (Indianapolis)",
+                       "US Eastern Standard Time");
+    EXPECT_EQ(stored.m_pLabels->GetStringSelection().utf8_string(), "(UTC-05:00) Eastern Standard Time (Indianapolis)");
+
+    // The computer's zone when no Windows key names it (Antarctica/Troll):
+    // still the first label with its standard name, as before.
+    const char* pszOld = std::getenv("TZ");
+    const std::string strOld = pszOld ? pszOld : "";
+    setenv("TZ", "Antarctica/Troll", 1);
+    SRegistryZone pc;
+    const bool bTroll = GetComputerTimeZone(nullptr, &pc);
+    {
+        CStationDlg home(nullptr, true, -72.0, 2.5, "", "Home", "", "");
+        if (bTroll) {
+            EXPECT_EQ(pc.strStd, "Greenwich Mean Time");
+            EXPECT_GT(home.m_pLabels->GetSelection(), 0);
+            EXPECT_NE(home.m_pLabels->GetStringSelection().utf8_string().find(") Greenwich Mean Time"),
+                      std::string::npos);
+        }
+    }
+    if (pszOld)
+        setenv("TZ", strOld.c_str(), 1);
+    else
+        unsetenv("TZ");
+    EXPECT_TRUE(bTroll);
 }
 
 TEST_F(StationDialogsTest, WorldCitiesFiltersAndFillsTheStation)
