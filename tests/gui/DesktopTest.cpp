@@ -48,14 +48,14 @@ protected:
         if (!m_pFrame) return;
         m_pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
         ASSERT_NE(m_pMap, nullptr);
-        tvtest::PaintNow(m_pMap);
-        guitest::RunFor(200);
     }
 
     // A point of the map window on the screen.
     wxPoint OnMap(int x, int y) const { return m_pMap->ClientToScreen(wxPoint(x, y)); }
 
-    // Shows the ribbon tab that holds pWnd.
+    // Shows the ribbon tab that holds pWnd and waits until pWnd has been
+    // painted there (after the layout that placed it, so a real click finds
+    // it where it stands).
     void ShowPageOf(wxWindow* pWnd)
     {
         for (wxWindow* p = pWnd; p; p = p->GetParent())
@@ -63,7 +63,7 @@ protected:
                 m_pFrame->GetRibbonBar()->SetActivePage(pPage);
                 break;
             }
-        guitest::RunFor(150);
+        tvtest::PaintNow(pWnd);
     }
 
     CTerravaneWndGui* m_pMap = nullptr;
@@ -243,8 +243,7 @@ TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
     m_pFrame->SetSliderPos(ID_SLIDER_ZOOM, static_cast<int>(steps.size() / 2));
     m_pFrame->SendCommand(ID_SLIDER_ZOOM);
     ASSERT_EQ(options.m_standard.nZoom, steps[steps.size() / 2]);
-    tvtest::PaintNow(m_pMap);
-    guitest::RunFor(200);
+    ASSERT_TRUE(tvtest::PaintNow(m_pMap)); // the viewport of the new zoom
     const CTerravaneWnd& core = m_pMap->GetCore();
     const double dLat0 = core.m_viewport.dCentreLat, dLon0 = core.m_viewport.dCentreLon;
     // The zoomed map is as wide as its 2:1 rectangle (wider than the view
@@ -260,8 +259,7 @@ TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
     }
     m_sim.MouseUp();
     ASSERT_TRUE(guitest::RunUntil([&] { return !core.m_bDragging && options.m_scroll.dLon != 0.0; }, 5000));
-    tvtest::PaintNow(m_pMap);
-    guitest::RunFor(200);
+    ASSERT_TRUE(tvtest::PaintNow(m_pMap)); // the viewport after the drag
     EXPECT_NEAR(core.m_viewport.dCentreLat, dLat0, 0.5) << "the view jumped north or south";
     EXPECT_NEAR(WrapLongitude180(dLon0 - core.m_viewport.dCentreLon), 200 * dDegPerPixel, 3 * dDegPerPixel);
 }
@@ -274,12 +272,7 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     CMyMFCRibbonBar* pBar = m_pFrame->GetRibbonBar();
     auto* pArt = dynamic_cast<CMyRibbonArtProvider*>(pBar->GetArtProvider());
     ASSERT_NE(pArt, nullptr);
-    auto showPageOf = [&](wxWindow* pWnd) {
-        ShowPageOf(pWnd);
-        pWnd->Refresh();
-        pWnd->Update();
-        guitest::RunFor(50);
-    };
+    auto showPageOf = [&](wxWindow* pWnd) { ShowPageOf(pWnd); };
     wxClientDC dcMeasure(m_pFrame);
     for (const SRibbonRow& row : GetRibbonTable()) {
         if (row.eKind != ERibbonKind::SmallButton && row.eKind != ERibbonKind::Link) continue;
@@ -305,10 +298,8 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     wxRibbonButtonBar* pBorders = borders.front().pButtonBar;
     ASSERT_NE(pBorders, nullptr);
     auto drawn = [&] {
-        showPageOf(pBorders);
         wxTheApp->ProcessIdle(); // the ribbon takes its states from the commands
-        pBorders->Refresh();
-        pBorders->Update();
+        showPageOf(pBorders);    // and is painted with them
         return pArt->GetDrawnState("Borders");
     };
     for (int i = 0; i < 2; ++i) {

@@ -78,6 +78,7 @@ TEST_F(ViewCommandsGuiTest, DisabledCommandChangesNothing)
     EXPECT_FALSE(UpdateOf(32780).GetEnabled());
     m_pFrame->SendCommand(32780);
     wxPostEvent(m_pFrame, wxCommandEvent(wxEVT_MENU, 32780));
+    wxTheApp->ProcessPendingEvents(); // the posted command has been handled
     RunFor(100);
     EXPECT_EQ(o.m_standard.bBorders, bBefore);
     EXPECT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
