@@ -88,27 +88,6 @@ private:
     std::vector<std::unique_ptr<tvtest::CChildProcess>> m_apLoops;
 };
 
-// The longest gap between the ticks of a 10 ms timer: how long the main loop
-// was kept from its events.
-class CMainLoopProbe {
-public:
-    CMainLoopProbe()
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            const auto t = std::chrono::steady_clock::now();
-            m_nLongestMs = std::max<long long>(m_nLongestMs, guitest::MsSince(m_tLast));
-            m_tLast = t;
-        });
-        m_timer.Start(10);
-    }
-    long long GetLongestMs() const { return m_nLongestMs; }
-
-private:
-    wxTimer m_timer;
-    std::chrono::steady_clock::time_point m_tLast = std::chrono::steady_clock::now();
-    long long m_nLongestMs = 0;
-};
-
 // The pop-up menus on the screen: each one's item texts, and where each item
 // is on the screen (its middle).
 struct SOpenMenu {
@@ -272,13 +251,12 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     CMyMFCRibbonBar* pBar = m_pFrame->GetRibbonBar();
     auto* pArt = dynamic_cast<CMyRibbonArtProvider*>(pBar->GetArtProvider());
     ASSERT_NE(pArt, nullptr);
-    auto showPageOf = [&](wxWindow* pWnd) { ShowPageOf(pWnd); };
     wxClientDC dcMeasure(m_pFrame);
     for (const SRibbonRow& row : GetRibbonTable()) {
         if (row.eKind != ERibbonKind::SmallButton && row.eKind != ERibbonKind::Link) continue;
         for (const CMainFrame::SElement& e : m_pFrame->FindElements(row.nId)) {
             if (!e.pButtonBar || e.pButtonBar->GetItemById(row.nId) == nullptr) continue;
-            showPageOf(e.pButtonBar);
+            ShowPageOf(e.pButtonBar);
             const wxRect rc = e.pButtonBar->GetItemRect(row.nId);
             const wxString strLabel = wxString::FromUTF8(row.pszLabel);
             EXPECT_GE(rc.width, dcMeasure.GetTextExtent(strLabel).x) << row.pszLabel << " is cut";
@@ -299,7 +277,7 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     ASSERT_NE(pBorders, nullptr);
     auto drawn = [&] {
         wxTheApp->ProcessIdle(); // the ribbon takes its states from the commands
-        showPageOf(pBorders);    // and is painted with them
+        ShowPageOf(pBorders);    // and is painted with them
         return pArt->GetDrawnState("Borders");
     };
     for (int i = 0; i < 2; ++i) {
@@ -337,7 +315,7 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
     }));
     const CBusyMachine busy;
     ASSERT_GT(busy.GetCount(), 0u);
-    CMainLoopProbe probe;
+    guitest::CMainLoopProbe probe;
     guitest::RunFor(500);
 
     // The menu is closed (Escape) soon after its first draw, or at the

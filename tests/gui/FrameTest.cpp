@@ -135,6 +135,7 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
         EXPECT_EQ(ReadFile(layout), strBefore);
     }
     RunFor(300);
+    const guitest::CMainLoopProbe probe;
     tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
@@ -153,8 +154,10 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     // About a second after the last change, never sooner.
     EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetTitle() == CMainFrame::GetBaseTitle(); }));
     // GLib reckons a timer from the time its loop iteration began, so a
-    // busy iteration can bring it forward by a little.
-    EXPECT_GE(guitest::MsSince(tChange), 900);
+    // busy iteration (the map's recalculation on a loaded machine) can bring
+    // it forward by as much as the loop was held.
+    EXPECT_GE(guitest::MsSince(tChange), 900 - probe.GetLongestMs()) << "the loop was held up to "
+                                                                      << probe.GetLongestMs() << " ms";
     const std::string strAfter = ReadFile(layout);
     EXPECT_NE(strAfter.find("m_map.nProjection=\"1\""), std::string::npos);
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers of the GUI tests.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,29 @@ inline long long MsSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
+
+// The longest gap between the ticks of a 10 ms timer: how long the main loop
+// was kept from its events.
+// (GLib reckons a timer started in a loop iteration from the time that
+// iteration began: a timer can expire up to this much early.)
+class CMainLoopProbe {
+public:
+    CMainLoopProbe()
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            const auto t = std::chrono::steady_clock::now();
+            m_nLongestMs = std::max<long long>(m_nLongestMs, guitest::MsSince(m_tLast));
+            m_tLast = t;
+        });
+        m_timer.Start(10);
+    }
+    long long GetLongestMs() const { return m_nLongestMs; }
+
+private:
+    wxTimer m_timer;
+    std::chrono::steady_clock::time_point m_tLast = std::chrono::steady_clock::now();
+    long long m_nLongestMs = 0;
+};
 
 // Starts the whole program in this process (needs a display) and returns
 // its main frame, or nullptr when start-up failed. With bSettled the start's
