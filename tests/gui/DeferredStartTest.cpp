@@ -9,6 +9,7 @@
 #include <wx/ribbon/panel.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ TEST(DeferredStart, TheBuiltRibbonPartsFollowTheFirstMapOrACommandThatComesFirst
     };
     for (const Case& c : cases) {
         CMainFrame* pFrame = guitest::StartProgram(false);
+        // The start's timer (kDeferredStartMs) runs from here.
+        const auto tStarted = std::chrono::steady_clock::now();
         ASSERT_NE(pFrame, nullptr) << c.pszName;
         CTerravaneApp& app = wxGetApp();
         EXPECT_FALSE(app.IsStartFinished()) << c.pszName;
@@ -61,11 +64,19 @@ TEST(DeferredStart, TheBuiltRibbonPartsFollowTheFirstMapOrACommandThatComesFirst
             // drawing resources: it runs, after the ribbon is complete.
             pFrame->SendCommand(ID_RESTART_GRAPHICS);
             EXPECT_TRUE(app.IsStartFinished()) << c.pszName;
+            EXPECT_TRUE(LogHas(c.pszLogged)) << c.pszName;
         } else {
-            tvtest::PaintNow(pFrame->GetView()->GetMap()->GetWindow());
+            EXPECT_TRUE(tvtest::PaintNow(pFrame->GetView()->GetMap()->GetWindow()));
+            const long long nPaintedMs = guitest::MsSince(tStarted);
             EXPECT_TRUE(guitest::RunUntil([&] { return app.IsStartFinished(); })) << c.pszName;
+            // A first paint that a loaded machine held past the start's
+            // timer comes after it: the timer finished the start.
+            if (nPaintedMs < CTerravaneApp::kDeferredStartMs - 500)
+                EXPECT_TRUE(LogHas(c.pszLogged)) << c.pszName << ", painted after " << nPaintedMs << " ms";
+            else
+                EXPECT_TRUE(LogHas(c.pszLogged) || LogHas("Start-up finished (time)"))
+                    << c.pszName << ", painted after " << nPaintedMs << " ms";
         }
-        EXPECT_TRUE(LogHas(c.pszLogged)) << c.pszName;
         const std::vector<std::string> astrAfter = PanelLabels(*pFrame, "DX\xC2\xA0Spots");
         EXPECT_GT(std::count(astrAfter.begin(), astrAfter.end(), "Definitions"), 0) << c.pszName;
         EXPECT_FALSE(pFrame->GetView()->m_aDXSpotTopics.empty()) << c.pszName;

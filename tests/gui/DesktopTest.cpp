@@ -48,14 +48,14 @@ protected:
         if (!m_pFrame) return;
         m_pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
         ASSERT_NE(m_pMap, nullptr);
-        tvtest::PaintNow(m_pMap);
-        guitest::RunFor(200);
     }
 
     // A point of the map window on the screen.
     wxPoint OnMap(int x, int y) const { return m_pMap->ClientToScreen(wxPoint(x, y)); }
 
-    // Shows the ribbon tab that holds pWnd.
+    // Shows the ribbon tab that holds pWnd and waits until pWnd has been
+    // painted there (after the layout that placed it, so a real click finds
+    // it where it stands).
     void ShowPageOf(wxWindow* pWnd)
     {
         for (wxWindow* p = pWnd; p; p = p->GetParent())
@@ -63,7 +63,7 @@ protected:
                 m_pFrame->GetRibbonBar()->SetActivePage(pPage);
                 break;
             }
-        guitest::RunFor(150);
+        tvtest::PaintNow(pWnd);
     }
 
     CTerravaneWndGui* m_pMap = nullptr;
@@ -86,27 +86,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<tvtest::CChildProcess>> m_apLoops;
-};
-
-// The longest gap between the ticks of a 10 ms timer: how long the main loop
-// was kept from its events.
-class CMainLoopProbe {
-public:
-    CMainLoopProbe()
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            const auto t = std::chrono::steady_clock::now();
-            m_nLongestMs = std::max<long long>(m_nLongestMs, guitest::MsSince(m_tLast));
-            m_tLast = t;
-        });
-        m_timer.Start(10);
-    }
-    long long GetLongestMs() const { return m_nLongestMs; }
-
-private:
-    wxTimer m_timer;
-    std::chrono::steady_clock::time_point m_tLast = std::chrono::steady_clock::now();
-    long long m_nLongestMs = 0;
 };
 
 // The pop-up menus on the screen: each one's item texts, and where each item
@@ -243,8 +222,7 @@ TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
     m_pFrame->SetSliderPos(ID_SLIDER_ZOOM, static_cast<int>(steps.size() / 2));
     m_pFrame->SendCommand(ID_SLIDER_ZOOM);
     ASSERT_EQ(options.m_standard.nZoom, steps[steps.size() / 2]);
-    tvtest::PaintNow(m_pMap);
-    guitest::RunFor(200);
+    ASSERT_TRUE(tvtest::PaintNow(m_pMap)); // the viewport of the new zoom
     const CTerravaneWnd& core = m_pMap->GetCore();
     const double dLat0 = core.m_viewport.dCentreLat, dLon0 = core.m_viewport.dCentreLon;
     // The zoomed map is as wide as its 2:1 rectangle (wider than the view
@@ -260,8 +238,7 @@ TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
     }
     m_sim.MouseUp();
     ASSERT_TRUE(guitest::RunUntil([&] { return !core.m_bDragging && options.m_scroll.dLon != 0.0; }, 5000));
-    tvtest::PaintNow(m_pMap);
-    guitest::RunFor(200);
+    ASSERT_TRUE(tvtest::PaintNow(m_pMap)); // the viewport after the drag
     EXPECT_NEAR(core.m_viewport.dCentreLat, dLat0, 0.5) << "the view jumped north or south";
     EXPECT_NEAR(WrapLongitude180(dLon0 - core.m_viewport.dCentreLon), 200 * dDegPerPixel, 3 * dDegPerPixel);
 }
@@ -274,18 +251,12 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     CMyMFCRibbonBar* pBar = m_pFrame->GetRibbonBar();
     auto* pArt = dynamic_cast<CMyRibbonArtProvider*>(pBar->GetArtProvider());
     ASSERT_NE(pArt, nullptr);
-    auto showPageOf = [&](wxWindow* pWnd) {
-        ShowPageOf(pWnd);
-        pWnd->Refresh();
-        pWnd->Update();
-        guitest::RunFor(50);
-    };
     wxClientDC dcMeasure(m_pFrame);
     for (const SRibbonRow& row : GetRibbonTable()) {
         if (row.eKind != ERibbonKind::SmallButton && row.eKind != ERibbonKind::Link) continue;
         for (const CMainFrame::SElement& e : m_pFrame->FindElements(row.nId)) {
             if (!e.pButtonBar || e.pButtonBar->GetItemById(row.nId) == nullptr) continue;
-            showPageOf(e.pButtonBar);
+            ShowPageOf(e.pButtonBar);
             const wxRect rc = e.pButtonBar->GetItemRect(row.nId);
             const wxString strLabel = wxString::FromUTF8(row.pszLabel);
             EXPECT_GE(rc.width, dcMeasure.GetTextExtent(strLabel).x) << row.pszLabel << " is cut";
@@ -305,10 +276,8 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     wxRibbonButtonBar* pBorders = borders.front().pButtonBar;
     ASSERT_NE(pBorders, nullptr);
     auto drawn = [&] {
-        showPageOf(pBorders);
         wxTheApp->ProcessIdle(); // the ribbon takes its states from the commands
-        pBorders->Refresh();
-        pBorders->Update();
+        ShowPageOf(pBorders);    // and is painted with them
         return pArt->GetDrawnState("Borders");
     };
     for (int i = 0; i < 2; ++i) {
@@ -346,7 +315,7 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
     }));
     const CBusyMachine busy;
     ASSERT_GT(busy.GetCount(), 0u);
-    CMainLoopProbe probe;
+    guitest::CMainLoopProbe probe;
     guitest::RunFor(500);
 
     // The menu is closed (Escape) soon after its first draw, or at the

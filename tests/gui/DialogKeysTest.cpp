@@ -324,7 +324,8 @@ TEST_F(DialogKeysInProgramTest, EscapeClosesTheTimeServerDialogAfterAMeasurement
     ASSERT_NE(it, elements.end());
     for (wxWindow* p = it->pButtonBar; p; p = p->GetParent())
         if (auto* pPage = dynamic_cast<wxRibbonPage*>(p)) m_pFrame->GetRibbonBar()->SetActivePage(pPage);
-    guitest::RunFor(200);
+    // Painted on its tab (after the layout that placed it): a real click finds it.
+    ASSERT_TRUE(tvtest::PaintNow(it->pButtonBar));
     const wxRect rc = it->pButtonBar->GetItemRect(kNtp);
 
     // While the dialog is up (its own loop runs inside this test's loop,

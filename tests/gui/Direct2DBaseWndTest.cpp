@@ -61,12 +61,7 @@ TEST_F(Direct2DBaseWndTest, PaintsThroughTheDrawingLayer)
     wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(200, 150));
     auto* pWnd = new CTestTileWnd(pFrame, wxID_ANY, wxDefaultPosition, wxSize(120, 80));
     pFrame->Show();
-    for (int i = 0; i < 50 && pWnd->m_nDraws == 0; ++i) {
-        pWnd->Refresh(false);
-        pWnd->Update();
-        wxYield();
-        if (pWnd->m_nDraws == 0) wxMilliSleep(20);
-    }
+    EXPECT_TRUE(tvtest::PaintNow(pWnd));
     EXPECT_GT(pWnd->m_nDraws, 0);
     EXPECT_FLOAT_EQ(pWnd->m_lastSize.width, float(pWnd->GetClientSize().x));
 

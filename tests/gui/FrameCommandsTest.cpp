@@ -103,7 +103,7 @@ TEST_F(FrameCommandsTest, EachCentreLongitudeMovesTheCentreAndTheSelectButtonNam
     }
     // Painted: the map is shifted to the centre.
     m_pFrame->SendCommand(CentreLongitudeId(-75));
-    tvtest::PaintNow(pMap->GetWindow());
+    ASSERT_TRUE(tvtest::PaintNow(pMap->GetWindow())); // a paint that did the recalculation asked for
     EXPECT_DOUBLE_EQ(pMap->GetCore().m_dCentreShift, -75.0);
 
     // The button follows the mode once the ribbon's update pass has seen it.

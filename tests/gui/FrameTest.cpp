@@ -135,6 +135,7 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
         EXPECT_EQ(ReadFile(layout), strBefore);
     }
     RunFor(300);
+    const guitest::CMainLoopProbe probe;
     tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
@@ -153,8 +154,10 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     // About a second after the last change, never sooner.
     EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetTitle() == CMainFrame::GetBaseTitle(); }));
     // GLib reckons a timer from the time its loop iteration began, so a
-    // busy iteration can bring it forward by a little.
-    EXPECT_GE(guitest::MsSince(tChange), 900);
+    // busy iteration (the map's recalculation on a loaded machine) can bring
+    // it forward by as much as the loop was held.
+    EXPECT_GE(guitest::MsSince(tChange), 900 - probe.GetLongestMs()) << "the loop was held up to "
+                                                                      << probe.GetLongestMs() << " ms";
     const std::string strAfter = ReadFile(layout);
     EXPECT_NE(strAfter.find("m_map.nProjection=\"1\""), std::string::npos);
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));
@@ -351,14 +354,17 @@ TEST_F(FrameTest, TheMapWindowHoldsTheShapesReadAtStartUp)
 }
 
 namespace {
-// The texts of the notices shown (wrapped to the notice's width).
+// The texts of the notices shown, each as one line: the notice wraps its
+// text to its width, and where the lines break depends on the font and on
+// the words (the random name of the test's temporary folder).
 std::vector<std::string> NoticeTexts()
 {
     std::vector<std::string> astr;
     for (wxWindow* pWnd : wxTopLevelWindows)
         if (dynamic_cast<wxDialog*>(pWnd) && pWnd->IsShown() && pWnd->GetLabel() == "Terravane")
             for (wxWindow* pChild : pWnd->GetChildren())
-                if (auto* pText = dynamic_cast<wxStaticText*>(pChild)) astr.push_back(pText->GetLabel().utf8_string());
+                if (auto* pText = dynamic_cast<wxStaticText*>(pChild))
+                    astr.push_back(guitest::Unwrapped(pText->GetLabel().utf8_string()));
     return astr;
 }
 
@@ -413,7 +419,7 @@ TEST_F(FrameTest, AFailedSettingsSaveIsToldOnceAndRetried)
     bool bTold = false;
     for (const std::string& str : NoticeTexts())
         bTold |= str.rfind("The settings could not be saved.", 0) == 0 &&
-                 str.find(store.GetFile().string()) != std::string::npos &&
+                 str.find(guitest::Unwrapped(store.GetFile().string())) != std::string::npos &&
                  str.find("Read-only file system") != std::string::npos;
     EXPECT_TRUE(bTold) << ::testing::PrintToString(NoticeTexts());
     // The next failure of the same run tells nothing new.
@@ -421,6 +427,7 @@ TEST_F(FrameTest, AFailedSettingsSaveIsToldOnceAndRetried)
     std::string strError;
     EXPECT_FALSE(store.Flush(&strError));
     EXPECT_NE(strError.find("Read-only file system"), std::string::npos) << strError;
+    wxTheApp->ProcessPendingEvents(); // a report the store's flush queued
     guitest::RunFor(50);
     EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore + 1) << "one notice for a run of failures";
 

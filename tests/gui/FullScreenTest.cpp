@@ -61,7 +61,8 @@ TEST_F(FullScreenTest, CtrlLFillsTheScreenAndEscapeBringsTheWindowBack)
     EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetRect() == rcNormal; }))
         << m_pFrame->GetRect().x << "," << m_pFrame->GetRect().y << " " << m_pFrame->GetRect().width << "x"
         << m_pFrame->GetRect().height;
-    EXPECT_LT(pView->GetClientSize().y, rcNormal.height) << "the ribbon is back above the view";
+    EXPECT_TRUE(guitest::RunUntil([&] { return pView->GetClientSize().y < rcNormal.height; }))
+        << "the ribbon is not back above the view: " << pView->GetClientSize().y;
     EXPECT_TRUE(m_pFrame->GetCommands().IsEnabled(32955));
 
     // Escape outside full screen does nothing.

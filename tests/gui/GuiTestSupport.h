@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers of the GUI tests.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,28 +30,29 @@
 
 namespace guitest {
 
-// Runs the event loop for about nMs milliseconds.
-inline void RunFor(int nMs)
-{
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(nMs);
-    loop.Run();
-}
+// The event loop run for a time, or until a condition holds (WxTestApp.h).
+using tvtest::RunFor;
+using tvtest::RunUntil;
 
-// Runs the event loop until bDone() holds or nTimeoutMs have passed; returns
-// whether bDone() held. A loaded machine may deliver timers late, so tests
-// wait for what they expect instead of for a fixed time.
-template <class Fn>
-inline bool RunUntil(Fn bDone, int nTimeoutMs = 10000)
+// A text as one line: every run of white space (a line break that a window
+// put in to wrap the text to its width, the spaces it kept) as one space,
+// none at the ends. Where a window wraps its text depends on the font and on
+// the words (a temporary folder's random name), so a test that looks for a
+// part of a wrapped text looks in this.
+inline std::string Unwrapped(const std::string& str)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (!bDone()) {
-        if (std::chrono::steady_clock::now() >= tEnd) return false;
-        RunFor(20);
+    std::string strOut;
+    bool bSpace = false;
+    for (const char c : str) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            bSpace = !strOut.empty();
+            continue;
+        }
+        if (bSpace) strOut += ' ';
+        bSpace = false;
+        strOut += c;
     }
-    return true;
+    return strOut;
 }
 
 // Milliseconds since a steady-clock instant.
@@ -58,6 +60,29 @@ inline long long MsSince(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }
+
+// The longest gap between the ticks of a 10 ms timer: how long the main loop
+// was kept from its events.
+// (GLib reckons a timer started in a loop iteration from the time that
+// iteration began: a timer can expire up to this much early.)
+class CMainLoopProbe {
+public:
+    CMainLoopProbe()
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            const auto t = std::chrono::steady_clock::now();
+            m_nLongestMs = std::max<long long>(m_nLongestMs, guitest::MsSince(m_tLast));
+            m_tLast = t;
+        });
+        m_timer.Start(10);
+    }
+    long long GetLongestMs() const { return m_nLongestMs; }
+
+private:
+    wxTimer m_timer;
+    std::chrono::steady_clock::time_point m_tLast = std::chrono::steady_clock::now();
+    long long m_nLongestMs = 0;
+};
 
 // Starts the whole program in this process (needs a display) and returns
 // its main frame, or nullptr when start-up failed. With bSettled the start's
@@ -90,8 +115,8 @@ inline void StopProgram()
 }
 
 // A test fixture that runs the whole program in this process: the frame is
-// up and the map has painted once (its first paint decodes the images, which
-// a test that times something lets happen first).
+// up and the map has painted once with every pass done (its first paint
+// decodes the images, which a test that times something lets happen first).
 class CProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,8 +124,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         m_pFrame = StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
-        RunFor(100);
-        tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow());
+        ASSERT_TRUE(tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow()));
     }
     void TearDown() override { StopProgram(); }
 
@@ -109,7 +133,8 @@ protected:
 
 // A test fixture that runs the whole program on the test's private desktop
 // (PrivateDesktop.h): started only in the child process that runs there,
-// with its frame maximised by the window manager and laid out.
+// with its frame maximised by the window manager, laid out and its map
+// painted at the size the layout gave it.
 class CDesktopProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,8 +142,10 @@ protected:
         if (!IsOnPrivateDesktop()) return;
         m_pFrame = StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
-        RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }, 5000);
-        RunFor(300);
+        ASSERT_TRUE(RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }))
+            << "the window manager did not maximise the frame";
+        // A paint comes after the layout it follows.
+        ASSERT_TRUE(tvtest::PaintNow(m_pFrame->GetView()->GetMap()->GetWindow()));
     }
     void TearDown() override
     {

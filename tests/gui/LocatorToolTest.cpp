@@ -53,11 +53,8 @@ CLocatorDlg* ShowLocatorTool(CMainFrame& frame)
     // The map with the shipped images, so that its layers draw.
     if (const char* pszBin = std::getenv("TV_BIN_DIR")) pMap->GetCore().SetImageFolder(pszBin);
     pMap->RecreateResources();
-    RunUntil([&] {
-        tvtest::PaintNow(pMap);
-        return static_cast<bool>(pMap->GetCore().GetFrameBitmap());
-    });
-    tvtest::PaintNow(pMap);
+    // The tool is made and placed by the map's paint.
+    if (!tvtest::PaintNow(pMap)) return nullptr;
     RunUntil([&] { return FindLocatorTool(pMap) && FindLocatorTool(pMap)->IsShown(); }, 5000);
     return FindLocatorTool(pMap);
 }
@@ -77,11 +74,13 @@ protected:
             m_pair.ControllerPath(), [this](const std::string& str) { return m_controller.Answer(str); });
         m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
-        RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }, 5000);
-        RunFor(300);
+        ASSERT_TRUE(RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1000; }))
+            << "the window manager did not maximise the frame";
         m_pDlg = ShowLocatorTool(*m_pFrame);
         ASSERT_NE(m_pDlg, nullptr);
-        RunFor(300);
+        // Shown by the window manager and painted where it stands.
+        ASSERT_TRUE(RunUntil([&] { return m_pDlg->IsShownOnScreen(); }));
+        tvtest::PaintNow(m_pDlg);
     }
     void TearDown() override
     {
@@ -144,11 +143,19 @@ TEST_F(LocatorToolTest, TypedSquareGivesBearingAndDistanceAndRotateTurnsTheConne
         EXPECT_GE(pText->GetSize().x, pText->GetTextExtent(pText->GetLabel()).x) << pText->GetLabel().utf8_string();
     // The map with the tool and the track to the square, for a look.
     wxWindow* pMap = m_pFrame->GetView()->GetMap()->GetWindow();
-    tvtest::PaintNow(pMap);
+    EXPECT_TRUE(tvtest::PaintNow(pMap));
     EXPECT_TRUE(guitest::SaveWindowPicture(pMap, tvtest::OutputDir() / "locator_tool.png"));
-    // A key that cannot continue a locator is refused.
+    // A key that cannot continue a locator is refused (looked at once the
+    // key has come and gone).
+    bool bKeyUp = false;
+    const auto onKeyUp = [&bKeyUp](wxKeyEvent& event) {
+        bKeyUp |= event.GetKeyCode() == 'Z';
+        event.Skip();
+    };
+    m_pDlg->m_pEdit->Bind(wxEVT_KEY_UP, onKeyUp);
     m_sim.Char('z');
-    RunFor(200);
+    EXPECT_TRUE(RunUntil([&] { return bKeyUp; }, 5000)) << "the key did not reach the edit";
+    m_pDlg->m_pEdit->Unbind(wxEVT_KEY_UP, onKeyUp);
     EXPECT_EQ(m_pDlg->m_pEdit->GetValue(), "FN30");
 
     // No rotator: the button stays grey through the update passes.
@@ -220,7 +227,7 @@ TEST_F(LocatorToolPlaceTest, TheMoonPanelAndTheToolDoNotOverlapWithTheDefaultPla
     ASSERT_NE(pDlg, nullptr);
     auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
     ASSERT_NE(pMap, nullptr);
-    tvtest::PaintNow(pMap);
+    ASSERT_TRUE(tvtest::PaintNow(pMap)); // the panels placed in a painted frame
     const CTerravaneWnd& core = pMap->GetCore();
     const CMapRect rcMoon = core.m_rcMoonPanel, rcTool = core.m_rcLocatorTool;
     ASSERT_GT(rcMoon.Width(), 0.f);

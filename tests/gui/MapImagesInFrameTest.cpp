@@ -83,7 +83,9 @@ protected:
         core.SetImageFolder(imageFolder.empty() ? CAppFolders::GetProgramFolder() : imageFolder);
         m_pMap->RecreateResources();
         tvtest::PaintNow(m_pMap);
-        guitest::RunFor(200);
+        // A loader's message comes after the paint (queued): let it come.
+        wxTheApp->ProcessPendingEvents();
+        guitest::RunFor(100);
     }
 
     CMessageHook m_hook;
@@ -143,6 +145,7 @@ TEST_F(MapImagesInFrameTest, AMapThatCannotBeLoadedSaysSoAfterThePaintAndTheMapS
         // Painting again says nothing again.
         m_pMap->RequestRecalc();
         tvtest::PaintNow(m_pMap);
+        wxTheApp->ProcessPendingEvents();
         guitest::RunFor(100);
         EXPECT_EQ(m_hook.m_aBoxes.size(), 1u) << c.pszName;
     }
@@ -193,10 +196,11 @@ TEST_F(MapImagesInFrameTest, ALargePngMapIsDecodedOnce)
     EXPECT_NEAR(fDecoded, fShown, fShown / 8.0f);
     for (int nStep : {-24, 24}) {
         const wxSize frame = m_pFrame->GetSize();
+        const wxSize sizeMap = m_pMap->GetClientSize();
         m_pFrame->SetSize(frame.x + nStep, frame.y);
-        guitest::RunFor(100);
+        // Laid out at the new width, then painted at it.
+        EXPECT_TRUE(guitest::RunUntil([&] { return m_pMap->GetClientSize() != sizeMap; }, 5000)) << nStep;
         tvtest::PaintNow(m_pMap);
-        guitest::RunFor(100);
     }
     EXPECT_EQ(gfx::GetImageDecodeCount(gfx::ImageKind::Png), nBefore + 1);
     EXPECT_TRUE(core.GetFrameBitmap());

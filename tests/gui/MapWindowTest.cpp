@@ -65,26 +65,18 @@ protected:
         SetLiveMapOptions(m_options, true);
         m_pFrame = new wxFrame(nullptr, wxID_ANY, "Terravane map", wxPoint(0, 0), wxSize(960, 560));
         m_pWnd = new CTerravaneWndGui(m_pFrame, m_options, &m_frame);
-        // Counts the window's paints (and hands each on to the window's own
-        // handler); a paint counted is done once the event loop returns.
-        m_pWnd->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            ++m_nPaints;
-            event.Skip();
-        });
         const char* pszBin = std::getenv("TV_BIN_DIR");
         if (pszBin) m_pWnd->GetCore().SetImageFolder(pszBin);
         m_pFrame->Show();
-        PaintNow();
+        ASSERT_TRUE(PaintNow());
     }
     void TearDown() override
     {
         m_pFrame->Destroy();
         wxYield();
     }
-    void PaintNow()
-    {
-        PaintUntil([this] { return static_cast<bool>(m_pWnd->GetCore().GetFrameBitmap()); }, 1000);
-    }
+    // Paints the window and waits for a paint that did every pass asked of it.
+    bool PaintNow() { return tvtest::PaintNow(m_pWnd); }
     // Paints the window again and again until bDone() holds or nTimeoutMs
     // have passed; returns whether bDone() held.
     template <class Fn>
@@ -103,15 +95,7 @@ protected:
     // Waits for a paint that did every pass asked of the window (the screen
     // read after it shows that frame: GrabScreen waits until the X server
     // has drawn what this process sent); false when none came within 30 s.
-    bool ShowFrame()
-    {
-        const int nBefore = m_nPaints;
-        m_pWnd->Refresh(false);
-        const CTerravaneWnd& core = m_pWnd->GetCore();
-        return guitest::RunUntil(
-            [&] { return m_nPaints > nBefore && !core.m_bRecalc && !core.m_bPassesHeld && core.GetFrameBitmap(); },
-            30000);
-    }
+    bool ShowFrame() { return tvtest::PaintNow(m_pWnd, 30000); }
     static void Send(wxWindow* p, wxEventType type, int x, int y, bool bLeft = false, bool bShift = false)
     {
         wxMouseEvent ev(type);
@@ -162,7 +146,6 @@ protected:
     CFakeFrame m_frame;
     wxFrame* m_pFrame = nullptr;
     CTerravaneWndGui* m_pWnd = nullptr;
-    int m_nPaints = 0;
     // Saves the screen where the window stands (as the X server shows it).
     static bool SaveScreenOf(wxWindow* pWnd, const char* pszName)
     {
@@ -300,7 +283,7 @@ TEST_F(MapWindowTest, MouseEventsPanZoomAndToggle)
     // Zoomed in, a drag pans the map.
     m_options.m_standard.nZoom = 400;
     m_pWnd->RequestRecalc();
-    PaintNow();
+    ASSERT_TRUE(PaintNow()); // the map area of the new zoom
     const CMapRect rc = core.m_rcMap;
     const int x0 = static_cast<int>(rc.left + 300), y0 = static_cast<int>(rc.top + 200);
     Send(m_pWnd, wxEVT_LEFT_DOWN, x0, y0, true);

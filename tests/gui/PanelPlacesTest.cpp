@@ -68,8 +68,8 @@ protected:
         ASSERT_NE(m_pFrame, nullptr);
         LoadPrivateFonts(m_bin / "Fonts");
         // Maximised by the window manager on the 1920 x 1080 screen.
-        RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1800; }, 5000);
-        RunFor(300);
+        ASSERT_TRUE(RunUntil([&] { return m_pFrame->IsShown() && m_pFrame->GetSize().x > 1800; }))
+            << "the window manager did not maximise the frame";
         m_pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
         ASSERT_NE(m_pMap, nullptr);
         m_pMap->GetCore().SetImageFolder(m_bin);
@@ -83,7 +83,7 @@ protected:
         if (m_pFrame) guitest::StopProgram();
     }
 
-    // Paints the map at once and returns the panels it placed.
+    // Paints the map, waits for the paint, and returns the panels it placed.
     const std::vector<CPanelPlace>& Paint()
     {
         m_pMap->GetCore().m_bRecalc = true;

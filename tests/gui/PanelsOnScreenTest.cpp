@@ -104,7 +104,7 @@ TEST_F(PanelsOnScreenTest, ClockSunrisePanelStationLabelsAndCursorPath)
     if (const char* pszBin = std::getenv("TV_BIN_DIR")) core.SetImageFolder(pszBin);
     core.m_pStations = &list;
     pFrame->Show();
-    tvtest::PaintNow(pWnd);
+    ASSERT_TRUE(tvtest::PaintNow(pWnd));
 
     // The cursor over the Atlantic, then the window's picture.
     const wxSize size = pWnd->GetClientSize();
@@ -113,7 +113,7 @@ TEST_F(PanelsOnScreenTest, ClockSunrisePanelStationLabelsAndCursorPath)
     move.SetPosition(wxPoint(size.x * 2 / 5, size.y / 3));
     pWnd->GetEventHandler()->ProcessEvent(move);
     core.m_bRecalc = true;
-    tvtest::PaintNow(pWnd);
+    ASSERT_TRUE(tvtest::PaintNow(pWnd)); // the panels placed in a painted frame
     const gfx::CBitmap shot = pWnd->RenderToBitmap();
     ASSERT_TRUE(shot);
     WriteFileAtomic(tvtest::OutputDir() / "panels_on_screen.png", gfx::EncodePng(shot));

@@ -59,10 +59,11 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
     const fs::path shotPath = tvtest::OutputDir() / "station_tiles_screen.png"; // before the program moves the cwd
     CMainFrame* pFrame = StartWithTiles();
     ASSERT_NE(pFrame, nullptr);
-    RunFor(500);
-
     CTerravaneView* pView = pFrame->GetView();
     ASSERT_NE(pView, nullptr);
+    // Laid out (the tiles placed beside the map) and painted.
+    ASSERT_TRUE(tvtest::PaintNow(pView->GetMap()->GetWindow()));
+
     std::map<std::string, std::string> times;
     for (int i = 0; i < CTerravaneView::kTiles; ++i) {
         if (!pView->IsTileAssigned(i)) continue;
@@ -100,16 +101,20 @@ TEST(StationTilesInView, SmallWindowsKeepLegibleTiles)
     const fs::path shotPath = tvtest::OutputDir() / "station_tiles_800x600.png";
     CMainFrame* pFrame = StartWithTiles();
     ASSERT_NE(pFrame, nullptr);
-    RunFor(300);
     CTerravaneView* pView = pFrame->GetView();
     ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(tvtest::PaintNow(pView->GetMap()->GetWindow()));
 
     for (const wxSize size : {wxSize(1000, 700), wxSize(800, 600)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         if (pFrame->IsMaximized()) pFrame->Maximize(false);
         pFrame->SetSize(size);
         ASSERT_TRUE(guitest::RunUntil([&] { return pFrame->GetSize() == size; }, 5000));
-        RunFor(300);
+        // The view as wide as the frame's new client area, and the map painted
+        // at the size the view's layout gave it.
+        ASSERT_TRUE(guitest::RunUntil([&] { return pView->GetSize().x == pFrame->GetClientSize().x; }, 5000))
+            << pView->GetSize().x << " " << pFrame->GetClientSize().x;
+        ASSERT_TRUE(tvtest::PaintNow(pView->GetMap()->GetWindow()));
         const wxRect rcMap = pView->GetMap()->GetWindow()->GetRect();
         std::vector<wxRect> arcTiles;
         for (int i = 0; i < CTerravaneView::kTiles; ++i) {

@@ -137,7 +137,8 @@ TEST_F(StationWndTest, DoubleClickAsksForTheStationList)
     wxMouseEvent click(wxEVT_LEFT_DCLICK);
     click.SetEventObject(pTile);
     pTile->GetEventHandler()->ProcessEvent(click);
-    wxYield();
+    // The command is posted to the frame.
+    EXPECT_TRUE(tvtest::RunUntil([&] { return !m_anCommands.empty(); }, 5000));
     ASSERT_EQ(m_anCommands.size(), 1u);
     EXPECT_EQ(m_anCommands[0], 32793);
 }

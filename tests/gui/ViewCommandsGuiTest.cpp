@@ -46,6 +46,7 @@ TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
     const std::filesystem::path path = COptions::GetLayoutPath(o.m_nLayout);
     ASSERT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
 
+    const guitest::CMainLoopProbe probe;
     const auto tChange = std::chrono::steady_clock::now();
     m_pFrame->SendCommand(32780); // "Borders", as the ribbon button sends it
     EXPECT_EQ(o.m_standard.bBorders, !bBefore);
@@ -64,7 +65,10 @@ TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
         EXPECT_EQ(ReadFile(path).find(strKeyNew), std::string::npos) << "saved before the second was up";
     }
     ASSERT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }));
-    EXPECT_GE(guitest::MsSince(tChange), 950);
+    // (GLib reckons the timer from the time its loop iteration began: a busy
+    // iteration brings it forward by as much as the loop was held.)
+    EXPECT_GE(guitest::MsSince(tChange), 950 - probe.GetLongestMs()) << "the loop was held up to "
+                                                                       << probe.GetLongestMs() << " ms";
     const std::string strSaved = ReadFile(path);
     const std::string strKey = std::string("m_standard.bBorders=\"") + (bBefore ? "false" : "true") + "\"";
     EXPECT_NE(strSaved.find(strKey), std::string::npos) << strKey;
@@ -78,6 +82,7 @@ TEST_F(ViewCommandsGuiTest, DisabledCommandChangesNothing)
     EXPECT_FALSE(UpdateOf(32780).GetEnabled());
     m_pFrame->SendCommand(32780);
     wxPostEvent(m_pFrame, wxCommandEvent(wxEVT_MENU, 32780));
+    wxTheApp->ProcessPendingEvents(); // the posted command has been handled
     RunFor(100);
     EXPECT_EQ(o.m_standard.bBorders, bBefore);
     EXPECT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
