@@ -30,6 +30,17 @@ void SetError(std::string* pstrError, const std::filesystem::path& path, const c
     if (pstrError) *pstrError = Format("Cannot %s \"%s\": %s", pszWhat, path.c_str(), ErrnoText(nErr).c_str());
 }
 
+// The same for the file a link leads to, naming the link too.
+void SetError(std::string* pstrError, const std::filesystem::path& path, const std::filesystem::path& link,
+              const char* pszWhat, int nErr)
+{
+    if (path == link)
+        SetError(pstrError, path, pszWhat, nErr);
+    else if (pstrError)
+        *pstrError = Format("Cannot %s \"%s\" (where the link \"%s\" leads): %s", pszWhat, path.c_str(), link.c_str(),
+                            ErrnoText(nErr).c_str());
+}
+
 // What a path that is not a regular file is, for the texts that refuse it.
 const char* KindOfNonFile(mode_t mode)
 {
@@ -43,6 +54,35 @@ const char* KindOfNonFile(mode_t mode)
 std::string NotAFileText(const std::filesystem::path& path, mode_t mode)
 {
     return Format("\"%s\" is not a file but %s", path.c_str(), KindOfNonFile(mode));
+}
+
+// The most links followed one after another (Linux's own limit): a longer
+// chain is taken for a loop, as the system takes it.
+constexpr int kMaxLinks = 40;
+
+// The name that a save of path replaces: path itself, or where its symbolic
+// link leads, followed through a chain of links to the first name that is
+// not a link (whether a file is there or not yet). A relative link is read
+// from the link's own folder. False (ELOOP in nErr) for a loop; false with
+// the error of a link that cannot be read.
+bool FollowLinks(const std::filesystem::path& path, std::filesystem::path& final, int& nErr)
+{
+    final = path;
+    for (int nLinks = 0;; ++nLinks) {
+        struct stat st {};
+        if (::lstat(final.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (nLinks == kMaxLinks) {
+            nErr = ELOOP;
+            return false;
+        }
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(final, ec);
+        if (ec) {
+            nErr = ec.value();
+            return false;
+        }
+        final = target.is_absolute() ? target : final.parent_path() / target;
+    }
 }
 
 // Opens a regular file for reading; -1 (and an error text) for anything
@@ -111,28 +151,34 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, const std::function
         return false;
     }
     // Only a regular file is replaced: a device, pipe, socket or folder in
-    // its place (or at the end of its link) stays as it is.
+    // its place (or at the end of its link) stays as it is, and so do links
+    // that lead round in a loop.
     struct stat st {};
     const bool bExists = ::stat(pathGiven.c_str(), &st) == 0;
+    if (!bExists && errno == ELOOP) {
+        SetError(pstrError, pathGiven, "write", ELOOP);
+        return false;
+    }
     if (bExists && !S_ISREG(st.st_mode)) {
         if (pstrError)
             *pstrError = Format("Cannot write \"%s\": it is not a file but %s", pathGiven.c_str(),
                                 KindOfNonFile(st.st_mode));
         return false;
     }
-    // A file that is a symbolic link is written through to its target (the
-    // rename would otherwise replace the link with a plain file).
-    std::filesystem::path path = pathGiven;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) path = std::move(target);
+    // A symbolic link is written through to where it leads: the rename would
+    // otherwise put a plain file in the link's place. A link that leads to no
+    // file yet has its target made there, as a link to a file has it
+    // replaced (when that folder is missing, the save fails).
+    std::filesystem::path path;
+    if (int nErr = 0; !FollowLinks(pathGiven, path, nErr)) {
+        SetError(pstrError, pathGiven, "write", nErr);
+        return false;
     }
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string strTemp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = mkostemp(strTemp.data(), O_CLOEXEC);
     if (fd < 0) {
-        SetError(pstrError, path, "create a temporary file for", errno);
+        SetError(pstrError, path, pathGiven, "create a temporary file for", errno);
         return false;
     }
     const mode_t mode = bExists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -173,7 +219,7 @@ bool WriteFileAtomic(const std::filesystem::path& pathGiven, const std::function
     }
     if (nErr != 0) {
         ::unlink(strTemp.c_str());
-        SetError(pstrError, path, pszWhat, nErr);
+        SetError(pstrError, path, pathGiven, pszWhat, nErr);
         return false;
     }
     // Make the rename itself durable.
@@ -229,7 +275,22 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 bool IsPlainFile(const std::filesystem::path& path, bool bTell)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(path.c_str(), &st) != 0) {
+        // A link that cannot be followed (round in a loop, or to nothing)
+        // is somebody's link: it stays, and is not renamed to ".bad".
+        const int nErr = errno;
+        struct stat stLink {};
+        if (::lstat(path.c_str(), &stLink) != 0 || !S_ISLNK(stLink.st_mode)) return true;
+        const char* pszWhere = nErr == ELOOP ? "round in a loop" : "to no file";
+        AppLog("The unreadable %s is a link that leads %s (%s); it is left where it is", path.c_str(), pszWhere,
+               ErrnoText(nErr).c_str());
+        if (bTell)
+            AddFileNotice(Format("%s is a link that leads %s, so it was not read; it is left as it is, and the "
+                                 "defaults are in use.",
+                                 path.c_str(), pszWhere));
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         AppLog("The unreadable %s is not a file; it is left where it is", path.c_str());
         if (bTell)
             AddFileNotice(Format("%s is not a file but %s, so it was not read; it is left as it is, and the "

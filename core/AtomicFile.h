@@ -12,8 +12,12 @@
 
 // Writes data to path atomically. An existing file keeps its permissions; a
 // new one gets 0666 less the process's umask. A symbolic link is followed and
-// its target written. Only a regular file is replaced: a folder, device, pipe
-// or socket at path (or at the end of its link) is refused and left as it is.
+// its target written (through a chain of links; a relative link read from its
+// own folder); a link that leads to no file yet has its target made, where
+// the target's folder exists. A link is never replaced. Only a regular file
+// is replaced: a folder, device, pipe or socket at path (or at the end of its
+// link) is refused and left as it is, and so are links that lead round in a
+// loop (ELOOP).
 // On failure returns false, leaves any existing file untouched, removes the
 // temporary file and, when pstrError is given, stores a text naming the path
 // and the system error.
@@ -35,8 +39,9 @@ void SetWriteFailureForTests(int nErrno);
 // overwritten) so that it is not overwritten with defaults; the rename is
 // logged once it has happened, and a notice for the user is queued (see
 // TakeFileNotices). Returns true when the file was renamed, with the new
-// path in pKept. A folder, device or pipe is never renamed: it is logged,
-// and the notice says that it was not read and is left as it is.
+// path in pKept. A folder, device or pipe is never renamed, nor is a link
+// that cannot be followed (round in a loop): it is logged, and the notice
+// says that it was not read and is left as it is.
 bool KeepBadFile(const std::filesystem::path& path, std::filesystem::path* pKept = nullptr);
 
 // Copies a file that was read only in part (damaged lines were skipped) to

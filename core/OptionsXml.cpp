@@ -102,8 +102,10 @@ void RejectDocument(const std::filesystem::path& path, const char* pszWhat, cons
 
 ELoad LoadDocument(const std::filesystem::path& path, pugi::xml_document& doc, const char* pszWhat, bool bKeepBad)
 {
+    // Missing also where a link leads to no file yet; a link round in a
+    // loop (an error other than "not found") is there but cannot be read.
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return ELoad::Missing;
+    if (!std::filesystem::exists(path, ec) && !ec) return ELoad::Missing;
     std::string strData;
     std::string strWhy;
     // A folder, device or pipe is refused by the read (and never moved aside

@@ -59,10 +59,16 @@ void CMySettingsStore::Load()
     std::string data;
     std::string strError;
     if (!ReadFileBytes(m_file, data, &strError, std::size_t(64) << 20)) {
+        // A missing file (or a link to where none is yet: the first save
+        // makes it there) starts a fresh store; one that is there but cannot
+        // be read, or a link that leads round in a loop, is told and kept.
         std::error_code ec;
-        if (std::filesystem::exists(m_file, ec)) {
+        if (std::filesystem::exists(m_file, ec) || ec) {
             AppLog("Settings: %s", strError.c_str());
             KeepBadFile(m_file);
+        } else if (std::filesystem::is_symlink(m_file, ec)) {
+            AppLog("Settings: %s is a link to %s, where no file is yet; the first save makes it", m_file.c_str(),
+                   std::filesystem::read_symlink(m_file, ec).c_str());
         }
         return;
     }

@@ -10,7 +10,10 @@
 // "Options.conf.bad", logged, and a fresh store is started. A write that
 // fails keeps the changes in memory and is tried again (after 5 s, or at the
 // next change); the save observer hears of every write and its result, so
-// the window can tell the user.
+// the window can tell the user. A file that is a symbolic link stays one:
+// the file it leads to is read and written (made at the first save where the
+// link leads to no file yet); links round in a loop are not read, and every
+// save fails, told as any failed save.
 //
 // Value types: int, DWORD (uint32_t) and bool are 32-bit numbers; text is a
 // string; 64-bit integers and doubles are 8-byte and floats 4-byte binary

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "mapwnd/TextFormat.h"
 #include "platform/gfx/Parallel.h"
+#include "platform/gfx/PixelOver.h"
 #include "platform/gfx/ThinLineRaster.h"
 
 namespace {
@@ -242,21 +242,15 @@ CDXSpotLayer::CSprite CDXSpotLayer::MakeMarker(float fRadiusPx, float fOutlinePx
         while (b > a && pRow[b - 1] == 0)
             --b;
         sprite.aSpans.emplace_back(a, b);
-        std::pair<int, int> run{a, a};
-        for (int x = a; x < b;) {
-            int e = x;
-            while (e < b && (pRow[e] >> 24) == 0xFF)
-                ++e;
-            if (e - x > run.second - run.first) run = {x, e};
-            x = e + 1;
-        }
-        sprite.aOpaque.push_back(run);
     }
     return sprite;
 }
 
 // Draws a sprite over the pixels, its centre at (cx, cy); only rows
-// yBegin .. yEnd-1 change.
+// yBegin .. yEnd-1 change. Each row's span is laid source-over by the pixel
+// rows of platform/gfx (gfx::OverPixelRow, on the path TERRAVANE_PIXEL_PATH
+// allows): its opaque pixels come out as they are, its clear ones leave the
+// pixels below as they were.
 void CDXSpotLayer::BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int yEnd, const CSprite& sprite, float cx,
                                float cy)
 {
@@ -267,40 +261,12 @@ void CDXSpotLayer::BlendSprite(std::uint32_t* pPixels, int nW, int yBegin, int y
     const int x0 = static_cast<int>(std::lround(cx)) - nSide / 2;
     for (int sy = syBegin; sy < syEnd; ++sy) {
         const auto [nFirst, nEnd] = sprite.aSpans[static_cast<std::size_t>(sy)];
-        const auto [nOpaqueFirst, nOpaqueEnd] = sprite.aOpaque[static_cast<std::size_t>(sy)];
         const std::uint32_t* pS = sprite.anPixels.data() + static_cast<std::ptrdiff_t>(sy) * nSide;
         // Row start plus x0 (which may be negative): only columns from -x0
         // on are reached.
         const std::ptrdiff_t nRow = static_cast<std::ptrdiff_t>(y0 + sy) * nW + x0;
         const int sxBegin = std::max(nFirst, -x0), sxEnd = std::min(nEnd, nW - x0);
-        auto blend = [&](int sxFrom, int sxTo) {
-            for (int sx = sxFrom; sx < sxTo; ++sx) {
-                const std::uint32_t s = pS[sx];
-                if (s == 0) continue;
-                std::uint32_t& d = pPixels[nRow + sx];
-                const std::uint32_t nInv = 255 - (s >> 24);
-                if (nInv == 0) {
-                    d = s; // opaque
-                    continue;
-                }
-                // Source over, premultiplied: s + d x (255 - alpha) / 255 on
-                // two channels at a time (each product, rounded, fits in 16
-                // bits; a sum of premultiplied channels stays within 255).
-                auto scale = [nInv](std::uint32_t n) {
-                    const std::uint32_t p = n * nInv + 0x00800080u;
-                    return ((p + ((p >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-                };
-                d = s + (scale(d & 0x00FF00FFu) | (scale((d >> 8) & 0x00FF00FFu) << 8));
-            }
-        };
-        // The edges blended, the opaque run between them copied.
-        const int nCopyFrom = std::clamp(nOpaqueFirst, sxBegin, std::max(sxBegin, sxEnd));
-        const int nCopyTo = std::clamp(nOpaqueEnd, nCopyFrom, std::max(nCopyFrom, sxEnd));
-        blend(sxBegin, nCopyFrom);
-        if (nCopyTo > nCopyFrom)
-            std::memcpy(pPixels + nRow + nCopyFrom, pS + nCopyFrom,
-                        static_cast<std::size_t>(nCopyTo - nCopyFrom) * sizeof(std::uint32_t));
-        blend(nCopyTo, sxEnd);
+        if (sxEnd > sxBegin) gfx::OverPixelRow(pPixels + (nRow + sxBegin), pS + sxBegin, sxEnd - sxBegin);
     }
 }
 

@@ -111,12 +111,11 @@ private:
         int nTop, nBottom;
     };
     // A marker picture (square, premultiplied) with, per row, the columns
-    // that are not transparent and those copied as they are.
+    // that are not transparent.
     struct CSprite {
         int nSide = 0;
         std::vector<std::uint32_t> anPixels;
-        std::vector<std::pair<int, int>> aSpans;  // [first, last + 1) per row
-        std::vector<std::pair<int, int>> aOpaque; // per row, its longest run of opaque pixels
+        std::vector<std::pair<int, int>> aSpans; // [first, last + 1) per row
     };
 
     // The paths and markers into m_overlay (nW x nH pixels).

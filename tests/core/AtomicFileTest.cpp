@@ -105,21 +105,26 @@ TEST(AtomicFile, KeepBadFileRenamesAndLogs)
         << astrNotices[0];
     EXPECT_TRUE(TakeFileNotices().empty());
     EXPECT_FALSE(KeepBadFile(dir / "nothing.xml"));
-    // A folder or a pipe is never moved aside, but the user hears of it.
+    // A folder, a pipe or a link round in a loop is never moved aside, but
+    // the user hears of it.
     fs::create_directory(dir / "folder.xml");
     ASSERT_EQ(::mkfifo((dir / "pipe.xml").c_str(), 0600), 0);
-    for (const auto& [pszName, pszKind] : {std::pair{"folder.xml", "a folder"}, std::pair{"pipe.xml", "a pipe"}}) {
+    fs::create_symlink("loop.xml", dir / "loop.xml");
+    for (const auto& [pszName, pszIs] :
+         {std::pair{"folder.xml", "is not a file but a folder"}, std::pair{"pipe.xml", "is not a file but a pipe"},
+          std::pair{"loop.xml", "is a link that leads round in a loop"}}) {
         EXPECT_FALSE(KeepBadFile(dir / pszName)) << pszName;
-        EXPECT_FALSE(fs::exists(dir / (std::string(pszName) + ".bad"))) << pszName;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / (std::string(pszName) + ".bad")))) << pszName;
         const auto astrTold = TakeFileNotices();
         ASSERT_EQ(astrTold.size(), 1U) << pszName;
-        EXPECT_NE(astrTold[0].find((dir / pszName).string() + " is not a file but " + pszKind +
-                                   ", so it was not read; it is left as it is"),
-                  std::string::npos)
+        EXPECT_NE(
+            astrTold[0].find((dir / pszName).string() + " " + pszIs + ", so it was not read; it is left as it is"),
+            std::string::npos)
             << astrTold[0];
     }
     EXPECT_TRUE(fs::is_directory(dir / "folder.xml"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.xml"));
+    EXPECT_EQ(fs::read_symlink(dir / "loop.xml"), "loop.xml");
 }
 
 TEST(AtomicFile, KeepBadCopyLeavesTheFileAndTakesAFreeName)
@@ -154,7 +159,11 @@ TEST(AtomicFile, WritesThroughASymbolicLink)
 // Only regular files are read and replaced. A link to a regular file
 // elsewhere is followed both ways; a device, a pipe or a folder, at the end
 // of a link or in place, is refused at once (a pipe with no writer holds no
-// reader) and left as it is: a save never puts a file in its place.
+// reader) and left as it is: a save never puts a file in its place. A link
+// that leads to no file yet reads as a missing file and has its target made
+// by the save (its own folder read for a relative link, a chain followed to
+// its end), where the target's folder exists; links round in a loop are
+// neither read nor written. A link is never replaced.
 TEST(AtomicFile, OnlyRegularFilesAreReadAndReplaced)
 {
     const fs::path dir = tvtest::MakeTempDir("nonfile");
@@ -165,22 +174,54 @@ TEST(AtomicFile, OnlyRegularFilesAreReadAndReplaced)
     fs::create_directory(elsewhere / "folder");
     ASSERT_TRUE(WriteFileAtomic(elsewhere / "Layout_0.xml", "old"));
     ASSERT_EQ(::mkfifo((dir / "Pipe.xml").c_str(), 0600), 0);
+    // The links a case's link leads through.
+    fs::create_symlink("Chained.xml", elsewhere / "Hop.xml");
+    fs::create_symlink("LoopB.xml", dir / "LoopA.xml");
+    fs::create_symlink("LoopA.xml", dir / "LoopB.xml");
+    // In the texts expected, @ stands for the case's path and # for its
+    // target.
+    constexpr const char* kLoop = "Too many levels of symbolic links";
     struct {
         const char* pszName;
         fs::path path;
-        fs::path target; // what the path leads to
-        const char* pszKind; // null: a regular file
+        fs::path linkTo;     // what the link at path holds (empty: no link, path is the node)
+        fs::path target;     // what the path leads to
+        const char* pszRead; // in the read's text (null: the read gives "old", or nothing is there yet)
+        const char* pszSave; // in the save's text (null: "new" is written at the target)
     } const cases[] = {
-        {"a link to a device", dir / "Device.xml", elsewhere / "null", "a device"},
-        {"a link to a pipe", dir / "LinkedPipe.xml", elsewhere / "pipe", "a pipe"},
-        {"a link to a folder", dir / "Folder.xml", elsewhere / "folder", "a folder"},
-        {"a link to a regular file elsewhere", dir / "Layout_0.xml", elsewhere / "Layout_0.xml", nullptr},
-        {"a pipe in place", dir / "Pipe.xml", dir / "Pipe.xml", "a pipe"},
+        {"a link to a device", dir / "Device.xml", elsewhere / "null", elsewhere / "null",
+         "\"@\" is not a file but a device", "Cannot write \"@\": it is not a file but a device"},
+        {"a link to a pipe", dir / "LinkedPipe.xml", elsewhere / "pipe", elsewhere / "pipe",
+         "\"@\" is not a file but a pipe", "Cannot write \"@\": it is not a file but a pipe"},
+        {"a link to a folder", dir / "Folder.xml", elsewhere / "folder", elsewhere / "folder",
+         "\"@\" is not a file but a folder", "Cannot write \"@\": it is not a file but a folder"},
+        {"a link to a regular file elsewhere", dir / "Layout_0.xml", elsewhere / "Layout_0.xml",
+         elsewhere / "Layout_0.xml", nullptr, nullptr},
+        {"a pipe in place", dir / "Pipe.xml", fs::path(), dir / "Pipe.xml", "\"@\" is not a file but a pipe",
+         "Cannot write \"@\": it is not a file but a pipe"},
+        {"a link to no file yet", dir / "Dangling.xml", elsewhere / "Dangling.xml", elsewhere / "Dangling.xml",
+         "Cannot open \"@\": No such file or directory", nullptr},
+        {"a relative link to no file yet", dir / "Relative.xml", "elsewhere/Relative.xml", elsewhere / "Relative.xml",
+         "Cannot open \"@\": No such file or directory", nullptr},
+        {"a chain of links to no file yet", dir / "Chain.xml", "elsewhere/Hop.xml", elsewhere / "Chained.xml",
+         "Cannot open \"@\": No such file or directory", nullptr},
+        {"a link into a missing folder", dir / "NoFolder.xml", elsewhere / "none" / "NoFolder.xml",
+         elsewhere / "none" / "NoFolder.xml", "Cannot open \"@\": No such file or directory",
+         "Cannot create a temporary file for \"#\" (where the link \"@\" leads): No such file or directory"},
+        {"a link to itself", dir / "Self.xml", "Self.xml", dir / "Self.xml", kLoop, kLoop},
+        {"links round in a loop", dir / "Loop.xml", "LoopA.xml", dir / "Loop.xml", kLoop, kLoop},
+    };
+    auto text = [](std::string str, const fs::path& path, const fs::path& target) {
+        for (std::size_t n; (n = str.find('@')) != std::string::npos;)
+            str.replace(n, 1, path.string());
+        for (std::size_t n; (n = str.find('#')) != std::string::npos;)
+            str.replace(n, 1, target.string());
+        return str;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         if (c.target == elsewhere / "null" && !bDevice) continue;
-        if (c.path != c.target) fs::create_symlink(c.target, c.path);
+        if (!c.linkTo.empty()) fs::create_symlink(c.linkTo, c.path);
         const auto nodeBefore = tvtest::NodeAt(c.target);
 
         std::string data;
@@ -188,30 +229,37 @@ TEST(AtomicFile, OnlyRegularFilesAreReadAndReplaced)
         bool bRead = false;
         EXPECT_TRUE(tvtest::EndsWithoutWaitingOn(c.target, [&] { bRead = ReadFileBytes(c.path, data, &strError); }))
             << "the read waited";
-        if (c.pszKind) {
+        if (c.pszRead) {
             EXPECT_FALSE(bRead);
-            EXPECT_NE(strError.find("\"" + c.path.string() + "\" is not a file but " + c.pszKind), std::string::npos)
-                << strError;
+            EXPECT_NE(strError.find(text(c.pszRead, c.path, c.target)), std::string::npos) << strError;
         } else {
             EXPECT_TRUE(bRead) << strError;
             EXPECT_EQ(data, "old");
         }
 
+        strError.clear();
         const bool bSaved = WriteFileAtomic(c.path, "new", &strError);
-        if (c.pszKind) {
+        if (c.pszSave) {
             EXPECT_FALSE(bSaved);
-            EXPECT_NE(strError.find("Cannot write \"" + c.path.string() + "\": "), std::string::npos) << strError;
+            EXPECT_NE(strError.find(text(c.pszSave, c.path, c.target)), std::string::npos) << strError;
             EXPECT_EQ(tvtest::NodeAt(c.target), nodeBefore) << "the save replaced it";
         } else {
             EXPECT_TRUE(bSaved) << strError;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.target)));
             EXPECT_EQ(Slurp(c.target), "new");
+            EXPECT_EQ(Slurp(c.path), "new");
         }
-        // A link stays a link.
-        if (c.path != c.target) {
+        // A link stays the same link.
+        if (!c.linkTo.empty()) {
             EXPECT_TRUE(fs::is_symlink(c.path));
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(c.path, ec), c.linkTo) << ec.message();
         }
     }
-    // No temporary file is left beside either.
+    // No folder is made for a link into a missing one, and no temporary file
+    // is left beside any.
+    EXPECT_FALSE(fs::exists(elsewhere / "none"));
+    EXPECT_TRUE(fs::is_symlink(elsewhere / "Hop.xml"));
     for (const fs::path& folder : {dir, elsewhere})
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();

@@ -226,3 +226,68 @@ TEST(SettingsStore, TheProgramsStoreLivesInTheConfigFolder)
     EXPECT_TRUE(store.Flush());
     EXPECT_TRUE(fs::exists(store.GetFile()));
 }
+
+// A settings file that is a symbolic link stays that link. One that leads to
+// no file yet starts a fresh store, as a missing file does, and the first
+// save makes its target (where that folder exists); links round in a loop
+// are told at the start, never renamed, and every save fails with the
+// reason the save observer hears (the failed-save notice).
+TEST(SettingsStore, ALinkToNoFileOrRoundInALoopStaysALink)
+{
+    const fs::path dir = tvtest::MakeTempDir("settings");
+    fs::create_directory(dir / "elsewhere");
+    fs::create_symlink("LoopB.conf", dir / "LoopA.conf");
+    fs::create_symlink("LoopA.conf", dir / "LoopB.conf");
+    struct {
+        const char* pszName;
+        const char* pszFile;
+        fs::path linkTo;
+        const char* pszTarget;    // what the save writes (null: nothing)
+        const char* pszNotice;    // at the start, after the file's name (null: none)
+        std::string strSaveError; // in the failed save's reason (empty: it is saved)
+    } const cases[] = {
+        {"a link to no file yet", "Dangling.conf", "elsewhere/Options.conf", "elsewhere/Options.conf", nullptr, ""},
+        {"a link into a missing folder", "NoFolder.conf", dir / "none" / "Options.conf", nullptr, nullptr,
+         "Cannot create a temporary file for \"" + (dir / "none" / "Options.conf").string() + "\" (where the link \"" +
+             (dir / "NoFolder.conf").string() + "\" leads): No such file or directory"},
+        {"links round in a loop", "Loop.conf", "LoopA.conf", nullptr, " is a link that leads round in a loop",
+         "Cannot write \"" + (dir / "Loop.conf").string() + "\": Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const fs::path file = dir / c.pszFile;
+        fs::create_symlink(c.linkTo, file);
+        TakeFileNotices();
+        {
+            CMySettingsStore store(file, std::chrono::milliseconds(0));
+            const auto astrNotices = TakeFileNotices();
+            if (c.pszNotice) {
+                ASSERT_EQ(astrNotices.size(), 1u);
+                EXPECT_NE(astrNotices[0].find(file.string() + c.pszNotice), std::string::npos) << astrNotices[0];
+            } else {
+                EXPECT_TRUE(astrNotices.empty()) << astrNotices[0];
+            }
+            std::vector<std::pair<bool, std::string>> aHeard;
+            store.SetSaveObserver([&](bool bOk, const std::string& strError) { aHeard.emplace_back(bOk, strError); });
+            const bool bSaved = store.Write("m_nLayout", 4);
+            ASSERT_EQ(aHeard.size(), 1u);
+            EXPECT_EQ(bSaved, c.strSaveError.empty());
+            EXPECT_EQ(aHeard[0].first, c.strSaveError.empty());
+            if (!c.strSaveError.empty()) {
+                EXPECT_NE(aHeard[0].second.find(c.strSaveError), std::string::npos) << aHeard[0].second;
+            }
+            store.SetSaveObserver(nullptr);
+        }
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), c.linkTo);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".bad")));
+        if (c.pszTarget) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / c.pszTarget)));
+            CMySettingsStore again(file);
+            int n = 0;
+            EXPECT_TRUE(again.Read("m_nLayout", n));
+            EXPECT_EQ(n, 4);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "none"));
+}

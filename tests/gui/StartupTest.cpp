@@ -445,58 +445,99 @@ TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
 }
 
 // A settings file or layout that is not a regular file (a pipe, a link to a
-// device, a folder) neither holds the start nor is replaced: the window comes
-// up, the notice at start names it, and SIGTERM ends the program within 5 s
-// although its save fails then (logged; no question is asked at log-out).
+// device, a folder, links round in a loop) neither holds the start nor is
+// replaced: the window comes up, the notice at start names it, and SIGTERM
+// ends the program within 5 s although its save fails then (logged; no
+// question is asked at log-out). A settings file that is a link to no file
+// yet is a missing one: nothing is told, and the program's saves make the
+// file where the link leads, the link staying.
 TEST(Startup, FilesThatAreNotRegularFilesHoldNeitherTheStartNorTheEnd)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    enum class ENode { Pipe, LinkToDevice, Folder, LinkLoop, LinkToNoFile };
     struct {
         const char* pszName;
-        const char* pszFile;  // below the root
-        const char* pszKind;  // in the notice
-        const char* pszNotSaved; // logged at the close
+        const char* pszFile; // below the root
+        ENode eNode;
+        const char* pszNotice;   // after the file's name in the notice (null: no notice names it)
+        const char* pszNotSaved; // logged at the close (null: saved where the link leads)
     } const cases[] = {
-        {"Options.conf a pipe", "config/Terravane/Options.conf", "a pipe", "Settings not saved: "},
-        {"Options.conf a link to a device", "config/Terravane/Options.conf", "a device", "Settings not saved: "},
-        {"Layout_0.xml a folder", "data/Terravane/Layout_0.xml", "a folder", "Layout 0 not saved: "},
+        {"Options.conf a pipe", "config/Terravane/Options.conf", ENode::Pipe, " is not a file but a pipe",
+         "Settings not saved: "},
+        {"Options.conf a link to a device", "config/Terravane/Options.conf", ENode::LinkToDevice,
+         " is not a file but a device", "Settings not saved: "},
+        {"Layout_0.xml a folder", "data/Terravane/Layout_0.xml", ENode::Folder, " is not a file but a folder",
+         "Layout 0 not saved: "},
+        {"Options.conf links round in a loop", "config/Terravane/Options.conf", ENode::LinkLoop,
+         " is a link that leads round in a loop", "Settings not saved: "},
+        {"Layout_0.xml links round in a loop", "data/Terravane/Layout_0.xml", ENode::LinkLoop,
+         " is a link that leads round in a loop", "Layout 0 not saved: "},
+        {"Options.conf a link to no file yet", "config/Terravane/Options.conf", ENode::LinkToNoFile, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         const fs::path root = tvtest::MakeTempDir("nonfile");
         const fs::path path = root / c.pszFile;
         fs::create_directories(path.parent_path());
-        fs::path node = path;
-        if (c.pszKind == std::string("a pipe")) {
+        fs::path node = path; // what must stay as it was
+        fs::path linkTo;      // what the link at path holds
+        switch (c.eNode) {
+        case ENode::Pipe:
             ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
-        } else if (c.pszKind == std::string("a device")) {
-            node = root / "device";
+            break;
+        case ENode::LinkToDevice:
+            node = linkTo = root / "device";
             if (!tvtest::MakeNullDevice(node)) continue;
-            fs::create_symlink(node, path);
-        } else {
+            break;
+        case ENode::Folder:
             fs::create_directory(node);
+            break;
+        case ENode::LinkLoop:
+            linkTo = path.filename().string() + ".loop";
+            fs::create_symlink(path.filename(), path.string() + ".loop");
+            break;
+        case ENode::LinkToNoFile:
+            fs::create_directory(root / "elsewhere");
+            linkTo = root / "elsewhere" / path.filename();
+            break;
         }
+        if (!linkTo.empty()) fs::create_symlink(linkTo, path);
         const auto nodeBefore = tvtest::NodeAt(node);
         CProgramRun run(root, ProgramPath(), {});
         if (!run.WaitReady(30s)) {
             ADD_FAILURE() << "the start was held\n" << ReadFile(run.LogFile());
             continue;
         }
-        EXPECT_TRUE(run.WaitForLog("Notice: ")) << ReadFile(run.LogFile());
+        EXPECT_TRUE(run.WaitForLog(c.pszNotice ? "Notice: " : "Start-up finished")) << ReadFile(run.LogFile());
         const std::string strRunLog = ReadFile(run.LogFile());
         std::chrono::milliseconds elapsed{};
         EXPECT_EQ(run.Terminate(10s, &elapsed), 0) << ReadFile(run.LogFile());
         EXPECT_LT(elapsed, 5s);
         const std::vector<std::string> astrNotices = NoticesIn(strRunLog);
-        EXPECT_FALSE(astrNotices.empty()) << strRunLog;
-        if (!astrNotices.empty()) {
-            EXPECT_NE(astrNotices[0].find(path.string() + " is not a file but " + c.pszKind), std::string::npos)
-                << astrNotices[0];
+        if (c.pszNotice) {
+            EXPECT_FALSE(astrNotices.empty()) << strRunLog;
+            if (!astrNotices.empty()) {
+                EXPECT_NE(astrNotices[0].find(path.string() + c.pszNotice), std::string::npos) << astrNotices[0];
+            }
+        } else {
+            for (const std::string& strNotice : astrNotices)
+                EXPECT_EQ(strNotice.find(path.string()), std::string::npos) << strNotice;
         }
         const std::string strLog = run.ExitLog();
-        EXPECT_NE(strLog.find(c.pszNotSaved), std::string::npos) << strLog;
-        EXPECT_EQ(tvtest::NodeAt(node), nodeBefore) << "replaced";
-        EXPECT_FALSE(fs::exists(path.string() + ".bad"));
+        if (c.pszNotSaved) {
+            EXPECT_NE(strLog.find(c.pszNotSaved), std::string::npos) << strLog;
+            EXPECT_EQ(tvtest::NodeAt(node), nodeBefore) << "replaced";
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(linkTo)));
+            const std::string strSaved = ReadFile(linkTo);
+            EXPECT_NE(strSaved.find("\tGUID\t"), std::string::npos) << strSaved;
+        }
+        if (!linkTo.empty()) {
+            EXPECT_TRUE(fs::is_symlink(path));
+            std::error_code ec;
+            EXPECT_EQ(fs::read_symlink(path, ec), linkTo) << ec.message();
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path.string() + ".bad")));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/ThinLineRaster.h"
+#include "support/PixelPaths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -619,4 +620,87 @@ TEST_F(DXSpotLayerTest, PathsSpacedFromTheScaleDrawAsThePointsEveryTwoPixels)
     EXPECT_LE(nMaxChannel, 0x60); // a path pixel (96, 96, 96) or not: never a marker
     // Same spots, same markers: only path pixels moved.
     EXPECT_EQ(m_layer.GetEndPoints().size(), before.GetEndPoints().size());
+}
+
+// The markers are laid over the paths and over one another (in drawing
+// order) by the pixel rows of platform/gfx, source-over: every pixel path the
+// processor has paints the plain path's overlay byte for byte, whether the
+// markers pile up at the same squares, lie apart, are cut by the map's edges
+// or are drawn at 1.5 and 2.25 pixels per DIP. The hashes (FNV-1a) of the
+// overlay and of the frame shown on the map's blue are printed, for comparing
+// drawings across changes.
+TEST_F(DXSpotLayerTest, MarkersLayTheSamePixelsOnEveryPixelPath)
+{
+    const char* apszSquares[] = {"FN42", "JO31", "PM95", "QF22", "GG66", "KP20", "RE78", "BP51", "RB32"};
+    std::vector<std::string> astrPiled, astrEdges;
+    for (int i = 0; i < 400; ++i)
+        astrPiled.push_back(
+            Spot("R" + std::to_string(i), apszSquares[i % 9], "T" + std::to_string(i), apszSquares[(i * 4 + 1) % 9]));
+    // Ends in the corners and on the date line: markers cut by every edge.
+    const char* apszEdges[] = {"AA00", "RR99", "AR09", "RA90", "AJ05", "RJ95", "JA40", "JR49"};
+    for (int i = 0; i < 8; ++i)
+        astrEdges.push_back(
+            Spot("E" + std::to_string(i), apszEdges[i], "F" + std::to_string(i), apszEdges[(i + 3) % 8]));
+    AddRandomSpots(300, 5);
+    const std::vector<std::string> astrRandom = m_source.m_astrSpots;
+    struct Case {
+        const char* pszName;
+        const std::vector<std::string>* pSpots;
+        bool bLight;
+        double dCentreShift;
+        float fPpd;
+    } const cases[] = {
+        {"400 spots piled on nine squares", &astrPiled, false, 0, 1},
+        {"400 spots piled on nine squares, light", &astrPiled, true, 0, 1},
+        {"300 random spots", &astrRandom, false, 0, 1},
+        {"300 random spots, light, map moved", &astrRandom, true, 30, 1},
+        {"ends at the edges", &astrEdges, false, 0, 1},
+        {"ends at the edges, 1.5 pixels per DIP", &astrEdges, true, 0, 1.5f},
+        {"400 spots piled, 1.5 pixels per DIP", &astrPiled, false, 0, 1.5f},
+        {"300 random spots, 2.25 pixels per DIP, map moved", &astrRandom, false, -100, 2.25f},
+    };
+    // On the map's blue (the frame as shown) and on a clear ground (the
+    // overlay's own pixels).
+    auto paint = [&](float fPpd, bool bClear) {
+        const auto nW = static_cast<std::uint32_t>(std::ceil(W * fPpd)),
+                   nH = static_cast<std::uint32_t>(std::ceil(H * fPpd));
+        gfx::CBitmap bmp = gfx::CBitmap::Create(nW, nH, fPpd);
+        CDXSpotLayer layer(m_source);
+        gfx::CRenderTarget rt(bmp);
+        rt.BeginDraw();
+        if (!bClear) rt.Clear(gfx::ColorFromRGB(0, 0, 128));
+        layer.DrawSpots(*m_pWnd, rt);
+        rt.EndDraw();
+        EXPECT_GT(layer.GetEndPoints().size(), 0u);
+        return bmp;
+    };
+    auto hash = [](const gfx::CBitmap& bmp) {
+        std::uint64_t h = 1469598103934665603ull;
+        const gfx::SizeU size = bmp.GetPixelSize();
+        const auto* p = reinterpret_cast<const unsigned char*>(bmp.Pixels());
+        for (std::size_t n = 0; n < std::size_t(size.width) * size.height * 4; ++n)
+            h = (h ^ p[n]) * 1099511628211ull;
+        return h;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_source.m_astrSpots = *c.pSpots;
+        m_options.m_dxSpots.bLight = c.bLight;
+        m_pWnd->m_dCentreShift = c.dCentreShift;
+        // The overlay on each path (the plain path last).
+        std::vector<std::pair<gfx::EPixelPath, gfx::CBitmap>> aFrames;
+        tvtest::ForEachPixelPath([&](gfx::EPixelPath ePath) { aFrames.emplace_back(ePath, paint(c.fPpd, true)); });
+        const gfx::CBitmap& plain = aFrames.back().second;
+        const gfx::SizeU size = plain.GetPixelSize();
+        const std::size_t nBytes = std::size_t(size.width) * size.height * sizeof(std::uint32_t);
+        for (const auto& [ePath, bmp] : aFrames)
+            EXPECT_EQ(std::memcmp(bmp.Pixels(), plain.Pixels(), nBytes), 0) << gfx::PixelPathName(ePath);
+        gfx::CBitmap shown;
+        {
+            const gfx::CPixelPathCap cap(gfx::EPixelPath::Plain);
+            shown = paint(c.fPpd, false);
+        }
+        std::printf("%-52s clear %016llx blue %016llx\n", c.pszName, static_cast<unsigned long long>(hash(plain)),
+                    static_cast<unsigned long long>(hash(shown)));
+    }
 }
