@@ -357,6 +357,10 @@ TEST_F(RibbonStateTest, SatelliteCommandsAreGreyedAndSayWhyWhileSatellitesAreOff
     }
     o.m_standard.bSatellites = false;
     Settle();
+    // The tab as the user sees it, for a look.
+    wxRibbonBar* pRibbon = m_pFrame->GetRibbonBar();
+    guitest::GrabScreen(wxRect(pRibbon->GetScreenPosition(), pRibbon->GetSize()))
+        .SaveFile(wxString((tvtest::OutputDir() / "ribbon-satellites-off.png").string()), wxBITMAP_TYPE_PNG);
     const int nCheckOff = Contrast(Grab(pIcon, CheckLabelRect(pIcon)));
     for (int nId : {32934, 388, 389, 32940}) {
         EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(nId)) << nId;
