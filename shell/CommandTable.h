@@ -6,12 +6,16 @@
 // disabled.
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 struct SCommand {
     std::function<void()> fnAction;
     std::function<bool()> fnEnable; // empty: always enabled
     std::function<int()> fnCheck;   // empty: no tick; else 0 clear, 1 ticked
+    // Why the enable rule holds the command back now, for its tooltip;
+    // empty (or an empty text): nothing to say.
+    std::function<std::string()> fnWhyDisabled;
 };
 
 class CCommandTable {
@@ -19,12 +23,14 @@ public:
     void Attach(int nId, std::function<void()> fnAction, std::function<bool()> fnEnable = {},
                 std::function<int()> fnCheck = {})
     {
-        m_map[nId] = SCommand{std::move(fnAction), std::move(fnEnable), std::move(fnCheck)};
+        m_map[nId] = SCommand{std::move(fnAction), std::move(fnEnable), std::move(fnCheck), {}};
     }
     // Attaches one action to every id of nFirst..nLast; it gets the id.
     void AttachRange(int nFirst, int nLast, const std::function<void(int)>& fnAction)
     {
-        AttachEach(nFirst, nLast, [fnAction](int nId) { return SCommand{[fnAction, nId] { fnAction(nId); }, {}, {}}; });
+        AttachEach(nFirst, nLast, [fnAction](int nId) {
+            return SCommand{[fnAction, nId] { fnAction(nId); }, {}, {}, {}};
+        });
     }
     // Attaches to every id of nFirst..nLast the command fnMake makes for it,
     // made when the id is first looked up: a range of thousands of ids costs
@@ -45,6 +51,19 @@ public:
     {
         const SCommand* p = Find(nId);
         return p && p->fnAction && (!p->fnEnable || p->fnEnable());
+    }
+    // Gives an attached command the reason its enable rule holds it back.
+    void SetWhyDisabled(int nId, std::function<std::string()> fnWhy)
+    {
+        if (Find(nId)) m_map[nId].fnWhyDisabled = std::move(fnWhy);
+    }
+    // Why the command is disabled by its rule now; empty while it is
+    // enabled, when nothing is attached, or when there is no reason text.
+    std::string GetWhyDisabled(int nId) const
+    {
+        const SCommand* p = Find(nId);
+        if (!p || !p->fnAction || !p->fnEnable || !p->fnWhyDisabled || p->fnEnable()) return {};
+        return p->fnWhyDisabled();
     }
     // Runs the command when it is enabled; false when it did not run.
     bool Execute(int nId) const

@@ -283,6 +283,7 @@ void AttachDXSpotsCommands(CMainFrame& frame)
     commands.Attach(
         ID_DXSPOTS_CLOSE, [&frame] { frame.m_threadDXSpots.RequestClose(); },
         [] { return g_bDXSpotsConnected.load(); });
+    commands.SetWhyDisabled(ID_DXSPOTS_CLOSE, [] { return std::string("The DX-spot feed is not connected"); });
     commands.Attach(ID_DXSPOT_MAX_SPOTS, [] {});
     commands.Attach(ID_DXSPOT_MAX_AGE, [] {});
     for (std::size_t i = 0; i < std::size(kMaxSpotsValues); ++i) {

@@ -603,6 +603,9 @@ void CMainFrame::AttachOwnCommands()
     m_commands.Attach(
         ID_GREAT_CIRCLE, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
         [] { return wxGetApp().m_options.GetProjection() == EProjection::Azimuthal ? 1 : 0; });
+    for (int nId : {ID_STANDARD, ID_GREAT_CIRCLE})
+        m_commands.SetWhyDisabled(nId,
+                                  [] { return std::string("Not in full screen: leave it with Ctrl+L or Escape"); });
     m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
     m_commands.Attach(ID_APP_ABOUT, [] { wxGetApp().OnAppAbout(); });
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });
@@ -616,6 +619,18 @@ std::string CMainFrame::GetUnavailableText(int nId) const
     if (FindViewCommand(nId)) return GetViewCommandUnavailableText(nId);
     const SCommand* pCommand = m_commands.Find(nId);
     return pCommand && pCommand->fnAction ? std::string() : std::string(g_pszNotAvailable);
+}
+
+std::string CMainFrame::GetToolTipNow(int nId, const std::string& strTip) const
+{
+    std::string strWhy = GetUnavailableText(nId);
+    if (strWhy.empty()) strWhy = m_commands.GetWhyDisabled(nId);
+    return strWhy.empty() ? strTip : strWhy;
+}
+
+wxString CMainFrame::GetButtonToolTip(int nId, const wxString& strHelp) const
+{
+    return wxString::FromUTF8(GetToolTipNow(nId, strHelp.utf8_string()));
 }
 
 wxString CMainFrame::GetElementTooltip(const SRibbonRow& row) const
@@ -977,8 +992,12 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
         case ERibbonKind::Slider:
         case ERibbonKind::Combo: {
             auto* pLine = new wxBoxSizer(wxHORIZONTAL);
-            if (*row.pszLabel)
-                pLine->Add(new wxStaticText(pPanel, wxID_ANY, strLabel), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+            if (*row.pszLabel) {
+                // The label in front is greyed with its control.
+                auto* pText = new wxStaticText(pPanel, wxID_ANY, strLabel);
+                pText->Bind(wxEVT_UPDATE_UI, [this, nId = row.nId](wxUpdateUIEvent& e) { ApplyCommandState(nId, e); });
+                pLine->Add(pText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+            }
             if (row.eKind == ERibbonKind::Slider) {
                 // The range is the one on the option's key row.
                 const SOptionRange* pRange = GetSliderRange(row.nId);
@@ -1002,7 +1021,20 @@ void CMainFrame::BuildPanel(wxRibbonPanel* pPanel, size_t& i, std::span<const SR
             continue;
         }
         pWnd->SetToolTip(strTip);
-        pWnd->Bind(wxEVT_UPDATE_UI, [this, nId = row.nId](wxUpdateUIEvent& e) { ApplyCommandState(nId, e); });
+        // The tooltip follows the command's state (a disabled control says
+        // why), made again when the state or the options have changed.
+        struct STipState {
+            int nEnabled = -1, nChanges = 0, nLayout = 0;
+        };
+        pWnd->Bind(wxEVT_UPDATE_UI, [this, pWnd, pRow = &row, tip = STipState()](wxUpdateUIEvent& e) mutable {
+            ApplyCommandState(pRow->nId, e);
+            const COptions& o = wxGetApp().m_options;
+            const STipState now{e.GetEnabled() ? 1 : 0, o.m_nChanges, o.m_nLayout};
+            if (now.nEnabled == tip.nEnabled && now.nChanges == tip.nChanges && now.nLayout == tip.nLayout) return;
+            tip = now;
+            const wxString strNow = wxString::FromUTF8(GetToolTipNow(pRow->nId, pRow->pszTooltip));
+            if (pWnd->GetToolTipText() != strNow) pWnd->SetToolTip(strNow);
+        });
         AddElement(row.nId, SElement{&row, pWnd, nullptr, nullptr, false});
     }
     pPanel->SetSizer(pSizer);

@@ -41,7 +41,7 @@ class wxMenu;
 // Icons of the ribbon decoded ahead, by name and size.
 using CIconImages = std::map<std::pair<std::string, int>, wxImage>;
 
-class CMainFrame : public wxFrame, public IMessageTarget {
+class CMainFrame : public wxFrame, public IMessageTarget, public IRibbonToolTips {
 public:
     enum : int {
         TIMER_SPACE_WEATHER = 100,
@@ -108,6 +108,12 @@ public:
     // a dialog not supplied, a map not installed); empty when it can. Its
     // elements are disabled and show this as their tooltip.
     std::string GetUnavailableText(int nId) const;
+    // The tooltip of an element of a command in the command's present
+    // state: why it cannot be used (GetUnavailableText, or why its enable
+    // rule disables it where there is a reason), else strTip, its own.
+    std::string GetToolTipNow(int nId, const std::string& strTip) const;
+    // IRibbonToolTips: the same for a ribbon button.
+    wxString GetButtonToolTip(int nId, const wxString& strHelp) const override;
 
     int GetSliderPos(int nId);
     void SetSliderPos(int nId, int nPos);

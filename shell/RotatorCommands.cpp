@@ -114,6 +114,22 @@ void CMainFrame::AttachRotator()
         },
         connected);
 
+    // A disabled element says why.
+    const auto whyNotConnected = [this] {
+        return std::string(m_bRotatorConnected ? ""
+                                               : "The rotator is not connected: connect it with Rotator > Connect");
+    };
+    m_commands.SetWhyDisabled(ID_CONNECT, [] { return std::string("No serial port was found"); });
+    for (int nId : {ID_COMBO_PORT, ID_COMBO_SPEED, ID_COMBO_PROTOCOL})
+        m_commands.SetWhyDisabled(nId, [] { return std::string("Not while the rotator is connected"); });
+    for (int nId : {int{ID_ROTATE_CCW}, int{ID_ROTATE_CW}, int{ID_ROTATOR_STOP}, int{ID_COMBO_BEAMWIDTH}})
+        m_commands.SetWhyDisabled(nId, whyNotConnected);
+    for (int nId : {int{ID_STEP_CCW}, int{ID_STEP_CW}, int{ID_ROTATOR_FLIP_PATH}})
+        m_commands.SetWhyDisabled(nId, [whyNotConnected] {
+            const std::string strWhy = whyNotConnected();
+            return strWhy.empty() ? std::string("No heading has come from the rotator yet") : strWhy;
+        });
+
     // The presets manager works on a copy; OK takes it, saves it and
     // rebuilds the preset buttons.
     m_commands.Attach(ID_ROTATOR_PRESETS, [this] {
@@ -251,7 +267,7 @@ void CMainFrame::RebuildPresetPanels()
         if (!preset.m_bShow) continue;
         if (nShown++ % 5 == 0) {
             auto* pPanel = new CMyRibbonPanel(pPage, wxID_ANY, "Preset", wxNullBitmap, wxDefaultPosition, wxDefaultSize,
-                                             wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+                                              wxRIBBON_PANEL_NO_AUTO_MINIMISE);
             pBar = new CMyRibbonButtonBar(pPanel);
             auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
             pSizer->Add(pBar, 0, wxEXPAND);

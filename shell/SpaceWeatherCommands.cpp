@@ -27,6 +27,7 @@
 #include "shell/SpaceWeatherFrame.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
+#include "shell/ViewCommands.h"
 #include "shell/ViewCommandsGui.h"
 
 namespace {
@@ -298,8 +299,18 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
     frame.SetMessageHandler(g_nMsgCountryDatabase, [p](CPostedMessage& m) { OnMsgCountryDatabase(*p, m); });
 
     CCommandTable& c = frame.GetCommands();
-    auto Flat = [] { return Options().m_map.nProjection == 0; };
-    auto FlatOn = [] { return Options().m_map.nProjection == 0 && Options().m_space.bEnable; };
+    // The enable rules over the options; a disabled element says why (the
+    // same rule, tried).
+    using ORule = bool (*)(const COptions&);
+    constexpr ORule kFlat = [](const COptions& o) { return o.m_map.nProjection == 0; };
+    constexpr ORule kFlatOn = [](const COptions& o) { return o.m_map.nProjection == 0 && o.m_space.bEnable; };
+    constexpr ORule kPanelOn = [](const COptions& o) { return o.m_space.bEnable; };
+    constexpr ORule kSatellitesOn = [](const COptions& o) { return o.m_standard.bSatellites; };
+    auto Flat = [kFlat] { return kFlat(Options()); };
+    auto FlatOn = [kFlatOn] { return kFlatOn(Options()); };
+    auto why = [&c](int nId, ORule pfnRule) {
+        c.SetWhyDisabled(nId, [pfnRule] { return WhyOptionsRuleFails(pfnRule, Options()); });
+    };
 
     // Space Weather.
     c.Attach(
@@ -312,8 +323,10 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
             if (o.m_space.bEnable) p->StartSpaceWeather();
         },
         Flat, [] { return Options().m_space.bEnable ? 1 : 0; });
+    why(32849, kFlat);
     c.Attach(
-        318, [p] { QueueSpaceWeather(*p); }, [] { return Options().m_space.bEnable; });
+        318, [p] { QueueSpaceWeather(*p); }, [kPanelOn] { return kPanelOn(Options()); });
+    why(318, kPanelOn);
     c.Attach(
         32853, [p] { SetSource(*p, GEOMAG_FREDERICKSBURG); }, FlatOn,
         [] { return Options().m_space.nGeomag0 == GEOMAG_FREDERICKSBURG ? 1 : 0; });
@@ -326,13 +339,16 @@ void AttachSpaceWeatherCommands(CMainFrame& frame)
     c.Attach(
         332, [p] { SetSource(*p, GEOMAG_WWV); }, FlatOn,
         [] { return Options().m_space.nGeomag0 == GEOMAG_WWV ? 1 : 0; });
+    for (int nId : {32853, 32850, 32852, 332})
+        why(nId, kFlatOn);
     c.Attach(403, [p] { OpenLink(*p, "https://www.ncei.noaa.gov/products/geomagnetic-indices", true); });
     c.Attach(404, [p] { OpenLink(*p, "https://www.rhylradioclub.co.uk/current-condx.php", true); });
 
     // Aurora and satellite data.
     c.Attach(384, [p] { OpenLink(*p, "https://www.swpc.noaa.gov/products/aurora-30-minute-forecast", true); });
     c.Attach(
-        32940, [p] { p->LoadSatelliteData(2); }, [] { return Options().m_standard.bSatellites; });
+        32940, [p] { p->LoadSatelliteData(2); }, [kSatellitesOn] { return kSatellitesOn(Options()); });
+    why(32940, kSatellitesOn);
     c.Attach(32935, [p] { OpenLink(*p, "https://celestrak.org/", false); });
     c.Attach(32936, [p] { OpenLink(*p, "https://celestrak.org/NORAD/elements/index.php?FORMAT=xml", false); });
 

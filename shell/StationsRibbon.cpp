@@ -119,7 +119,8 @@ void AttachStationsRibbonCommands(CMainFrame& frame)
                             return pView &&
                                    static_cast<size_t>(nId - kStationCommandFirst) < pView->m_stations.GetSize();
                         },
-                        [&frame, nId] { return IsCentreStation(frame, nId); }};
+                        [&frame, nId] { return IsCentreStation(frame, nId); },
+                        {}};
     });
-    commands.AttachEach(kStationLetterFirst, kStationLetterLast, [](int) { return SCommand{[] {}, {}, {}}; });
+    commands.AttachEach(kStationLetterFirst, kStationLetterLast, [](int) { return SCommand{[] {}, {}, {}, {}}; });
 }

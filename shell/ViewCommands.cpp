@@ -403,6 +403,94 @@ bool CViewCommands::IsAvailable(const SViewCommand& cmd, const IViewCommandAvail
     }
 }
 
+namespace {
+
+// The settings that the enable rules ask for, with what a disabled element
+// says when its rule wants one of them. Settings of one group exclude each
+// other (the projection).
+struct SRuleSetting {
+    bool (*pfnIsSet)(const COptions&);
+    void (*pfnSet)(COptions&);
+    int nGroup; // 0: none
+    const char* pszWhy;
+};
+
+#define SWITCH(member, why)                                                                                            \
+    {                                                                                                                  \
+        +[](const COptions& o) { return static_cast<bool>(o.member); }, +[](COptions& o) { o.member = true; }, 0, why  \
+    }
+
+const SRuleSetting kRuleSettings[] = {
+    {+[](const COptions& o) { return o.m_map.nProjection == 0; }, +[](COptions& o) { o.m_map.nProjection = 0; }, 1,
+     "Only on the rectangular map: choose Home > Rectangular"},
+    {+[](const COptions& o) { return o.m_map.nProjection == 1; }, +[](COptions& o) { o.m_map.nProjection = 1; }, 1,
+     "Only on the great-circle map: choose Home > Great Circle"},
+    SWITCH(m_standard.bSatellites, "Satellites are not shown: turn them on with Satellite > Show"),
+    SWITCH(m_standard.bClock, "The clock is not shown: turn it on with Clock > Show"),
+    SWITCH(m_standard.bGreyline, "Day and night are not shown: turn them on with Greyline > Show"),
+    SWITCH(m_standard.bLocator, "The locator tool is not shown: turn it on with Home > Locator"),
+    SWITCH(m_locator.bShowTrack, "The locator's track is not shown: turn it on with Track > Show in the menu of "
+                                 "Home > Locator"),
+    SWITCH(m_standard.bMoon, "The Moon panel is not shown: turn it on with Moon > Status"),
+    SWITCH(m_standard.bPrefixes, "Prefixes are not shown: turn them on with Prefixes > Show"),
+    SWITCH(m_stations.bEnable, "The stations are not shown: turn them on with Stations > Stations"),
+    SWITCH(m_mouse.bEnable, "Information under the cursor is off: turn it on with Home > Info > Show"),
+    SWITCH(m_standard.bAurora, "The aurora is not shown: turn it on with Aurora > Show"),
+    SWITCH(m_space.bEnable, "The space-weather panel is not shown: turn it on with Space Weather > Show"),
+};
+
+#undef SWITCH
+
+} // namespace
+
+std::string WhyOptionsRuleFails(const std::function<bool(const COptions&)>& fnRule, const COptions& o)
+{
+    if (!fnRule || fnRule(o)) return {};
+    std::vector<const SRuleSetting*> apUnset;
+    for (const SRuleSetting& setting : kRuleSettings)
+        if (!setting.pfnIsSet(o)) apUnset.push_back(&setting);
+    // Whether the rule holds with these settings made.
+    COptions trial = o;
+    auto holdsWith = [&](const std::vector<const SRuleSetting*>& apMade) {
+        trial = o;
+        for (const SRuleSetting* p : apMade)
+            p->pfnSet(trial);
+        return fnRule(trial);
+    };
+    // One setting, the usual case; else as many as it takes (one of each
+    // group), then those that the rule does without are left out.
+    for (const SRuleSetting* p : apUnset)
+        if (holdsWith({p})) return p->pszWhy;
+    std::vector<const SRuleSetting*> apMade;
+    for (const SRuleSetting* p : apUnset)
+        if (p->nGroup == 0 ||
+            std::none_of(apMade.begin(), apMade.end(), [p](const SRuleSetting* q) { return q->nGroup == p->nGroup; }))
+            apMade.push_back(p);
+    if (!holdsWith(apMade)) return {};
+    for (size_t i = apMade.size(); i-- > 0;) {
+        std::vector<const SRuleSetting*> apFewer = apMade;
+        apFewer.erase(apFewer.begin() + static_cast<std::ptrdiff_t>(i));
+        if (holdsWith(apFewer)) apMade = std::move(apFewer);
+    }
+    std::string strWhy;
+    for (const SRuleSetting* p : apMade)
+        strWhy += (strWhy.empty() ? "" : "\n") + std::string(p->pszWhy);
+    return strWhy;
+}
+
+std::string CViewCommands::GetWhyDisabled(int nId) const
+{
+    const SViewCommand* pCmd = FindViewCommand(nId);
+    if (!pCmd || !pCmd->pfnEnable || !IsAvailable(*pCmd, m_host)) return {};
+    const ViewRule pfnRule = pCmd->pfnEnable;
+    const IViewCommandHost& host = m_host;
+    return WhyOptionsRuleFails(
+        [pfnRule, &host](const COptions& o) {
+            return pfnRule(SViewRuleContext{o, host});
+        },
+        m_host.GetOptions());
+}
+
 bool CViewCommands::IsEnabled(int nId) const
 {
     const SViewCommand* pCmd = FindViewCommand(nId);

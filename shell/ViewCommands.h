@@ -12,6 +12,7 @@
 //
 // Headless: the view, the map window and the frame are reached through
 // IViewCommandHost, which the GUI implements and tests replace.
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -153,6 +154,13 @@ std::optional<int> GetSliderPosFromOptions(int nId, COptions& o);
 // this version (a dialog or tool that other parts have not supplied).
 extern const char* const g_pszNotAvailable;
 
+// Why an enable rule over the options does not hold, for the tooltip of the
+// disabled elements: the text of each of the fewest settings (a layer shown,
+// the projection; one line each) that, changed, would make it hold. Found by
+// trying them on a copy of the options, so it always agrees with the rule.
+// Empty when the rule holds or when no such settings make it hold.
+std::string WhyOptionsRuleFails(const std::function<bool(const COptions&)>& fnRule, const COptions& o);
+
 // The dispatcher and the update handler over the table.
 class CViewCommands {
 public:
@@ -167,6 +175,9 @@ public:
     // missing dialog or map file); empty otherwise.
     std::string GetUnavailableText(int nId) const { return GetUnavailableText(nId, m_host); }
     static std::string GetUnavailableText(int nId, const IViewCommandAvailability& availability);
+    // Why the update rule disables a command now (WhyOptionsRuleFails);
+    // empty while it is enabled or when no reason is known.
+    std::string GetWhyDisabled(int nId) const;
 
     // Runs the command; false (and nothing changed) when it is disabled or
     // not the view's.

@@ -162,6 +162,8 @@ std::unique_ptr<SViewCommandRouting> AttachViewCommands(CMainFrame& frame)
         frame.GetCommands().Attach(
             nId, [pCommands, nId] { pCommands->Execute(nId); }, [pCommands, nId] { return pCommands->IsEnabled(nId); },
             std::move(fnCheck));
+        if (cmd.pfnEnable)
+            frame.GetCommands().SetWhyDisabled(nId, [pCommands, nId] { return pCommands->GetWhyDisabled(nId); });
     }
     return pRouting;
 }

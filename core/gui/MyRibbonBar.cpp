@@ -1,8 +1,12 @@
 #include "core/gui/MyRibbonBar.h"
 
 #include <wx/dc.h>
+#include <wx/settings.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 void ForEachDescendant(wxWindow* pRoot, const std::function<void(wxWindow*)>& fn)
 {
@@ -59,13 +63,102 @@ void CMyRibbonArtProvider::DrawButtonBarButton(wxDC& dc, wxWindow* pWnd, const w
         wxRibbonAUIArtProvider::DrawButtonBarButton(dc, pWnd, rect, eKind, nState, strLabel, bmpLarge, bmpSmall);
         return;
     }
-    // Disabled: the label in the greyed colour for the time of this button.
-    const wxColour colLabel = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR);
-    wxColour colGrey = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR);
-    if (!colGrey.IsOk() || colGrey == colLabel) colGrey = wxColour(160, 160, 160);
-    SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR, colGrey);
+    // Disabled: the label (and a drop-down's arrow) in the greyed colour for
+    // the time of this button. The look draws them in its disabled-label
+    // colour, which it sets to the label colour itself on this platform.
+    const wxColour colDisabled = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR);
+    SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, GreyedLabelColour());
     wxRibbonAUIArtProvider::DrawButtonBarButton(dc, pWnd, rect, eKind, nState, strLabel, bmpLarge, bmpSmall);
-    SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR, colLabel);
+    SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, colDisabled);
+}
+
+wxColour CMyRibbonArtProvider::GreyedLabelColour() const
+{
+    // The desktop's greyed text, as on the greyed check boxes beside the
+    // buttons; a fixed grey where the desktop's is no lighter than a label.
+    const wxColour colLabel = GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR);
+    const wxColour colGrey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    auto luminance = [](const wxColour& c) { return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000; };
+    if (colGrey.IsOk() && colLabel.IsOk() && std::abs(luminance(colGrey) - luminance(colLabel)) >= 64) return colGrey;
+    return wxColour(160, 160, 160);
+}
+
+namespace {
+
+// Moves a tooltip window that has come to lie partly off its monitor back
+// onto it, after each change of its size.
+void OnToolTipAllocated(GtkWidget* pWindow, GdkRectangle*, gpointer)
+{
+    GdkWindow* pGdk = gtk_widget_get_window(pWindow);
+    if (!pGdk || !gtk_widget_get_mapped(pWindow)) return;
+    GdkMonitor* pMonitor = gdk_display_get_monitor_at_window(gdk_window_get_display(pGdk), pGdk);
+    if (!pMonitor) return;
+    GdkRectangle rcMonitor;
+    gdk_monitor_get_geometry(pMonitor, &rcMonitor);
+    int x = 0, y = 0;
+    gdk_window_get_root_origin(pGdk, &x, &y);
+    const int nWidth = gdk_window_get_width(pGdk), nHeight = gdk_window_get_height(pGdk);
+    const int xFit = std::max(rcMonitor.x, std::min(x, rcMonitor.x + rcMonitor.width - nWidth));
+    const int yFit = std::max(rcMonitor.y, std::min(y, rcMonitor.y + rcMonitor.height - nHeight));
+    if (xFit != x || yFit != y) gdk_window_move(pGdk, xFit, yFit);
+}
+
+} // namespace
+
+void KeepToolTipsOnScreen()
+{
+    // The toolkit shows every tooltip of a display in one window of its own,
+    // made when the first is shown. Given a new text while it is up, it keeps
+    // the window where it placed it for the old text (also when it shows it
+    // again, placed for the size it had): a longer text ran off the screen.
+    static const char* const kWatched = "terravane-tooltip-kept-on-screen";
+    GList* pList = gtk_window_list_toplevels();
+    for (GList* p = pList; p; p = p->next) {
+        GtkWindow* pWindow = GTK_WINDOW(p->data);
+        if (gtk_window_get_type_hint(pWindow) != GDK_WINDOW_TYPE_HINT_TOOLTIP ||
+            g_object_get_data(G_OBJECT(pWindow), kWatched))
+            continue;
+        g_object_set_data(G_OBJECT(pWindow), kWatched, pWindow);
+        g_signal_connect_after(pWindow, "size-allocate", G_CALLBACK(OnToolTipAllocated), nullptr);
+        g_signal_connect_after(
+            pWindow, "map", G_CALLBACK(+[](GtkWidget* pWnd, gpointer) { OnToolTipAllocated(pWnd, nullptr, nullptr); }),
+            nullptr);
+    }
+    g_list_free(pList);
+}
+
+CMyRibbonButtonBar::CMyRibbonButtonBar(wxWindow* pParent) : CSharedAttributes(pParent)
+{
+    // Bound handlers run before the bar's own: the pointer is known when the
+    // bar sets the tooltip of the button under it.
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        m_ptPointer = event.GetPosition();
+        event.Skip();
+    });
+}
+
+int CMyRibbonButtonBar::GetButtonAt(const wxPoint& pt) const
+{
+    for (size_t n = 0; n < GetButtonCount(); ++n) {
+        const int nId = GetItemId(GetItem(n));
+        if (GetItemRect(nId).Contains(pt)) return nId;
+    }
+    return wxID_NONE;
+}
+
+void CMyRibbonButtonBar::DoSetToolTipText(const wxString& strHelp)
+{
+    // The bar sets the help text of the button under the pointer: the window
+    // that holds the ribbon may say more for the button's present state.
+    wxString strTip = strHelp;
+    const int nId = GetButtonAt(m_ptPointer);
+    if (nId != wxID_NONE)
+        if (auto* pSource = dynamic_cast<const IRibbonToolTips*>(wxGetTopLevelParent(this)))
+            strTip = pSource->GetButtonToolTip(nId, strHelp);
+    if (GetToolTip() && GetToolTipText() == strTip) return; // as it is: not set again on every move
+    // One tooltip serves every button of the bar: a new text while it is up.
+    KeepToolTipsOnScreen();
+    CSharedAttributes::DoSetToolTipText(strTip);
 }
 
 CMyMFCRibbonBar::CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle)

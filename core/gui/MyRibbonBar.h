@@ -66,10 +66,34 @@ public:
     using CSharedAttributes::CSharedAttributes;
 };
 
+// What a ribbon button's tooltip says in the button's present state; the
+// top-level window that holds the ribbon answers (a disabled command says
+// why). strHelp is the text the button was made with.
+class IRibbonToolTips {
+public:
+    virtual ~IRibbonToolTips() = default;
+    virtual wxString GetButtonToolTip(int nId, const wxString& strHelp) const = 0;
+};
+
+// A button bar whose tooltips come from the window that holds the ribbon
+// (IRibbonToolTips) and lie whole on the screen.
 class CMyRibbonButtonBar : public CSharedAttributes<wxRibbonButtonBar> {
 public:
-    using CSharedAttributes::CSharedAttributes;
+    explicit CMyRibbonButtonBar(wxWindow* pParent);
+    // The button at a point of the bar, or wxID_NONE.
+    int GetButtonAt(const wxPoint& pt) const;
+
+protected:
+    void DoSetToolTipText(const wxString& strHelp) override;
+
+private:
+    wxPoint m_ptPointer{-1, -1};
 };
+
+// Keeps the toolkit's tooltip windows made so far whole on their monitor,
+// from now on (moved back onto it after a change of size). Cheap to call
+// again.
+void KeepToolTipsOnScreen();
 
 // The ribbon's look with two additions: a button whose command is ticked
 // shows pressed (whatever its kind: plain, drop-down or hybrid), and a
@@ -89,6 +113,9 @@ public:
     static long ShownState(wxRibbonButtonKind eKind, long nState);
 
 private:
+    // The colour of a disabled button's label.
+    wxColour GreyedLabelColour() const;
+
     std::map<wxString, long> m_mapDrawn;
 };
 

@@ -11,7 +11,7 @@ TEST(CommandTable, ARangeIsMadeWhenLookedUpAndTheLaterAttachmentWins)
     int nRun = 0;
     commands.AttachEach(100, 199, [&](int nId) {
         ++nMade;
-        return SCommand{[&nRun, nId] { nRun = nId; }, {}, [nId] { return nId % 2; }};
+        return SCommand{[&nRun, nId] { nRun = nId; }, {}, [nId] { return nId % 2; }, {}};
     });
     EXPECT_EQ(nMade, 0);
     EXPECT_EQ(commands.Find(99), nullptr);
@@ -30,4 +30,28 @@ TEST(CommandTable, ARangeIsMadeWhenLookedUpAndTheLaterAttachmentWins)
     EXPECT_EQ(nRun, -120);
     ASSERT_TRUE(commands.Execute(150)); // outside the later range
     EXPECT_EQ(nRun, 150);
+}
+
+TEST(CommandTable, ACommandHeldBackByItsRuleSaysWhyWhileItIs)
+{
+    CCommandTable commands;
+    bool bOn = false;
+    commands.Attach(
+        7, [] {}, [&bOn] { return bOn; });
+    EXPECT_EQ(commands.GetWhyDisabled(7), ""); // no reason given
+    commands.SetWhyDisabled(7, [] { return std::string("Switched off"); });
+    EXPECT_EQ(commands.GetWhyDisabled(7), "Switched off");
+    bOn = true;
+    EXPECT_EQ(commands.GetWhyDisabled(7), "");
+    // Nothing attached, or no rule: nothing to say.
+    commands.SetWhyDisabled(8, [] { return std::string("x"); });
+    EXPECT_EQ(commands.GetWhyDisabled(8), "");
+    commands.Attach(9, [] {});
+    commands.SetWhyDisabled(9, [] { return std::string("x"); });
+    EXPECT_EQ(commands.GetWhyDisabled(9), "");
+    // Attached again, the command starts without one.
+    bOn = false;
+    commands.Attach(
+        7, [] {}, [&bOn] { return bOn; });
+    EXPECT_EQ(commands.GetWhyDisabled(7), "");
 }

@@ -705,3 +705,45 @@ TEST_F(ViewCommandsTest, UnknownIdsAreNotTheViews)
 }
 
 } // namespace
+
+// A command that its rule disables says why: the settings that, changed,
+// would enable it (the fewest of them, one line each); the reason always
+// agrees with the rule, and an enabled command says nothing.
+TEST_F(ViewCommandsTest, ADisabledCommandSaysWhichSettingsWouldEnableIt)
+{
+    COptions& o = m_host.m_options;
+    m_host.m_setHandlers = {32934, 388, 389, 431};
+    const std::string strSatellites = "Satellites are not shown: turn them on with Satellite > Show";
+    const std::string strFlat = "Only on the rectangular map: choose Home > Rectangular";
+    const std::string strClock = "The clock is not shown: turn it on with Clock > Show";
+    for (int nId : {32934, 388, 389, 32941, 32942})
+        EXPECT_EQ(m_commands.GetWhyDisabled(nId), "") << nId;
+    o.m_standard.bSatellites = false;
+    for (int nId : {32934, 388, 389, 32941, 32942, 32974})
+        EXPECT_EQ(m_commands.GetWhyDisabled(nId), strSatellites) << nId;
+    // The layer's own switch has no rule.
+    EXPECT_EQ(m_commands.GetWhyDisabled(387), "");
+
+    // Two settings wanted: both, and no other that is off too.
+    o.m_map.nProjection = 1;
+    o.m_standard.bClock = false;
+    EXPECT_EQ(m_commands.GetWhyDisabled(32863), strFlat + "\n" + strClock);
+    EXPECT_EQ(m_commands.GetWhyDisabled(32780), strFlat); // "Borders"
+    EXPECT_EQ(m_commands.GetWhyDisabled(32871), "");      // the range slider: enabled here
+    o.m_map.nProjection = 0;
+    EXPECT_EQ(m_commands.GetWhyDisabled(32863), strClock);
+    EXPECT_EQ(m_commands.GetWhyDisabled(32871), "Only on the great-circle map: choose Home > Great Circle");
+
+    // A rule over what no setting changes gives no reason.
+    m_host.m_bAuroraValid = false;
+    EXPECT_FALSE(m_commands.IsEnabled(431));
+    EXPECT_EQ(m_commands.GetWhyDisabled(431), "");
+
+    // A command with a reason is disabled.
+    for (const SViewCommand& cmd : GetViewCommandTable()) {
+        if (!cmd.pfnEnable) continue;
+        if (!m_commands.GetWhyDisabled(cmd.nId).empty()) {
+            EXPECT_FALSE(m_commands.IsEnabled(cmd.nId)) << cmd.nId;
+        }
+    }
+}

@@ -1,0 +1,487 @@
+// The ribbon as drawn on a real screen: every element of a command with an
+// enabling rule is drawn in the state the update pass gives it (greyed while
+// disabled, as it looks when enabled only while a click acts), a disabled
+// command's tooltip says why where the program has a reason, and a tooltip
+// lies whole on the screen. Runs on a private desktop (PrivateDesktop.h) of
+// 1920 x 1080 pixels and reads the pixels the X server shows.
+//
+// Nothing here depends on the fonts: a label's look is measured as its
+// contrast (how much darker than its own background its darkest pixel is),
+// and a disabled label is told from an enabled one by comparing that with
+// the contrast of labels that are always enabled, measured on the same
+// screen.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Options.h"
+#include "core/gui/MyRibbonBar.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
+#include "shell/MainFrame.h"
+#include "shell/RibbonTable.h"
+#include "shell/TerravaneApp.h"
+#include "shell/TerravaneView.h"
+#include "support/TestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+// A pixel's luminance, 0..255.
+int Luminance(const wxImage& image, int x, int y)
+{
+    return (299 * image.GetRed(x, y) + 587 * image.GetGreen(x, y) + 114 * image.GetBlue(x, y)) / 1000;
+}
+
+// How much darker than the region's background (its most frequent colour)
+// its darkest pixel is: a label's ink against its face. 0 for no picture.
+int Contrast(const wxImage& image)
+{
+    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return 0;
+    std::map<unsigned long, int> mapCount;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            ++mapCount[(static_cast<unsigned long>(image.GetRed(x, y)) << 16) |
+                       (static_cast<unsigned long>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y)];
+    const auto itBack = std::max_element(mapCount.begin(), mapCount.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    const unsigned long nBack = itBack->first;
+    const int nBackLum = (299 * static_cast<int>(nBack >> 16) + 587 * static_cast<int>((nBack >> 8) & 0xFF) +
+                          114 * static_cast<int>(nBack & 0xFF)) /
+                         1000;
+    int nDarkest = 255;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            nDarkest = std::min(nDarkest, Luminance(image, x, y));
+    return std::max(0, nBackLum - nDarkest);
+}
+
+// The part of a window on the screen, as the X server shows it.
+wxImage Grab(wxWindow* pWnd, const wxRect& rcClient)
+{
+    return guitest::GrabScreen(wxRect(pWnd->ClientToScreen(rcClient.GetPosition()), rcClient.GetSize()));
+}
+
+// Where a ribbon button draws its label (and drop-down arrow): below the
+// icon of a large button, right of the icon of a small one; inset from the
+// border that a pressed button has.
+wxRect ButtonLabelRect(const wxRect& rc)
+{
+    constexpr int kLargeIcon = 32, kSmallIcon = 16, kPadding = 2;
+    wxRect rcLabel = rc;
+    if (rc.height > kLargeIcon + 2 * kPadding + 4) {
+        rcLabel.y += kPadding + kLargeIcon + kPadding;
+        rcLabel.height = rc.GetBottom() - rcLabel.y;
+    } else {
+        rcLabel.x += kPadding + kSmallIcon + kPadding;
+        rcLabel.width = rc.GetRight() - rcLabel.x;
+    }
+    rcLabel.Deflate(2);
+    return rcLabel;
+}
+
+// The label part of a check box: its right end, as wide as its text.
+wxRect CheckLabelRect(wxCheckBox* pCheck)
+{
+    wxClientDC dc(pCheck);
+    dc.SetFont(pCheck->GetFont());
+    const wxSize sizeText = dc.GetTextExtent(pCheck->GetLabelText());
+    const wxSize size = pCheck->GetClientSize();
+    const int nWidth = std::min(size.x, sizeText.x + 2);
+    return wxRect(size.x - nWidth, 0, nWidth, size.y);
+}
+
+// The tooltip windows on the screen, as screen rectangles.
+std::vector<wxRect> ShownToolTips()
+{
+    std::vector<wxRect> arc;
+    GList* pList = gtk_window_list_toplevels();
+    for (GList* p = pList; p; p = p->next) {
+        GtkWindow* pWindow = GTK_WINDOW(p->data);
+        if (!gtk_widget_get_mapped(GTK_WIDGET(pWindow)) ||
+            gtk_window_get_type_hint(pWindow) != GDK_WINDOW_TYPE_HINT_TOOLTIP)
+            continue;
+        GdkWindow* pGdk = gtk_widget_get_window(GTK_WIDGET(pWindow));
+        if (!pGdk) continue;
+        int x = 0, y = 0;
+        gdk_window_get_origin(pGdk, &x, &y);
+        arc.emplace_back(x, y, gdk_window_get_width(pGdk), gdk_window_get_height(pGdk));
+    }
+    g_list_free(pList);
+    return arc;
+}
+
+bool IsElementRow(const SRibbonRow& row)
+{
+    if (row.nDepth != 2 || row.nId == 0) return false;
+    switch (row.eKind) {
+    case ERibbonKind::Button:
+    case ERibbonKind::SmallButton:
+    case ERibbonKind::Hybrid:
+    case ERibbonKind::DropDown:
+    case ERibbonKind::SmallDropDown:
+    case ERibbonKind::Link:
+    case ERibbonKind::CheckBox:
+    case ERibbonKind::Slider:
+    case ERibbonKind::Combo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class RibbonStateTest : public guitest::CDesktopProgramTest {
+protected:
+    void SetUp() override
+    {
+        CDesktopProgramTest::SetUp();
+        if (!m_pFrame) return;
+        // The pointer rests on the map, away from the ribbon.
+        auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
+        ASSERT_NE(pMap, nullptr);
+        m_sim.MouseMove(pMap->ClientToScreen(wxPoint(600, 400)));
+        guitest::RunFor(100);
+    }
+
+    // The tab that holds pWnd shown, its states taken from the commands and
+    // painted (a tab already shown is as Settle left it).
+    void ShowPageOf(wxWindow* pWnd)
+    {
+        for (wxWindow* p = pWnd; p; p = p->GetParent())
+            if (auto* pPage = dynamic_cast<wxRibbonPage*>(p)) {
+                if (m_pFrame->GetRibbonBar()->GetActivePage() != m_pFrame->GetRibbonBar()->GetPageNumber(pPage)) {
+                    m_pFrame->GetRibbonBar()->SetActivePage(pPage);
+                    Settle();
+                }
+                break;
+            }
+    }
+
+    // Lets the update pass run and the ribbon paint.
+    void Settle()
+    {
+        guitest::RunFor(250);
+        wxTheApp->ProcessIdle();
+        m_pFrame->GetRibbonBar()->Refresh();
+        m_pFrame->GetRibbonBar()->Update();
+        guitest::RunFor(50);
+    }
+
+    // Every element of a command that has an enabling rule (or that cannot
+    // be used in this installation), with its row.
+    std::vector<std::pair<const SRibbonRow*, CMainFrame::SElement>> RuledElements()
+    {
+        std::vector<std::pair<const SRibbonRow*, CMainFrame::SElement>> a;
+        std::set<int> setSeen;
+        for (const SRibbonRow& row : GetRibbonTable()) {
+            if (!IsElementRow(row) || !setSeen.insert(row.nId).second) continue;
+            const SCommand* pCommand = m_pFrame->GetCommands().Find(row.nId);
+            const bool bRule = pCommand && pCommand->fnEnable;
+            if (!bRule && m_pFrame->GetUnavailableText(row.nId).empty()) continue;
+            for (const CMainFrame::SElement& e : m_pFrame->FindElements(row.nId)) {
+                if (e.pToolBar || e.bBuiltIn) continue; // quick-access buttons: the toolkit's own tools
+                if (e.pButtonBar && !e.pButtonBar->GetItemById(row.nId)) continue; // hidden (update button)
+                a.emplace_back(e.pRow ? e.pRow : &row, e);
+            }
+        }
+        return a;
+    }
+
+    // The contrasts of labels that are always enabled: a ribbon button's
+    // ("Appearance" on the Home tab) and a text of the toolkit's (the
+    // "Zoom:" label beside it).
+    void MeasureReferences()
+    {
+        Settle();
+        for (const CMainFrame::SElement& e : m_pFrame->FindElements(334))
+            if (e.pButtonBar && e.pButtonBar->GetItemById(334)) {
+                ShowPageOf(e.pButtonBar);
+                m_nButtonRef = Contrast(Grab(e.pButtonBar, ButtonLabelRect(e.pButtonBar->GetItemRect(334))));
+                break;
+            }
+        wxRibbonPanel* pPanel = m_pFrame->GetRibbonBar()->FindPanel("Home", "Projection");
+        ASSERT_NE(pPanel, nullptr);
+        ForEachDescendant(pPanel, [&](wxWindow* pWnd) {
+            if (auto* pText = dynamic_cast<wxStaticText*>(pWnd); pText && pText->GetLabel() == "Zoom:")
+                m_nTextRef = Contrast(Grab(pText, wxRect(pText->GetClientSize())));
+        });
+        std::cout << "Label contrast of enabled references: button " << m_nButtonRef << ", text " << m_nTextRef
+                  << std::endl;
+        ASSERT_GT(m_nButtonRef, 60) << "the reference button's label was not found on the screen";
+        ASSERT_GT(m_nTextRef, 60) << "the reference text was not found on the screen";
+    }
+
+    struct SDrawn {
+        std::string strWhat; // element and part
+        int nContrast = -1;  // -1: not measured by pixels (the toolkit's sensitivity)
+        bool bLooksEnabled = false;
+    };
+
+    // How each part of an element looks on the screen.
+    std::vector<SDrawn> Measure(const SRibbonRow& row, const CMainFrame::SElement& e)
+    {
+        std::vector<SDrawn> a;
+        const std::string strName = std::to_string(row.nId) + " \"" + row.pszLabel + "\"";
+        auto judge = [](int nContrast, int nRef) { return 2 * nContrast >= nRef; };
+        if (e.pButtonBar) {
+            ShowPageOf(e.pButtonBar);
+            const int n = Contrast(Grab(e.pButtonBar, ButtonLabelRect(e.pButtonBar->GetItemRect(row.nId))));
+            a.push_back({strName, n, judge(n, m_nButtonRef)});
+            return a;
+        }
+        if (!e.pWnd) return a;
+        ShowPageOf(e.pWnd);
+        if (auto* pCheck = dynamic_cast<wxCheckBox*>(e.pWnd)) {
+            const int n = Contrast(Grab(pCheck, CheckLabelRect(pCheck)));
+            a.push_back({strName, n, judge(n, m_nTextRef)});
+            return a;
+        }
+        // A slider or a combo box: the toolkit draws its own state; its label
+        // in front is a text of its own.
+        a.push_back({strName + " control", -1, gtk_widget_is_sensitive(e.pWnd->GetHandle()) != FALSE});
+        if (wxSizer* pLine = e.pWnd->GetContainingSizer())
+            for (wxSizerItem* pItem : pLine->GetChildren())
+                if (auto* pText = dynamic_cast<wxStaticText*>(pItem->GetWindow())) {
+                    const int n = Contrast(Grab(pText, wxRect(pText->GetClientSize())));
+                    a.push_back({strName + " label", n, judge(n, m_nTextRef)});
+                }
+        return a;
+    }
+
+    // Sets the options to a state of the layers and lets the ribbon follow.
+    void SetLayers(bool bOn)
+    {
+        COptions& o = wxGetApp().m_options;
+        o.m_map.nProjection = bOn ? 0 : 1;
+        o.m_standard.bClock = o.m_standard.bGreyline = o.m_standard.bLocator = o.m_standard.bMoon = bOn;
+        o.m_standard.bPrefixes = o.m_standard.bAurora = o.m_standard.bSatellites = bOn;
+        o.m_stations.bEnable = o.m_mouse.bEnable = o.m_space.bEnable = o.m_locator.bShowTrack = bOn;
+        m_pFrame->RebuildProjectionPanel();
+        Settle();
+    }
+
+    // The elements whose look differs from their command's state; prints
+    // each element's figures.
+    int CountMismatches(const char* pszState, std::ostringstream& report)
+    {
+        int nMismatches = 0, nParts = 0;
+        for (const auto& [pRow, e] : RuledElements()) {
+            const bool bEnabled = m_pFrame->GetCommands().IsEnabled(pRow->nId);
+            for (const SDrawn& d : Measure(*pRow, e)) {
+                ++nParts;
+                const bool bMatch = d.bLooksEnabled == bEnabled;
+                if (!bMatch) {
+                    ++nMismatches;
+                    report << "  " << pszState << ": " << d.strWhat << " is " << (bEnabled ? "enabled" : "disabled")
+                           << " but drawn " << (d.bLooksEnabled ? "enabled" : "disabled") << " (contrast "
+                           << d.nContrast << ")\n";
+                }
+            }
+        }
+        std::cout << pszState << ": " << nParts << " element parts of ruled commands, " << nMismatches
+                  << " drawn in another state than the update pass gives" << std::endl;
+        return nMismatches;
+    }
+
+    int m_nButtonRef = 0;
+    int m_nTextRef = 0;
+    wxUIActionSimulator m_sim;
+};
+
+} // namespace
+
+// Every element of a command with an enabling rule, with the layers on and
+// with them off, is drawn in its command's state: its label greyed while the
+// command is disabled and drawn as an enabled label's while it is enabled.
+TEST_F(RibbonStateTest, EveryRuledElementIsDrawnInTheStateTheUpdatePassGives)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop(kScreenWidth, kScreenHeight);
+    MeasureReferences();
+    std::ostringstream report;
+    SetLayers(true);
+    int nMismatches = CountMismatches("layers on, flat map", report);
+    SetLayers(false);
+    nMismatches += CountMismatches("layers off, great-circle map", report);
+    std::cout << report.str();
+    EXPECT_EQ(nMismatches, 0) << report.str();
+}
+
+// With the satellites off, the Satellite tab's "Main...", "Other..." and
+// "Select Data Set" (and the rest of the tab's satellite commands) are drawn
+// greyed, as light as a greyed check box beside them, and much lighter than
+// when the satellites are on; their tooltip says why.
+TEST_F(RibbonStateTest, SatelliteCommandsAreGreyedAndSayWhyWhileSatellitesAreOff)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop(kScreenWidth, kScreenHeight);
+    COptions& o = wxGetApp().m_options;
+    auto buttonOf = [&](int nId) {
+        for (const CMainFrame::SElement& e : m_pFrame->FindElements(nId))
+            if (e.pButtonBar && e.pButtonBar->GetItemById(nId)) return e.pButtonBar;
+        return static_cast<wxRibbonButtonBar*>(nullptr);
+    };
+    auto contrastOf = [&](int nId) {
+        wxRibbonButtonBar* pBar = buttonOf(nId);
+        ShowPageOf(pBar);
+        return Contrast(Grab(pBar, ButtonLabelRect(pBar->GetItemRect(nId))));
+    };
+    wxCheckBox* pIcon = nullptr;
+    for (const CMainFrame::SElement& e : m_pFrame->FindElements(32941))
+        if (auto* p = dynamic_cast<wxCheckBox*>(e.pWnd)) pIcon = p;
+    ASSERT_NE(pIcon, nullptr);
+
+    std::map<int, int> mapOn, mapOff;
+    o.m_standard.bSatellites = true;
+    Settle();
+    for (int nId : {32934, 388, 389, 32940}) {
+        ASSERT_NE(buttonOf(nId), nullptr) << nId;
+        ASSERT_TRUE(m_pFrame->GetCommands().IsEnabled(nId)) << nId;
+        mapOn[nId] = contrastOf(nId);
+    }
+    o.m_standard.bSatellites = false;
+    Settle();
+    // The tab as the user sees it, for a look.
+    wxRibbonBar* pRibbon = m_pFrame->GetRibbonBar();
+    guitest::GrabScreen(wxRect(pRibbon->GetScreenPosition(), pRibbon->GetSize()))
+        .SaveFile(wxString((tvtest::OutputDir() / "ribbon-satellites-off.png").string()), wxBITMAP_TYPE_PNG);
+    const int nCheckOff = Contrast(Grab(pIcon, CheckLabelRect(pIcon)));
+    for (int nId : {32934, 388, 389, 32940}) {
+        EXPECT_FALSE(m_pFrame->GetCommands().IsEnabled(nId)) << nId;
+        mapOff[nId] = contrastOf(nId);
+        std::cout << nId << ": label contrast " << mapOn[nId] << " with the satellites on, " << mapOff[nId]
+                  << " off (the greyed check box \"Icon\": " << nCheckOff << ")" << std::endl;
+        EXPECT_LT(2 * mapOff[nId], mapOn[nId]) << nId << " is not greyed while disabled";
+        EXPECT_LT(mapOff[nId], nCheckOff + 40) << nId << " is darker than the greyed check box beside it";
+    }
+
+    // The tooltip of a greyed button says why, when the pointer is on it.
+    for (int nId : {32934, 389}) {
+        wxRibbonButtonBar* pBar = buttonOf(nId);
+        const wxRect rc = pBar->GetItemRect(nId);
+        const wxPoint pt = pBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3));
+        m_sim.MouseMove(pt - wxPoint(4, 0));
+        guitest::RunFor(50);
+        m_sim.MouseMove(pt);
+        EXPECT_TRUE(guitest::RunUntil([&] { return !ShownToolTips().empty(); }, 5000)) << nId << ": no tooltip";
+        const std::string strTip = pBar->GetToolTipText().utf8_string();
+        std::cout << nId << " tooltip: " << strTip << std::endl;
+        EXPECT_NE(strTip.find("atellite"), std::string::npos) << nId << ": " << strTip;
+        EXPECT_EQ(strTip, m_pFrame->GetToolTipNow(nId, "")) << nId;
+    }
+    // The check boxes beside them too.
+    EXPECT_EQ(pIcon->GetToolTipText().utf8_string(), m_pFrame->GetToolTipNow(32941, ""));
+    EXPECT_NE(pIcon->GetToolTipText().Find("atellite"), wxNOT_FOUND) << pIcon->GetToolTipText();
+
+    // Shown again, they act and their tooltips are their own.
+    o.m_standard.bSatellites = true;
+    Settle();
+    EXPECT_EQ(pIcon->GetToolTipText(), "Show the satellite icon");
+}
+
+// The tooltip of Home > Online > "Help" (no web address in this program
+// folder: a long text) lies whole on the 1920-pixel screen, also when the
+// pointer comes to it from "Donate" beside it while that one's tooltip is
+// up; so does every tooltip met on the way across the Home tab.
+TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop(kScreenWidth, kScreenHeight);
+    wxRibbonButtonBar* pBar = nullptr;
+    for (const CMainFrame::SElement& e : m_pFrame->FindElements(360))
+        if (e.pButtonBar && e.pButtonBar->GetItemById(360) && e.pButtonBar->GetItemById(32922)) pBar = e.pButtonBar;
+    ASSERT_NE(pBar, nullptr);
+    ShowPageOf(pBar);
+    const wxRect rcScreen(0, 0, kScreenWidth, kScreenHeight);
+    auto centre = [&](int nId) {
+        const wxRect rc = pBar->GetItemRect(nId);
+        return pBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3));
+    };
+    int nChecked = 0;
+    std::ostringstream report;
+    auto checkTips = [&](const char* pszWhere) {
+        for (const wxRect& rc : ShownToolTips()) {
+            ++nChecked;
+            if (!rcScreen.Contains(rc))
+                report << pszWhere << ": tooltip at " << rc.x << "," << rc.y << " " << rc.width << "x" << rc.height
+                       << " (\"" << pBar->GetToolTipText() << "\")\n";
+        }
+    };
+
+    // The pointer rests on the map until no tooltip is up.
+    auto away = [&] {
+        m_sim.MouseMove(wxPoint(kScreenWidth / 2, kScreenHeight - 200));
+        EXPECT_TRUE(guitest::RunUntil([&] { return ShownToolTips().empty(); }, 5000));
+    };
+    // The pointer on a button until its own tooltip is up (the bar's text is
+    // the button's and a tooltip window is mapped), then a moment more.
+    auto hover = [&](int nId, wxPoint pt) {
+        m_sim.MouseMove(pt);
+        guitest::RunFor(30);
+        m_sim.MouseMove(pt + wxPoint(1, 0));
+        const bool bUp = guitest::RunUntil(
+            [&] {
+                return !ShownToolTips().empty() &&
+                       pBar->GetToolTipText().utf8_string() ==
+                           m_pFrame->GetToolTipNow(nId, pBar->GetToolTipText().utf8_string());
+            },
+            5000);
+        guitest::RunFor(300);
+        return bUp;
+    };
+
+    // From "Donate" (its tooltip up, placed for its own text) to "Help"
+    // beside it, as a hand moves.
+    away();
+    ASSERT_TRUE(hover(32922, centre(32922))) << "no tooltip on Donate";
+    checkTips("on Donate");
+    const wxPoint ptFrom = centre(32922), ptTo = centre(360);
+    for (int x = ptFrom.x; x <= ptTo.x; x += 4) {
+        m_sim.MouseMove(wxPoint(x, ptFrom.y));
+        guitest::RunFor(20);
+    }
+    EXPECT_TRUE(hover(360, ptTo)) << "the tooltip of Help did not come up: " << pBar->GetToolTipText();
+    checkTips("from Donate to Help");
+
+    // Straight onto "Help".
+    away();
+    EXPECT_TRUE(hover(360, ptTo)) << "no tooltip on Help";
+    checkTips("onto Help");
+
+    // Every button of the Home tab, left to right, the tooltips kept up.
+    away();
+    std::vector<std::pair<int, wxPoint>> aButtons;
+    ForEachDescendant(pBar->GetParent()->GetParent(), [&](wxWindow* pWnd) {
+        auto* pOther = dynamic_cast<wxRibbonButtonBar*>(pWnd);
+        if (!pOther) return;
+        for (size_t n = 0; n < pOther->GetButtonCount(); ++n) {
+            const int nId = pOther->GetItemId(pOther->GetItem(n));
+            const wxRect rc = pOther->GetItemRect(nId);
+            aButtons.emplace_back(nId, pOther->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3)));
+        }
+    });
+    std::sort(aButtons.begin(), aButtons.end(), [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
+    for (const auto& [nId, pt] : aButtons) {
+        m_sim.MouseMove(pt);
+        guitest::RunFor(700);
+        checkTips(("on " + std::to_string(nId)).c_str());
+    }
+    std::cout << nChecked << " tooltip sightings checked" << std::endl;
+    EXPECT_GT(nChecked, 10);
+    EXPECT_TRUE(report.str().empty()) << report.str();
+}
