@@ -95,7 +95,7 @@ void AttachSwitches(CMainFrame& frame)
             },
             [&frame] { return !frame.IsFullScreen(); },
             [nValue] { return Options().m_nVisualStyle == nValue ? 1 : 0; });
-        commands.SetWhyDisabled(nId, [] { return std::string("Not in full screen: leave it with Ctrl+L or Escape"); });
+        commands.SetWhyDisabled(nId, [] { return std::string(g_pszNotInFullScreen); });
     }
 }
 

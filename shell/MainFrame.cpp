@@ -604,8 +604,7 @@ void CMainFrame::AttachOwnCommands()
         ID_GREAT_CIRCLE, [this] { m_pView->OnProjectionToggle(); }, [this] { return !m_fullscreen.bEnabled; },
         [] { return wxGetApp().m_options.GetProjection() == EProjection::Azimuthal ? 1 : 0; });
     for (int nId : {ID_STANDARD, ID_GREAT_CIRCLE})
-        m_commands.SetWhyDisabled(nId,
-                                  [] { return std::string("Not in full screen: leave it with Ctrl+L or Escape"); });
+        m_commands.SetWhyDisabled(nId, [] { return std::string(g_pszNotInFullScreen); });
     m_commands.Attach(ID_RESTART_GRAPHICS, [this] { OnRestartGraphics(); });
     m_commands.Attach(ID_APP_ABOUT, [] { wxGetApp().OnAppAbout(); });
     m_commands.Attach(ID_RIBBON_MINIMIZE, [this] { m_pRibbon->ShowPanels(!m_pRibbon->ArePanelsShown()); });
@@ -620,6 +619,8 @@ std::string CMainFrame::GetUnavailableText(int nId) const
     const SCommand* pCommand = m_commands.Find(nId);
     return pCommand && pCommand->fnAction ? std::string() : std::string(g_pszNotAvailable);
 }
+
+const char* const g_pszNotInFullScreen = "Not in full screen: leave it with Ctrl+L or Escape";
 
 std::string CMainFrame::GetToolTipNow(int nId, const std::string& strTip) const
 {

@@ -38,6 +38,9 @@ struct SViewCommandRouting;
 class wxComboBox;
 class wxMenu;
 
+// Why a command that full screen holds back is disabled (its tooltip).
+extern const char* const g_pszNotInFullScreen;
+
 // Icons of the ribbon decoded ahead, by name and size.
 using CIconImages = std::map<std::pair<std::string, int>, wxImage>;
 
