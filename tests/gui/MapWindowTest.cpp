@@ -11,7 +11,6 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "astro/Sunlight.h"
@@ -82,15 +81,13 @@ protected:
     template <class Fn>
     bool PaintUntil(Fn bDone, int nTimeoutMs)
     {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-        for (;;) {
-            m_pWnd->Refresh(false);
-            m_pWnd->Update();
-            wxYield();
-            if (bDone()) return true;
-            if (std::chrono::steady_clock::now() >= tEnd) return false;
-            wxMilliSleep(20); // polling for the paint, with a deadline
-        }
+        return tvtest::RunUntil(
+            [&] {
+                m_pWnd->Refresh(false);
+                m_pWnd->Update();
+                return bDone();
+            },
+            nTimeoutMs);
     }
     // Waits for a paint that did every pass asked of the window (the screen
     // read after it shows that frame: GrabScreen waits until the X server

@@ -8,7 +8,6 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "core/AtomicFile.h"
@@ -166,11 +165,7 @@ TEST_F(PanelsOnScreenTest, ScrollerStartsMovesAndStops)
     // Placed along the bottom, it repaints as the text moves.
     pStrip->SetSize(0, 0, 800, pStrip->GetStripPixels());
     const int nPaints = pStrip->GetPaintCount();
-    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pStrip->GetPaintCount() < nPaints + 5 && std::chrono::steady_clock::now() < tDeadline) {
-        wxYield();
-        wxMilliSleep(10);
-    }
+    tvtest::RunUntil([&] { return pStrip->GetPaintCount() >= nPaints + 5; }, 10000);
     EXPECT_GE(pStrip->GetPaintCount(), nPaints + 5);
     const gfx::CBitmap shot = pStrip->RenderToBitmap();
     WriteFileAtomic(tvtest::OutputDir() / "text_scroller.png", gfx::EncodePng(shot));
