@@ -158,6 +158,10 @@ struct CMapImageChoice {
     bool bCustom = false; // the user's own day map
 };
 
+// The longest the window waits for an image file to be read and decoded:
+// the largest shipped maps take well under a second.
+constexpr int kImageWaitMs = 10000;
+
 class CTerravaneWnd {
 public:
     // Resource ids of the two built-in day maps and of the icons.
@@ -452,6 +456,10 @@ public:
         other.m_prefetchNight.job.reset();
     }
     int GetPrefetchesTaken() const { return m_nPrefetchesTaken; }
+    // The longest the window waits for an image file to be read and decoded
+    // (kImageWaitMs); a test sets its own, longer for a slow build, shorter
+    // for a decode it holds on purpose.
+    void SetImageWaitMs(int nWaitMs) { m_nImageWaitMs = nWaitMs; }
     // Whether every map started ahead has finished decoding, waiting at most
     // nWaitMs for each (tests).
     bool ArePrefetchesReady(int nWaitMs = 0) const
@@ -627,6 +635,7 @@ protected:
     // The custom map file that failed at the first paint: the default map is
     // shown for it until a reload (the user's choice) tries it again.
     std::string m_strFailedCustomMap;
+    int m_nImageWaitMs = kImageWaitMs;
     bool m_bSingleFrame = false;
     // The last recalculation drew into the window's target (a single frame):
     // the redraw pass shifts it there.

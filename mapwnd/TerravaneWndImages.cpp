@@ -19,9 +19,6 @@ namespace {
 
 constexpr const char* kDefaultDayMap = "DefaultTerravaneNE1.jpg";
 constexpr const char* kNightMap = "BlackMarble.jpg";
-// The longest the window waits for an image file to be read and decoded:
-// the largest shipped maps take well under a second.
-constexpr int kImageWaitMs = 10000;
 // The last lines of the messages of a day map and of the night-lights map
 // that cannot be loaded.
 constexpr const char* kDefaultShownInstead = "The default map is shown instead.";
@@ -197,7 +194,7 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
     }
     const SMapOrigin origin = MapOrigin(choice);
     if (pJob)
-        take(pJob->Wait(kImageWaitMs));
+        take(pJob->Wait(m_nImageWaitMs));
     else if (origin.nResourceId)
         fromResource(origin.nResourceId);
     else if (!bDecode) {
@@ -206,7 +203,7 @@ CMapSource CTerravaneWnd::LoadMap(CLoadImageFile& loader, const CMapImageChoice&
         else
             strError = loader.GetLastError();
     } else
-        take(DecodeImageFileOffThread(origin.path, true, kMaxMapSide, kImageWaitMs, nWidth));
+        take(DecodeImageFileOffThread(origin.path, true, kMaxMapSide, m_nImageWaitMs, nWidth));
     // A family default's file that fails gives way to the built-in map.
     if (!map && !choice.bResource && origin.nResourceId == 0 && IsBuiltinDefault(choice.strFile))
         fromResource(RES_MAP_363);
@@ -350,7 +347,7 @@ void CTerravaneWnd::LoadLogoFile()
     if (strLogo.empty() || !std::filesystem::is_regular_file(strLogo, ec) ||
         std::filesystem::file_size(strLogo, ec) > kMaxLogoBytes || ec || ::access(strLogo.c_str(), R_OK) != 0)
         return;
-    CDecodedImage decoded = DecodeImageFileOffThread(strLogo, false, kMaxLogoSide, kImageWaitMs);
+    CDecodedImage decoded = DecodeImageFileOffThread(strLogo, false, kMaxLogoSide, m_nImageWaitMs);
     m_logoBitmap = std::move(decoded.bitmap);
     const std::string& strError = decoded.strError;
     m_bLogoLoaded = static_cast<bool>(m_logoBitmap);

@@ -179,14 +179,18 @@ TEST_F(MapImagesInFrameTest, ATiffMapDraws)
 
 // A PNG map just under the pixel limit (11585 x 11585) is decoded once, to
 // the width the map is shown at, also when the window settles a few pixels
-// wider or narrower afterwards. (Its memory is measured by the decoder's test.)
+// wider or narrower afterwards. (Its memory is measured by the decoder's test,
+// the window's limit on a decode by the map window's.) The decode may take
+// far longer than the window's usual wait in a sanitizer build on a busy
+// machine: the window waits for it as long as the test may run.
 TEST_F(MapImagesInFrameTest, ALargePngMapIsDecodedOnce)
 {
     const fs::path file = m_dir / "large.png";
     ASSERT_TRUE(WriteFileAtomic(file, tvtest::MakePng({11585, 11585})));
     const unsigned nBefore = gfx::GetImageDecodeCount(gfx::ImageKind::Png);
-    ReloadEverything(file);
     CTerravaneWnd& core = m_pMap->GetCore();
+    core.SetImageWaitMs(30 * 60 * 1000);
+    ReloadEverything(file);
     ASSERT_TRUE(core.HasDayMap());
     EXPECT_TRUE(m_hook.m_aBoxes.empty()) << m_hook.m_aBoxes.front().strText;
     EXPECT_EQ(gfx::GetImageDecodeCount(gfx::ImageKind::Png), nBefore + 1);

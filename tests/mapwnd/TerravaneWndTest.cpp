@@ -765,6 +765,39 @@ TEST_F(MapWnd, PrefetchesTakenOverServeOnlyWhenTheyFit)
         }
 }
 
+// The window waits for a map's decode at most its limit: a decode held past
+// it (a map decoded ahead whose decode is not run until after the paint) is
+// not used, the message says so, and the built-in map is drawn. The late
+// result, when it comes, goes nowhere.
+TEST_F(MapWnd, ADecodeHeldPastTheWaitIsNotUsedAndTheMapStillDraws)
+{
+    CTerravaneWnd ahead(m_options);
+    ahead.SetImageFolder(m_dir);
+    ahead.PrefetchMaps({800.f, 400.f}, 1.0f, true);
+    std::vector<std::function<void()>> afnHeld = ahead.TakeDeferredDecodes();
+    ASSERT_FALSE(afnHeld.empty());
+    CTerravaneWnd wnd(m_options, &m_host);
+    wnd.SetImageFolder(m_dir);
+    wnd.AdoptPrefetches(ahead);
+    wnd.SetImageWaitMs(1000);
+    const gfx::CBitmap bmp = RenderOnce(wnd, 800, 400);
+    EXPECT_TRUE(wnd.HasDayMap());
+    EXPECT_NE(Pixel(bmp, 400, 200), kDay) << "the held map was drawn";
+    EXPECT_NE(Pixel(bmp, 400, 200), CTerravaneWnd::BACKGROUND_RGB) << "no map was drawn";
+    const std::vector<std::string> astrMessages = wnd.TakeImageMessages();
+    ASSERT_EQ(astrMessages.size(), 1u);
+    EXPECT_EQ(astrMessages[0], "Reading '" + (m_dir / "day.jpg").string() +
+                                   "' took longer than 1 s; the image is not used\n\nThe default map is shown instead.");
+    std::thread late([&afnHeld] {
+        for (const std::function<void()>& fn : afnHeld)
+            fn();
+    });
+    late.join();
+    wnd.m_bRecalc = true;
+    RenderOnce(wnd, 800, 400);
+    EXPECT_FALSE(wnd.HasImageMessages());
+}
+
 // An opaque day map is copied into the composite and the background filled
 // around it; a map with transparency is drawn over the background. Apart
 // from the transparent corner the two composites are the same, whether the
