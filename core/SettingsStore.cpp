@@ -13,6 +13,18 @@ static_assert(std::endian::native == std::endian::little, "binary values are sto
 
 namespace {
 constexpr const char* kTitle = "Terravane settings";
+// Whether this thread's writes are records (WriteRecord).
+thread_local bool t_bRecord = false;
+} // namespace
+
+CMySettingsStore::CRecordScope::CRecordScope()
+{
+    t_bRecord = true;
+}
+
+CMySettingsStore::CRecordScope::~CRecordScope()
+{
+    t_bRecord = false;
 }
 
 std::filesystem::path CMySettingsStore::DefaultFile()
@@ -96,11 +108,12 @@ bool CMySettingsStore::Flush(std::string* pstrError)
 {
     std::lock_guard fileLock(m_mxFile);
     std::string data;
-    std::uint64_t nChanges = 0;
+    std::uint64_t nChanges = 0, nUserChanges = 0;
     {
         std::lock_guard lock(m_mutex);
         if (m_nSaved == m_nChanges) return true;
         nChanges = m_nChanges;
+        nUserChanges = m_nUserChanges;
         data = CSettingsFile::Serialize(m_values, kTitle);
     }
     std::string strError;
@@ -109,6 +122,7 @@ bool CMySettingsStore::Flush(std::string* pstrError)
         std::lock_guard lock(m_mutex);
         if (bOk) {
             m_nSaved = nChanges;
+            m_nUserSaved = nUserChanges;
             m_bFailLogged = false;
         } else if (!m_bFailLogged) {
             m_bFailLogged = true;
@@ -150,6 +164,7 @@ bool CMySettingsStore::Put(const std::string& strName, SSettingValue value)
         if (it != m_values.end() && it->second == value) return true;
         m_values[strName] = std::move(value);
         ++m_nChanges;
+        if (!t_bRecord) ++m_nUserChanges;
     }
     if (m_saveDelay.count() == 0) return Flush();
     m_cv.notify_all();
@@ -162,10 +177,17 @@ bool CMySettingsStore::DeleteValue(const std::string& strName)
         std::lock_guard lock(m_mutex);
         if (m_values.erase(strName) == 0) return false;
         ++m_nChanges;
+        ++m_nUserChanges;
     }
     if (m_saveDelay.count() == 0) return Flush();
     m_cv.notify_all();
     return true;
+}
+
+bool CMySettingsStore::HasUnsavedUserChanges() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nUserChanges != m_nUserSaved;
 }
 
 bool CMySettingsStore::HasValue(const std::string& strName) const

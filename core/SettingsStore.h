@@ -103,6 +103,19 @@ public:
         return Read(IndexedName(nIndex, strName), value);
     }
 
+    // The same for a value the program keeps for its own use (a download
+    // date, the install identifier, the size the map was last drawn at), not
+    // one the user chose: while only such values wait, a save that fails is
+    // no lost change of the user's (HasUnsavedUserChanges).
+    template <typename... TValue>
+    bool WriteRecord(const std::string& strName, const TValue&... value)
+    {
+        const CRecordScope scope;
+        return Write(strName, value...);
+    }
+    // Whether a change other than a record waits for a save.
+    bool HasUnsavedUserChanges() const;
+
     bool DeleteValue(const std::string& strName);
     bool HasValue(const std::string& strName) const;
 
@@ -122,6 +135,14 @@ public:
     std::string m_strKey = "Software\\Terravane\\Options";
 
 private:
+    // Marks the writes of this thread while it lives as records.
+    struct CRecordScope {
+        CRecordScope();
+        ~CRecordScope();
+        CRecordScope(const CRecordScope&) = delete;
+        CRecordScope& operator=(const CRecordScope&) = delete;
+    };
+
     void Load();
     bool Put(const std::string& strName, SSettingValue value);
     bool GetBinary(const std::string& strName, std::size_t nBytes, void* pOut) const;
@@ -136,6 +157,8 @@ private:
     CSettingsMap m_values;
     std::uint64_t m_nChanges = 0; // bumped by every change
     std::uint64_t m_nSaved = 0;   // m_nChanges at the last successful save
+    std::uint64_t m_nUserChanges = 0; // bumped by every change but a record's
+    std::uint64_t m_nUserSaved = 0;   // m_nUserChanges at the last successful save
     bool m_bStop = false;
     bool m_bFailLogged = false;
     std::mutex m_mxFile; // one file write at a time

@@ -74,7 +74,7 @@ void CDownloadSources::Read(CMySettingsStore& store)
             if (bHost) strValue = pszOverride;
             return;
         }
-        store.Write(pszName, strValue);
+        store.WriteRecord(pszName, strValue);
     };
     One("Host.SpaceWeather", strSpaceWeather, true);
     One("Host.Dst", strDst, true);
@@ -414,7 +414,7 @@ bool CBackgroundDownloads::LoadSatellites(const std::string& strUrl, const std::
         // Cached only once the text has given element sets.
         std::string strWriteError;
         if (WriteFileAtomic(cache, strXml, &strWriteError))
-            m_store.Write(strSetting, strToday);
+            m_store.WriteRecord(strSetting, strToday);
         else
             m_host.Log("  Cache not written: " + strWriteError);
     }
@@ -451,7 +451,7 @@ void CBackgroundDownloads::LoadGuid()
         m_guid[7] = static_cast<std::uint8_t>((m_guid[7] & 0x0F) | 0x40); // version 4 (random)
         m_guid[8] = static_cast<std::uint8_t>((m_guid[8] & 0x3F) | 0x80); // the standard variant
         m_host.Log("  Created");
-        m_store.Write("GUID", m_guid.data(), m_guid.size());
+        m_store.WriteRecord("GUID", m_guid.data(), m_guid.size());
     }
     const std::string strText = FormatGuid(m_guid);
     {
@@ -516,9 +516,9 @@ void CBackgroundDownloads::CheckUpdates(const std::string& strUrl, IMessageTarge
     }
     std::string strNew;
     if (FetchUpdateText(strUrl, pReply, nReplyMsg, strNew)) {
-        m_store.Write("CheckUpdatesDate", strToday);
-        m_store.Write("CheckUpdatesText", strNew);
-        m_store.Write("CheckUpdatesURL", strUrl);
+        m_store.WriteRecord("CheckUpdatesDate", strToday);
+        m_store.WriteRecord("CheckUpdatesText", strNew);
+        m_store.WriteRecord("CheckUpdatesURL", strUrl);
     }
 }
 

@@ -446,6 +446,6 @@ void CBackgroundThreadDXSpots::FlushSpotTotal()
     std::int64_t nTotal = 0;
     store.Read("DXSpotsTotal", nTotal);
     nTotal += nPending;
-    store.Write("DXSpotsTotal", nTotal);
+    store.WriteRecord("DXSpotsTotal", nTotal);
     g_nDXSpotsTotal = nTotal;
 }

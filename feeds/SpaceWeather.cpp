@@ -271,10 +271,10 @@ bool CSpaceWeather::ParseDSD(const CStringArray& aLines, CMySettingsStore* pStor
     if (dsd.nDays == 0) return false;
     m_dsd = dsd;
     if (pStore) {
-        pStore->Write("m_dsd.current.nAreas", m_dsd.current.nAreas);
-        pStore->Write("m_dsd.current.nFlux", m_dsd.current.nFlux);
-        pStore->Write("m_dsd.current.nNew", m_dsd.current.nNew);
-        pStore->Write("m_dsd.current.nSunspots", m_dsd.current.nSunspots);
+        pStore->WriteRecord("m_dsd.current.nAreas", m_dsd.current.nAreas);
+        pStore->WriteRecord("m_dsd.current.nFlux", m_dsd.current.nFlux);
+        pStore->WriteRecord("m_dsd.current.nNew", m_dsd.current.nNew);
+        pStore->WriteRecord("m_dsd.current.nSunspots", m_dsd.current.nSunspots);
     }
     return true;
 }
@@ -313,10 +313,10 @@ bool CSpaceWeather::ParseDST(const CStringArray& aLines, CMySettingsStore* pStor
             m_dst.nDay = b;
             m_dst.nHour = j;
             if (pStore) {
-                pStore->Write("m_dst.bValid", m_dst.bValid);
-                pStore->Write("m_dst.nValue", m_dst.nValue);
-                pStore->Write("m_dst.nDay", m_dst.nDay);
-                pStore->Write("m_dst.nHour", m_dst.nHour);
+                pStore->WriteRecord("m_dst.bValid", m_dst.bValid);
+                pStore->WriteRecord("m_dst.nValue", m_dst.nValue);
+                pStore->WriteRecord("m_dst.nDay", m_dst.nDay);
+                pStore->WriteRecord("m_dst.nHour", m_dst.nHour);
             }
         }
     }
@@ -352,7 +352,7 @@ CSpaceWeather::EWWV CSpaceWeather::ParseWWV(const CStringArray& aLines, int nSou
             int nValue = 0;
             if (NumberAfterLastBlank(s, nValue)) {
                 m_dgd.nA = nValue;
-                if (pStore) pStore->Write("m_dgd.nA", nValue);
+                if (pStore) pStore->WriteRecord("m_dgd.nA", nValue);
             }
         }
         const std::size_t nK = s.find("K-index");
@@ -360,7 +360,7 @@ CSpaceWeather::EWWV CSpaceWeather::ParseWWV(const CStringArray& aLines, int nSou
             int nValue = 0;
             if (NumberAfterLastBlank(s, nValue)) {
                 m_dgd.nK = nValue;
-                if (pStore) pStore->Write("m_dgd.nK", nValue);
+                if (pStore) pStore->WriteRecord("m_dgd.nK", nValue);
             }
             std::string strJoined;
             // Past the alert's length more lines change nothing.

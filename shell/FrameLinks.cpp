@@ -26,7 +26,7 @@ void CFrameLinkAddresses::Read(CMySettingsStore& store)
     m_aAddresses.clear();
     for (const SFrameLink& link : GetFrameLinks()) {
         std::string strValue = link.pszDefault;
-        if (!store.Read(link.pszKey, strValue)) store.Write(link.pszKey, strValue);
+        if (!store.Read(link.pszKey, strValue)) store.WriteRecord(link.pszKey, strValue);
         // Only web addresses reach the desktop.
         if (!IsWebLink(strValue)) strValue.clear();
         m_aAddresses.emplace_back(link.nId, strValue);

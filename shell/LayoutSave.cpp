@@ -29,9 +29,16 @@ bool CSaveGuard::Report(bool bOk, const std::string& strError, const std::string
 {
     if (bOk) {
         if (m_bFailed) AppLog("%s saved again", strLogName.c_str());
-        m_bFailed = false;
+        m_bFailed = m_bHeldLogged = false;
         m_strError.clear();
         return true;
+    }
+    if (!UserChangesWait()) {
+        if (!m_bHeldLogged)
+            AppLog("%s not saved yet: %s; only values the program keeps for itself wait", strLogName.c_str(),
+                   strError.c_str());
+        m_bHeldLogged = true;
+        return false;
     }
     const bool bFirst = !m_bFailed;
     m_bFailed = true;
@@ -52,11 +59,16 @@ bool CSaveGuard::SaveAtClose(const SaveFn& fnSave, const std::string& strLogName
             m_strError.clear();
             return true;
         }
-        m_bFailed = true;
-        m_strError = strError;
+        // With no change of the user's waiting, nothing is lost: nothing to
+        // ask, and no failure to keep.
+        const bool bUserChanges = UserChangesWait();
+        if (bUserChanges) {
+            m_bFailed = true;
+            m_strError = strError;
+        }
         const wxString strText = wxString::FromUTF8("The " + m_strWhat + " could not be saved. " + strError +
                                                     ".\n\nTry again, or quit without saving the changes?");
-        if (m_bUnattended || !m_fnAsk || !m_fnAsk(strText)) {
+        if (m_bUnattended || !m_fnAsk || !bUserChanges || !m_fnAsk(strText)) {
             AppLog("%s not saved: %s", strLogName.c_str(), strError.c_str());
             return false;
         }

@@ -37,16 +37,25 @@ public:
     bool SaveAtClose(const SaveFn& fnSave, const std::string& strLogName);
     // Replaces the question (tests answer it themselves).
     void SetAskRetry(AskRetry fnAsk) { m_fnAsk = std::move(fnAsk); }
+    // Whether what waits for the save is the user's: a save that fails while
+    // it says no (only values the program keeps for itself wait) is logged,
+    // neither told nor asked about, and a later failure with a change of the
+    // user's is told as the first. Without one, every change is the user's.
+    void SetUserChangesWait(std::function<bool()> fnUserChanges) { m_fnUserChanges = std::move(fnUserChanges); }
     // From now on SaveAtClose asks nothing: a save that fails is logged and
     // given up (a close from a signal at log-out, which nobody can answer).
     void SetUnattended() { m_bUnattended = true; }
 
 private:
+    bool UserChangesWait() const { return !m_fnUserChanges || m_fnUserChanges(); }
+
     wxWindow* m_pParent;
     std::string m_strWhat;
     AskRetry m_fnAsk;
+    std::function<bool()> m_fnUserChanges;
     bool m_bUnattended = false;
     bool m_bFailed = false;
+    bool m_bHeldLogged = false; // a failure with no change of the user's waiting was logged
     std::string m_strError;
 };
 

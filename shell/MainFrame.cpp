@@ -209,7 +209,9 @@ CMainFrame::CMainFrame(std::future<CIconImages> iconsAhead)
     EndRibbonBatch();
     Maximize();
 
-    // The settings store writes on its own thread: its results come here.
+    // The settings store writes on its own thread: its results come here. A
+    // failure is told only when a change of the user's is not saved.
+    m_settingsSave.SetUserChangesWait([] { return CMySettingsStore::Get().HasUnsavedUserChanges(); });
     CMySettingsStore::Get().SetSaveObserver([this](bool bOk, const std::string& strError) {
         CallAfter([this, bOk, strError] { m_settingsSave.Report(bOk, strError, "Settings"); });
     });

@@ -371,8 +371,8 @@ void CTerravaneApp::RememberMapArea()
     if (m_settings.Read(kMapAreaSize, rcOld) && rcOld == rc && m_settings.Read(kMapPixelsPerDip, fOld) &&
         fOld == fPixelsPerDip)
         return;
-    m_settings.Write(kMapAreaSize, rc);
-    m_settings.Write(kMapPixelsPerDip, fPixelsPerDip);
+    m_settings.WriteRecord(kMapAreaSize, rc);
+    m_settings.WriteRecord(kMapPixelsPerDip, fPixelsPerDip);
 }
 
 void CTerravaneApp::LoadShapes()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -290,4 +291,46 @@ TEST(SettingsStore, ALinkToNoFileOrRoundInALoopStaysALink)
         }
     }
     EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// A value the program keeps for itself (a record) is saved like any other,
+// but while only records wait, the store says that no change of the user's
+// waits: a save that fails then loses nothing the user chose. A change of
+// the user's waits until a save succeeds; a record written on another thread
+// meanwhile is not one, and a deletion is one.
+TEST(SettingsStore, RecordsAreSavedButAreNoChangeOfTheUsers)
+{
+    const fs::path dir = tvtest::MakeTempDir("settings");
+    const fs::path file = dir / "Options.conf";
+    CMySettingsStore store(file, std::chrono::milliseconds(0));
+    EXPECT_FALSE(store.HasUnsavedUserChanges());
+
+    SetWriteFailureForTests(ELOOP);
+    EXPECT_FALSE(store.WriteRecord("GUID", std::vector<std::uint8_t>(16, 7).data(), std::size_t{16}));
+    EXPECT_FALSE(store.WriteRecord("MapAreaSize", CSettingsRect{0, 0, 800, 400}));
+    std::thread([&] { store.WriteRecord("DXSpotsTotal", std::int64_t{12}); }).join();
+    EXPECT_FALSE(store.HasUnsavedUserChanges()) << "only records wait";
+    EXPECT_FALSE(store.Write("Locator_Value", std::string("JO31")));
+    EXPECT_TRUE(store.HasUnsavedUserChanges());
+    std::thread([&] { store.WriteRecord("DXSpotsTotal", std::int64_t{13}); }).join();
+    EXPECT_TRUE(store.HasUnsavedUserChanges()) << "a record does not take the user's change along";
+
+    SetWriteFailureForTests(0);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(store.HasUnsavedUserChanges());
+    SetWriteFailureForTests(ELOOP);
+    EXPECT_FALSE(store.DeleteValue("Locator_Value"));
+    EXPECT_TRUE(store.HasUnsavedUserChanges());
+    SetWriteFailureForTests(0);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(store.HasUnsavedUserChanges());
+
+    CMySettingsStore again(file);
+    std::int64_t nTotal = 0;
+    EXPECT_TRUE(again.Read("DXSpotsTotal", nTotal));
+    EXPECT_EQ(nTotal, 13);
+    CSettingsRect rc;
+    EXPECT_TRUE(again.Read("MapAreaSize", rc));
+    EXPECT_EQ(rc.right, 800);
+    EXPECT_FALSE(again.HasValue("Locator_Value"));
 }

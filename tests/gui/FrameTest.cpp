@@ -436,6 +436,43 @@ TEST_F(FrameTest, AFailedSettingsSaveIsToldOnceAndRetried)
     EXPECT_NE(ReadFile(store.GetFile()).find("Locator_Value\tJO32"), std::string::npos);
 }
 
+// A save that fails while only values the program keeps for itself wait
+// (a download date, the map's size) tells nothing, and at close asks
+// nothing: the user changed nothing. The first change of the user's that
+// cannot be saved is then told as the first failure, and asked about at close.
+TEST_F(FrameTest, AFailedSaveIsToldOnlyWhenAChangeOfTheUsersWaits)
+{
+    CMySettingsStore& store = CMySettingsStore::Get();
+    CSaveGuard& guard = m_pFrame->GetSettingsSave();
+    const CSaveGuard::SaveFn fnSettings = [&](std::string* pstrError) { return store.Flush(pstrError); };
+    int nAsked = 0;
+    guard.SetAskRetry([&](const wxString&) {
+        ++nAsked;
+        return false;
+    });
+    ASSERT_TRUE(store.Flush()); // what the start wrote
+    const int nNoticesBefore = CountNoticesShown("The settings");
+    SetWriteFailureForTests(ELOOP);
+    store.WriteRecord("DXSpotsTotal", std::int64_t{99});
+    EXPECT_FALSE(store.Flush());
+    wxTheApp->ProcessPendingEvents(); // the report the flush queued
+    guitest::RunFor(50);
+    EXPECT_FALSE(guard.HasFailed());
+    EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore);
+    EXPECT_FALSE(guard.SaveAtClose(fnSettings, "Settings"));
+    EXPECT_EQ(nAsked, 0);
+
+    ASSERT_TRUE(store.Write("Locator_Value", std::string("JO33")));
+    EXPECT_TRUE(guitest::RunUntil([&] { return guard.HasFailed(); }));
+    EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore + 1);
+    EXPECT_FALSE(guard.SaveAtClose(fnSettings, "Settings"));
+    EXPECT_EQ(nAsked, 1);
+
+    SetWriteFailureForTests(0);
+    EXPECT_TRUE(guitest::RunUntil([&] { return !guard.HasFailed(); }, 20000));
+    EXPECT_NE(ReadFile(store.GetFile()).find("Locator_Value\tJO33"), std::string::npos);
+}
+
 // At close a save that still fails asks: try again, or quit without saving
 // (logged as not saved).
 TEST_F(FrameTest, ASaveThatFailsAtCloseAsksToTryAgainOrQuit)

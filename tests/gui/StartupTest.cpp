@@ -541,6 +541,43 @@ TEST(Startup, FilesThatAreNotRegularFilesHoldNeitherTheStartNorTheEnd)
     }
 }
 
+// Options.conf as links round in a loop: the notice at start tells the
+// cause, and nothing is told over it. The values the program writes for
+// itself at start (the install identifier, the map's size) cannot be saved,
+// but they are no change of the user's: their failed save is logged only.
+TEST(Startup, ASettingsLinkLoopIsToldAloneWithNoFailedSaveBeforeAChange)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path root = tvtest::MakeTempDir("settingsloop");
+    const fs::path conf = root / "config" / "Terravane" / "Options.conf";
+    fs::create_directories(conf.parent_path());
+    fs::create_symlink("Options.conf.loop", conf);
+    fs::create_symlink("Options.conf", conf.string() + ".loop");
+    CProgramRun run(root, ProgramPath(), {});
+    ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
+    // The install identifier and the map's size were written, and their save
+    // failed and was judged.
+    EXPECT_TRUE(run.WaitForLog("GUID ..: ")) << ReadFile(run.LogFile());
+    EXPECT_TRUE(run.WaitForLog("Settings not saved yet: Cannot write \"" + conf.string() +
+                               "\": Too many levels of symbolic links; only values the program keeps for itself wait"))
+        << ReadFile(run.LogFile());
+    EXPECT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
+    const std::string strLog = ReadFile(run.LogFile());
+    std::chrono::milliseconds elapsed{};
+    EXPECT_EQ(run.Terminate(60s, &elapsed), 0) << ReadFile(run.LogFile());
+    const std::vector<std::string> astrNotices = NoticesIn(strLog);
+    ASSERT_EQ(astrNotices.size(), 1u) << strLog;
+    EXPECT_EQ(astrNotices[0].rfind("Notice: " + conf.string() +
+                                       " is a link that leads round in a loop, so it was not read; it is left as it "
+                                       "is, and the defaults are in use.",
+                                   0),
+              0u)
+        << astrNotices[0];
+    EXPECT_EQ(strLog.find("could not be saved"), std::string::npos) << strLog;
+    EXPECT_NE(run.ExitLog().find("Settings not saved: "), std::string::npos) << run.ExitLog();
+    EXPECT_TRUE(fs::is_symlink(conf));
+}
+
 // When the private temporary folder's name is taken by another user, the
 // run uses a fresh folder of its own, and removes it at its end (each start
 // would otherwise leave one behind).
