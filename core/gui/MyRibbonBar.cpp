@@ -135,6 +135,26 @@ CMyRibbonButtonBar::CMyRibbonButtonBar(wxWindow* pParent) : CSharedAttributes(pP
         m_ptPointer = event.GetPosition();
         event.Skip();
     });
+    // A click runs its command inside the bar's own handler: a dialog or a
+    // menu it opens has its own loop, during which the frame takes no
+    // pointer events, so the bar never hears that the pointer left. Once
+    // the command is done, the button under the pointer (if any) is the
+    // highlighted one.
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        OnMouseUp(event);
+        FollowPointer();
+    });
+}
+
+void CMyRibbonButtonBar::FollowPointer()
+{
+    // Sent as the toolkit would: the panel around the bar follows the bar's
+    // pointer events for its own highlight.
+    const wxPoint pt = ScreenToClient(wxGetMousePosition());
+    wxMouseEvent event(GetClientRect().Contains(pt) ? wxEVT_MOTION : wxEVT_LEAVE_WINDOW);
+    event.SetEventObject(this);
+    event.SetPosition(pt);
+    GetEventHandler()->ProcessEvent(event);
 }
 
 int CMyRibbonButtonBar::GetButtonAt(const wxPoint& pt) const

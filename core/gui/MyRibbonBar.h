@@ -82,6 +82,8 @@ public:
     explicit CMyRibbonButtonBar(wxWindow* pParent);
     // The button at a point of the bar, or wxID_NONE.
     int GetButtonAt(const wxPoint& pt) const;
+    // Highlights the button under the pointer as it is now, and no other.
+    void FollowPointer();
 
 protected:
     void DoSetToolTipText(const wxString& strHelp) override;

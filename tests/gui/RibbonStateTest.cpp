@@ -14,6 +14,9 @@
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -23,6 +26,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <set>
@@ -34,6 +38,7 @@
 #include "core/gui/MyRibbonBar.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/MainFrame.h"
+#include "shell/ModalDialogs.h"
 #include "shell/RibbonTable.h"
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
@@ -51,19 +56,26 @@ int Luminance(const wxImage& image, int x, int y)
     return (299 * image.GetRed(x, y) + 587 * image.GetGreen(x, y) + 114 * image.GetBlue(x, y)) / 1000;
 }
 
-// How much darker than the region's background (its most frequent colour)
-// its darkest pixel is: a label's ink against its face. 0 for no picture.
-int Contrast(const wxImage& image)
+// The most frequent colour of a region: a button's face.
+unsigned long Face(const wxImage& image)
 {
-    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return 0;
     std::map<unsigned long, int> mapCount;
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
             ++mapCount[(static_cast<unsigned long>(image.GetRed(x, y)) << 16) |
                        (static_cast<unsigned long>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y)];
-    const auto itBack = std::max_element(mapCount.begin(), mapCount.end(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-    const unsigned long nBack = itBack->first;
+    if (mapCount.empty()) return 0;
+    return std::max_element(mapCount.begin(), mapCount.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// How much darker than the region's background (its most frequent colour)
+// its darkest pixel is: a label's ink against its face. 0 for no picture.
+int Contrast(const wxImage& image)
+{
+    if (!image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return 0;
+    const unsigned long nBack = Face(image);
     const int nBackLum = (299 * static_cast<int>(nBack >> 16) + 587 * static_cast<int>((nBack >> 8) & 0xFF) +
                           114 * static_cast<int>(nBack & 0xFF)) /
                          1000;
@@ -484,4 +496,95 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
     std::cout << nChecked << " tooltip sightings checked" << std::endl;
     EXPECT_GT(nChecked, 10);
     EXPECT_TRUE(report.str().empty()) << report.str();
+}
+
+// A button that opens a dialog (Home > Appearance, Clock > Timezone) is not
+// left highlighted once the dialog is closed with the pointer away from it,
+// by a real click on the dialog's Cancel button or by a real Escape: read
+// from the screen, its face is that of the buttons beside it again. (The
+// frame takes no pointer events while the dialog is up, so it never hears
+// that the pointer left the button.)
+TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop(kScreenWidth, kScreenHeight);
+    struct {
+        int nId;
+        const char* pszName;
+        bool bEscape; // closed by Escape (else by a click on Cancel)
+    } const cases[] = {{334, "Appearance", false}, {327, "Timezone", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        wxRibbonButtonBar* pBar = nullptr;
+        for (const CMainFrame::SElement& e : m_pFrame->FindElements(c.nId))
+            if (!pBar && e.pButtonBar && e.pButtonBar->GetItemById(c.nId)) pBar = e.pButtonBar;
+        ASSERT_NE(pBar, nullptr);
+        ShowPageOf(pBar);
+        auto face = [&](int nId) { return Face(Grab(pBar, pBar->GetItemRect(nId))); };
+        std::map<int, unsigned long> mapBefore; // every button of the bar, the pointer away
+        for (size_t n = 0; n < pBar->GetButtonCount(); ++n)
+            if (const int nId = pBar->GetItemId(pBar->GetItem(n)); nId != c.nId) mapBefore[nId] = face(nId);
+        ASSERT_FALSE(mapBefore.empty());
+        const unsigned long nPlain = face(c.nId);
+        bool bAsANeighbour = false;
+        for (const auto& [nId, nFace] : mapBefore)
+            bAsANeighbour |= nFace == nPlain;
+        ASSERT_TRUE(bAsANeighbour) << "drawn apart from every neighbour before the click";
+
+        // The pointer on the button highlights it.
+        const wxRect rc = pBar->GetItemRect(c.nId);
+        const wxPoint ptButton = pBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3));
+        m_sim.MouseMove(ptButton - wxPoint(4, 0));
+        guitest::RunFor(50);
+        m_sim.MouseMove(ptButton);
+        ASSERT_TRUE(guitest::RunUntil([&] { return face(c.nId) != nPlain; }, 5000)) << "no highlight under the pointer";
+
+        // Clicked, the dialog comes (its own loop runs inside this test's
+        // loop, which ends once the dialog closed); once it has the keyboard,
+        // the pointer goes to it, and it is closed. Ended from here should it
+        // stay open 30 s after the click.
+        std::string strTitle;
+        bool bActed = false, bOpened = false;
+        wxGUIEventLoop loop;
+        wxTimer poll;
+        const auto tClick = std::chrono::steady_clock::now();
+        poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxDialog* pDialog = CModalDialogs::Get().Innermost();
+            const bool bLate = guitest::MsSince(tClick) > 30000;
+            if (pDialog && bLate) {
+                pDialog->EndModal(wxID_CANCEL);
+                return;
+            }
+            if (!pDialog && (bOpened || bLate)) {
+                if (loop.IsRunning()) loop.Exit();
+                return;
+            }
+            if (!pDialog || bActed || !pDialog->IsActive()) return;
+            bOpened = bActed = true;
+            strTitle = pDialog->GetTitle().utf8_string();
+            wxWindow* pCancel = pDialog->FindWindow(wxID_CANCEL);
+            const wxRect rcTo = pCancel ? pCancel->GetScreenRect() : pDialog->GetScreenRect();
+            m_sim.MouseMove(rcTo.GetPosition() + rcTo.GetSize() / 2);
+            if (c.bEscape || !pCancel)
+                m_sim.Char(WXK_ESCAPE);
+            else
+                m_sim.MouseClick();
+        });
+        m_sim.MouseClick();
+        poll.Start(50);
+        loop.Run();
+        poll.Stop();
+        ASSERT_TRUE(bActed) << "no dialog opened";
+        ASSERT_EQ(CModalDialogs::Get().Innermost(), nullptr) << "the dialog did not close";
+        std::cout << c.pszName << ": the dialog \"" << strTitle << "\" was closed by "
+                  << (c.bEscape ? "Escape" : "a click on Cancel") << std::endl;
+        EXPECT_FALSE(pBar->GetScreenRect().Contains(wxGetMousePosition())) << "the pointer stayed on the ribbon";
+        guitest::RunFor(100);
+        pBar->Update();
+        EXPECT_TRUE(guitest::RunUntil([&] { return face(c.nId) == nPlain; }, 5000))
+            << "still highlighted: face " << std::hex << face(c.nId) << ", its neighbours' " << nPlain;
+        for (const auto& [nId, nFace] : mapBefore)
+            EXPECT_EQ(face(nId), nFace) << nId;
+        m_sim.MouseMove(pBar->ClientToScreen(wxPoint(0, 0)) + wxPoint(0, pBar->GetSize().y + 200));
+        guitest::RunFor(100);
+    }
 }
