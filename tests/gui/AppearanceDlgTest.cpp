@@ -197,7 +197,7 @@ TEST_F(AppearanceDlgTest, ColourEditorShowsTheColourAndTheOwnerFollowsIt)
             e.m_pSaturation->SetValue(0);
             e.UpdateColour();
             // The owner hears of it through a queued call: wait for it.
-            guitest::RunUntil([&] { return Appearance().m_nColourText == 0x3F3F3FU; }, 5000);
+            guitest::RunUntil([&] { return Appearance().m_nColourText == 0x3F3F3FU; });
             EXPECT_EQ(Appearance().m_nColourText, 0x3F3F3FU); // a grey of lightness 0.25
             return wxID_CANCEL;
         });

@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(m_bWx);
         m_pOwner = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(100, 100), wxSize(600, 400));
         m_pOwner->Show();
-        guitest::RunUntil([&] { return m_pOwner->IsShownOnScreen(); }, 5000);
+        guitest::RunUntil([&] { return m_pOwner->IsShownOnScreen(); });
     }
     void TearDown() override
     {

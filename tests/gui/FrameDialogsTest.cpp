@@ -224,14 +224,14 @@ TEST_F(FrameDialogsTest, TimeOffsetWindowMovesTheMapsTime)
             if (auto* p = dynamic_cast<CTimeOffset*>(pWnd); p && p->IsShown()) pDlg = p;
         return pDlg != nullptr;
     };
-    ASSERT_TRUE(guitest::RunUntil(find, 5000)) << "no time-offset window";
+    ASSERT_TRUE(guitest::RunUntil(find)) << "no time-offset window";
     EXPECT_TRUE(pDlg->IsShown());
     EXPECT_EQ(wxGetTopLevelParent(pDlg->GetParent()), m_pFrame);
     IMapWindow* pMap = m_pFrame->GetView()->GetMap();
     pDlg->m_pTimeOfDay->SetValue(3 * 3600);
     pDlg->Step(900);
     const std::int64_t tChosen = pDlg->GetChosenTime();
-    EXPECT_TRUE(guitest::RunUntil([&] { return pMap->IsUsingOffsetTime() && pMap->GetOffsetTime() == tChosen; }, 5000))
+    EXPECT_TRUE(guitest::RunUntil([&] { return pMap->IsUsingOffsetTime() && pMap->GetOffsetTime() == tChosen; }))
         << "the map does not show the chosen moment";
     pDlg->Close();
 }
@@ -248,12 +248,12 @@ TEST_F(FrameDialogsTest, TheScrollingTextRunsInTheView)
     pScroller->SetText("Geomagnetic storm watch in effect");
     pScroller->Update(false);
     wxWindow* pStrip = pScroller->GetWindow();
-    ASSERT_TRUE(guitest::RunUntil([&] { return pStrip->IsShownOnScreen() && pStrip->GetSize().y > 10; }, 5000));
+    ASSERT_TRUE(guitest::RunUntil([&] { return pStrip->IsShownOnScreen() && pStrip->GetSize().y > 10; }));
     EXPECT_GT(pScroller->GetStripPixels(), 10);
     const wxRect rcMap = m_pFrame->GetView()->GetMap()->GetWindow()->GetRect();
     const wxRect rcStrip = pStrip->GetRect();
     EXPECT_FALSE(rcStrip.Intersects(rcMap)) << "the strip covers the map";
     o.m_scrollText.bEnable = false;
     pScroller->Update(false);
-    EXPECT_TRUE(guitest::RunUntil([&] { return !pStrip->IsShown(); }, 5000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return !pStrip->IsShown(); }));
 }

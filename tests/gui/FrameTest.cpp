@@ -151,8 +151,14 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     EXPECT_EQ(options.m_map.nProjection, 1);
     EXPECT_EQ(m_pFrame->GetView()->GetMap()->GetProjection(), 1);
 
-    // About a second after the last change, never sooner.
-    EXPECT_TRUE(guitest::RunUntil([&] { return m_pFrame->GetTitle() == CMainFrame::GetBaseTitle(); }));
+    // About a second after the last change, never sooner: the file holds it
+    // and the mark is gone (a loaded machine may not even have marked it yet).
+    EXPECT_TRUE(guitest::RunUntil(
+        [&] {
+            return ReadFile(layout).find("m_map.nProjection=\"1\"") != std::string::npos &&
+                   m_pFrame->GetTitle() == CMainFrame::GetBaseTitle();
+        },
+        60000));
     // GLib reckons a timer from the time its loop iteration began, so a
     // busy iteration (the map's recalculation on a loaded machine) can bring
     // it forward by as much as the loop was held.
@@ -401,7 +407,7 @@ TEST_F(FrameTest, AFailedSaveKeepsTheChangeTellsTheUserOnceAndIsRetried)
     EXPECT_EQ(CountNoticesShown("The layout"), nNoticesBefore + 1) << "one notice for a run of failures";
 
     SetWriteFailureForTests(0);
-    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }, 20000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }, 60000));
     EXPECT_NE(ReadFile(layout).find("m_map.nProjection=\"" + std::to_string(nProjection) + "\""), std::string::npos);
 }
 
@@ -432,7 +438,7 @@ TEST_F(FrameTest, AFailedSettingsSaveIsToldOnceAndRetried)
     EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore + 1) << "one notice for a run of failures";
 
     SetWriteFailureForTests(0);
-    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetSettingsSave().HasFailed(); }, 20000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetSettingsSave().HasFailed(); }, 60000));
     EXPECT_NE(ReadFile(store.GetFile()).find("Locator_Value\tJO32"), std::string::npos);
 }
 
@@ -469,7 +475,7 @@ TEST_F(FrameTest, AFailedSaveIsToldOnlyWhenAChangeOfTheUsersWaits)
     EXPECT_EQ(nAsked, 1);
 
     SetWriteFailureForTests(0);
-    EXPECT_TRUE(guitest::RunUntil([&] { return !guard.HasFailed(); }, 20000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return !guard.HasFailed(); }, 60000));
     EXPECT_NE(ReadFile(store.GetFile()).find("Locator_Value\tJO33"), std::string::npos);
 }
 

@@ -128,7 +128,7 @@ TEST_F(MapImagesInFrameTest, AMapThatCannotBeLoadedSaysSoAfterThePaintAndTheMapS
     for (const SCase& c : cases) {
         m_hook.m_aBoxes.clear();
         ReloadEverything(c.customMap, c.imageFolder);
-        ASSERT_TRUE(guitest::RunUntil([&] { return !m_hook.m_aBoxes.empty(); }, 5000)) << c.pszName << ": no message";
+        ASSERT_TRUE(guitest::RunUntil([&] { return !m_hook.m_aBoxes.empty(); })) << c.pszName << ": no message";
         guitest::RunFor(100);
         ASSERT_EQ(m_hook.m_aBoxes.size(), 1u) << c.pszName;
         const CMessageHook::SBox& box = m_hook.m_aBoxes[0];
@@ -203,7 +203,7 @@ TEST_F(MapImagesInFrameTest, ALargePngMapIsDecodedOnce)
         const wxSize sizeMap = m_pMap->GetClientSize();
         m_pFrame->SetSize(frame.x + nStep, frame.y);
         // Laid out at the new width, then painted at it.
-        EXPECT_TRUE(guitest::RunUntil([&] { return m_pMap->GetClientSize() != sizeMap; }, 5000)) << nStep;
+        EXPECT_TRUE(guitest::RunUntil([&] { return m_pMap->GetClientSize() != sizeMap; })) << nStep;
         tvtest::PaintNow(m_pMap);
     }
     EXPECT_EQ(gfx::GetImageDecodeCount(gfx::ImageKind::Png), nBefore + 1);

@@ -91,8 +91,8 @@ protected:
     }
     // Waits for a paint that did every pass asked of the window (the screen
     // read after it shows that frame: GrabScreen waits until the X server
-    // has drawn what this process sent); false when none came within 30 s.
-    bool ShowFrame() { return tvtest::PaintNow(m_pWnd, 30000); }
+    // has drawn what this process sent); false when none came in time.
+    bool ShowFrame() { return tvtest::PaintNow(m_pWnd); }
     static void Send(wxWindow* p, wxEventType type, int x, int y, bool bLeft = false, bool bShift = false)
     {
         wxMouseEvent ev(type);

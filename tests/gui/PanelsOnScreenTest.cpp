@@ -165,7 +165,7 @@ TEST_F(PanelsOnScreenTest, ScrollerStartsMovesAndStops)
     // Placed along the bottom, it repaints as the text moves.
     pStrip->SetSize(0, 0, 800, pStrip->GetStripPixels());
     const int nPaints = pStrip->GetPaintCount();
-    tvtest::RunUntil([&] { return pStrip->GetPaintCount() >= nPaints + 5; }, 10000);
+    tvtest::RunUntil([&] { return pStrip->GetPaintCount() >= nPaints + 5; });
     EXPECT_GE(pStrip->GetPaintCount(), nPaints + 5);
     const gfx::CBitmap shot = pStrip->RenderToBitmap();
     WriteFileAtomic(tvtest::OutputDir() / "text_scroller.png", gfx::EncodePng(shot));

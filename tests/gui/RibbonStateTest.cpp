@@ -391,7 +391,7 @@ TEST_F(RibbonStateTest, SatelliteCommandsAreGreyedAndSayWhyWhileSatellitesAreOff
         m_sim.MouseMove(pt - wxPoint(4, 0));
         guitest::RunFor(50);
         m_sim.MouseMove(pt);
-        EXPECT_TRUE(guitest::RunUntil([&] { return !ShownToolTips().empty(); }, 5000)) << nId << ": no tooltip";
+        EXPECT_TRUE(guitest::RunUntil([&] { return !ShownToolTips().empty(); })) << nId << ": no tooltip";
         const std::string strTip = pBar->GetToolTipText().utf8_string();
         std::cout << nId << " tooltip: " << strTip << std::endl;
         EXPECT_NE(strTip.find("atellite"), std::string::npos) << nId << ": " << strTip;
@@ -438,7 +438,7 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
     // The pointer rests on the map until no tooltip is up.
     auto away = [&] {
         m_sim.MouseMove(wxPoint(kScreenWidth / 2, kScreenHeight - 200));
-        EXPECT_TRUE(guitest::RunUntil([&] { return ShownToolTips().empty(); }, 5000));
+        EXPECT_TRUE(guitest::RunUntil([&] { return ShownToolTips().empty(); }));
     };
     // The pointer on a button until its own tooltip is up (the bar's text is
     // the button's and a tooltip window is mapped), then a moment more.
@@ -536,7 +536,7 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
         m_sim.MouseMove(ptButton - wxPoint(4, 0));
         guitest::RunFor(50);
         m_sim.MouseMove(ptButton);
-        ASSERT_TRUE(guitest::RunUntil([&] { return face(c.nId) != nPlain; }, 5000)) << "no highlight under the pointer";
+        ASSERT_TRUE(guitest::RunUntil([&] { return face(c.nId) != nPlain; })) << "no highlight under the pointer";
 
         // Clicked, the dialog comes (its own loop runs inside this test's
         // loop, which ends once the dialog closed); once it has the keyboard,
@@ -580,7 +580,7 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
         EXPECT_FALSE(pBar->GetScreenRect().Contains(wxGetMousePosition())) << "the pointer stayed on the ribbon";
         guitest::RunFor(100);
         pBar->Update();
-        EXPECT_TRUE(guitest::RunUntil([&] { return face(c.nId) == nPlain; }, 5000))
+        EXPECT_TRUE(guitest::RunUntil([&] { return face(c.nId) == nPlain; }))
             << "still highlighted: face " << std::hex << face(c.nId) << ", its neighbours' " << nPlain;
         for (const auto& [nId, nFace] : mapBefore)
             EXPECT_EQ(face(nId), nFace) << nId;

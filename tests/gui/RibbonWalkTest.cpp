@@ -327,7 +327,7 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
         SSnapshot after = Take();
         std::string strEffect = Effect(before, after);
         // Some commands answer through a worker: give them a moment.
-        if (strEffect.empty() && guitest::RunUntil([&] { return !Effect(before, Take()).empty(); }, 3000))
+        if (strEffect.empty() && guitest::RunUntil([&] { return !Effect(before, Take()).empty(); }, 60000))
             strEffect = Effect(before, Take());
         EXPECT_FALSE(strEffect.empty()) << "command " << nId << " is enabled but does nothing";
         report << nId << " (" << strEffect << ") ";

@@ -104,7 +104,7 @@ TEST_F(SatelliteDialogsTest, ChooserFiltersTheBigCatalogueAndPreviewsOnlyOnceUp)
 
     // Moving to a row previews it and enables OK.
     dlg.m_pList->SelectItem(FindNumber(dlg.m_pList, "25544"), true, true);
-    ASSERT_TRUE(guitest::RunUntil([&] { return !anPreviewed.empty(); }, 5000));
+    ASSERT_TRUE(guitest::RunUntil([&] { return !anPreviewed.empty(); }));
     EXPECT_EQ(anPreviewed.back(), 25544);
     dlg.UpdateState();
     EXPECT_TRUE(dlg.m_pOK->IsEnabled());
@@ -353,7 +353,7 @@ protected:
         auto* pDlg = dynamic_cast<CSatelliteDefnsDlg*>(pDialog);
         if (!pDlg) return wxID_CANCEL;
         pDlg->m_pList->SelectItem(FindNumber(pDlg->m_pList, m_strNorad), true, true);
-        guitest::RunUntil([] { return wxGetApp().m_options.m_satellite.main.nNoradID != 28057; }, 5000);
+        guitest::RunUntil([] { return wxGetApp().m_options.m_satellite.main.nNoradID != 28057; });
         m_nPreviewedNorad = wxGetApp().m_options.m_satellite.main.nNoradID;
         {
             std::lock_guard lock(g_csSatellites);

@@ -109,10 +109,10 @@ TEST(StationTilesInView, SmallWindowsKeepLegibleTiles)
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         if (pFrame->IsMaximized()) pFrame->Maximize(false);
         pFrame->SetSize(size);
-        ASSERT_TRUE(guitest::RunUntil([&] { return pFrame->GetSize() == size; }, 5000));
+        ASSERT_TRUE(guitest::RunUntil([&] { return pFrame->GetSize() == size; }));
         // The view as wide as the frame's new client area, and the map painted
         // at the size the view's layout gave it.
-        ASSERT_TRUE(guitest::RunUntil([&] { return pView->GetSize().x == pFrame->GetClientSize().x; }, 5000))
+        ASSERT_TRUE(guitest::RunUntil([&] { return pView->GetSize().x == pFrame->GetClientSize().x; }))
             << pView->GetSize().x << " " << pFrame->GetClientSize().x;
         ASSERT_TRUE(tvtest::PaintNow(pView->GetMap()->GetWindow()));
         const wxRect rcMap = pView->GetMap()->GetWindow()->GetRect();

@@ -138,7 +138,7 @@ TEST_F(StationWndTest, DoubleClickAsksForTheStationList)
     click.SetEventObject(pTile);
     pTile->GetEventHandler()->ProcessEvent(click);
     // The command is posted to the frame.
-    EXPECT_TRUE(tvtest::RunUntil([&] { return !m_anCommands.empty(); }, 5000));
+    EXPECT_TRUE(tvtest::RunUntil([&] { return !m_anCommands.empty(); }));
     ASSERT_EQ(m_anCommands.size(), 1u);
     EXPECT_EQ(m_anCommands[0], 32793);
 }

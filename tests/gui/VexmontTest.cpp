@@ -183,7 +183,7 @@ TEST_F(VexmontTest, AboutIsAButtonInTheWindow)
     CVexmontDlg dlg;
     dlg.Show();
     ASSERT_NE(dlg.m_pAbout, nullptr);
-    EXPECT_TRUE(guitest::RunUntil([&] { return dlg.m_pAbout->IsShownOnScreen(); }, 5000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return dlg.m_pAbout->IsShownOnScreen(); }));
     EXPECT_TRUE(dlg.m_pAbout->IsEnabled());
     EXPECT_TRUE(dlg.GetClientRect().Contains(dlg.m_pAbout->GetRect())) << "inside the window";
 

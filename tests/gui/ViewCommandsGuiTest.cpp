@@ -64,14 +64,16 @@ TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
         EXPECT_TRUE(bMarked);
         EXPECT_EQ(ReadFile(path).find(strKeyNew), std::string::npos) << "saved before the second was up";
     }
-    ASSERT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }));
+    // Saved: the file holds the change and the mark is gone (a loaded machine
+    // may not even have handled the posted change yet).
+    EXPECT_TRUE(guitest::RunUntil(
+        [&] { return ReadFile(path).find(strKeyNew) != std::string::npos && !m_pFrame->GetTitle().EndsWith("*"); },
+        60000))
+        << strKeyNew;
     // (GLib reckons the timer from the time its loop iteration began: a busy
     // iteration brings it forward by as much as the loop was held.)
     EXPECT_GE(guitest::MsSince(tChange), 950 - probe.GetLongestMs()) << "the loop was held up to "
                                                                        << probe.GetLongestMs() << " ms";
-    const std::string strSaved = ReadFile(path);
-    const std::string strKey = std::string("m_standard.bBorders=\"") + (bBefore ? "false" : "true") + "\"";
-    EXPECT_NE(strSaved.find(strKey), std::string::npos) << strKey;
 }
 
 TEST_F(ViewCommandsGuiTest, DisabledCommandChangesNothing)

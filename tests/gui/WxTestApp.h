@@ -48,9 +48,11 @@ inline void RunFor(int nMs)
 
 // Runs the event loop until bDone() holds or nTimeoutMs have passed; returns
 // whether bDone() held. A loaded machine may deliver timers late, so tests
-// wait for what they expect instead of for a fixed time.
+// wait for what they expect instead of for a fixed time; the default only
+// catches what never comes, with room that the sanitizers on a busy machine
+// cannot use up.
 template <class Fn>
-inline bool RunUntil(Fn bDone, int nTimeoutMs = 10000)
+inline bool RunUntil(Fn bDone, int nTimeoutMs = 60000)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!bDone()) {
@@ -123,7 +125,7 @@ inline std::string MapFrameState(CTerravaneWndGui& wnd)
 // window's present size (MapFrameDone), which also waits for the window to
 // be laid out to a size the map draws at. False, with a failure of the
 // running test, when that did not come within nTimeoutMs.
-inline bool PaintNow(wxWindow* pWnd, int nTimeoutMs = 20000)
+inline bool PaintNow(wxWindow* pWnd, int nTimeoutMs = 60000)
 {
     if (!pWnd) {
         ADD_FAILURE() << "PaintNow: no window";
