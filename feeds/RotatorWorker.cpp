@@ -115,6 +115,8 @@ void CBackgroundThreadComms::Open(const CBackgroundRequest& request)
         }
         if (m_pProtocol) {
             m_pProtocol->m_bTrace = m_bTrace;
+            if (const int nMs = m_nReplyByteTimeoutMsForTests.load(); nMs > 0)
+                m_pProtocol->SetReplyByteTimeoutForTests(nMs);
             bOpen = m_pProtocol->Open(request.m_pReplyWnd, request.m_strParam1, request.m_strParam2);
         }
     }

@@ -16,6 +16,7 @@
 // window given to the open gets a message-box request naming the port and the
 // reason, and a port status of 0. An open error is shown by that window too,
 // never by the worker.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -57,6 +58,11 @@ public:
     // object (null before the first open).
     bool GetTrace() const { return m_bTrace; }
     const CProtocolBase* GetProtocol() const { return m_pProtocol.get(); }
+    // For tests whose scripted controller may answer late (a loaded machine,
+    // a sanitizer build): the wait for each reply byte, in ms, that the port
+    // of every later open uses; 0 (the start) keeps the port's own 100 ms.
+    // Any thread may set it.
+    void SetReplyByteTimeoutForTests(int nMs) { m_nReplyByteTimeoutMsForTests = nMs; }
 
 protected:
     void ProcessRequest(CBackgroundRequest* pRequest, int nRemaining) override;
@@ -71,4 +77,5 @@ private:
     bool m_bTrace = false;
     std::unique_ptr<CProtocolBase> m_pProtocol;
     bool m_bLostReported = false;
+    std::atomic<int> m_nReplyByteTimeoutMsForTests{0};
 };

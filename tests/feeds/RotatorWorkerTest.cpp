@@ -16,6 +16,8 @@
 
 namespace {
 
+using tvtest::kSilenceReplyByteWaitMs;
+using tvtest::kTerminatedReplyByteWaitMs;
 using tvtest::LogHas;
 using tvtest::LogTexts;
 
@@ -60,13 +62,14 @@ protected:
         ASSERT_TRUE(m_worker.Start());
     }
 
-    // Queues the request and waits until the worker has served it.
+    // Queues the request and waits until the worker has served it (the
+    // deadline is for a loaded machine).
     void Serve(const CBackgroundRequest& request)
     {
         CBackgroundRequest* p = m_worker.AllocRequest(request.m_nRequest);
         *p = request;
         m_worker.QueueRequest(p);
-        ASSERT_TRUE(m_worker.WaitForQueue(10000));
+        ASSERT_TRUE(m_worker.WaitForQueue(60000));
     }
 
     void StartController(char cFormat, std::string strSingles = "")
@@ -182,57 +185,70 @@ TEST_F(RotatorWorkerTest, NothingHappensBeforeTheFirstOpen)
     EXPECT_EQ(m_worker.GetProtocol(), nullptr);
 }
 
-// The bytes every command set sends for each operation.
-TEST_F(RotatorWorkerTest, CommandBytesOfEveryCommandSet)
+namespace {
+
+// The bytes a command set sends for each operation: one case per command
+// set (each move and stop waits for the line to fall silent).
+struct SCommandSet {
+    const char* pszName;
+    int nType;
+    char cFormat;
+    std::vector<std::string> astrCW, astrCCW, astrStop, astrSet7;
+    std::string strGet;
+
+    friend void PrintTo(const SCommandSet& c, std::ostream* pOut) { *pOut << c.pszName; }
+};
+
+class RotatorCommandBytesTest : public RotatorWorkerTest, public ::testing::WithParamInterface<SCommandSet> {};
+
+} // namespace
+
+TEST_P(RotatorCommandBytesTest, EveryOperationSendsTheBytesOfTheCommandSet)
 {
-    struct SCase {
-        int nType;
-        char cFormat;
-        const char* pszSingles;
-        std::vector<std::string> astrCW, astrCCW, astrStop, astrSet7;
-        std::string strGet;
+    const SCommandSet& c = GetParam();
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
+    StartController(c.cFormat);
+    ASSERT_EQ(Open(c.nType), 1);
+    auto expect = [&](int nCode, int nParam, const std::vector<std::string>& astr) {
+        m_pController->ClearCommands();
+        Serve(Request(nCode, nParam, &m_frame));
+        ASSERT_TRUE(m_pController->WaitForCommands(astr.size()));
+        EXPECT_EQ(m_pController->Commands(), astr);
     };
-    const SCase aCases[] = {
-        {0, 'A', "", {"R\r"}, {"L\r"}, {"A\r"}, {"M007\r"}, "C\r"},
-        {1, 'B', "", {"R\r"}, {"L\r"}, {"A\r"}, {"M007\r"}, "C\r"},
-        {4, 'B', "", {"R\r"}, {"L\r"}, {"A\r"}, {"M007\r"}, "C\r"},
-        {2, 'D', "", {"AP1359;", "AM1;"}, {"AP1000;", "AM1;"}, {"ST1;"}, {"AP1007;", "AM1;"}, "AI1;"},
-    };
-    for (const SCase& c : aCases) {
-        SCOPED_TRACE(c.nType);
-        m_pController.reset();
-        StartController(c.cFormat, c.pszSingles);
-        ASSERT_EQ(Open(c.nType), 1);
-        m_pController->ClearCommands();
-        auto expect = [&](int nCode, int nParam, const std::vector<std::string>& astr) {
-            m_pController->ClearCommands();
-            Serve(Request(nCode, nParam, &m_frame));
-            ASSERT_TRUE(m_pController->WaitForCommands(astr.size()));
-            EXPECT_EQ(m_pController->Commands(), astr);
-        };
-        expect(Comms::ROTATOR_ROTATE_CW, 0, c.astrCW);
-        expect(Comms::ROTATOR_ROTATE_CCW, 0, c.astrCCW);
-        expect(Comms::ROTATOR_STOP, 0, c.astrStop);
-        m_pController->ClearCommands();
-        EXPECT_EQ(Heading(Comms::ROTATOR_SET_HEADING, 70), 70);
-        std::vector<std::string> astrSet = c.astrSet7;
-        astrSet.push_back(c.strGet);
-        EXPECT_EQ(m_pController->Commands(), astrSet);
-        m_pController->ClearCommands();
-        EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 70);
-        EXPECT_EQ(m_pController->Commands(), std::vector<std::string>{c.strGet});
-        Serve(Request(Comms::ROTATOR_CLOSE));
-    }
+    expect(Comms::ROTATOR_ROTATE_CW, 0, c.astrCW);
+    expect(Comms::ROTATOR_ROTATE_CCW, 0, c.astrCCW);
+    expect(Comms::ROTATOR_STOP, 0, c.astrStop);
+    m_pController->ClearCommands();
+    EXPECT_EQ(Heading(Comms::ROTATOR_SET_HEADING, 70), 70);
+    std::vector<std::string> astrSet = c.astrSet7;
+    astrSet.push_back(c.strGet);
+    ASSERT_TRUE(m_pController->WaitForCommands(astrSet.size()));
+    EXPECT_EQ(m_pController->Commands(), astrSet);
+    m_pController->ClearCommands();
+    EXPECT_EQ(Heading(Comms::ROTATOR_GET_HEADING), 70);
+    ASSERT_TRUE(m_pController->WaitForCommands(1));
+    EXPECT_EQ(m_pController->Commands(), std::vector<std::string>{c.strGet});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommandSet, RotatorCommandBytesTest,
+    ::testing::Values(
+        SCommandSet{"GS232A", 0, 'A', {"R\r"}, {"L\r"}, {"A\r"}, {"M007\r"}, "C\r"},
+        SCommandSet{"GS232B", 1, 'B', {"R\r"}, {"L\r"}, {"A\r"}, {"M007\r"}, "C\r"},
+        SCommandSet{"ErcV4", 4, 'B', {"R\r"}, {"L\r"}, {"A\r"}, {"M007\r"}, "C\r"},
+        SCommandSet{"DCU1", 2, 'D', {"AP1359;", "AM1;"}, {"AP1000;", "AM1;"}, {"ST1;"}, {"AP1007;", "AM1;"}, "AI1;"}),
+    [](const ::testing::TestParamInfo<SCommandSet>& param) { return std::string(param.param.pszName); });
 
 TEST_F(RotatorWorkerTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItReports)
 {
     m_state.nMiniProtocol = 1;
+    m_worker.SetReplyByteTimeoutForTests(kTerminatedReplyByteWaitMs); // every reply ends on a terminator
     StartController('B');
     ASSERT_EQ(Open(3), 1);
     const std::vector<std::string> astrQueries = {"rFMW\r", "rBAU\r", "rPRO\r", "rANR\r", "rANL\r",
                                                   "rCAR\r", "rCAL\r", "rDBM\r", "rPSR\r", "rPSL\r",
                                                   "rTOL\r", "rAOF\r", "rSPF\r", "rSPL\r", "rSPH\r"};
+    ASSERT_TRUE(m_pController->WaitForCommands(astrQueries.size()));
     EXPECT_EQ(m_pController->Commands(), astrQueries);
     ASSERT_NE(m_worker.GetProtocol(), nullptr);
     EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 1);
@@ -249,6 +265,7 @@ TEST_F(RotatorWorkerTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItRepor
 TEST_F(RotatorWorkerTest, ErcMiniWithDcu1Commands)
 {
     m_state.nMiniProtocol = 2;
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
     StartController('D', "UD");
     ASSERT_EQ(Open(3), 1);
     EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 2);
@@ -264,11 +281,13 @@ TEST_F(RotatorWorkerTest, ErcMiniWithDcu1Commands)
     m_frame.Take();
     m_pController->ClearCommands();
     EXPECT_EQ(Heading(Comms::ROTATOR_SET_HEADING, 70), 70);
+    ASSERT_TRUE(m_pController->WaitForCommands(2));
     EXPECT_EQ(m_pController->Commands(), (std::vector<std::string>{"AP1007;", "AI1;"}));
 }
 
 TEST_F(RotatorWorkerTest, SilentErcMiniFallsBackToGS232A)
 {
+    // The port's own wait for each reply byte: the silence is the point.
     m_pController = std::make_unique<tvtest::CScriptedController>(m_pair.ControllerPath(), nullptr);
     ASSERT_EQ(Open(3), 1);
     EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 0);
@@ -279,6 +298,7 @@ TEST_F(RotatorWorkerTest, SilentErcMiniFallsBackToGS232A)
 
 TEST_F(RotatorWorkerTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
 {
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
     StartController('B');
     ASSERT_EQ(Open(1), 1);
     const std::pair<int, const char*> aCases[] = {
@@ -286,7 +306,7 @@ TEST_F(RotatorWorkerTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
     for (const auto& [nTenths, pszCommand] : aCases) {
         m_pController->ClearCommands();
         const std::int64_t nPosted = Heading(Comms::ROTATOR_SET_HEADING, nTenths);
-        ASSERT_FALSE(m_pController->Commands().empty());
+        ASSERT_TRUE(m_pController->WaitForCommands(1));
         EXPECT_EQ(m_pController->Commands().front(), pszCommand) << nTenths;
         EXPECT_EQ(nPosted, m_state.nHeading * 10) << nTenths;
     }
@@ -294,6 +314,7 @@ TEST_F(RotatorWorkerTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
 
 TEST_F(RotatorWorkerTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
 {
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
     StartController('A');
     Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
     ASSERT_EQ(Open(0), 1);
@@ -319,6 +340,7 @@ TEST_F(RotatorWorkerTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
 
 TEST_F(RotatorWorkerTest, Dcu1HeadingIsLoggedWithThePieceWhenTraced)
 {
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
     StartController('D');
     Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
     ASSERT_EQ(Open(2), 1);
@@ -367,6 +389,7 @@ TEST_F(RotatorWorkerTest, OpenErrorAsksForAMessageBoxAndReportsThePortClosed)
 TEST_F(RotatorWorkerTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
 {
     std::string strReply = "\xFFxyz\r\n";
+    m_worker.SetReplyByteTimeoutForTests(kTerminatedReplyByteWaitMs); // every reply ends on a line feed
     m_pController = std::make_unique<tvtest::CScriptedController>(
         m_pair.ControllerPath(), [&](const std::string& str) { return str == "C\r" ? strReply : std::string(); });
     Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
@@ -379,6 +402,8 @@ TEST_F(RotatorWorkerTest, GarbledRepliesReadAsUnknownAndTheLinkGoesOn)
 
 TEST_F(RotatorWorkerTest, PortThatGoesAwayEndsTheConnectionAndReconnectingWorks)
 {
+    // The hung-up line, and later a heading's line feed, end the exchanges.
+    m_worker.SetReplyByteTimeoutForTests(kTerminatedReplyByteWaitMs);
     m_pController = std::make_unique<tvtest::CScriptedController>(m_pair.ControllerPath(), [&](const std::string&) {
         m_pair.Stop(); // unplugged in the middle of the exchange
         return std::string();

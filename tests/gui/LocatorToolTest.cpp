@@ -164,11 +164,13 @@ TEST_F(LocatorToolTest, TypedSquareGivesBearingAndDistanceAndRotateTurnsTheConne
     EXPECT_FALSE(m_pDlg->m_pRotate->IsEnabled());
 
     Connect();
-    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pRotate->IsEnabled(); }, 5000)) << "rotate not enabled when connected";
+    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pRotate->IsEnabled(); }, guitest::kRotatorWaitMs))
+        << "rotate not enabled when connected";
     m_pController->ClearCommands();
     ClickOn(m_pDlg->m_pRotate);
-    EXPECT_TRUE(RunUntil([&] { return ControllerGot("M312\r"); }, 5000)) << "the controller was not turned";
-    EXPECT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 312; }, 5000));
+    EXPECT_TRUE(RunUntil([&] { return ControllerGot("M312\r"); }, guitest::kRotatorWaitMs))
+        << "the controller was not turned";
+    EXPECT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 312; }, guitest::kRotatorWaitMs));
 
     // Disconnected: grey again.
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_CONNECT));

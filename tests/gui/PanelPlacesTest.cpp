@@ -7,7 +7,6 @@
 // kept in the test output folder for a person to see.
 #include <gtest/gtest.h>
 
-#include <wx/combobox.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -30,6 +29,7 @@
 #include "support/SerialPeer.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/PrivateDesktop.h"
+#include "tests/gui/RotatorPeer.h"
 #include "tests/gui/ScreenPicture.h"
 
 namespace {
@@ -166,17 +166,11 @@ TEST_F(PanelPlacesTest, TheHeadingBoxStandsBesideTheDXSpotStatusLine)
     const SFixedController controller;
     tvtest::CScriptedController peer(pair.ControllerPath(),
                                      [&controller](const std::string& str) { return controller.Answer(str); });
-    auto select = [](wxComboBox* pCombo, const std::string& str) {
-        int n = pCombo->FindString(wxString::FromUTF8(str), true);
-        if (n == wxNOT_FOUND) n = pCombo->Append(wxString::FromUTF8(str));
-        pCombo->SetSelection(n);
-    };
-    select(m_pFrame->GetCombo(ID_COMBO_PORT), pair.DevicePath());
-    select(m_pFrame->GetCombo(ID_COMBO_SPEED), "9600");
-    select(m_pFrame->GetCombo(ID_COMBO_PROTOCOL), "GS-232B");
-    m_pFrame->m_nSerialPorts = std::max(m_pFrame->m_nSerialPorts, 1);
-    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_CONNECT));
-    ASSERT_TRUE(RunUntil([&] { return m_pFrame->IsRotatorConnected() && m_pFrame->GetRotatorHeading() == 123; }));
+    // The map's first paint, with all it prepares, comes before the
+    // connection, whose wait is then a wait for the controller alone.
+    Paint();
+    ASSERT_TRUE(guitest::ConnectRotator(*m_pFrame, pair.DevicePath()));
+    ASSERT_EQ(m_pFrame->GetRotatorHeading(), 123);
 
     wxGetApp().m_options.m_dxSpots.bEnable = true;
     Paint();

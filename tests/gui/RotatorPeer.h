@@ -11,9 +11,16 @@
 
 #include "shell/MainFrame.h"
 #include "shell/RibbonTable.h"
+#include "support/SerialPeer.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace guitest {
+
+// The deadline of a wait for the controller's answer to reach the frame. On a
+// loaded machine under the sanitizers that can take many seconds (each port
+// status and heading redraws the map, and a move waits for the line to fall
+// silent); the wait ends as soon as the answer is there.
+constexpr int kRotatorWaitMs = 60000;
 
 // A GS-232B controller: "C" reads "AZ=hhh", "Mhhh" turns at once.
 struct SGS232B {
@@ -39,16 +46,18 @@ inline void SelectText(wxComboBox* pCombo, const std::string& str)
     pCombo->SetSelection(n);
 }
 
-// Chooses the port, 9600 and GS-232B in the frame's boxes and connects;
-// true once the frame is connected and has read a heading.
+// Chooses the port, 9600 and GS-232B in the frame's boxes and connects, with
+// the test's wait for each reply byte (SerialPeer.h); true once the frame is
+// connected and has read a heading.
 inline bool ConnectRotator(CMainFrame& frame, const std::string& strPort)
 {
     SelectText(frame.GetCombo(ID_COMBO_PORT), strPort);
     SelectText(frame.GetCombo(ID_COMBO_SPEED), "9600");
     SelectText(frame.GetCombo(ID_COMBO_PROTOCOL), "GS-232B");
     frame.m_nSerialPorts = std::max(frame.m_nSerialPorts, 1);
+    frame.m_threadComms.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs);
     return frame.ExecuteCommand(ID_CONNECT) &&
-           RunUntil([&] { return frame.IsRotatorConnected() && frame.GetRotatorHeading() >= 0; });
+           RunUntil([&] { return frame.IsRotatorConnected() && frame.GetRotatorHeading() >= 0; }, kRotatorWaitMs);
 }
 
 } // namespace guitest

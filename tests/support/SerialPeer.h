@@ -17,6 +17,20 @@
 
 namespace tvtest {
 
+// The wait for each reply byte that a test gives the port under test (the
+// program waits 100 ms). A loaded machine, a sanitizer build above all, can
+// keep socat's relay and the scripted controller from running for far longer
+// than that; a reply that comes after the wait reads as none, and is then
+// taken as the reply to the next command.
+// An exchange that ends on a terminator, on the maximum length or on a
+// hung-up line ends as soon as that comes: its wait may be long at no cost.
+constexpr int kTerminatedReplyByteWaitMs = 5000;
+// An exchange that ends on silence, as every move and stop does, lasts this
+// long after its last byte: long beside the delays of a loaded machine, short
+// enough to keep a test quick and a frame's close (which waits 5 s for the
+// rotator worker) within its time.
+constexpr int kSilenceReplyByteWaitMs = 2000;
+
 // socat with two linked pseudo-terminals, links "dev" and "ctl" in a fresh
 // folder. Stop() ends socat: both terminals vanish, as an unplugged USB
 // adapter does. Start() again makes a new pair under the same links.
@@ -71,8 +85,9 @@ public:
     std::vector<std::string> Commands() const;
     // Forgets the commands received so far.
     void ClearCommands();
-    // Waits until at least n commands have arrived.
-    bool WaitForCommands(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // Waits until at least n commands have arrived (returns as soon as they
+    // have: the long deadline is for a loaded machine).
+    bool WaitForCommands(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
 private:
     void Run();

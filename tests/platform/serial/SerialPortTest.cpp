@@ -54,6 +54,7 @@ TEST_F(SerialPortTest, ReplyUpToTheTerminatorIsKeptWholeAndTraced)
     CSerialPort port;
     ASSERT_TRUE(port.Open(nullptr, m_pair.DevicePath(), "9600"));
     port.m_bTrace = true;
+    port.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs); // the second exchange ends on silence
     CAppLog::Get().Clear();
 
     std::string strReply;
@@ -76,6 +77,7 @@ TEST_F(SerialPortTest, WithBothTraceFlagsClearAnExchangeLogsNothing)
                                            [](const std::string&) { return std::string("+0270\r\n"); });
     CSerialPort port;
     ASSERT_TRUE(port.Open(nullptr, m_pair.DevicePath(), "4800"));
+    port.SetReplyByteTimeoutForTests(tvtest::kTerminatedReplyByteWaitMs);
     CAppLog::Get().Clear();
     std::string strReply;
     ASSERT_TRUE(port.WriteRead("Get Azimuth", "C\r", '\n', strReply, 255));
@@ -106,6 +108,7 @@ TEST_F(SerialPortTest, ReplyStopsAtTheMaximumLength)
                                            [](const std::string&) { return std::string(300, 'x'); });
     CSerialPort port;
     ASSERT_TRUE(port.Open(nullptr, m_pair.DevicePath(), "9600"));
+    port.SetReplyByteTimeoutForTests(tvtest::kTerminatedReplyByteWaitMs); // ends at the maximum length
     std::string strReply;
     ASSERT_TRUE(port.WriteRead("Get Azimuth", "C\r", 0, strReply, 255));
     EXPECT_EQ(strReply, std::string(255, 'x'));
@@ -146,7 +149,7 @@ TEST_F(SerialPortTest, DeviceThatGoesAwayEndsTheExchangeAndClosesThePort)
     port.m_bTrace = true;
     // The unplugging takes the time socat needs to end, which a loaded
     // machine may stretch past the usual wait for a reply byte.
-    port.SetReplyByteTimeoutForTests(5000);
+    port.SetReplyByteTimeoutForTests(tvtest::kTerminatedReplyByteWaitMs);
     std::string strReply;
     EXPECT_FALSE(port.WriteRead("Get Azimuth", "C\r", '\n', strReply, 255));
     EXPECT_TRUE(port.IsLost());
