@@ -183,6 +183,13 @@ bool CTerravaneApp::OnInit()
     // own step. With TERRAVANE_STARTUP_TIMING set each step logs its time.
     const char* pszTiming = std::getenv("TERRAVANE_STARTUP_TIMING");
     m_bTiming = pszTiming && *pszTiming;
+    // A diagnostic aid for scripts on a slow machine: with
+    // TERRAVANE_WORKER_STOP_MS set, the close waits that long for each worker
+    // to serve its queue and to stop (CMainFrame::kWorkerStopMs otherwise).
+    if (const char* psz = std::getenv("TERRAVANE_WORKER_STOP_MS"); psz && *psz) {
+        const long nMs = std::strtol(psz, nullptr, 10);
+        if (nMs > 0 && nMs <= 3600000) CMainFrame::SetWorkerStopLimits(static_cast<int>(nMs), 0);
+    }
     TimedStep("InitLog", &CTerravaneApp::InitLog);
     TimedStep("InitCrashReporter", &CTerravaneApp::InitCrashReporter);
     TimedStep("InitDataFolder", &CTerravaneApp::InitDataFolder);
