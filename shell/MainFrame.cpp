@@ -672,6 +672,10 @@ int CMainFrame::CommandIdFor(int nMenuId) const
 
 void CMainFrame::OnMenuCommand(wxCommandEvent& event)
 {
+    // A command that arrives once the close has begun (a key pressed just
+    // before, a posted command) is dropped: it would act on a frame that is
+    // going, and a dialog it showed would be destroyed with the frame.
+    if (wxGetApp().m_bClosing) return;
     // A command right after the start finds the ribbon parts it may need.
     wxGetApp().FinishStart("a command");
     const int nId = CommandIdFor(event.GetId());

@@ -141,6 +141,10 @@ gboolean OnTerminateSignal(gpointer)
         pFrame->GetLayoutSave().SetUnattended();
         pFrame->GetSettingsSave().SetUnattended();
     }
+    // Nor is a dialog shown from now on (a command already on its way, the
+    // code after a dialog that is ended): nobody would answer it, and the
+    // frame it belongs to is going.
+    CModalDialogs::Get().RefuseNewDialogs();
     // The tracking server ends first: its clients could keep the loop from
     // the idle work that ends dialogs and the frame, and their sockets hold
     // descriptors the saves need.
