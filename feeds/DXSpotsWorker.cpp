@@ -389,6 +389,7 @@ void CBackgroundThreadDXSpots::OnConnectionLost(const std::string& strCause)
     const std::string strTopic = m_strTopic;
     Disconnect();
     std::this_thread::sleep_for(std::chrono::milliseconds(m_nReconnectDelayMs.load()));
+    if (m_fnBeforeReconnect) m_fnBeforeReconnect();
     if (IsStopRequested()) return;
     Connect(strClientId, strBroker, strTopic, false);
 }

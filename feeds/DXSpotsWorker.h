@@ -13,6 +13,7 @@
 // worker) always finds the thread finished: connect 4 s, disconnect 1 s.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "feeds/BackgroundThread.h"
@@ -60,6 +61,10 @@ public:
     std::atomic<int> m_nMaxSpots{100};
     // Wait between a lost connection and the one reconnect attempt.
     std::atomic<int> m_nReconnectDelayMs{200};
+    // Called on the worker's thread after that wait, just before the
+    // reconnect (a test holds it there until its broker is back). Set before
+    // the connection is made.
+    std::function<void()> m_fnBeforeReconnect;
 
     // A line on the debug output (the library's trace callback uses it).
     static void DebugLine(const std::string& strLine) { DebugOutput(strLine); }

@@ -245,12 +245,13 @@ void CTerravaneWnd::PrepareBackground(gfx::CRenderTarget& rt)
                            size.height == m_sizeLastRecalc.height));
     if ((m_bRecalc || m_bRedraw) && bPicturesFit && m_pHost->IsPopupOpen()) {
         if (!m_bPassesHeld) m_tHeldSince = Now();
-        if (Now() < m_tHeldSince + kMaxHeldSeconds) {
+        if (Now() < m_tHeldSince + m_nMaxHeldSeconds) {
             m_bPassesHeld = true;
             return;
         }
     }
     m_bPassesHeld = false;
+    if (m_bRecalc || m_bRedraw) ++m_nPassPaints;
     if (m_bRedraw && !m_composite && m_bCompositeReleased) m_bRecalc = true;
     if (m_bRecalc && !IsAzimuthal()) RecalculationPass(rt);
     if (m_bRedraw && !IsAzimuthal()) RedrawPass(rt);

@@ -201,8 +201,9 @@ public:
     // because a pop-up was open; the host paints again once it has closed.
     bool m_bPassesHeld = false;
     // A pass is held for at most this long (displayed seconds), so a pop-up
-    // that never closes cannot stop the map.
+    // that never closes cannot stop the map (a test may widen it).
     static constexpr int64_t kMaxHeldSeconds = 10;
+    int64_t m_nMaxHeldSeconds = kMaxHeldSeconds;
     int64_t m_tHeldSince = 0;
 
     // ---- Time ----
@@ -366,6 +367,8 @@ public:
     int GetGreylineLayerBuilds() const { return m_nGreylineBuilds; }
     // How many recalculations drew straight into the window's target (tests).
     int GetRecalculationsInTarget() const { return m_nRecalculationsInTarget; }
+    // How many paints ran a recalculation or redraw pass (tests).
+    int GetPassPaints() const { return m_nPassPaints; }
     // One line of the table, with the points its last calculation kept,
     // appended to the lines' runs for a frame of nWidth x nHeight pixels.
     void DrawGreyline(int nWidth, int nHeight, float fPixelsPerDip, int nIndex, bool bDraw, bool bBold);
@@ -669,6 +672,7 @@ protected:
     bool m_bGreylineLayer = false;                               // false: no layer made for the key
     int m_nGreylineBuilds = 0;
     int m_nRecalculationsInTarget = 0;
+    int m_nPassPaints = 0;
     std::vector<float> m_afPathLat, m_afPathLon;
 
     // Shapes handed in (not owned).

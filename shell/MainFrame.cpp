@@ -538,6 +538,17 @@ void CMainFrame::OnRestartGraphics()
     m_pView->GetScroller()->RecreateResources();
 }
 
+namespace {
+std::atomic<int> g_nWorkerStopMs{CMainFrame::kWorkerStopMs};
+std::atomic<int> g_nHungWorkerExitStatus{0};
+} // namespace
+
+void CMainFrame::SetWorkerStopLimits(int nWaitMs, int nExitStatus)
+{
+    g_nWorkerStopMs = nWaitMs;
+    g_nHungWorkerExitStatus = nExitStatus;
+}
+
 void CMainFrame::OnClose(wxCloseEvent&)
 {
     wxBusyCursor wait;
@@ -555,16 +566,18 @@ void CMainFrame::OnClose(wxCloseEvent&)
         KillTimer(TIMER_SPACE_WEATHER);
         KillTimer(TIMER_DST);
 
+        const int nWaitMs = g_nWorkerStopMs;
+        const std::chrono::milliseconds stopWait(nWaitMs);
         m_threadComms.PostRequest(CBackgroundThreadComms::ROTATOR_CLOSE);
-        m_threadComms.WaitForQueue(5000);
-        bAllStopped &= m_threadComms.Stop();
+        m_threadComms.WaitForQueue(nWaitMs);
+        bAllStopped &= m_threadComms.Stop(stopWait);
 
         m_threadDXSpots.PostRequest(CBackgroundThreadDXSpots::DXSPOTS_DISCONNECT);
-        m_threadDXSpots.WaitForQueue(5000);
-        bAllStopped &= m_threadDXSpots.Stop();
+        m_threadDXSpots.WaitForQueue(nWaitMs);
+        bAllStopped &= m_threadDXSpots.Stop(stopWait);
 
-        m_threadMain.WaitForQueue(5000);
-        bAllStopped &= m_threadMain.Stop();
+        m_threadMain.WaitForQueue(nWaitMs);
+        bAllStopped &= m_threadMain.Stop(stopWait);
     }
 
     if (m_fullscreen.bEnabled) ExecuteCommand(ID_FULLSCREEN);
@@ -589,7 +602,7 @@ void CMainFrame::OnClose(wxCloseEvent&)
         AppLog("A worker did not stop; ending the program");
         app.WriteExitLog();
         CAppFolders::RemoveTempFolderOfThisRun();
-        std::_Exit(0);
+        std::_Exit(g_nHungWorkerExitStatus);
     }
     Destroy();
 }
@@ -661,6 +674,10 @@ int CMainFrame::CommandIdFor(int nMenuId) const
 
 void CMainFrame::OnMenuCommand(wxCommandEvent& event)
 {
+    // A command that arrives once the close has begun (a key pressed just
+    // before, a posted command) is dropped: it would act on a frame that is
+    // going, and a dialog it showed would be destroyed with the frame.
+    if (wxGetApp().m_bClosing) return;
     // A command right after the start finds the ribbon parts it may need.
     wxGetApp().FinishStart("a command");
     const int nId = CommandIdFor(event.GetId());

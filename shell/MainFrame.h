@@ -57,6 +57,12 @@ public:
     };
     // How soon a failed save of the layout is tried again.
     static constexpr int kSaveRetryMs = 5000;
+    // How long the close waits for each worker to serve its queue, and then
+    // to stop. A worker that did not stop by then ends the process with
+    // everything saved (exit status nExitStatus, 0 at log-out). Tests widen
+    // the wait, and make such an end a failure of their process.
+    static constexpr int kWorkerStopMs = 5000;
+    static void SetWorkerStopLimits(int nWaitMs, int nExitStatus);
 
     // iconsAhead: icons being decoded on a thread (ReadFirstIconsAhead).
     explicit CMainFrame(std::future<CIconImages> iconsAhead = {});

@@ -8,6 +8,21 @@
 
 #include "core/AppLog.h"
 
+namespace {
+
+// A dialog's title; the desktop's file dialog keeps its title in its GTK
+// window only.
+std::string TitleOf(wxDialog* pDialog)
+{
+    std::string strTitle = pDialog->GetTitle().utf8_str().data();
+    GtkWidget* pWidget = pDialog->GetHandle();
+    if (strTitle.empty() && pWidget && GTK_IS_WINDOW(pWidget))
+        if (const char* psz = gtk_window_get_title(GTK_WINDOW(pWidget))) strTitle = psz;
+    return strTitle;
+}
+
+} // namespace
+
 CModalDialogs& CModalDialogs::Get()
 {
     static CModalDialogs dialogs;
@@ -16,6 +31,10 @@ CModalDialogs& CModalDialogs::Get()
 
 int CModalDialogs::Enter(wxDialog* pDialog)
 {
+    if (m_bRefuseNew) {
+        AppLog("Not showing the dialog \"%s\": the program is ending", TitleOf(pDialog).c_str());
+        return wxID_CANCEL;
+    }
     // A file dialog passes here twice (its own ShowModal and the dialog's);
     // it counts once.
     if (m_apOpen.empty() || m_apOpen.back().pDialog != pDialog) m_apOpen.push_back({pDialog, false});
@@ -40,11 +59,7 @@ bool CModalDialogs::EndInnermost()
     open.bEnding = true;
     wxDialog* pDialog = open.pDialog;
     GtkWidget* pWidget = pDialog->GetHandle();
-    // The desktop's file dialog keeps its title in its GTK window only.
-    std::string strTitle = pDialog->GetTitle().utf8_str().data();
-    if (strTitle.empty() && pWidget && GTK_IS_WINDOW(pWidget))
-        if (const char* psz = gtk_window_get_title(GTK_WINDOW(pWidget))) strTitle = psz;
-    AppLog("Ending the dialog \"%s\"", strTitle.c_str());
+    AppLog("Ending the dialog \"%s\"", TitleOf(pDialog).c_str());
     // The desktop's boxes run a GTK dialog of their own: a cancel answer ends
     // it (and the file and font dialogs' handlers end their modal loop).
     // The program's dialogs end their modal loop directly.

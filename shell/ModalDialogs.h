@@ -4,7 +4,9 @@
 // program's dialogs. A close from outside (SIGTERM at log-out) ends each of
 // them, innermost first, before the frame goes: a dialog on the stack of its
 // own modal loop must never be destroyed with its parent. A pop-up menu is
-// such a loop too, and is closed first.
+// such a loop too, and is closed first. From then on no new modal dialog is
+// shown (a command that was already on its way, the code after an ended
+// dialog): nobody is there to answer, and its parent is going.
 #include <wx/modalhook.h>
 
 #include <vector>
@@ -23,6 +25,9 @@ public:
     // Closes the pop-up menus on the screen (a menu shown by PopupMenu runs
     // a loop of its own too); false when none is open.
     static bool CloseMenus();
+    // From now on ShowModal shows nothing and returns wxID_CANCEL at once
+    // (logged).
+    void RefuseNewDialogs(bool bRefuse = true) { m_bRefuseNew = bRefuse; }
 
 protected:
     int Enter(wxDialog* pDialog) override;
@@ -34,4 +39,5 @@ private:
         bool bEnding;
     };
     std::vector<SOpen> m_apOpen;
+    bool m_bRefuseNew = false;
 };

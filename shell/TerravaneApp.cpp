@@ -141,6 +141,10 @@ gboolean OnTerminateSignal(gpointer)
         pFrame->GetLayoutSave().SetUnattended();
         pFrame->GetSettingsSave().SetUnattended();
     }
+    // Nor is a dialog shown from now on (a command already on its way, the
+    // code after a dialog that is ended): nobody would answer it, and the
+    // frame it belongs to is going.
+    CModalDialogs::Get().RefuseNewDialogs();
     // The tracking server ends first: its clients could keep the loop from
     // the idle work that ends dialogs and the frame, and their sockets hold
     // descriptors the saves need.
@@ -183,6 +187,13 @@ bool CTerravaneApp::OnInit()
     // own step. With TERRAVANE_STARTUP_TIMING set each step logs its time.
     const char* pszTiming = std::getenv("TERRAVANE_STARTUP_TIMING");
     m_bTiming = pszTiming && *pszTiming;
+    // A diagnostic aid for scripts on a slow machine: with
+    // TERRAVANE_WORKER_STOP_MS set, the close waits that long for each worker
+    // to serve its queue and to stop (CMainFrame::kWorkerStopMs otherwise).
+    if (const char* psz = std::getenv("TERRAVANE_WORKER_STOP_MS"); psz && *psz) {
+        const long nMs = std::strtol(psz, nullptr, 10);
+        if (nMs > 0 && nMs <= 3600000) CMainFrame::SetWorkerStopLimits(static_cast<int>(nMs), 0);
+    }
     TimedStep("InitLog", &CTerravaneApp::InitLog);
     TimedStep("InitCrashReporter", &CTerravaneApp::InitCrashReporter);
     TimedStep("InitDataFolder", &CTerravaneApp::InitDataFolder);

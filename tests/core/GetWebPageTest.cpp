@@ -89,13 +89,20 @@ TEST(GetWebPage, TheProgramsClosingFlagStopsTheRead)
     stalled.nStallAfterBytes = 4;
     server.AddRoute("/stall", stalled);
     CGetWebPage page(server.Url("/stall"));
+    // Only the closing flag ends the read: the stall time-outs are far off.
+    page.m_nStallTimeoutMs = 300000;
+    page.m_nLowSpeedTimeS = 0;
     auto result = std::async(std::launch::async, [&] { return page.GetPage(); });
-    for (int i = 0; i < 500 && server.GetRequests().empty(); ++i)
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (server.GetRequests().empty() && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool bRequested = !server.GetRequests().empty();
     GetClosingFlag() = true;
-    const bool bFinished = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // The wait finds a hang only.
+    const bool bFinished = result.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     const bool bOk = bFinished && result.get();
     GetClosingFlag() = false;
+    EXPECT_TRUE(bRequested) << "the read was stopped before it began";
     ASSERT_TRUE(bFinished);
     EXPECT_FALSE(bOk);
     EXPECT_NE(page.m_strError.find("closing"), std::string::npos) << page.m_strError;

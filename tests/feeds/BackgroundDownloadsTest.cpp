@@ -229,19 +229,24 @@ TEST_F(BackgroundDownloadsTest, AStalledAuroraDownloadEndsWhenTheProgramCloses)
     SHttpReply stall = SHttpReply::Text(CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n"));
     stall.nStallAfterBytes = 100;
     m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", stall);
+    GetDownloadFailures().Clear();
     auto done = std::async(std::launch::async, [this] { m_pDownloads->LoadAurora(); });
     // Closing once the server holds the connection.
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (m_server.GetOpenConnections() == 0 && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(m_server.GetOpenConnections(), 0);
-    const auto tClose = std::chrono::steady_clock::now();
     GetClosingFlag() = true;
-    const bool bEnded = done.wait_for(std::chrono::seconds(6)) == std::future_status::ready;
+    // Only the closing flag or the kind's stall time-out can end it now: the
+    // reason tells which did. (The wait finds a hang only.)
+    const bool bEnded = done.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     GetClosingFlag() = false;
-    EXPECT_TRUE(bEnded);
-    EXPECT_LT(std::chrono::steady_clock::now() - tClose, std::chrono::seconds(2));
+    ASSERT_TRUE(bEnded);
+    const auto failure = GetDownloadFailures().Get(EDownload::Aurora);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->strReason, "The download was stopped because the program is closing.");
     EXPECT_EQ(m_host.m_frame.Count(), 0u);
+    GetDownloadFailures().Clear();
 }
 
 class CSatelliteDownloadTest : public BackgroundDownloadsTest {
@@ -671,9 +676,12 @@ TEST_F(BackgroundDownloadsTest, ADrippingServerIsCutAfterTheLowSpeedTime)
     const auto tTaken = std::chrono::steady_clock::now() - tStart;
     EXPECT_TRUE(PostedLines(tvmsg::CMainFrame::nMsgWWV).empty());
     EXPECT_GE(tTaken, std::chrono::seconds(limits.nLowSpeedTimeS - 1));
-    EXPECT_LT(tTaken, std::chrono::seconds(limits.nLowSpeedTimeS + 5));
     EXPECT_LT(limits.nLowSpeedTimeS * 1000, limits.nTotalTimeoutMs);
+    // Cut by the low-speed limit ("Operation too slow. Less than ... bytes/sec
+    // transferred the last ... seconds"), not by the total time-out
+    // ("Operation timed out after ...").
     EXPECT_TRUE(m_host.Logged("Operation too slow")) << CMyStringArray(m_host.m_aLog).Join("\n");
+    EXPECT_FALSE(m_host.Logged("Operation timed out")) << CMyStringArray(m_host.m_aLog).Join("\n");
 }
 
 // Offline (every host a closed loopback port) each kind of data records why

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "core/MessageTarget.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr const char* kFilter = "pskr/filter/v2/20m/+/+/+/+/+/+/+";
 constexpr const char* kTopic = "pskr/filter/v2/20m/FT8/DL1ABC/K1XYZ/JO31/FN42/230/291";
 
-bool WaitUntil(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(15))
+bool WaitUntil(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!f()) {
@@ -51,8 +52,8 @@ protected:
     void TearDown() override
     {
         m_worker.RequestClose();
-        m_worker.WaitForQueue(5000);
-        m_worker.Stop();
+        m_worker.WaitForQueue(60000);
+        m_worker.Stop(std::chrono::seconds(60));
     }
 
     void ConnectAndWait()
@@ -123,7 +124,7 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
     ASSERT_TRUE(WaitUntil([&] {
         return g_nDXSpotsSession - nSessionBefore == static_cast<std::int64_t>(astrMessages.size());
     })) << Log();
-    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    ASSERT_TRUE(m_worker.WaitForQueue(60000));
     EXPECT_EQ(m_worker.GetStore().GetStoredCount(), 4);
 
     std::vector<char> data(20 * 256);
@@ -146,7 +147,7 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
 
     // Closing adds the handled messages to the stored total.
     m_worker.RequestClose();
-    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    ASSERT_TRUE(m_worker.WaitForQueue(60000));
     EXPECT_FALSE(g_bDXSpotsConnected);
     EXPECT_EQ(g_nDXSpotsTotal - nTotalBefore, static_cast<std::int64_t>(astrMessages.size()));
     std::int64_t nStored = 0;
@@ -168,7 +169,7 @@ TEST_F(DXSpotsMqtt, RawMessageBytesAreEscapedInTheLog)
     const std::int64_t nBefore = g_nDXSpotsSession;
     ASSERT_TRUE(m_broker.Publish(kTopic, astrMessages));
     ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession - nBefore == 2; })) << Log();
-    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    ASSERT_TRUE(m_worker.WaitForQueue(60000));
     const std::string strLog = Log();
     EXPECT_NE(strLog.find("message \\x1B]0;pwned\\x07 \\xFF\\xFE \\\\ not json, json parse Failed"), std::string::npos)
         << strLog;
@@ -180,7 +181,21 @@ TEST_F(DXSpotsMqtt, RawMessageBytesAreEscapedInTheLog)
 
 TEST_F(DXSpotsMqtt, ABrokerRestartGivesOneReconnectWithTheSameClientId)
 {
-    m_worker.m_nReconnectDelayMs = 2000; // time for the broker to come back
+    // The one reconnect is made once the broker is back, however long its
+    // restart takes.
+    std::promise<void> brokerBack;
+    std::shared_future<void> back = brokerBack.get_future().share();
+    struct SRelease {
+        std::promise<void>& promise;
+        bool bDone = false;
+        void operator()()
+        {
+            if (!bDone) promise.set_value();
+            bDone = true;
+        }
+        ~SRelease() { (*this)(); } // never leaves the worker waiting
+    } release{brokerBack};
+    m_worker.m_fnBeforeReconnect = [back] { back.wait(); };
     ConnectAndWait();
     const std::string strClientId = m_worker.GetClientId();
     EXPECT_EQ(strClientId, "Terravane test-install-" + std::to_string(getpid()));
@@ -189,9 +204,11 @@ TEST_F(DXSpotsMqtt, ABrokerRestartGivesOneReconnectWithTheSameClientId)
 
     m_broker.Stop();
     ASSERT_TRUE(WaitUntil([] { return !g_bDXSpotsConnected.load(); })) << Log();
-    ASSERT_TRUE(m_broker.Start());
+    const bool bRestarted = m_broker.Start();
+    release();
+    ASSERT_TRUE(bRestarted);
     ASSERT_TRUE(WaitUntil([] { return g_bDXSpotsSubscribed.load(); })) << Log();
-    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    ASSERT_TRUE(m_worker.WaitForQueue(60000));
     EXPECT_EQ(m_worker.GetClientId(), strClientId);
     const std::string strLog = Log();
     EXPECT_NE(strLog.find("Connection lost"), std::string::npos) << strLog;
@@ -210,11 +227,11 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
     const std::int64_t nBefore = g_nDXSpotsSession;
     ASSERT_TRUE(m_broker.Publish(kTopic, {SSpot().Json()}));
     ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession > nBefore; }));
-    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    ASSERT_TRUE(m_worker.WaitForQueue(60000));
     EXPECT_EQ(m_worker.GetStore().GetStoredCount(), 1);
 
     m_worker.RequestTopic("pskr/filter/v2/40m/+/+/+/+/+/+/+");
-    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    ASSERT_TRUE(m_worker.WaitForQueue(60000));
     EXPECT_TRUE(g_bDXSpotsSubscribed);
     EXPECT_EQ(GetDXSpotsTopic(), "pskr/filter/v2/40m/+/+/+/+/+/+/+");
     EXPECT_EQ(m_worker.GetStore().GetHead(), -1);
@@ -223,7 +240,7 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
     ASSERT_TRUE(m_broker.Publish(kTopic, {SSpot().Json()}));
     ASSERT_TRUE(m_broker.Publish("pskr/filter/v2/40m/CW/G4A/K1B/IO91/FN42/223/291", {SSpot().Json()}));
     ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession > nAfter; }));
-    ASSERT_TRUE(m_worker.WaitForQueue(5000));
+    ASSERT_TRUE(m_worker.WaitForQueue(60000));
     EXPECT_EQ(g_nDXSpotsSession, nAfter + 1);
 
     // Connecting while connected closes the old session first; a broker that

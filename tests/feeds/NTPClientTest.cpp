@@ -52,7 +52,9 @@ struct SClient {
     explicit SClient(std::uint16_t nPort)
     {
         client.m_nPort = nPort;
-        client.m_nTimeoutMs = 1000;
+        // Room for a responder on a busy machine; a test of the time-out
+        // itself sets its own.
+        client.m_nTimeoutMs = 10000;
         client.SetClockSetter([this](std::int64_t n) {
             anSetCalls.push_back(n);
             return nSetterResult;
@@ -129,7 +131,7 @@ TEST(NTPClient, GoodReplyMeasuresAndSetsThroughTheSetter)
             SClient c(server.GetPort());
             ASSERT_TRUE(c.client.GetTime("127.0.0.1", false)) << c.client.m_strStatus;
             EXPECT_EQ(c.client.m_strStatus, "Reading NTP time: OK");
-            EXPECT_NEAR(c.client.m_nOffset, nAhead, 50);
+            EXPECT_TRUE(tvtest::NtpOffsetMatches(c.client.m_nOffset, nAhead, c.client.m_nDelay));
             EXPECT_GE(c.client.m_nDelay, -50);
             EXPECT_EQ(c.client.m_strIP, "127.0.0.1");
             EXPECT_TRUE(c.anSetCalls.empty());
@@ -169,14 +171,19 @@ TEST(NTPClient, RepliesAfterTheEraRollOverAreReadInTheLocalClocksEra)
         CScriptedResponder server(nShift + c.nServerAheadMs, {SReply{}});
         SClient client(server.GetPort());
         client.client.SetLocalClock([nShift] { return NowMs() + nShift; });
+        const auto tAsked = std::chrono::steady_clock::now();
         ASSERT_TRUE(client.client.GetTime("127.0.0.1", true)) << c.pszName << ": " << client.client.m_strStatus;
+        const auto nCallMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tAsked).count();
         EXPECT_EQ(client.client.m_strStatus, "Setting system time: OK") << c.pszName;
-        EXPECT_NEAR(static_cast<double>(client.client.m_nOffset64), static_cast<double>(c.nServerAheadMs), 50.0)
+        EXPECT_TRUE(
+            tvtest::NtpOffsetMatches(client.client.m_nOffset64, c.nServerAheadMs, client.client.m_nDelay))
             << c.pszName;
         ASSERT_EQ(client.anSetCalls.size(), 1u) << c.pszName;
         EXPECT_EQ(client.anSetCalls[0], client.client.m_nOffset64) << c.pszName;
+        // A round trip, not a difference of two eras: within the call.
         EXPECT_GE(client.client.m_nDelay, -50) << c.pszName;
-        EXPECT_LT(client.client.m_nDelay, 1000) << c.pszName;
+        EXPECT_LE(client.client.m_nDelay, nCallMs + 2) << c.pszName;
     }
 }
 
@@ -187,7 +194,7 @@ TEST(NTPClient, OffsetOfTwoHoursOrMoreIsNotApplied)
         SClient c(server.GetPort());
         EXPECT_FALSE(c.client.GetTime("127.0.0.1", true));
         EXPECT_TRUE(c.anSetCalls.empty());
-        EXPECT_NEAR(static_cast<double>(c.client.m_nOffset64), static_cast<double>(nAhead), 50.0);
+        EXPECT_TRUE(tvtest::NtpOffsetMatches(c.client.m_nOffset64, nAhead, c.client.m_nDelay));
         EXPECT_NE(c.client.m_strStatus.find("two hours or more"), std::string::npos) << c.client.m_strStatus;
     }
 }
@@ -251,17 +258,24 @@ TEST(NTPClient, ForeignDatagramsAreIgnoredWhileTheRealReplyIsAwaited)
         CScriptedResponder server(2000, {c.bad, SReply{}});
         SClient client(server.GetPort());
         ASSERT_TRUE(client.client.GetTime("127.0.0.1", true)) << c.pszName << ": " << client.client.m_strStatus;
-        EXPECT_NEAR(client.client.m_nOffset, 2000, 50) << c.pszName;
+        EXPECT_TRUE(tvtest::NtpOffsetMatches(client.client.m_nOffset, 2000, client.client.m_nDelay)) << c.pszName;
         ASSERT_EQ(client.anSetCalls.size(), 1u);
-        EXPECT_NEAR(static_cast<double>(client.anSetCalls[0]), 2000.0, 50.0);
+        EXPECT_EQ(client.anSetCalls[0], client.client.m_nOffset64);
     }
     // Only a forged reply: the exchange times out and says what it ignored.
+    // The forged reply must come before the time-out for that: on a busy
+    // machine it may not, and the exchange is made again with twice the
+    // time-out until it does.
     CScriptedResponder server(2000, {SReply{true, forged}});
     SClient client(server.GetPort());
-    client.client.m_nTimeoutMs = 300;
-    EXPECT_FALSE(client.client.GetTime("127.0.0.1", true));
-    EXPECT_EQ(client.client.m_strStatus.rfind("Reading NTP time: ", 0), 0u);
-    EXPECT_NE(client.client.m_strStatus.find("another sender"), std::string::npos) << client.client.m_strStatus;
+    bool bToldIgnored = false;
+    for (int nTimeoutMs = 300; nTimeoutMs <= 38400 && !bToldIgnored; nTimeoutMs *= 2) {
+        client.client.m_nTimeoutMs = nTimeoutMs;
+        EXPECT_FALSE(client.client.GetTime("127.0.0.1", true));
+        EXPECT_EQ(client.client.m_strStatus.rfind("Reading NTP time: ", 0), 0u) << client.client.m_strStatus;
+        bToldIgnored = client.client.m_strStatus.find("another sender") != std::string::npos;
+    }
+    EXPECT_TRUE(bToldIgnored) << client.client.m_strStatus;
     EXPECT_TRUE(client.anSetCalls.empty());
 }
 
@@ -354,20 +368,25 @@ TEST(NTPClient, RealServerOnLoopback)
     CChronyd chronyd;
     ASSERT_TRUE(chronyd.Start()) << "chronyd is needed (tools/install-deps.sh installs chrony)";
     SClient c(chronyd.m_nPort);
-    c.client.m_nTimeoutMs = 200;
+    c.client.m_nTimeoutMs = 1000;
     // chronyd answers once it has read its configuration: ask until it does.
-    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool bOK = false;
-    while (!bOK && std::chrono::steady_clock::now() < tDeadline)
+    long long nCallMs = 0;
+    while (!bOK && std::chrono::steady_clock::now() < tDeadline) {
+        const auto tAsked = std::chrono::steady_clock::now();
         bOK = c.client.GetTime("127.0.0.1", false);
+        nCallMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tAsked).count();
+    }
     ASSERT_TRUE(bOK) << c.client.m_strStatus;
     EXPECT_EQ(c.client.m_strStatus, "Reading NTP time: OK");
-    // Both clocks are this machine's.
-    EXPECT_LT(std::abs(c.client.m_nOffset), 100);
+    // Both clocks are this machine's; the round trip lies within the call.
+    EXPECT_TRUE(tvtest::NtpOffsetMatches(c.client.m_nOffset, 0, c.client.m_nDelay));
     EXPECT_GE(c.client.m_nDelay, -5);
-    EXPECT_LT(c.client.m_nDelay, 500);
+    EXPECT_LE(c.client.m_nDelay, nCallMs + 2);
 
-    c.client.m_nTimeoutMs = 2500;
+    c.client.m_nTimeoutMs = 10000;
     ASSERT_TRUE(c.client.GetTime("127.0.0.1", true)) << c.client.m_strStatus;
     EXPECT_EQ(c.client.m_strStatus, "Setting system time: OK");
     ASSERT_EQ(c.anSetCalls.size(), 1u);

@@ -298,10 +298,10 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
 }
 
 // On a busy machine a real right-click's menu is painted at once: its popup
-// window gets its first draw soon after it is mapped, also when the map's
-// recalculation (the heaviest paint, due every 20 s) falls due just then. The
-// deadline is generous; the times and the longest stall of the main loop are
-// printed.
+// window gets its first draw before the map's recalculation (the heaviest
+// paint, due every 20 s) runs, also when that falls due just as the menu
+// opens: the map holds its passes while a pop-up is open. The times and the
+// longest stall of the main loop are printed.
 TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
 {
     if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
@@ -313,19 +313,26 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
         tvtest::PaintNow(m_pMap);
         return static_cast<bool>(m_pMap->GetCore().GetFrameBitmap());
     }));
+    // However long the menu takes to be drawn here, the map holds its passes
+    // until then (a person's machine lets them go after 10 s).
+    m_pMap->GetCore().m_nMaxHeldSeconds = 3600;
     const CBusyMachine busy;
     ASSERT_GT(busy.GetCount(), 0u);
     guitest::CMainLoopProbe probe;
     guitest::RunFor(500);
 
-    // The menu is closed (Escape) soon after its first draw, or at the
-    // deadline when it was not drawn by then.
-    constexpr int kDeadlineMs = 5000;
+    // The menu is closed (Escape) soon after its first draw, or when it was
+    // not drawn in a time that only a hang takes.
+    constexpr int kHangMs = 120000;
     struct SDrawn {
         std::chrono::steady_clock::time_point tOpened, tDrawn;
         bool bOpened = false, bDrawn = false, bClosedUndrawn = false;
+        int nPassesAtOpen = 0, nPassesAtDraw = 0; // the map's paints that ran a pass
+        bool bRecalcDueAtDraw = false;
+        CTerravaneWnd* pCore = nullptr;
         wxTimer closer;
     } drawn;
+    drawn.pCore = &m_pMap->GetCore();
     wxMenu* pMenu = m_pMap->GetContextMenu();
     GtkWidget* pPopup = gtk_widget_get_toplevel(pMenu->m_menu);
     ASSERT_NE(pPopup, nullptr);
@@ -335,6 +342,8 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
                                    if (pDrawn->bOpened && !pDrawn->bDrawn) {
                                        pDrawn->tDrawn = std::chrono::steady_clock::now();
                                        pDrawn->bDrawn = true;
+                                       pDrawn->nPassesAtDraw = pDrawn->pCore->GetPassPaints();
+                                       pDrawn->bRecalcDueAtDraw = pDrawn->pCore->m_bRecalc;
                                        pDrawn->closer.StartOnce(200);
                                    }
                                    return FALSE;
@@ -348,8 +357,9 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
         if (e.GetMenu() == pMenu && !drawn.bOpened) {
             drawn.tOpened = std::chrono::steady_clock::now();
             drawn.bOpened = true;
+            drawn.nPassesAtOpen = m_pMap->GetCore().GetPassPaints();
             m_pMap->RequestRecalc(); // the map's periodic work falls due now
-            drawn.closer.StartOnce(kDeadlineMs);
+            drawn.closer.StartOnce(kHangMs);
         }
         e.Skip();
     });
@@ -360,7 +370,7 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
     m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
     // The menu runs its own loop while it is open: this returns once it closed.
     const bool bClosed = guitest::RunUntil(
-        [&] { return drawn.bOpened && (!pMenu->m_menu || !gtk_widget_get_visible(pMenu->m_menu)); }, 30000);
+        [&] { return drawn.bOpened && (!pMenu->m_menu || !gtk_widget_get_visible(pMenu->m_menu)); }, kHangMs + 60000);
     g_signal_handler_disconnect(pPopup, nHandler);
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
@@ -370,7 +380,12 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
               << " ms after opening; longest main-loop stall " << probe.GetLongestMs() << " ms" << std::endl;
     ASSERT_TRUE(drawn.bOpened) << "no menu opened";
     EXPECT_TRUE(bClosed);
-    EXPECT_TRUE(drawn.bDrawn && !drawn.bClosedUndrawn) << "the menu was not painted within 5 s of opening";
+    ASSERT_TRUE(drawn.bDrawn && !drawn.bClosedUndrawn) << "the menu was never painted";
+    // Nothing of the map's work came before the menu's first draw.
+    EXPECT_EQ(drawn.nPassesAtDraw, drawn.nPassesAtOpen) << "the map ran a pass before the menu was drawn";
+    EXPECT_TRUE(drawn.bRecalcDueAtDraw) << "the recalculation ran before the menu was drawn";
+    // Once the menu has closed, the held recalculation runs.
+    EXPECT_TRUE(guitest::RunUntil([&] { return m_pMap->GetCore().GetPassPaints() > drawn.nPassesAtOpen; }, kHangMs));
     guitest::RunFor(300);
 }
 

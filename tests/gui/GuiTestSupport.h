@@ -84,6 +84,10 @@ private:
     long long m_nLongestMs = 0;
 };
 
+// The exit status of a test process whose program's close found a worker
+// that did not stop.
+constexpr int kHungWorkerExitStatus = 3;
+
 // Starts the whole program in this process (needs a display) and returns
 // its main frame, or nullptr when start-up failed. With bSettled the start's
 // deferred work (done after the first painted map) is done at once, so the
@@ -93,6 +97,10 @@ inline CMainFrame* StartProgram(bool bSettled = true)
     static char szName[] = "test_gui";
     static char* argv[] = {szName, nullptr};
     int argc = 1;
+    // The close waits for a worker as long as the sanitizers on a busy
+    // machine may need; one that never stops fails this process rather
+    // than ending it with the status of a pass.
+    CMainFrame::SetWorkerStopLimits(120000, kHungWorkerExitStatus);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return nullptr;
     if (bSettled) wxGetApp().FinishStart();
     return wxGetApp().GetMainFrame();

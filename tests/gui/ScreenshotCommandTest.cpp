@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "core/AppFolders.h"
+#include "core/AppLog.h"
 #include "core/ShellOpen.h"
 #include "platform/desktop/FileManager.h"
 #include "platform/gfx/ImageDecode.h"
+#include "shell/ModalDialogs.h"
 #include "shell/RibbonTable.h"
 #include "shell/Screenshot.h"
 #include "support/FakeBusService.h"
@@ -308,6 +310,43 @@ TEST_F(ScreenshotCommandTest, OpenWithStartsTheChosenApplicationWithTheFile)
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(strChosen, "terravane-test-viewer.desktop");
     EXPECT_EQ(m_astrLaunched, std::vector<std::string>{file.string()});
+}
+
+// Ctrl+T pressed just before the close begins (SIGTERM at log-out) leaves a
+// posted command that arrives once the frame is closing: it is dropped, as
+// a dialog it showed would belong to the frame that is going (and, shown
+// while the close runs, nobody would end it).
+TEST_F(ScreenshotCommandTest, ACommandArrivingWhileTheFrameClosesIsDropped)
+{
+    guitest::CModalDialogWatch watch;
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = 'T';
+    key.SetControlDown(true);
+    m_pFrame->GetEventHandler()->ProcessEvent(key); // the command is posted
+    // The close runs the events waiting for the frame (the workers' last lines).
+    m_pFrame->Close(true);
+    EXPECT_TRUE(watch.m_astrTitles.empty());
+    EXPECT_TRUE(Screenshots(m_dir).empty());
+}
+
+// Once SIGTERM has come no dialog is shown any more: ShowModal answers
+// Cancel at once and the log says which dialog was not shown.
+TEST_F(ScreenshotCommandTest, NoDialogIsShownOnceTheProgramIsEnding)
+{
+    bool bShown = false;
+    guitest::CModalDialogWatch watch([&](wxDialog* pDialog) {
+        bShown = true;
+        pDialog->EndModal(wxID_CANCEL);
+    });
+    CModalDialogs::Get().RefuseNewDialogs();
+    ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_SCREENSHOT));
+    CModalDialogs::Get().RefuseNewDialogs(false);
+    EXPECT_FALSE(bShown);
+    ASSERT_EQ(Screenshots(m_dir).size(), 1u); // the picture itself is taken
+    bool bLogged = false;
+    for (const std::string& str : CAppLog::Get().GetLines())
+        bLogged |= str.find("Not showing the dialog \"Screenshot-") != std::string::npos;
+    EXPECT_TRUE(bLogged);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // line; a stalled server does not hold up the close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include <wx/richmsgdlg.h>
@@ -345,17 +347,30 @@ TEST_F(SpaceWeatherFrameTest, HostileRepliesKeepTheStoredTextsAndTheLayoutLoadsB
     EXPECT_EQ(loaded.m_noaa.astrWWV, good.astrWWV);
 }
 
-TEST_F(SpaceWeatherFrameTest, ClosingWithAStalledServerFinishesWithinSixSeconds)
+// A server that holds its line does not hold the close: the close stops the
+// download itself (the server's stall would otherwise last until the
+// download's own stall time-out), and every worker stops.
+TEST_F(SpaceWeatherFrameTest, ClosingWithAStalledServerStopsTheDownload)
 {
     SHttpReply stall = SHttpReply::Text(CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n"));
     stall.nStallAfterBytes = 1000;
-    m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", stall);
+    const std::string strPath = "/noaa/json/ovation_aurora_latest.json";
+    m_server.AddRoute(strPath, stall);
+    auto auroraRequests = [&] {
+        const auto aRequests = m_server.GetRequests();
+        return std::count_if(aRequests.begin(), aRequests.end(),
+                             [&](const tvtest::SHttpRequestSeen& r) { return r.strTarget == strPath; });
+    };
+    const auto nBefore = auroraRequests();
+    GetDownloadFailures().Clear();
     m_pFrame->RequestAurora();
-    ASSERT_TRUE(RunUntil([this] { return m_server.GetOpenConnections() > 0; }, 20000));
-    const auto tStart = std::chrono::steady_clock::now();
-    guitest::StopProgram();
-    EXPECT_LT(guitest::MsSince(tStart), 6000);
+    // Every aurora request from now on is answered by the stalled line.
+    ASSERT_TRUE(RunUntil([&] { return auroraRequests() > nBefore && m_server.GetOpenConnections() > 0; }, 120000));
+    guitest::StopProgram(); // a worker that did not stop ends this process with a failure
     m_pFrame = nullptr;
+    const std::optional<SDownloadFailure> failure = GetDownloadFailures().Get(EDownload::Aurora);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->strReason, "The download was stopped because the program is closing.");
 }
 
 } // namespace

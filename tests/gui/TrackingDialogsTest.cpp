@@ -126,6 +126,7 @@ TEST_F(TrackingDialogs, NTPMeasureAndSyncNow)
     tvtest::CLocalNtpResponder server(3000, {tvtest::SNtpReply{}});
     CNTPClientExDlg dlg(nullptr, settings, kServers);
     dlg.m_client.m_nPort = server.GetPort();
+    dlg.m_client.m_nTimeoutMs = 10000; // room for the responder on a busy machine
     std::vector<std::int64_t> anSet;
     int nSetterResult = 0;
     dlg.m_client.SetClockSetter([&](std::int64_t n) {
@@ -137,7 +138,7 @@ TEST_F(TrackingDialogs, NTPMeasureAndSyncNow)
     dlg.QueryOnOpen();
     EXPECT_EQ(dlg.m_pIP->GetLabel(), "IP = 127.0.0.1");
     EXPECT_TRUE(dlg.m_pOffset->GetLabel().StartsWith("Offset = ")) << dlg.m_pOffset->GetLabel().utf8_string();
-    EXPECT_NEAR(dlg.m_client.m_nOffset, 3000, 50);
+    EXPECT_TRUE(tvtest::NtpOffsetMatches(dlg.m_client.m_nOffset, 3000, dlg.m_client.m_nDelay));
     EXPECT_EQ(dlg.m_pStatus->GetLabel(), "Reading NTP time: OK");
     EXPECT_TRUE(anSet.empty());
 

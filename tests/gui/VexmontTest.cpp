@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "monitor/gui/VexmontDlg.h"
+#include "platform/dde/gui/DDEClient.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -67,7 +68,13 @@ bool LogHas(const CVexmontDlg& dlg, const std::string& str)
     return dlg.m_listLog->FindString(wxString::FromUTF8(str), true) != wxNOT_FOUND;
 }
 
-class VexmontTest : public tvtest::CWxTestSuite {};
+// The test's server answers at once; on a machine made slow by the
+// sanitizers and busy cores the client waits as long as that may take.
+class VexmontTest : public tvtest::CWxTestSuite {
+protected:
+    void SetUp() override { CDDEClient::SetAnswerTimeout(std::chrono::seconds(120)); }
+    void TearDown() override { CDDEClient::SetAnswerTimeout(CDDEClient::kAnswerTimeout); }
+};
 
 } // namespace
 

@@ -98,7 +98,7 @@ bool CLocalMosquitto::Start()
     }
     m_pid = Spawn({kBroker, "-c", conf.string()}, "", (m_dir / "mosquitto.log").string());
     if (m_pid <= 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (Accepts(m_nPort)) return true;
         int nStatus = 0;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace tvtest {
 
 using NtpPacket = std::vector<unsigned char>;
@@ -24,6 +26,22 @@ void WriteNtpTimestamp(unsigned char* p, std::int64_t nMs);
 std::int64_t NowMs();
 // A UDP socket bound to 127.0.0.1 on a free port; -1 on failure.
 int BindLoopbackUdp(std::uint16_t* pnPort);
+
+// Whether an offset measured against a server whose clock runs nAheadMs
+// ahead of this machine's is right: the server read its clock somewhere
+// within the round trip, so the offset is off by at most half the measured
+// round-trip delay (and the rounding of millisecond timestamps), however
+// long a busy machine made that trip.
+inline ::testing::AssertionResult NtpOffsetMatches(std::int64_t nOffsetMs, std::int64_t nAheadMs,
+                                                   std::int64_t nDelayMs)
+{
+    constexpr std::int64_t kRoundingMs = 5;
+    const std::int64_t nError = nOffsetMs > nAheadMs ? nOffsetMs - nAheadMs : nAheadMs - nOffsetMs;
+    const std::int64_t nBound = (nDelayMs > 0 ? nDelayMs / 2 : 0) + kRoundingMs;
+    if (nError <= nBound) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "offset " << nOffsetMs << " ms, expected " << nAheadMs << " ms within "
+                                         << nBound << " ms (round trip " << nDelayMs << " ms)";
+}
 
 class CLocalNtpResponder {
 public:

@@ -103,7 +103,7 @@ bool CDDEClient::Call(const std::string& strBytes, EDDEMessage eAwaited, SDDEMes
     std::string strWhy = "the connection failed";
     const bool bConnect = eAwaited == EDDEMessage::Connect;
     if (m_pStream->Send(strBytes) &&
-        m_pStream->WaitFor(eAwaited, answer, std::chrono::steady_clock::now() + kAnswerTimeout, strWhy) ==
+        m_pStream->WaitFor(eAwaited, answer, std::chrono::steady_clock::now() + s_answerTimeout, strWhy) ==
             EDDEDecode::Message)
         return true;
     End(strWhy, !bConnect);

@@ -57,8 +57,13 @@ public:
     const std::string& GetLastError() const { return m_strError; }
 
     static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
+    // The wait for an answer of every client from now on (kAnswerTimeout
+    // unless a test widens it for a slow machine).
+    static void SetAnswerTimeout(std::chrono::milliseconds timeout) { s_answerTimeout = timeout; }
 
 private:
+    static inline std::chrono::milliseconds s_answerTimeout = kAnswerTimeout;
+
     // Sends a message and waits for its answer; false (the conversation
     // ended, the reason kept) when it does not come.
     bool Call(const std::string& strBytes, EDDEMessage eAwaited, SDDEMessage& answer);

@@ -95,9 +95,12 @@ protected:
         m_pInstance->m_fnLog = [this](const std::string& str) { m_astrLog.push_back(str); };
         ASSERT_TRUE(m_pInstance->Initialize()) << m_pInstance->GetLastErrorText();
         m_pServer = std::make_unique<CDDEServer>(*m_pInstance);
+        // The peers answer at once: a client waits as long as a slow machine may need.
+        CDDEClient::SetAnswerTimeout(std::chrono::seconds(120));
     }
     void TearDown() override
     {
+        CDDEClient::SetAnswerTimeout(CDDEClient::kAnswerTimeout);
         m_pServer.reset();
         m_pInstance.reset();
         m_pActivator.reset();

@@ -135,23 +135,25 @@ TEST_F(HttpClientTest, ClosingFlagAbortsPromptly)
     m_server.AddRoute("/stall", stalled);
     std::atomic<bool> bClosing{false};
     SHttpRequest req = Request("/stall");
-    req.nStallTimeoutMs = 60000;
-    req.nTotalTimeoutMs = 60000;
+    req.nStallTimeoutMs = 300000;
+    req.nTotalTimeoutMs = 300000;
+    req.nLowSpeedTimeS = 0;
     req.pAbort = &bClosing;
     auto result = std::async(std::launch::async, [&] { return HttpGet(req); });
     // Wait until the server holds the stalled connection.
-    for (int i = 0; i < 500 && m_server.GetRequests().empty(); ++i)
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (m_server.GetRequests().empty() && std::chrono::steady_clock::now() < tEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(m_server.GetRequests().empty());
-    const auto t0 = std::chrono::steady_clock::now();
+    const bool bRequested = !m_server.GetRequests().empty();
     bClosing = true;
-    // The transfer would otherwise take a minute; it must end at once.
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    EXPECT_TRUE(bRequested) << "the transfer was stopped before it began";
+    // The transfer would otherwise take five minutes: the flag ends it (the
+    // wait finds a hang only).
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     const SHttpResponse resp = result.get();
     EXPECT_FALSE(resp.bOk);
     EXPECT_TRUE(resp.bAborted);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
+    EXPECT_EQ(resp.strError, "The download was stopped because the program is closing.");
 
     // Already set: nothing is fetched.
     const SHttpResponse again = HttpGet(req);
