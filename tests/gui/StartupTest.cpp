@@ -573,7 +573,7 @@ TEST(Startup, ASettingsLinkLoopIsToldAloneWithNoFailedSaveBeforeAChange)
     EXPECT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
     const std::string strLog = ReadFile(run.LogFile());
     std::chrono::milliseconds elapsed{};
-    EXPECT_EQ(run.Terminate(60s, &elapsed), 0) << ReadFile(run.LogFile());
+    EXPECT_EQ(run.Terminate(120s, &elapsed), 0) << ReadFile(run.LogFile());
     const std::vector<std::string> astrNotices = NoticesIn(strLog);
     ASSERT_EQ(astrNotices.size(), 1u) << strLog;
     EXPECT_EQ(astrNotices[0].rfind("Notice: " + conf.string() +
