@@ -451,8 +451,7 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
                 return !ShownToolTips().empty() &&
                        pBar->GetToolTipText().utf8_string() ==
                            m_pFrame->GetToolTipNow(nId, pBar->GetToolTipText().utf8_string());
-            },
-            5000);
+            });
         guitest::RunFor(300);
         return bUp;
     };
