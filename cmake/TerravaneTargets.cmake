@@ -10,7 +10,8 @@
 #
 #   tv_test(NAME <folder> DEPS <libs...> [GUI])
 #     One GoogleTest executable from tests/<folder>/*.cpp, labelled <folder>.
-#     GUI tests need a display; ./test.sh gives them Xvfb.
+#     GUI tests need a display; ./test.sh gives them Xvfb. Each test runs
+#     below tv_test_reaper, which ends what the test leaves running.
 #
 #   tv_test_pixel_paths(<executable> <gtest filter>)
 #     The filter's tests once more for each pixel path below AVX-512, named
@@ -71,6 +72,10 @@ function(tv_test)
     list(APPEND label gui)
   endif()
   set_target_properties(${exe} PROPERTIES TV_TEST_LABEL "${label}")
+  # Every test process runs below tv_test_reaper, which ends whatever the
+  # test leaves running (tests/support/reaper).
+  set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR $<TARGET_FILE:tv_test_reaper>)
+  add_dependencies(${exe} tv_test_reaper)
   # One variable only: the discovered tests get the first of a list. The test
   # main sets TV_SOURCE_DIR and TV_BIN_DIR; OpenMP threads of parallel test
   # processes sleep instead of spinning between parallel loops.
