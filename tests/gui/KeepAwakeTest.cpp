@@ -110,7 +110,8 @@ protected:
             const char* pszOld = std::getenv(psz);
             m_aOld.emplace_back(psz, pszOld ? pszOld : "", pszOld != nullptr);
         }
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // The session bus's address is the test's own, with no bus behind
+        // it (with none set, the toolkit would start a bus of its own).
         setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/terravane-test-bus", 1);
         guitest::CProgramTest::SetUp();
     }
@@ -139,7 +140,7 @@ TEST_F(KeepAwakeWithoutBusTest, SwitchesAreDisabledAndSayWhy)
                 EXPECT_EQ(e.pWnd->GetToolTipText().utf8_string(), strWhy) << nId;
             }
     }
-    EXPECT_NE(m_pFrame->GetUnavailableText(ID_DISABLE_SCREENSAVER).find("No session bus"), std::string::npos);
+    EXPECT_NE(m_pFrame->GetUnavailableText(ID_DISABLE_SCREENSAVER).find("session bus"), std::string::npos);
     EXPECT_NE(m_pFrame->GetUnavailableText(ID_DISABLE_SLEEP).find("system bus"), std::string::npos);
 }
 

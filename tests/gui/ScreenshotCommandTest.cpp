@@ -84,26 +84,6 @@ private:
     std::vector<std::vector<std::string>> m_aastrUris;
 };
 
-// Runs the scope with no session bus to be found.
-class CNoSessionBus {
-public:
-    CNoSessionBus()
-    {
-        const char* psz = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        m_bHad = psz != nullptr;
-        m_strOld = psz ? psz : "";
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-    ~CNoSessionBus()
-    {
-        if (m_bHad) setenv("DBUS_SESSION_BUS_ADDRESS", m_strOld.c_str(), 1);
-    }
-
-private:
-    bool m_bHad = false;
-    std::string m_strOld;
-};
-
 class ScreenshotCommandTest : public guitest::CProgramTest {
 protected:
     void SetUp() override
@@ -203,13 +183,11 @@ TEST_F(ScreenshotCommandTest, ShowInFolderOpensTheFolderWhereNoFileManagerAnswer
     // A session bus without the file manager's interface, and no bus at all.
     for (const bool bBus : {true, false}) {
         SCOPED_TRACE(bBus ? "a bus without a file manager" : "no bus");
+        // The test's own address of a session bus has no bus behind it.
         std::unique_ptr<tvtest::CPrivateBus> pBus;
-        std::unique_ptr<CNoSessionBus> pNoBus;
         if (bBus) {
             pBus = std::make_unique<tvtest::CPrivateBus>();
             ASSERT_FALSE(pBus->GetAddress().empty());
-        } else {
-            pNoBus = std::make_unique<CNoSessionBus>();
         }
         m_astrOpened.clear();
         const fs::path file = TakeScreenshot(202);

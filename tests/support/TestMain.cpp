@@ -20,6 +20,12 @@ int main(int argc, char** argv)
         setenv(var, dir.c_str(), 1);
     }
     setenv("HOME", root.c_str(), 1);
+    // A session bus address of the test's own, where no bus listens: with
+    // none set, GLib would start one for the first window or file chooser
+    // (dbus-launch --autolaunch, forked from this threaded process) and
+    // that bus would outlive the test. A test that needs a bus starts its
+    // own (support/FakeBusService.h); so do the programs a test starts.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-session-bus").string()).c_str(), 1);
     // Downloads go to a closed port on loopback unless a test points them at
     // its own server.
     setenv("TERRAVANE_DOWNLOAD_HOST", "http://127.0.0.1:9", 0);
