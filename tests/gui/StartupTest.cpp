@@ -10,6 +10,7 @@
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -68,34 +69,46 @@ public:
             fs::create_directories(root / psz);
         fs::remove(m_exitLog);
         fs::remove(m_ready);
-        m_pid = fork();
-        if (m_pid == 0) {
-            const rlimit noCore{0, 0}; // a crash test leaves no core file
-            setrlimit(RLIMIT_CORE, &noCore);
-            if (nMaxFiles != 0) {
-                const rlimit files{nMaxFiles, nMaxFiles};
-                setrlimit(RLIMIT_NOFILE, &files);
-            }
-            setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-            setenv("TMPDIR", (root / "tmp").c_str(), 1);
-            setenv("TERRAVANE_EXIT_LOG", m_exitLog.c_str(), 1);
-            setenv("TERRAVANE_READY_FILE", m_ready.c_str(), 1);
-            setenv("TERRAVANE_STARTUP_TIMING", "1", 1);
+        // The environment and the arguments are made here: a child forked
+        // from this threaded process may call nothing that takes a lock
+        // before exec. posix_spawn runs no fork handlers (the OpenMP
+        // runtime's allocates), and prlimit sets the limits in the child.
+        std::vector<std::string> astrEnv;
+        const std::vector<std::pair<std::string, std::string>> aSet = {
+            {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_CONFIG_HOME", (root / "config").string()},
+            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+            {"TMPDIR", (root / "tmp").string()},
+            {"TERRAVANE_EXIT_LOG", m_exitLog.string()},
+            {"TERRAVANE_READY_FILE", m_ready.string()},
+            {"TERRAVANE_STARTUP_TIMING", "1"},
             // The close waits for each worker as long as the sanitizers on a
             // busy machine may need (a worker that does not stop then leaves
             // no "Exit" line).
-            setenv("TERRAVANE_WORKER_STOP_MS", "120000", 1);
-            std::vector<char*> argv;
-            std::string strExe = exe.string();
-            argv.push_back(strExe.data());
-            for (auto& str : astrArgs)
-                argv.push_back(str.data());
-            argv.push_back(nullptr);
-            execv(strExe.c_str(), argv.data());
-            _exit(127);
+            {"TERRAVANE_WORKER_STOP_MS", "120000"}};
+        for (char** pp = environ; *pp; ++pp) {
+            const std::string str = *pp;
+            const std::string strName = str.substr(0, str.find('='));
+            if (std::none_of(aSet.begin(), aSet.end(), [&](const auto& p) { return p.first == strName; }))
+                astrEnv.push_back(str);
         }
+        for (const auto& [strName, strValue] : aSet)
+            astrEnv.push_back(strName + "=" + strValue);
+        // A crash test leaves no core file.
+        std::vector<std::string> astrArgv = {"/usr/bin/prlimit", "--core=0"};
+        if (nMaxFiles != 0)
+            astrArgv.push_back("--nofile=" + std::to_string(nMaxFiles) + ":" + std::to_string(nMaxFiles));
+        astrArgv.push_back("--");
+        astrArgv.push_back(exe.string());
+        astrArgv.insert(astrArgv.end(), astrArgs.begin(), astrArgs.end());
+        std::vector<char*> argv, envp;
+        for (auto& str : astrArgv)
+            argv.push_back(str.data());
+        argv.push_back(nullptr);
+        for (auto& str : astrEnv)
+            envp.push_back(str.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     }
     ~CProgramRun()
     {
