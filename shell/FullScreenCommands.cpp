@@ -31,6 +31,12 @@ void OnFullScreen(CMainFrame& frame)
         const int nDisplay = wxDisplay::GetFromWindow(&frame);
         frame.SetSize(wxDisplay(nDisplay == wxNOT_FOUND ? 0u : static_cast<unsigned>(nDisplay)).GetGeometry());
         frame.Layout();
+        // The keyboard goes to the map when the control that had it went
+        // with the ribbon or the quick-access bar.
+        const wxWindow* pFocus = wxWindow::FindFocus();
+        CTerravaneView* pView = frame.GetView();
+        if ((!pFocus || !pFocus->IsShownOnScreen()) && pView && pView->GetMap())
+            pView->GetMap()->GetWindow()->SetFocus();
     } else {
         frame.ShowFullScreen(false, wxFULLSCREEN_ALL);
         frame.GetRibbonBar()->Show();

@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -157,6 +159,30 @@ wxString CMainFrame::GetBaseTitle()
     return wxString::Format("%s, v%s", "Terravane", GetProgramVersion());
 }
 
+namespace {
+
+// The toolkit gives a key to the focused control; with none, or with one
+// hidden (the ribbon's, in full screen), the frame's own keys would be lost.
+// Runs for each event of the frame's window before the toolkit hands it on;
+// takes only the frame's keys, and only when no shown control has the focus.
+gboolean OnWindowEvent(GtkWidget* pWindow, GdkEvent* pEvent, gpointer pFrame)
+{
+    if (pEvent->type != GDK_KEY_PRESS) return FALSE;
+    GtkWidget* pFocus = gtk_window_get_focus(GTK_WINDOW(pWindow));
+    if (pFocus && gtk_widget_is_visible(pFocus)) return FALSE;
+    int nKey = 0;
+    switch (pEvent->key.keyval) {
+    case GDK_KEY_Escape: nKey = WXK_ESCAPE; break;
+    case GDK_KEY_l: case GDK_KEY_L: nKey = 'L'; break;
+    case GDK_KEY_t: case GDK_KEY_T: nKey = 'T'; break;
+    default: return FALSE;
+    }
+    const bool bControl = (pEvent->key.state & GDK_CONTROL_MASK) != 0;
+    return static_cast<CMainFrame*>(pFrame)->OnFrameKey(nKey, bControl) ? TRUE : FALSE;
+}
+
+} // namespace
+
 CMainFrame::CMainFrame(std::future<CIconImages> iconsAhead)
     : wxFrame(nullptr, wxID_ANY, GetBaseTitle(), wxDefaultPosition, wxSize(1280, 800)),
       m_iconsAhead(std::move(iconsAhead))
@@ -171,6 +197,7 @@ CMainFrame::CMainFrame(std::future<CIconImages> iconsAhead)
     Bind(wxEVT_QUERY_END_SESSION, [this](wxCloseEvent&) { CallAfter([this] { Close(); }); });
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    g_signal_connect(GetHandle(), "event", G_CALLBACK(OnWindowEvent), this);
     Bind(wxEVT_MENU, &CMainFrame::OnMenuCommand, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &CMainFrame::OnRibbonButton, this);
@@ -739,17 +766,25 @@ void CMainFrame::OnRibbonDropDown(wxRibbonButtonBarEvent& event)
     if (pMenu) event.PopupMenu(pMenu.get());
 }
 
+bool CMainFrame::OnFrameKey(int nKey, bool bControl)
+{
+    int nId = 0;
+    if (bControl && (nKey == 'L' || nKey == 'l'))
+        nId = ID_FULLSCREEN;
+    else if (bControl && (nKey == 'T' || nKey == 't'))
+        nId = ID_SCREENSHOT;
+    else if (nKey == WXK_ESCAPE && m_fullscreen.bEnabled)
+        nId = ID_FULLSCREEN;
+    if (nId != 0) wxPostEvent(this, wxCommandEvent(wxEVT_MENU, nId));
+    return nId != 0;
+}
+
 void CMainFrame::OnCharHook(wxKeyEvent& event)
 {
-    const int nKey = event.GetKeyCode();
-    if (event.ControlDown() && (nKey == 'L' || nKey == 'l'))
-        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
-    else if (event.ControlDown() && (nKey == 'T' || nKey == 't'))
-        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_SCREENSHOT));
-    else if (nKey == WXK_ESCAPE && m_fullscreen.bEnabled)
-        wxPostEvent(this, wxCommandEvent(wxEVT_MENU, ID_FULLSCREEN));
+    OnFrameKey(event.GetKeyCode(), event.ControlDown());
     event.Skip();
 }
+
 
 // ---------------------------------------------------------------------------
 // The ribbon

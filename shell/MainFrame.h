@@ -165,6 +165,11 @@ public:
 
     bool IsOnline() const { return m_bOnline; }
     bool IsFullScreen() const { return m_fullscreen.bEnabled; }
+    // The frame's own keys, wherever the focus is: Ctrl+L, Ctrl+T, and
+    // Escape in full screen, from the key hook or from the frame's window
+    // when no shown control has the focus; true when the key was one of them
+    // (its command is posted).
+    bool OnFrameKey(int nKey, bool bControl);
     bool IsRotatorConnected() const { return m_bRotatorConnected; }
     int GetRotatorHeading() const { return m_nHeading; }
     int GetBeamWidth() const { return m_n3dB; }

@@ -3,11 +3,17 @@
 // back as it was; the map, the styles and the monitor buttons follow.
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/ribbon/page.h>
+#include <wx/uiaction.h>
 
 #include "core/Options.h"
+#include "mapwnd/gui/TerravaneWndGui.h"
 #include "shell/RibbonTable.h"
+#include "shell/TerravaneView.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/PrivateDesktop.h"
 
 namespace {
 
@@ -77,6 +83,55 @@ TEST_F(FullScreenTest, TheCloseLeavesFullScreenFirst)
     m_pFrame->Close(true);
     EXPECT_FALSE(m_pFrame->IsFullScreen());
     EXPECT_FALSE(wxGetApp().m_options.m_bFullScreen);
+}
+
+// Real keys on a desktop with a window manager reach the frame wherever the
+// focus is: after real clicks on a check box of the ribbon, which full
+// screen then hides with the focus on it.
+class FullScreenKeysTest : public guitest::CDesktopProgramTest {
+protected:
+    // A key as the keyboard gives it, then the frame's answer.
+    bool PressUntil(int nKey, int nModifiers, bool bFullScreen)
+    {
+        m_sim.Char(nKey, nModifiers);
+        return guitest::RunUntil([&] { return m_pFrame->IsFullScreen() == bFullScreen; });
+    }
+    wxUIActionSimulator m_sim;
+};
+
+TEST_F(FullScreenKeysTest, CtrlLAndEscapeWorkAfterAClickOnARibbonCheckBox)
+{
+    if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
+    constexpr int kUtc = 32792; // the Clock tab's "UTC"
+    wxCheckBox* pUtc = nullptr;
+    for (const CMainFrame::SElement& e : m_pFrame->FindElements(kUtc))
+        if (auto* p = dynamic_cast<wxCheckBox*>(e.pWnd)) pUtc = p;
+    ASSERT_NE(pUtc, nullptr);
+    for (wxWindow* p = pUtc; p; p = p->GetParent())
+        if (auto* pPage = dynamic_cast<wxRibbonPage*>(p)) m_pFrame->GetRibbonBar()->SetActivePage(pPage);
+    ASSERT_TRUE(guitest::RunUntil([&] { return pUtc->IsShownOnScreen(); }));
+    guitest::RunFor(200);
+
+    // Two real clicks: the box is as it was and has the focus.
+    const bool bUtc = pUtc->GetValue();
+    m_sim.MouseMove(pUtc->ClientToScreen(wxPoint(8, pUtc->GetSize().y / 2)));
+    for (int n = 0; n < 2; ++n) {
+        m_sim.MouseClick();
+        ASSERT_TRUE(guitest::RunUntil([&] { return pUtc->GetValue() == (n == 0 ? !bUtc : bUtc); })) << n;
+    }
+    ASSERT_TRUE(guitest::RunUntil([&] { return wxWindow::FindFocus() == pUtc; })) << "the box did not take the focus";
+    // The pointer on the map, as a person moves it there.
+    auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
+    ASSERT_NE(pMap, nullptr);
+    m_sim.MouseMove(pMap->ClientToScreen(wxPoint(400, 300)));
+    guitest::RunFor(100);
+
+    ASSERT_TRUE(PressUntil('l', wxMOD_CONTROL, true)) << "Ctrl+L did not enter full screen";
+    EXPECT_FALSE(m_pFrame->GetRibbonBar()->IsShown());
+    EXPECT_TRUE(PressUntil(WXK_ESCAPE, wxMOD_NONE, false)) << "Escape did not leave full screen";
+    EXPECT_TRUE(PressUntil('l', wxMOD_CONTROL, true)) << "Ctrl+L did not enter full screen again";
+    EXPECT_TRUE(PressUntil('l', wxMOD_CONTROL, false)) << "Ctrl+L did not leave full screen";
+    EXPECT_TRUE(m_pFrame->GetRibbonBar()->IsShown());
 }
 
 } // namespace
