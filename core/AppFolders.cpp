@@ -99,7 +99,9 @@ bool CAppFolders::MakePrivateFolder(const fs::path& dir, std::string* pstrError)
         if (pstrError) *pstrError = Format("%s belongs to another user", dir.c_str());
         return false;
     }
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+    // Only the group's and the others' bits go: a folder its owner made
+    // read-only stays so.
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), st.st_mode & 07700) != 0) {
         if (pstrError) *pstrError = Format("cannot make %s private: %s", dir.c_str(), std::strerror(errno));
         return false;
     }

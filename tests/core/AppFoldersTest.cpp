@@ -49,11 +49,19 @@ TEST(AppFolders, PrivateFolderIsCheckedAndTightened)
     const fs::path dir = tvtest::MakeTempDir("priv") / "a" / "b";
     std::string strError;
     ASSERT_TRUE(CAppFolders::MakePrivateFolder(dir, &strError)) << strError;
-    ::chmod(dir.c_str(), 0777);
-    ASSERT_TRUE(CAppFolders::MakePrivateFolder(dir, &strError)) << strError;
-    struct stat st {};
-    ::stat(dir.c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The group's and the others' bits go, the owner's stay as the owner
+    // set them (a folder made read-only stays read-only).
+    const struct {
+        mode_t nBefore, nAfter;
+    } modes[] = {{0777, 0700}, {0555, 0500}, {0750, 0700}, {0700, 0700}, {0500, 0500}, {01775, 01700}};
+    for (const auto& m : modes) {
+        ::chmod(dir.c_str(), m.nBefore);
+        ASSERT_TRUE(CAppFolders::MakePrivateFolder(dir, &strError)) << strError;
+        struct stat st {};
+        ::stat(dir.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, m.nAfter) << std::oct << m.nBefore;
+    }
+    ::chmod(dir.c_str(), 0700);
     // A symbolic link in place of the folder is refused.
     const fs::path link = dir.parent_path() / "link";
     fs::create_directory_symlink(dir, link);

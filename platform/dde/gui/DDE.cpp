@@ -49,7 +49,8 @@ bool PrivateFolder(const std::filesystem::path& dir, bool bCreate, std::string* 
         return false;
     }
     if ((st.st_mode & 077) != 0) {
-        if (!bCreate || ::chmod(dir.c_str(), 0700) != 0) {
+        // Only the group's and the others' bits go; the owner's stay.
+        if (!bCreate || ::chmod(dir.c_str(), st.st_mode & 07700) != 0) {
             if (pstrError) *pstrError = dir.string() + " is open to other users";
             return false;
         }
