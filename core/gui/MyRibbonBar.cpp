@@ -140,8 +140,14 @@ CMyRibbonButtonBar::CMyRibbonButtonBar(wxWindow* pParent) : CSharedAttributes(pP
     // pointer events, so the bar never hears that the pointer left. Once
     // the command is done, the button under the pointer (if any) is the
     // highlighted one.
+    // The button's tooltip goes before the command runs, and none is set
+    // while it runs: it would stay drawn over the ribbon, above the dialog
+    // the command opened.
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        m_bCommandRunning = true;
+        UnsetToolTip();
         OnMouseUp(event);
+        m_bCommandRunning = false;
         FollowPointer();
     });
 }
@@ -170,6 +176,7 @@ void CMyRibbonButtonBar::DoSetToolTipText(const wxString& strHelp)
 {
     // The bar sets the help text of the button under the pointer: the window
     // that holds the ribbon may say more for the button's present state.
+    if (m_bCommandRunning) return;
     wxString strTip = strHelp;
     const int nId = GetButtonAt(m_ptPointer);
     if (nId != wxID_NONE)

@@ -90,6 +90,7 @@ protected:
 
 private:
     wxPoint m_ptPointer{-1, -1};
+    bool m_bCommandRunning = false; // a click's command (and its dialog) runs
 };
 
 // Keeps the toolkit's tooltip windows made so far whole on their monitor,

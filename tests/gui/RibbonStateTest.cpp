@@ -536,13 +536,17 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
         guitest::RunFor(50);
         m_sim.MouseMove(ptButton);
         ASSERT_TRUE(guitest::RunUntil([&] { return face(c.nId) != nPlain; })) << "no highlight under the pointer";
+        // Its tooltip comes up, as for a person who waits before the click.
+        m_sim.MouseMove(ptButton + wxPoint(1, 0));
+        ASSERT_TRUE(guitest::RunUntil([&] { return !ShownToolTips().empty(); })) << "no tooltip under the pointer";
 
         // Clicked, the dialog comes (its own loop runs inside this test's
         // loop, which ends once the dialog closed); once it has the keyboard,
         // the pointer goes to it, and it is closed. Ended from here should it
         // stay open 30 s after the click.
         std::string strTitle;
-        bool bActed = false, bOpened = false;
+        bool bActed = false, bOpened = false, bTipWithDialog = false;
+        int nActiveTicks = 0;
         wxGUIEventLoop loop;
         wxTimer poll;
         const auto tClick = std::chrono::steady_clock::now();
@@ -558,6 +562,10 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
                 return;
             }
             if (!pDialog || bActed || !pDialog->IsActive()) return;
+            // No tooltip over the ribbon while the dialog has the keyboard
+            // and the pointer still rests on the button (a few ticks).
+            bTipWithDialog |= !ShownToolTips().empty();
+            if (++nActiveTicks < 6) return;
             bOpened = bActed = true;
             strTitle = pDialog->GetTitle().utf8_string();
             wxWindow* pCancel = pDialog->FindWindow(wxID_CANCEL);
@@ -573,6 +581,7 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
         loop.Run();
         poll.Stop();
         ASSERT_TRUE(bActed) << "no dialog opened";
+        EXPECT_FALSE(bTipWithDialog) << "the button's tooltip stayed up over the ribbon while its dialog was open";
         ASSERT_EQ(CModalDialogs::Get().Innermost(), nullptr) << "the dialog did not close";
         std::cout << c.pszName << ": the dialog \"" << strTitle << "\" was closed by "
                   << (c.bEscape ? "Escape" : "a click on Cancel") << std::endl;
