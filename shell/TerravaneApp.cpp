@@ -26,6 +26,7 @@
 #include "core/Credits.h"
 #include "core/ProcessClock.h"
 #include "core/TrackingText.h"
+#include "core/gui/ShellExecute.h"
 #include "mapwnd/PrivateFonts.h"
 #include "mapwnd/SatelliteLayer.h"
 #include "mapwnd/StandardLayers.h"
@@ -195,6 +196,9 @@ bool CTerravaneApp::OnInit()
         if (nMs > 0 && nMs <= 3600000) CMainFrame::SetWorkerStopLimits(static_cast<int>(nMs), 0);
     }
     TimedStep("InitLog", &CTerravaneApp::InitLog);
+    // A file or page the desktop could not open is shown in a box (xdg-open
+    // ends after the command that started it).
+    InstallShellOpenFailureBox();
     TimedStep("InitCrashReporter", &CTerravaneApp::InitCrashReporter);
     TimedStep("InitDataFolder", &CTerravaneApp::InitDataFolder);
     TimedStep("ReadCommandLine", &CTerravaneApp::ReadCommandLine);
@@ -641,6 +645,7 @@ void CTerravaneApp::OnAppAbout()
 
 int CTerravaneApp::OnExit()
 {
+    RemoveShellOpenFailureBox();
     CModalDialogs::Get().Unregister();
     m_timerFinishStart.Stop();
     wxEvtHandler::RemoveFilter(&m_inputCounter);

@@ -1,5 +1,6 @@
 #include "core/gui/ShellExecute.h"
 
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -13,7 +14,7 @@ bool ShellExecuteWithErrorBox(wxWindow* pWnd, const std::string& strFile, const 
     std::string strError;
     {
         wxBusyCursor wait;
-        if (ShellOpen(strFile, &strError)) return true;
+        if (ShellOpen(strFile, &strError, strCaption)) return true;
     }
     ShowShellOpenError(pWnd, strFile, strCaption, strError);
     return false;
@@ -34,4 +35,22 @@ void OpenWebPage(wxWindow* pWnd, const std::string& strUrl, bool bErrorBox)
     }
     std::string strError;
     if (!ShellOpen(strUrl, &strError)) AppLog("Cannot open %s: %s", strUrl.c_str(), strError.c_str());
+}
+
+void InstallShellOpenFailureBox()
+{
+    SetShellOpenFailureSink([](const SShellOpenFailure& failure) {
+        // On the thread that reaped xdg-open: the box is shown on the GUI
+        // thread once it runs its events.
+        if (!wxTheApp) return;
+        wxTheApp->CallAfter([failure] {
+            ShowShellOpenError(nullptr, failure.strTarget, failure.strCaption,
+                               "The desktop could not open it:\n" + failure.strReason);
+        });
+    });
+}
+
+void RemoveShellOpenFailureBox()
+{
+    SetShellOpenFailureSink({});
 }

@@ -4,7 +4,10 @@
 // and "Close".
 #include <gtest/gtest.h>
 
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/slider.h>
+#include <wx/thread.h>
 #include <wx/toplevel.h>
 
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
@@ -49,6 +53,33 @@ public:
 private:
     fs::path m_dir, m_opened;
     std::string m_strOldPath;
+};
+
+// The message boxes shown while it lives, answered (OK) as they come: their
+// captions and texts, and whether the GUI thread showed them.
+class CMessageBoxes : public wxModalDialogHook {
+public:
+    struct SBox {
+        std::string strCaption, strText;
+        bool bMainThread = false;
+    };
+    std::vector<SBox> m_aBoxes;
+
+    CMessageBoxes() { Register(); }
+    ~CMessageBoxes() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        SBox box;
+        box.strCaption = pDialog->GetTitle().utf8_string();
+        if (auto* pMessage = dynamic_cast<wxMessageDialogBase*>(pDialog))
+            box.strText = pMessage->GetMessage().utf8_string();
+        box.bMainThread = wxIsMainThread();
+        m_aBoxes.push_back(box);
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
 };
 
 class FrameCommandsTest : public guitest::CProgramTest {
@@ -174,6 +205,48 @@ TEST_F(FrameCommandsTest, LogFileIsWrittenAndHandedToTheDesktopAsIsTheDataFolder
     EXPECT_TRUE(guitest::RunUntil([&] {
         return desktop.Opened() == strExpected + "https://svs.gsfc.nasa.gov/Gallery/moonphase.html\n";
     })) << desktop.Opened();
+}
+
+// The desktop has no program for the log file, a web page or a folder:
+// xdg-open says so on standard error and ends with exit code 3, after the
+// command has returned. The user is told in a box with the command's caption
+// that names what could not be opened and gives xdg-open's words; the log
+// has it too.
+TEST_F(FrameCommandsTest, WhatTheDesktopCannotOpenIsShownInABoxWithTheReason)
+{
+    const tvtest::ScopedFakeProgram fake("xdg-open",
+                                         "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    CMessageBoxes boxes;
+    struct SCase {
+        int nId;
+        std::string strTarget, strCaption;
+    };
+    const SCase aCases[] = {
+        {ID_LOGFILE, (CAppFolders::GetTempFolder() / "Terravane Logfile.txt").string(), "Open File"}, // Tools > Logfile
+        {415, "https://www.mapsinminutes.com/", "Open File"},          // Maps > Browse...
+        {423, CAppFolders::GetDataFolder().string(), "Browse Folder"}, // User Files
+    };
+    std::size_t nBoxes = 0;
+    for (const SCase& c : aCases) {
+        ASSERT_TRUE(IsEnabled(c.nId)) << c.nId;
+        m_pFrame->SendCommand(c.nId);
+        ASSERT_TRUE(guitest::RunUntil([&] { return boxes.m_aBoxes.size() > nBoxes; })) << c.nId;
+        ASSERT_EQ(boxes.m_aBoxes.size(), nBoxes + 1) << c.nId;
+        const CMessageBoxes::SBox& box = boxes.m_aBoxes[nBoxes++];
+        EXPECT_EQ(box.strCaption, c.strCaption) << c.nId;
+        EXPECT_TRUE(box.bMainThread) << c.nId;
+        EXPECT_NE(box.strText.find("\"" + c.strTarget + "\""), std::string::npos) << box.strText;
+        EXPECT_NE(box.strText.find("xdg-open: no method available for opening '" + c.strTarget + "'"),
+                  std::string::npos)
+            << box.strText;
+        bool bLogged = false;
+        for (const std::string& str : CAppLog::Get().GetLines())
+            bLogged |= str.find("Could not open \"" + c.strTarget + "\"") != std::string::npos;
+        EXPECT_TRUE(bLogged) << c.nId;
+    }
+    // One box for each failure.
+    guitest::RunFor(200);
+    EXPECT_EQ(boxes.m_aBoxes.size(), nBoxes);
 }
 
 TEST_F(FrameCommandsTest, OnlyANewerNoticeWithAWebLinkShowsTheUpdateButton)

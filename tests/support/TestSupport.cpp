@@ -84,6 +84,27 @@ ScopedTz::~ScopedTz()
     tzset();
 }
 
+ScopedFakeProgram::ScopedFakeProgram(const std::string& strName, const std::string& strScript)
+{
+    m_dir = MakeTempDir("bin");
+    const std::filesystem::path script = m_dir / strName;
+    std::ofstream(script) << "#!/bin/sh\n" << strScript;
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    if (const char* pszOld = std::getenv("PATH")) {
+        m_strOldPath = pszOld;
+        m_bHadPath = true;
+    }
+    setenv("PATH", (m_dir.string() + (m_bHadPath ? ":" + m_strOldPath : std::string())).c_str(), 1);
+}
+
+ScopedFakeProgram::~ScopedFakeProgram()
+{
+    if (m_bHadPath)
+        setenv("PATH", m_strOldPath.c_str(), 1);
+    else
+        unsetenv("PATH");
+}
+
 std::pair<mode_t, dev_t> NodeAt(const std::filesystem::path& path)
 {
     struct stat st {};

@@ -86,4 +86,22 @@ private:
     bool m_bHad = false;
 };
 
+// A program of the test's own, first on PATH while this lives: a shell
+// script (strScript, after "#!/bin/sh") named strName in a fresh private
+// folder. The PATH of before is put back at the end.
+class ScopedFakeProgram {
+public:
+    ScopedFakeProgram(const std::string& strName, const std::string& strScript);
+    ~ScopedFakeProgram();
+    ScopedFakeProgram(const ScopedFakeProgram&) = delete;
+    ScopedFakeProgram& operator=(const ScopedFakeProgram&) = delete;
+    // The folder that holds it (a place for the files it writes).
+    const std::filesystem::path& Dir() const { return m_dir; }
+
+private:
+    std::filesystem::path m_dir;
+    std::string m_strOldPath;
+    bool m_bHadPath = false;
+};
+
 } // namespace tvtest
