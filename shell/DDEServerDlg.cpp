@@ -8,7 +8,14 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 #include "core/AppFolders.h"
 #include "core/AppLog.h"
@@ -93,13 +100,44 @@ void CDDEServerDlg::OnOK()
         Close();
 }
 
+extern char** environ;
+
+namespace {
+
+// Starts Vexmont in a session of its own, not waited for. posix_spawn, not
+// fork: a child forked from this threaded program would run the fork
+// handlers of its libraries (the OpenMP runtime's allocates) before exec.
+bool StartMonitor(const std::string& strPath)
+{
+    std::string strArg0 = strPath;
+    char* argv[] = {strArg0.data(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t sigs;
+    sigemptyset(&sigs);
+    posix_spawnattr_setsigmask(&attr, &sigs);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    const int nErr = posix_spawn(&pid, strPath.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (nErr != 0) {
+        AppLog("Cannot start %s: %s", strPath.c_str(), std::strerror(nErr));
+        return false;
+    }
+    // Reaped when it ends, without holding up the dialog.
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }).detach();
+    return true;
+}
+
+} // namespace
+
 bool CDDEServerDlg::OnClickMonitorLink()
 {
     const wxString strPath = wxString::FromUTF8(m_strMonitorPath);
-    const wchar_t* argv[] = {strPath.wc_str(), nullptr};
     const bool bRunnable = ::access(m_strMonitorPath.c_str(), X_OK) == 0;
-    const long nPid = bRunnable ? wxExecute(argv, wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER) : 0;
-    if (nPid <= 0) {
+    if (!bRunnable || !StartMonitor(m_strMonitorPath)) {
         AppLog("Vexmont could not be started: %s", m_strMonitorPath.c_str());
         const wxString strMessage = wxString::Format("Vexmont could not be started:\n%s", strPath);
         if (m_fnShowError)
