@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     // that bus would outlive the test. A test that needs a bus starts its
     // own (support/FakeBusService.h); so do the programs a test starts.
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-session-bus").string()).c_str(), 1);
+    // Nor does the toolkit's accessibility bridge ask a test's own bus to
+    // start the accessibility bus (a service that would outlive the test).
+    setenv("NO_AT_BRIDGE", "1", 1);
     // Downloads go to a closed port on loopback unless a test points them at
     // its own server.
     setenv("TERRAVANE_DOWNLOAD_HOST", "http://127.0.0.1:9", 0);
