@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,26 @@ bool WindowManagerRunning(const std::string& strDisplay)
     return bRunning;
 }
 
+// Where the threads of a process stand, from gdb when it is installed
+// (bounded to 20 s); an empty text without it.
+std::string ThreadStacks(pid_t pid)
+{
+    const std::string strGdb = FindProgram("gdb");
+    if (strGdb.empty() || pid <= 0) return {};
+    tvtest::CChildProcess gdb;
+    if (!gdb.Start({strGdb, "-batch", "-nx", "-p", std::to_string(pid), "-ex", "thread apply all bt 30"})) return {};
+    WaitFor(
+        [&] {
+            gdb.ReadAvailable();
+            return gdb.AtEnd();
+        },
+        20000);
+    std::string str;
+    for (const std::string& strLine : gdb.Lines())
+        if (strLine.rfind("#", 0) == 0 || strLine.rfind("Thread ", 0) == 0) str += strLine + "\n";
+    return str;
+}
+
 } // namespace
 
 bool IsOnPrivateDesktop()
@@ -78,6 +99,10 @@ bool IsOnPrivateDesktop()
 
 void RunOnPrivateDesktop(int nWidth, int nHeight)
 {
+    // The whole run, desktop included, ends within CTest's limit for a
+    // test (300 s): a test that hangs on the desktop is reported here, with
+    // what it wrote and where its threads stood, before CTest kills it.
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(260);
     const std::string strXvfb = FindProgram("Xvfb");
     const std::string strOpenbox = FindProgram("openbox");
     if (strXvfb.empty() || strOpenbox.empty()) GTEST_SKIP() << "Xvfb and openbox are needed for a private desktop";
@@ -141,12 +166,15 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     else
         unsetenv("DISPLAY");
     ASSERT_TRUE(bStarted);
+    const auto msLeft = std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now());
     const bool bEnded = WaitFor(
         [&] {
             test.ReadAvailable();
             return test.AtEnd();
         },
-        240000);
+        static_cast<int>(std::max<long long>(msLeft.count(), 1000)));
+    std::string strStacks;
+    if (!bEnded) strStacks = ThreadStacks(test.GetPid());
     std::string strOutput;
     bool bPassed = false, bSkipped = false;
     for (const std::string& str : test.Lines()) {
@@ -155,7 +183,7 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
         bSkipped |= str.rfind("[  SKIPPED ]", 0) == 0;
     }
     std::cout << "---- on the private desktop " << strDisplay << " ----\n" << strOutput << "----\n";
-    ASSERT_TRUE(bEnded) << "the test on the private desktop did not end";
+    ASSERT_TRUE(bEnded) << "the test on the private desktop did not end; its threads stood at:\n" << strStacks;
     if (bSkipped && !bPassed) GTEST_SKIP() << "skipped on the private desktop";
     EXPECT_TRUE(bPassed) << "the test failed on the private desktop:\n" << strOutput;
 }

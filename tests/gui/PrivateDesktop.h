@@ -21,7 +21,9 @@ bool IsOnPrivateDesktop();
 // Starts the private desktop, runs the current test there and reports its
 // result as this test's: its failures fail this test, a skip there skips it.
 // Skips only when Xvfb or openbox is not installed; a desktop that does not
-// come up fails the test. The screen is nWidth x nHeight pixels.
+// come up fails the test. The screen is nWidth x nHeight pixels. A test that
+// does not end there within CTest's limit for a test fails before that limit,
+// with what it wrote and (where gdb is installed) where its threads stood.
 void RunOnPrivateDesktop(int nWidth = 1600, int nHeight = 1000);
 
 // A fixture whose set-up (windows, the toolkit) runs only on the private
