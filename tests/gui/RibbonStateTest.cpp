@@ -442,19 +442,20 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
     };
     // The pointer on a button until its own tooltip is up (the bar's text is
     // the button's and a tooltip window is mapped), then a moment more.
-    auto hover = [&](int nId, wxPoint pt) {
+    auto hoverOn = [&](wxRibbonButtonBar* pOn, int nId, wxPoint pt) {
         m_sim.MouseMove(pt);
         guitest::RunFor(30);
         m_sim.MouseMove(pt + wxPoint(1, 0));
         const bool bUp = guitest::RunUntil(
             [&] {
                 return !ShownToolTips().empty() &&
-                       pBar->GetToolTipText().utf8_string() ==
-                           m_pFrame->GetToolTipNow(nId, pBar->GetToolTipText().utf8_string());
+                       pOn->GetToolTipText().utf8_string() ==
+                           m_pFrame->GetToolTipNow(nId, pOn->GetToolTipText().utf8_string());
             });
         guitest::RunFor(300);
         return bUp;
     };
+    auto hover = [&](int nId, wxPoint pt) { return hoverOn(pBar, nId, pt); };
 
     // From "Donate" (its tooltip up, placed for its own text) to "Help"
     // beside it, as a hand moves.
@@ -476,21 +477,28 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
 
     // Every button of the Home tab, left to right, the tooltips kept up.
     away();
-    std::vector<std::pair<int, wxPoint>> aButtons;
+    // Each is checked once its own tooltip is up (a loaded machine may be
+    // slow to show it; the wait only catches one that never comes).
+    struct SButton {
+        wxRibbonButtonBar* pOn;
+        int nId;
+        wxPoint pt;
+    };
+    std::vector<SButton> aButtons;
     ForEachDescendant(pBar->GetParent()->GetParent(), [&](wxWindow* pWnd) {
         auto* pOther = dynamic_cast<wxRibbonButtonBar*>(pWnd);
         if (!pOther) return;
         for (size_t n = 0; n < pOther->GetButtonCount(); ++n) {
             const int nId = pOther->GetItemId(pOther->GetItem(n));
             const wxRect rc = pOther->GetItemRect(nId);
-            aButtons.emplace_back(nId, pOther->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3)));
+            aButtons.push_back(
+                {pOther, nId, pOther->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3))});
         }
     });
-    std::sort(aButtons.begin(), aButtons.end(), [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
-    for (const auto& [nId, pt] : aButtons) {
-        m_sim.MouseMove(pt);
-        guitest::RunFor(700);
-        checkTips(("on " + std::to_string(nId)).c_str());
+    std::sort(aButtons.begin(), aButtons.end(), [](const auto& a, const auto& b) { return a.pt.x < b.pt.x; });
+    for (const SButton& b : aButtons) {
+        EXPECT_TRUE(hoverOn(b.pOn, b.nId, b.pt)) << "no tooltip on " << b.nId;
+        checkTips(("on " + std::to_string(b.nId)).c_str());
     }
     std::cout << nChecked << " tooltip sightings checked" << std::endl;
     EXPECT_GT(nChecked, 10);
