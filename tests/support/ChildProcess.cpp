@@ -82,6 +82,21 @@ void CChildProcess::Stop()
     }
 }
 
+int CChildProcess::WaitEnd(int nTimeoutMs)
+{
+    if (m_pid <= 0) return -1;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    int nStatus = 0;
+    while (::waitpid(m_pid, &nStatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= tEnd) return -1;
+        ReadAvailable();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polling for the end, with a deadline
+    }
+    m_pid = -1;
+    ReadAvailable();
+    return nStatus;
+}
+
 std::filesystem::path CChildProcess::TestExeFolder()
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();

@@ -27,6 +27,9 @@ public:
     const std::vector<std::string>& Lines() const { return m_astrLines; }
     bool AtEnd() const { return m_bEof; }
     void Stop();
+    // Waits up to nTimeoutMs for the process to end and reaps it; its wait
+    // status (see waitpid), or -1 when it has not ended by then.
+    int WaitEnd(int nTimeoutMs);
     // The process id, or -1 when none runs.
     pid_t GetPid() const { return m_pid; }
 

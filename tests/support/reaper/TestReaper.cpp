@@ -16,6 +16,7 @@
 // its descendants, the handed-over ones included, since they are children of
 // this process now.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -27,8 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,18 @@ struct SProcess {
     std::string strCommand;
 };
 
+// What a file of /proc holds; empty when the process has gone meanwhile
+// (reading then fails with ESRCH).
 std::string ReadText(const std::string& strPath)
 {
-    std::ifstream in(strPath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string str;
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return str;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0) str.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return str;
 }
 
 // The processes whose parent is this one.
