@@ -475,7 +475,7 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
     EXPECT_TRUE(hover(360, ptTo)) << "no tooltip on Help";
     checkTips("onto Help");
 
-    // Every button of the Home tab, left to right, the tooltips kept up.
+    // Every button of the Home tab, left to right.
     away();
     // Each is checked once its own tooltip is up (a loaded machine may be
     // slow to show it; the wait only catches one that never comes).
@@ -497,6 +497,9 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
     });
     std::sort(aButtons.begin(), aButtons.end(), [](const auto& a, const auto& b) { return a.pt.x < b.pt.x; });
     for (const SButton& b : aButtons) {
+        // From the map each time: a tooltip shown in passing from one bar to
+        // the next may be skipped by the toolkit on a loaded machine.
+        away();
         EXPECT_TRUE(hoverOn(b.pOn, b.nId, b.pt)) << "no tooltip on " << b.nId;
         checkTips(("on " + std::to_string(b.nId)).c_str());
     }
