@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/MyString.h"
 #include "core/SettingsStore.h"
@@ -45,45 +48,186 @@ double NowSeconds()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() / 1000.0;
 }
 
-// Library callbacks, on the MQTT receive thread: they only queue requests,
-// and only while the feed is connected.
-int MqttMessageArrived(void*, char* pszTopic, int nTopicLength, MQTTClient_message* pMessage)
+// What the library's callbacks reach, all under g_csCallbacks: the worker
+// (g_pDXSpotsThread), the session whose callbacks are served (g_nSession, the
+// context given to the library; 0 while none), whether its deliveries are
+// held, the number of message callbacks at work, and the messages handed back
+// to the library.
+//
+// A callback holds the lock while it uses the worker; the worker's end clears
+// g_pDXSpotsThread under it before anything else, so once the end has had the
+// lock no callback is in the worker and none reaches it again.
+//
+// Messages: the library frees every message still on its queue when a session
+// closes, also inside a subscribe or unsubscribe that finds the connection
+// broken, and it takes a delivered message off its queue only after the
+// callback has returned. So a message callback never frees its own message;
+// it is freed once it is known to be off the queue: at the session's next
+// delivery (the receive thread delivers one at a time), after an answered
+// subscribe or unsubscribe (the receive thread reads the answer after it has
+// finished the deliveries begun before), or when the session is found closed
+// by the receive thread itself. Around every library call that may close the
+// session the worker holds the deliveries (HoldDeliveries): a callback then
+// leaves its message on the queue (it returns 0, after which the library does
+// not touch it; it is delivered again or freed with the session), and the
+// hold waits for a callback still at work. When such a call closed the
+// session, the last message delivered may have been freed by the library or
+// not: it is kept and never touched (one message, on a broken connection).
+//
+// Lock order: the library's trace lock (the trace callback runs under it),
+// then g_csCallbacks, then the worker's own (PostRequest). No library call is
+// made with g_csCallbacks held and the wait releases it, so a callback that
+// runs while the worker is in a library call that waits for the library's
+// threads (and so for their callbacks) never deadlocks.
+struct SDelivered {
+    std::uintptr_t nSession = 0;
+    MQTTClient_message* pMessage = nullptr;
+    char* pszTopic = nullptr;
+};
+
+std::mutex g_csCallbacks;
+std::condition_variable g_cvCallbacks;
+std::uintptr_t g_nSession = 0;
+std::uintptr_t g_nLastSession = 0;
+bool g_bHeld = false;
+int g_nMessagesAtWork = 0;
+SDelivered g_lastDelivered;            // handed back with 1, not yet known to be off the queue
+std::vector<SDelivered> g_aMaybeFreed; // a closed session's last message
+
+void FreeDelivered(SDelivered delivered)
 {
-    CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
-    if (g_bDXSpotsConnected && pThread && pMessage) {
+    if (delivered.pMessage) MQTTClient_freeMessage(&delivered.pMessage);
+    if (delivered.pszTopic) MQTTClient_free(delivered.pszTopic);
+}
+
+// Called with the lock held: a closed session's last message is kept as it is.
+void KeepLastDelivered(std::uintptr_t nSession)
+{
+    if (!nSession || g_lastDelivered.nSession != nSession) return;
+    g_aMaybeFreed.push_back(g_lastDelivered);
+    g_lastDelivered = {};
+}
+
+// A new session, served from now on; its context for the library.
+void* OpenCallbackSession()
+{
+    std::lock_guard lock(g_csCallbacks);
+    g_nSession = ++g_nLastSession;
+    g_bHeld = false;
+    return reinterpret_cast<void*>(g_nSession);
+}
+
+// The session's last message delivered is off the library's queue: freed.
+void SettleLastDelivered()
+{
+    SDelivered settled;
+    {
+        std::lock_guard lock(g_csCallbacks);
+        if (!g_nSession || g_lastDelivered.nSession != g_nSession) return;
+        settled = g_lastDelivered;
+        g_lastDelivered = {};
+    }
+    FreeDelivered(settled);
+}
+
+// Before a library call that may close the session: the message callbacks
+// leave their messages to the library; waits for one still at work.
+void HoldDeliveries(MQTTClient hClient)
+{
+    {
+        std::unique_lock lock(g_csCallbacks);
+        g_bHeld = true;
+        g_cvCallbacks.wait(lock, [] { return g_nMessagesAtWork == 0; });
+    }
+    // Closed already: by the receive thread (the worker's calls that may close
+    // it are held), which had finished its deliveries by then.
+    if (!MQTTClient_isConnected(hClient)) SettleLastDelivered();
+}
+
+// After it: deliveries go on; bOpen tells whether the session is still open.
+void ResumeDeliveries(bool bOpen)
+{
+    std::lock_guard lock(g_csCallbacks);
+    g_bHeld = false;
+    if (!bOpen) KeepLastDelivered(g_nSession);
+}
+
+// Once the session's client is destroyed: no callback of it is served.
+void CloseCallbackSession()
+{
+    std::lock_guard lock(g_csCallbacks);
+    KeepLastDelivered(g_nSession);
+    g_nSession = 0;
+    g_bHeld = false;
+}
+
+// Library callbacks, on the library's threads: they only queue requests, and
+// only while the feed is connected.
+int MqttMessageArrived(void* pContext, char* pszTopic, int nTopicLength, MQTTClient_message* pMessage)
+{
+    const auto nSession = reinterpret_cast<std::uintptr_t>(pContext);
+    SDelivered previous;
+    bool bLive = false;
+    {
+        std::lock_guard lock(g_csCallbacks);
+        if (nSession && g_lastDelivered.nSession == nSession) {
+            previous = g_lastDelivered; // off the queue by now
+            g_lastDelivered = {};
+        }
+        bLive = nSession && nSession == g_nSession && !g_bHeld;
+        if (bLive) ++g_nMessagesAtWork;
+    }
+    FreeDelivered(previous);
+    if (!bLive) return 0; // held or closing: the message stays the library's
+    if (g_bDXSpotsConnected && pMessage) {
         const char* p = static_cast<const char*>(pMessage->payload);
         const std::size_t nMax = pMessage->payloadlen > 0 ? std::min<std::size_t>(pMessage->payloadlen, 511) : 0;
         const std::size_t n = p ? strnlen(p, nMax) : 0;
-        CBackgroundRequest* pRequest = pThread->AllocRequest(CBackgroundThreadDXSpots::DXSPOTS_MESSAGE);
-        pRequest->m_strParam1 =
+        std::string strTopic =
             pszTopic ? (nTopicLength > 0 ? std::string(pszTopic, nTopicLength) : std::string(pszTopic)) : std::string();
-        pRequest->m_strParam2.assign(p ? p : "", n);
-        pRequest->m_nParam1 = nTopicLength;
-        pThread->QueueRequest(pRequest);
+        std::string strText(p ? p : "", n);
+        std::lock_guard lock(g_csCallbacks);
+        CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
+        if (g_bDXSpotsConnected && pThread) {
+            CBackgroundRequest* pRequest = pThread->AllocRequest(CBackgroundThreadDXSpots::DXSPOTS_MESSAGE);
+            pRequest->m_strParam1 = std::move(strTopic);
+            pRequest->m_strParam2 = std::move(strText);
+            pRequest->m_nParam1 = nTopicLength;
+            pThread->QueueRequest(pRequest);
+        }
     }
-    MQTTClient_message* pFree = pMessage;
-    if (pFree) MQTTClient_freeMessage(&pFree);
-    if (pszTopic) MQTTClient_free(pszTopic);
+    {
+        // Held meanwhile, the hold waits for this: it finds the message here.
+        std::lock_guard lock(g_csCallbacks);
+        g_lastDelivered = {nSession, pMessage, pszTopic};
+        --g_nMessagesAtWork;
+    }
+    g_cvCallbacks.notify_all();
     return 1;
 }
 
-void MqttConnectionLost(void*, char* pszCause)
+void MqttConnectionLost(void* pContext, char* pszCause)
 {
+    std::string strCause = (pszCause && *pszCause) ? std::string(pszCause) : std::string("Cause is currently not set");
+    std::lock_guard lock(g_csCallbacks);
+    // The loss of a session the worker has closed is no news to it.
+    const auto nSession = reinterpret_cast<std::uintptr_t>(pContext);
+    if (!nSession || nSession != g_nSession) return;
     CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
     if (g_bDXSpotsConnected && pThread)
-        pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_CONNECTION_LOST,
-                             (pszCause && *pszCause) ? std::string(pszCause)
-                                                     : std::string("Cause is currently not set"));
+        pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_CONNECTION_LOST, std::move(strCause));
 }
 
 void MqttTraceCallback(MQTTCLIENT_TRACE_LEVELS nLevel, char* pszMessage)
 {
     // The library's text may quote what the broker sent.
-    const std::string strText =
+    std::string strText =
         "MQTT trace (" + std::to_string(static_cast<int>(nLevel)) + "), " + EscapeForLog(pszMessage ? pszMessage : "");
     CBackgroundThreadDXSpots::DebugLine(strText);
+    std::lock_guard lock(g_csCallbacks);
     CBackgroundThreadDXSpots* pThread = g_pDXSpotsThread;
-    if (g_bDXSpotsConnected && pThread) pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_TRACE_TEXT, strText);
+    if (g_bDXSpotsConnected && pThread)
+        pThread->PostRequest(CBackgroundThreadDXSpots::DXSPOTS_TRACE_TEXT, std::move(strText));
 }
 
 } // namespace
@@ -97,7 +241,10 @@ std::string GetDXSpotsTopic()
 CBackgroundThreadDXSpots::CBackgroundThreadDXSpots()
 {
     SetDebugTrace(true);
-    g_pDXSpotsThread = this;
+    {
+        std::lock_guard lock(g_csCallbacks);
+        g_pDXSpotsThread = this;
+    }
     g_nDXSpotsPending = 0;
     std::int64_t nTotal = 0;
     CMySettingsStore::Get().Read("DXSpotsTotal", nTotal);
@@ -106,18 +253,26 @@ CBackgroundThreadDXSpots::CBackgroundThreadDXSpots()
 
 CBackgroundThreadDXSpots::~CBackgroundThreadDXSpots()
 {
+    {
+        // From here on no callback reaches this worker, and none is in it.
+        std::lock_guard lock(g_csCallbacks);
+        if (g_pDXSpotsThread == this) g_pDXSpotsThread = nullptr;
+    }
     Stop();
     if (m_hClient) {
         MQTTClient handle = m_hClient;
+        HoldDeliveries(handle);
+        if (g_bDXSpotsSubscribed && MQTTClient_unsubscribe(handle, m_strSubscribedTopic.c_str()) == MQTTCLIENT_SUCCESS)
+            SettleLastDelivered();
         g_bDXSpotsConnected = false;
         MQTTClient_disconnect(handle, 0);
         MQTTClient_destroy(&handle);
+        CloseCallbackSession();
         m_hClient = nullptr;
         g_bDXSpotsConnected = false;
         g_bDXSpotsSubscribed = false;
     }
     FlushSpotTotal();
-    if (g_pDXSpotsThread == this) g_pDXSpotsThread = nullptr;
 }
 
 std::string CBackgroundThreadDXSpots::GetBrokerURL()
@@ -272,7 +427,9 @@ void CBackgroundThreadDXSpots::Connect(const std::string& strBaseClientId, const
 
     if (m_hClient) { // left from a failed session
         MQTTClient handle = m_hClient;
+        HoldDeliveries(handle);
         MQTTClient_destroy(&handle);
+        CloseCallbackSession();
         m_hClient = nullptr;
     }
     MQTTClient handle = nullptr;
@@ -286,11 +443,13 @@ void CBackgroundThreadDXSpots::Connect(const std::string& strBaseClientId, const
     }
     m_hClient = handle;
     Log("Setting callbacks");
-    nStatus = MQTTClient_setCallbacks(handle, nullptr, &MqttConnectionLost, &MqttMessageArrived,
+    nStatus = MQTTClient_setCallbacks(handle, OpenCallbackSession(), &MqttConnectionLost, &MqttMessageArrived,
                                       [](void*, MQTTClient_deliveryToken) {});
     ReportStatus(nStatus, "");
     if (nStatus != MQTTCLIENT_SUCCESS) {
+        HoldDeliveries(handle);
         MQTTClient_destroy(&handle);
+        CloseCallbackSession();
         m_hClient = nullptr;
         return;
     }
@@ -323,7 +482,9 @@ void CBackgroundThreadDXSpots::Connect(const std::string& strBaseClientId, const
     if (nStatus == MQTTCLIENT_SUCCESS) {
         g_bDXSpotsConnected = true;
         Log("Subscribing to \"%s\", QoS=%d", m_strSubscribedTopic.c_str(), kQoS);
+        HoldDeliveries(handle);
         nStatus = MQTTClient_subscribe(handle, m_strSubscribedTopic.c_str(), kQoS);
+        ResumeDeliveries(MQTTClient_isConnected(handle) != 0);
         ReportStatus(nStatus, "");
         if (nStatus == MQTTCLIENT_SUCCESS) {
             g_bDXSpotsSubscribed = true;
@@ -337,9 +498,12 @@ void CBackgroundThreadDXSpots::Disconnect()
 {
     Log("Closing:");
     MQTTClient handle = m_hClient;
+    if (handle) HoldDeliveries(handle); // a closing session's messages stay the library's
     if (g_bDXSpotsSubscribed) {
         Log("  Unsubscribing from \"%s\"", m_strSubscribedTopic.c_str());
-        ReportStatus(handle ? MQTTClient_unsubscribe(handle, m_strSubscribedTopic.c_str()) : MQTTCLIENT_FAILURE, "  ");
+        const int nStatus = handle ? MQTTClient_unsubscribe(handle, m_strSubscribedTopic.c_str()) : MQTTCLIENT_FAILURE;
+        if (nStatus == MQTTCLIENT_SUCCESS) SettleLastDelivered();
+        ReportStatus(nStatus, "  ");
         g_bDXSpotsSubscribed = false;
     }
     if (g_bDXSpotsConnected) {
@@ -348,7 +512,10 @@ void CBackgroundThreadDXSpots::Disconnect()
         g_bDXSpotsConnected = false;
         ReportStatus(handle ? MQTTClient_disconnect(handle, kDisconnectTimeoutMs) : MQTTCLIENT_FAILURE, "  ");
     }
-    if (handle) MQTTClient_destroy(&handle);
+    if (handle) {
+        MQTTClient_destroy(&handle);
+        CloseCallbackSession();
+    }
     m_hClient = nullptr;
     FlushSpotTotal();
     Log("-");
@@ -359,9 +526,12 @@ void CBackgroundThreadDXSpots::Subscribe(const std::string& strTopic, bool bUnsu
     Log("Subscribing:");
     m_strTopic = Bounded(strTopic);
     MQTTClient handle = m_hClient;
+    if (handle) HoldDeliveries(handle);
     if (bUnsubscribe && g_bDXSpotsSubscribed) {
         Log("  Unsubscribing from \"%s\"", m_strSubscribedTopic.c_str());
-        ReportStatus(handle ? MQTTClient_unsubscribe(handle, m_strSubscribedTopic.c_str()) : MQTTCLIENT_FAILURE, "  ");
+        const int nStatus = handle ? MQTTClient_unsubscribe(handle, m_strSubscribedTopic.c_str()) : MQTTCLIENT_FAILURE;
+        if (nStatus == MQTTCLIENT_SUCCESS) SettleLastDelivered();
+        ReportStatus(nStatus, "  ");
         g_bDXSpotsSubscribed = false;
     }
     m_store.Reset();
@@ -370,6 +540,8 @@ void CBackgroundThreadDXSpots::Subscribe(const std::string& strTopic, bool bUnsu
     Log("  Subscribing to \"%s\", QoS=%d", m_strSubscribedTopic.c_str(), kQoS);
     const int nStatus =
         handle ? MQTTClient_subscribe(handle, m_strSubscribedTopic.c_str(), kQoS) : MQTTCLIENT_DISCONNECTED;
+    if (nStatus == MQTTCLIENT_SUCCESS) SettleLastDelivered();
+    if (handle) ResumeDeliveries(MQTTClient_isConnected(handle) != 0);
     g_nDXSpotsSinceSubscribe = 0;
     {
         std::lock_guard lock(g_csLastSpot);

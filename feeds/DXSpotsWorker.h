@@ -3,11 +3,13 @@
 // synchronous API) and the spot store.
 //
 // The UI thread posts requests (connect, topic, close, limits) and reads the
-// process-wide state below without a lock; the MQTT library's receive thread
-// only turns delivered messages, lost connections and library traces into
-// requests, and only while the feed is connected; the worker thread makes
-// every library call and is the only writer of the state. Messages are
-// outside input: a bad one is logged or traced and dropped, never stored.
+// process-wide state below without a lock; the MQTT library's threads only
+// turn delivered messages, lost connections and library traces into
+// requests, only while the feed is connected, and never for a worker that is
+// ending or a session it has closed (DXSpotsWorker.cpp says how); the worker
+// thread makes every library call and is the only writer of the state.
+// Messages are outside input: a bad one is logged or traced and dropped,
+// never stored.
 //
 // Every blocking library call is bounded so that the frame's close (5 s per
 // worker) always finds the thread finished: connect 4 s, disconnect 1 s.
@@ -91,7 +93,10 @@ private:
     CDXSpotStore m_store;
 };
 
-// Process-wide DX-spot state: written by the worker only.
+// Process-wide DX-spot state: written by the worker only. The worker pointer
+// is set by its constructor and cleared first thing by its destructor, both
+// under the lock the library's callbacks hold while they use the worker; the
+// thread that owns the worker (the window's) reads it without.
 extern CBackgroundThreadDXSpots* g_pDXSpotsThread;
 extern std::atomic<bool> g_bDXSpotsConnected;
 extern std::atomic<bool> g_bDXSpotsSubscribed;

@@ -1,12 +1,23 @@
 // The "DX Spots" worker against a real mosquitto on loopback: connect and
 // subscribe, a published mix of good and bad spots, the stored total, a
-// broker restart with its one reconnect, and the status texts.
+// broker restart with its one reconnect, the worker's end while the library
+// calls back, and the status texts.
 #include <gtest/gtest.h>
 
+#include <MQTTClient.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 #include "core/MessageTarget.h"
 #include "core/MyString.h"
@@ -256,6 +267,151 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
     const std::string strLog = Log();
     EXPECT_NE(strLog.find("Closing:"), std::string::npos);
     EXPECT_NE(strLog.find("Status = "), std::string::npos);
+}
+
+namespace {
+
+// Ends the process with a line on stderr when it is not destroyed within the
+// limit: a deadlock fails the run instead of hanging it.
+class CWatchdog {
+public:
+    CWatchdog(std::chrono::seconds limit, const char* pszWhat)
+        : m_thread([this, limit, pszWhat] {
+              std::unique_lock lock(m_cs);
+              if (m_cv.wait_for(lock, limit, [this] { return m_bDone; })) return;
+              std::fprintf(stderr, "%s did not end within %lld s: ending the process\n", pszWhat,
+                           static_cast<long long>(limit.count()));
+              std::fflush(stderr);
+              std::_Exit(3);
+          })
+    {
+    }
+    ~CWatchdog()
+    {
+        {
+            std::lock_guard lock(m_cs);
+            m_bDone = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_cs;
+    std::condition_variable m_cv;
+    bool m_bDone = false;
+    std::thread m_thread; // last: started once the rest is there
+};
+
+class DXSpotsWorkerEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!CLocalMosquitto::Available())
+            GTEST_SKIP() << "mosquitto and mosquitto_pub are needed (tools/install-deps.sh installs them)";
+        ASSERT_TRUE(m_broker.Start());
+        CMySettingsStore::Get().Write("DXSpots::BrokerHost", std::string("127.0.0.1"));
+        CMySettingsStore::Get().Write("DXSpots::BrokerPort", m_broker.GetPort());
+    }
+
+    void TearDown() override
+    {
+        // The trace level is the library's, for the whole process.
+        MQTTClient_setTraceLevel(MQTTCLIENT_TRACE_ERROR);
+    }
+
+    // True once a log line holds the text (the lines are taken as they come).
+    bool LogHas(const std::string& strText)
+    {
+        bool bFound = false;
+        while (auto msg = m_log.Take())
+            bFound = bFound || msg->strText.find(strText) != std::string::npos;
+        return bFound;
+    }
+
+    CLocalMosquitto m_broker;
+    CQueuedMessageTarget m_log;
+};
+
+} // namespace
+
+// Workers end while the library calls back: spots stream in (the
+// message-arrived callback, on the library's receive thread), the session is
+// taken over by another client of the same id (the connection-lost callback,
+// on a thread of its own) and library traces reach the process-wide trace
+// callback (under the library's own log lock, on every thread that calls the
+// library, the worker's end included). Some workers end with the session
+// open, some as it is taken over, some while they reconnect after it. A
+// callback that reaches a worker being destroyed, or a message that the
+// library frees with its session while a callback still has it (or after the
+// callback freed it), shows as a use of freed memory or a crash in the
+// library (most often in the plain build: the library's own heap bookkeeping
+// hides the second free from the address sanitizer); a lock taken in the
+// wrong order shows as a hang, which the watchdog ends.
+TEST_F(DXSpotsWorkerEnd, CallbacksNeverReachAWorkerThatIsEnding)
+{
+    constexpr int kRounds = 32;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const CWatchdog watchdog(std::chrono::seconds(240), "DXSpotsWorkerEnd");
+
+    // The stream: batches of spots until the rounds are over.
+    std::atomic<bool> bStream{true};
+    std::atomic<int> nBatches{0};
+    std::thread stream([&] {
+        const std::vector<std::string> astrBatch(50, SSpot().Json());
+        while (bStream && std::chrono::steady_clock::now() < deadline) {
+            if (m_broker.Publish(kTopic, astrBatch)) ++nBatches;
+        }
+    });
+    struct SEndStream {
+        std::atomic<bool>& bStream;
+        std::thread& stream;
+        ~SEndStream()
+        {
+            bStream = false;
+            stream.join();
+        }
+    } endStream{bStream, stream};
+
+    int nRounds = 0;
+    int nTakenOver = 0;
+    for (int nRound = 0; nRound < kRounds && std::chrono::steady_clock::now() < deadline; ++nRound) {
+        auto pWorker = std::make_unique<CBackgroundThreadDXSpots>();
+        pWorker->SetLogTarget(&m_log, 1);
+        pWorker->SetThreadName("DX Spots");
+        pWorker->m_nReconnectDelayMs = 0;
+        ASSERT_TRUE(pWorker->Start());
+        const std::int64_t nBefore = g_nDXSpotsSession;
+        pWorker->RequestConnect("Terravane end-test", CBackgroundThreadDXSpots::GetBrokerURL(), kFilter);
+        ASSERT_TRUE(WaitUntil([] { return g_bDXSpotsSubscribed.load(); })) << "round " << nRound;
+        // From here on, the library's traces reach the callback too.
+        MQTTClient_setTraceLevel(MQTTCLIENT_TRACE_MINIMUM);
+        ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession > nBefore; })) << "round " << nRound;
+
+        // 0: ends with the session open; 1: ends as another client of its id
+        // asks the broker for the session; 2: ends as soon as the broker has
+        // given it to that client, having dropped the worker's connection
+        // (the library's connection-lost thread starts about then); 3: ends
+        // once the loss has reached the worker (it reconnects).
+        const int nMode = nRound % 4;
+        int fdTakeOver = -1;
+        if (nMode != 0) {
+            fdTakeOver = m_broker.TakeOver(pWorker->GetClientId(), nMode != 1);
+            EXPECT_GE(fdTakeOver, 0) << "round " << nRound;
+            if (fdTakeOver >= 0) ++nTakenOver;
+        }
+        if (nMode == 3) {
+            EXPECT_TRUE(WaitUntil([&] { return LogHas("Connection lost"); })) << "round " << nRound;
+        }
+        pWorker.reset(); // the end, while the library calls back
+        EXPECT_TRUE(g_pDXSpotsThread == nullptr);
+        if (fdTakeOver >= 0) close(fdTakeOver);
+        LogHas("");
+        ++nRounds;
+    }
+    EXPECT_GE(nRounds, 6) << "too few rounds before the deadline";
+    EXPECT_GT(nTakenOver, 0);
+    std::printf("%d rounds, %d taken over, %d batches of spots published\n", nRounds, nTakenOver, nBatches.load());
 }
 
 TEST(DXSpotsStatus, TextsOfTheLibraryCodes)

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,42 @@ void CLocalMosquitto::Stop()
     int nStatus = 0;
     waitpid(m_pid, &nStatus, 0);
     m_pid = -1;
+}
+
+int CLocalMosquitto::TakeOver(const std::string& strClientId, bool bWaitForAck)
+{
+    if (strClientId.size() > 200) return -1; // one byte of remaining length
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(m_nPort));
+    const timeval limit{30, 0}; // a broker that never answers fails the call
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    // CONNECT: protocol "MQTT" level 4, clean session, keep-alive 60 s, the id.
+    std::string strPacket = {
+        '\x10', static_cast<char>(12 + strClientId.size()), '\0', '\4', 'M', 'Q', 'T', 'T', '\4', '\2', '\0', '\x3C',
+        '\0',   static_cast<char>(strClientId.size())};
+    strPacket += strClientId;
+    bool bOk = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+               send(fd, strPacket.data(), strPacket.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(strPacket.size());
+    if (bOk && bWaitForAck) {
+        // CONNACK: 0x20 0x02, flags, return code 0.
+        unsigned char ack[4] = {};
+        std::size_t n = 0;
+        while (n < sizeof ack) {
+            const ssize_t r = recv(fd, ack + n, sizeof ack - n, 0);
+            if (r <= 0) break;
+            n += static_cast<std::size_t>(r);
+        }
+        bOk = n == sizeof ack && ack[0] == 0x20 && ack[1] == 2 && ack[3] == 0;
+    }
+    if (!bOk) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool CLocalMosquitto::Publish(const std::string& strTopic, const std::vector<std::string>& astrMessages)

@@ -27,6 +27,13 @@ public:
     // mosquitto_pub ended with success. A text must not hold a line feed.
     bool Publish(const std::string& strTopic, const std::vector<std::string>& astrMessages);
 
+    // Connects a bare MQTT client (3.1.1, clean session) of the given id: the
+    // broker drops a connected client of that id for it. Returns the client's
+    // socket (the caller closes it), or -1. With bWaitForAck it returns once
+    // the broker has acknowledged the new client, that is, once it has
+    // dropped the old one; without, as soon as the request is sent.
+    int TakeOver(const std::string& strClientId, bool bWaitForAck);
+
     // Whether the broker and mosquitto_pub are installed.
     static bool Available();
 
