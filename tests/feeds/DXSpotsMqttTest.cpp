@@ -45,6 +45,13 @@ bool WaitUntil(const std::function<bool()>& f, std::chrono::milliseconds timeout
     return true;
 }
 
+// The workers started from now on connect to this broker.
+void PointWorkersAt(const CLocalMosquitto& broker)
+{
+    CMySettingsStore::Get().Write("DXSpots::BrokerHost", std::string("127.0.0.1"));
+    CMySettingsStore::Get().Write("DXSpots::BrokerPort", broker.GetPort());
+}
+
 class DXSpotsMqtt : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,8 +59,7 @@ protected:
         if (!CLocalMosquitto::Available())
             GTEST_SKIP() << "mosquitto and mosquitto_pub are needed (tools/install-deps.sh installs them)";
         ASSERT_TRUE(m_broker.Start());
-        CMySettingsStore::Get().Write("DXSpots::BrokerHost", std::string("127.0.0.1"));
-        CMySettingsStore::Get().Write("DXSpots::BrokerPort", m_broker.GetPort());
+        PointWorkersAt(m_broker);
         m_worker.SetLogTarget(&m_log, 1);
         m_worker.SetThreadName("DX Spots");
         ASSERT_TRUE(m_worker.Start());
@@ -310,8 +316,7 @@ protected:
         if (!CLocalMosquitto::Available())
             GTEST_SKIP() << "mosquitto and mosquitto_pub are needed (tools/install-deps.sh installs them)";
         ASSERT_TRUE(m_broker.Start());
-        CMySettingsStore::Get().Write("DXSpots::BrokerHost", std::string("127.0.0.1"));
-        CMySettingsStore::Get().Write("DXSpots::BrokerPort", m_broker.GetPort());
+        PointWorkersAt(m_broker);
     }
 
     void TearDown() override
