@@ -690,6 +690,10 @@ TEST(Startup, ManyTrackingClientsNeitherBusyTheProgramNorHoldUpSigterm)
             const double dBefore = tvtest::ProcessCpuSeconds(run.GetPid());
             const auto tStart = std::chrono::steady_clock::now();
             clients.WaitForAnswers(3s, c.nClients + 1);
+            // The whole window also when every client had its answer before
+            // it began (a loaded machine is slow to open 300 clients): over
+            // no time at all, one tick of CPU reads as many times the limit.
+            std::this_thread::sleep_until(tStart + 3s);
             const double dUsed = tvtest::ProcessCpuSeconds(run.GetPid()) - dBefore;
             const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
             EXPECT_LT(dUsed / dSeconds, 0.25) << dUsed << " s of CPU in " << dSeconds << " s";
