@@ -52,7 +52,8 @@ void PointWorkersAt(const CLocalMosquitto& broker)
     CMySettingsStore::Get().Write("DXSpots::BrokerPort", broker.GetPort());
 }
 
-class DXSpotsMqtt : public ::testing::Test {
+// A broker of the test's own, which the workers started from now on use.
+class CWithBroker : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -60,6 +61,17 @@ protected:
             GTEST_SKIP() << "mosquitto and mosquitto_pub are needed (tools/install-deps.sh installs them)";
         ASSERT_TRUE(m_broker.Start());
         PointWorkersAt(m_broker);
+    }
+
+    CLocalMosquitto m_broker;
+};
+
+class DXSpotsMqtt : public CWithBroker {
+protected:
+    void SetUp() override
+    {
+        CWithBroker::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         m_worker.SetLogTarget(&m_log, 1);
         m_worker.SetThreadName("DX Spots");
         ASSERT_TRUE(m_worker.Start());
@@ -87,7 +99,6 @@ protected:
         return m_strLog;
     }
 
-    CLocalMosquitto m_broker;
     CQueuedMessageTarget m_log;
     std::string m_strLog;
     CBackgroundThreadDXSpots m_worker;
@@ -309,16 +320,8 @@ private:
     std::thread m_thread; // last: started once the rest is there
 };
 
-class DXSpotsWorkerEnd : public ::testing::Test {
+class DXSpotsWorkerEnd : public CWithBroker {
 protected:
-    void SetUp() override
-    {
-        if (!CLocalMosquitto::Available())
-            GTEST_SKIP() << "mosquitto and mosquitto_pub are needed (tools/install-deps.sh installs them)";
-        ASSERT_TRUE(m_broker.Start());
-        PointWorkersAt(m_broker);
-    }
-
     void TearDown() override
     {
         // The trace level is the library's, for the whole process.
@@ -334,7 +337,6 @@ protected:
         return bFound;
     }
 
-    CLocalMosquitto m_broker;
     CQueuedMessageTarget m_log;
 };
 
