@@ -36,23 +36,16 @@ namespace {
 // given, so no test starts a desktop application.
 class CFakeDesktop {
 public:
-    CFakeDesktop()
+    CFakeDesktop() : m_opened(tvtest::MakeTempDir("desktop") / "opened.txt"),
+                     m_program("xdg-open", "printf '%s\\n' \"$1\" >> '" + m_opened.string() + "'\n")
     {
-        m_dir = tvtest::MakeTempDir("desktop");
-        m_opened = m_dir / "opened.txt";
-        const fs::path script = m_dir / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_opened.string() << "'\n";
-        fs::permissions(script, fs::perms::owner_all);
-        m_strOldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (m_dir.string() + ":" + m_strOldPath).c_str(), 1);
     }
-    ~CFakeDesktop() { setenv("PATH", m_strOldPath.c_str(), 1); }
     // The targets handed over so far, one per line.
     std::string Opened() const { return guitest::ReadFile(m_opened); }
 
 private:
-    fs::path m_dir, m_opened;
-    std::string m_strOldPath;
+    fs::path m_opened;
+    tvtest::ScopedFakeProgram m_program;
 };
 
 // The message boxes shown while it lives, answered (OK) as they come: their
