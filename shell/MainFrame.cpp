@@ -172,10 +172,19 @@ gboolean OnWindowEvent(GtkWidget* pWindow, GdkEvent* pEvent, gpointer pFrame)
     if (pFocus && gtk_widget_is_visible(pFocus)) return FALSE;
     int nKey = 0;
     switch (pEvent->key.keyval) {
-    case GDK_KEY_Escape: nKey = WXK_ESCAPE; break;
-    case GDK_KEY_l: case GDK_KEY_L: nKey = 'L'; break;
-    case GDK_KEY_t: case GDK_KEY_T: nKey = 'T'; break;
-    default: return FALSE;
+    case GDK_KEY_Escape:
+        nKey = WXK_ESCAPE;
+        break;
+    case GDK_KEY_l:
+    case GDK_KEY_L:
+        nKey = 'L';
+        break;
+    case GDK_KEY_t:
+    case GDK_KEY_T:
+        nKey = 'T';
+        break;
+    default:
+        return FALSE;
     }
     const bool bControl = (pEvent->key.state & GDK_CONTROL_MASK) != 0;
     return static_cast<CMainFrame*>(pFrame)->OnFrameKey(nKey, bControl) ? TRUE : FALSE;
@@ -784,7 +793,6 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
     OnFrameKey(event.GetKeyCode(), event.ControlDown());
     event.Skip();
 }
-
 
 // ---------------------------------------------------------------------------
 // The ribbon

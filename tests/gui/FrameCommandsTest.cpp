@@ -36,8 +36,9 @@ namespace {
 // given, so no test starts a desktop application.
 class CFakeDesktop {
 public:
-    CFakeDesktop() : m_opened(tvtest::MakeTempDir("desktop") / "opened.txt"),
-                     m_program("xdg-open", "printf '%s\\n' \"$1\" >> '" + m_opened.string() + "'\n")
+    CFakeDesktop()
+        : m_opened(tvtest::MakeTempDir("desktop") / "opened.txt"),
+          m_program("xdg-open", "printf '%s\\n' \"$1\" >> '" + m_opened.string() + "'\n")
     {
     }
     // The targets handed over so far, one per line.

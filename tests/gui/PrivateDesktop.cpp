@@ -166,7 +166,8 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     else
         unsetenv("DISPLAY");
     ASSERT_TRUE(bStarted);
-    const auto msLeft = std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now());
+    const auto msLeft =
+        std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now());
     const bool bEnded = WaitFor(
         [&] {
             test.ReadAvailable();

@@ -446,12 +446,10 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
         m_sim.MouseMove(pt);
         guitest::RunFor(30);
         m_sim.MouseMove(pt + wxPoint(1, 0));
-        const bool bUp = guitest::RunUntil(
-            [&] {
-                return !ShownToolTips().empty() &&
-                       pOn->GetToolTipText().utf8_string() ==
-                           m_pFrame->GetToolTipNow(nId, pOn->GetToolTipText().utf8_string());
-            });
+        const bool bUp = guitest::RunUntil([&] {
+            return !ShownToolTips().empty() && pOn->GetToolTipText().utf8_string() ==
+                                                   m_pFrame->GetToolTipNow(nId, pOn->GetToolTipText().utf8_string());
+        });
         guitest::RunFor(300);
         return bUp;
     };
