@@ -16,6 +16,7 @@
 #include <wx/window.h>
 
 #include "mapwnd/gui/TerravaneWndGui.h"
+#include "support/Waits.h"
 
 namespace tvtest {
 
@@ -48,11 +49,10 @@ inline void RunFor(int nMs)
 
 // Runs the event loop until bDone() holds or nTimeoutMs have passed; returns
 // whether bDone() held. A loaded machine may deliver timers late, so tests
-// wait for what they expect instead of for a fixed time; the default only
-// catches what never comes, with room that the sanitizers on a busy machine
-// cannot use up.
+// wait for what they expect instead of for a fixed time; the default is the
+// limit that only catches what never comes (support/Waits.h).
 template <class Fn>
-inline bool RunUntil(Fn bDone, int nTimeoutMs = 60000)
+inline bool RunUntil(Fn bDone, int nTimeoutMs = kMustComeMs)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     while (!bDone()) {
@@ -125,7 +125,7 @@ inline std::string MapFrameState(CTerravaneWndGui& wnd)
 // window's present size (MapFrameDone), which also waits for the window to
 // be laid out to a size the map draws at. False, with a failure of the
 // running test, when that did not come within nTimeoutMs.
-inline bool PaintNow(wxWindow* pWnd, int nTimeoutMs = 60000)
+inline bool PaintNow(wxWindow* pWnd, int nTimeoutMs = kMustComeMs)
 {
     if (!pWnd) {
         ADD_FAILURE() << "PaintNow: no window";
