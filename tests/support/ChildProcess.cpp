@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 extern char** environ;
 
@@ -62,17 +61,15 @@ void CChildProcess::Stop()
 {
     if (m_pid > 0) {
         // A program may lose a SIGTERM that comes while it starts (openbox
-        // before its main loop runs): after 5 s it is killed.
+        // before its main loop runs): after 5 s it is killed. The grace is
+        // the stop's own design, not a wait for what must come: a program
+        // that takes longer ends by SIGKILL, and the test's result is the
+        // same either way.
         ::kill(m_pid, SIGTERM);
         int nStatus = 0;
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (::waitpid(m_pid, &nStatus, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= tEnd) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &nStatus, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polling for the end, with a deadline
+        if (!WaitUntil([&] { return ::waitpid(m_pid, &nStatus, WNOHANG) != 0; }, std::chrono::seconds(5))) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &nStatus, 0);
         }
         m_pid = -1;
     }
@@ -85,13 +82,14 @@ void CChildProcess::Stop()
 int CChildProcess::WaitEnd(int nTimeoutMs)
 {
     if (m_pid <= 0) return -1;
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
     int nStatus = 0;
-    while (::waitpid(m_pid, &nStatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= tEnd) return -1;
-        ReadAvailable();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polling for the end, with a deadline
-    }
+    const bool bEnded = WaitUntil(
+        [&] {
+            ReadAvailable();
+            return ::waitpid(m_pid, &nStatus, WNOHANG) != 0;
+        },
+        std::chrono::milliseconds(nTimeoutMs));
+    if (!bEnded) return -1;
     m_pid = -1;
     ReadAvailable();
     return nStatus;

@@ -2,12 +2,15 @@
 // A program the test starts as a separate process, whose standard output it
 // reads line by line without blocking (so the caller can run its own event
 // loop in between). Stopped with SIGTERM (SIGKILL when it has not gone 5 s
-// later) and reaped.
+// later: a grace for a program to put its files away, no wait that fails a
+// test) and reaped.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/Waits.h"
 
 namespace tvtest {
 
@@ -27,9 +30,9 @@ public:
     const std::vector<std::string>& Lines() const { return m_astrLines; }
     bool AtEnd() const { return m_bEof; }
     void Stop();
-    // Waits up to nTimeoutMs for the process to end and reaps it; its wait
+    // Waits for the process to end (up to nTimeoutMs) and reaps it; its wait
     // status (see waitpid), or -1 when it has not ended by then.
-    int WaitEnd(int nTimeoutMs);
+    int WaitEnd(int nTimeoutMs = kMustComeMs);
     // The process id, or -1 when none runs.
     pid_t GetPid() const { return m_pid; }
 

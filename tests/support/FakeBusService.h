@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/Waits.h"
 
 namespace tvtest {
 
@@ -28,11 +29,11 @@ public:
             m_aOld.emplace_back(psz, pszOld ? pszOld : "", pszOld != nullptr);
         }
         if (!m_daemon.Start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"})) return;
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_daemon.Lines().empty() && !m_daemon.AtEnd() && std::chrono::steady_clock::now() < tEnd) {
+        // Its address, the first line it writes.
+        WaitUntil([&] {
             m_daemon.ReadAvailable();
-            if (m_daemon.Lines().empty()) std::this_thread::yield();
-        }
+            return !m_daemon.Lines().empty() || m_daemon.AtEnd();
+        });
         if (m_daemon.Lines().empty()) return;
         m_strAddress = m_daemon.Lines().front();
         setenv("DBUS_SESSION_BUS_ADDRESS", m_strAddress.c_str(), 1);
@@ -136,7 +137,7 @@ private:
                 GVariant* pReply = g_dbus_connection_call_sync(
                     m_pConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                     "RequestName", g_variant_new("(su)", strName.c_str(), 4u), G_VARIANT_TYPE("(u)"),
-                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+                    G_DBUS_CALL_FLAGS_NONE, kMustComeMs, nullptr, nullptr);
                 guint32 nResult = 0;
                 if (pReply) {
                     g_variant_get(pReply, "(u)", &nResult);

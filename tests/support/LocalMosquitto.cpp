@@ -10,11 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 extern char** environ;
 
@@ -99,17 +98,15 @@ bool CLocalMosquitto::Start()
     }
     m_pid = Spawn({kBroker, "-c", conf.string()}, "", (m_dir / "mosquitto.log").string());
     if (m_pid <= 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool bEnded = false;
+    const bool bAccepts = WaitUntil([&] {
         if (Accepts(m_nPort)) return true;
         int nStatus = 0;
-        if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+        bEnded = waitpid(m_pid, &nStatus, WNOHANG) == m_pid;
+        return bEnded;
+    });
+    if (bEnded) m_pid = -1;
+    return bAccepts && !bEnded;
 }
 
 void CLocalMosquitto::Stop()
@@ -130,7 +127,7 @@ int CLocalMosquitto::TakeOver(const std::string& strClientId, bool bWaitForAck)
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(m_nPort));
-    const timeval limit{30, 0}; // a broker that never answers fails the call
+    const timeval limit{static_cast<time_t>(kMustCome.count()), 0}; // a broker that never answers fails the call
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     // CONNECT: protocol "MQTT" level 4, clean session, keep-alive 60 s, the id.
     std::string strPacket = {

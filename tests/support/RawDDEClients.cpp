@@ -26,7 +26,7 @@ CRawDDEClients::~CRawDDEClients()
 }
 
 int CRawDDEClients::Open(int nCount, const std::string& strConnect, std::chrono::milliseconds waitEach,
-                         std::chrono::milliseconds tConnect)
+                         std::chrono::milliseconds tConnect, const std::function<bool()>& fnStopWaiting)
 {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -47,8 +47,20 @@ int CRawDDEClients::Open(int nCount, const std::string& strConnect, std::chrono:
         if (!strConnect.empty()) (void)::send(fd, strConnect.data(), strConnect.size(), MSG_NOSIGNAL);
         m_aClients.push_back({fd, kNothing});
         if (!bWait) continue;
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, static_cast<int>(waitEach.count())) == 1)
+        // Its answer; fnStopWaiting is asked every 10 ms meanwhile.
+        const auto tAnswer = Clock::now() + waitEach;
+        bool bAnswered = false;
+        for (;;) {
+            const long long msLeft = std::max<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(tAnswer - Clock::now()).count(), 0);
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, static_cast<int>(fnStopWaiting ? std::min<long long>(msLeft, 10) : msLeft)) == 1) {
+                bAnswered = true;
+                break;
+            }
+            if (msLeft == 0 || (fnStopWaiting && fnStopWaiting())) break;
+        }
+        if (bAnswered)
             ReadAnswer(m_aClients.back());
         else
             bWait = false;

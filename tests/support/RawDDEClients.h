@@ -8,11 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace tvtest {
 
@@ -31,14 +33,17 @@ public:
     // nothing when empty) as soon as it is connected. A connect the listening queue turns away
     // (EAGAIN) is tried again until tConnect has passed since the first.
     // With waitEach above zero, each waits up to that long for its answer
-    // before the next, as a client's connect call does; once one had none,
-    // the rest do not wait. Returns the clients connected.
+    // before the next, as a client's connect call does, or until
+    // fnStopWaiting (when given) holds: the server said it takes no more
+    // clients. Once one had none, the rest do not wait. Returns the clients
+    // connected.
     int Open(int nCount, const std::string& strConnect, std::chrono::milliseconds waitEach,
-             std::chrono::milliseconds tConnect = std::chrono::seconds(15));
+             std::chrono::milliseconds tConnect = kMustCome, const std::function<bool()>& fnStopWaiting = nullptr);
     // Sends the bytes on every client that has no answer yet.
     void SendUnanswered(const std::string& strBytes);
     // Waits until every client (or nEnough of them) has its answer, or the
-    // time has passed.
+    // time has passed (kMustCome for answers that must come; a shorter time
+    // only as the window of a measure).
     void WaitForAnswers(std::chrono::milliseconds timeout, int nEnough = -1);
     // Clients whose answer is nAnswer (a byte, kClosed or kNothing).
     int Count(int nAnswer) const;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 extern char** environ;
 
@@ -38,18 +39,19 @@ bool CSocatPtyPair::Start()
         m_pid = -1;
         return false;
     }
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < tEnd) {
+    bool bEnded = false;
+    const bool bLinks = WaitUntil([&] {
         if (std::filesystem::exists(DevicePath(), ec) && std::filesystem::exists(ControllerPath(), ec)) return true;
         int nStatus = 0;
-        if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // polling for the links, with a deadline
+        bEnded = waitpid(m_pid, &nStatus, WNOHANG) == m_pid;
+        return bEnded;
+    });
+    if (bEnded) {
+        m_pid = -1;
+        return false;
     }
-    StopLocked();
-    return false;
+    if (!bLinks) StopLocked();
+    return bLinks;
 }
 
 void CSocatPtyPair::Stop()

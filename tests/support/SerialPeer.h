@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+#include "support/Waits.h"
+
 namespace tvtest {
 
 // The wait for each reply byte that a test gives the port under test (the
@@ -23,12 +25,19 @@ namespace tvtest {
 // than that; a reply that comes after the wait reads as none, and is then
 // taken as the reply to the next command.
 // An exchange that ends on a terminator, on the maximum length or on a
-// hung-up line ends as soon as that comes: its wait may be long at no cost.
-constexpr int kTerminatedReplyByteWaitMs = 5000;
+// hung-up line ends as soon as that comes: its reply is what must come, and
+// it has the shared limit, at no cost when the reply comes.
+constexpr int kTerminatedReplyByteWaitMs = kMustComeMs;
 // An exchange that ends on silence, as every move and stop does, lasts this
-// long after its last byte: long beside the delays of a loaded machine, short
-// enough to keep a test quick and a frame's close (which waits 5 s for the
-// rotator worker) within its time.
+// long after its last byte: the end on silence is the program's own logic,
+// and this is the silence a test gives it. It cannot be the shared limit
+// (every move would last two minutes), so it stays short: long beside the
+// delays of a loaded machine, short enough to keep a test quick and a
+// frame's close (which waits 5 s for the rotator worker) within its time.
+// A test that expects a reply inside such an exchange (a DCU-1 heading,
+// which ends on silence, or any reply while this wait is set) rests on the
+// reply coming within it: where a test can, it has the reply queued before
+// the exchange begins, so that only the end rests on the silence.
 constexpr int kSilenceReplyByteWaitMs = 2000;
 
 // socat with two linked pseudo-terminals, links "dev" and "ctl" in a fresh
@@ -41,8 +50,8 @@ public:
     CSocatPtyPair(const CSocatPtyPair&) = delete;
     CSocatPtyPair& operator=(const CSocatPtyPair&) = delete;
 
-    // Starts socat and waits (up to 5 s) for both links; false when socat
-    // is missing or the links did not appear. Start and Stop may be called
+    // Starts socat and waits for both links; false when socat is missing or
+    // the links did not appear (within the shared limit). Start and Stop may be called
     // from different threads (a controller script that unplugs the device):
     // one waits for the other, so a Stop never reaps or leaks the socat of a
     // Start that overtook it.
@@ -86,8 +95,8 @@ public:
     // Forgets the commands received so far.
     void ClearCommands();
     // Waits until at least n commands have arrived (returns as soon as they
-    // have: the long deadline is for a loaded machine).
-    bool WaitForCommands(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+    // have).
+    bool WaitForCommands(std::size_t n, std::chrono::milliseconds timeout = kMustCome) const;
 
 private:
     void Run();

@@ -15,6 +15,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "support/Waits.h"
+
 namespace tvtest {
 
 namespace {
@@ -121,8 +123,10 @@ bool MakeNullDevice(const std::filesystem::path& node)
 
 bool EndsWithoutWaitingOn(const std::filesystem::path& pipe, const std::function<void()>& fn)
 {
+    // fn's end is what must come: one that opens the pipe to read never
+    // ends without a writer, whatever the load; one that does not ends.
     auto run = std::async(std::launch::async, fn);
-    if (run.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+    if (run.wait_for(kMustCome) == std::future_status::ready) return true;
     const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) ::close(fd);
     run.wait();

@@ -51,9 +51,10 @@ std::pair<mode_t, dev_t> NodeAt(const std::filesystem::path& path);
 // False, with a line saying why, where this user may not (it needs root).
 bool MakeNullDevice(const std::filesystem::path& node);
 
-// Runs fn on a thread of its own and gives it 5 s. One that still waits then
-// (in an open of the pipe with no writer) is let go by a writer's open of
-// the pipe, and false is returned once it has ended.
+// Runs fn on a thread of its own and waits for its end (the shared limit,
+// kMustCome). One that still waits then (in an open of the pipe with no
+// writer, where it would wait for ever) is let go by a writer's open of the
+// pipe, and false is returned once it has ended.
 bool EndsWithoutWaitingOn(const std::filesystem::path& pipe, const std::function<void()>& fn);
 
 // Runs the calling scope under another LC_ALL locale (for example a

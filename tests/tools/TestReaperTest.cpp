@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 60000; // catches a reaper that never ends; it takes well under a second
-
 bool ProcessGone(pid_t pid)
 {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
@@ -26,7 +24,7 @@ int RunBelowReaper(const std::string& strScript, tvtest::CChildProcess& reaper)
 {
     const std::string strReaper = (tvtest::CChildProcess::TestExeFolder() / "tv_test_reaper").string();
     if (!reaper.Start({strReaper, "/bin/sh", "-c", strScript})) return -1;
-    return reaper.WaitEnd(kWaitMs);
+    return reaper.WaitEnd(); // the shared limit: catches a reaper that never ends
 }
 
 TEST(TestReaper, WhatATestLeftIsEndedAndTheResultIsTheTests)

@@ -37,6 +37,7 @@
 #include "support/ChildProcess.h"
 #include "support/RawDDEClients.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ protected:
         ASSERT_TRUE(m_pInstance->Initialize()) << m_pInstance->GetLastErrorText();
         m_pServer = std::make_unique<CDDEServer>(*m_pInstance);
         // The peers answer at once: a client waits as long as a slow machine may need.
-        CDDEClient::SetAnswerTimeout(std::chrono::seconds(120));
+        CDDEClient::SetAnswerTimeout(tvtest::kMustCome);
     }
     void TearDown() override
     {
@@ -109,10 +110,10 @@ protected:
     }
 
 public:
-    // Runs the event loop until the condition holds (at most 10 s).
+    // Runs the event loop until the condition holds (at most the shared limit).
     bool PumpUntilPublic(const std::function<bool()>& fnDone)
     {
-        const auto tEnd = Clock::now() + std::chrono::seconds(10);
+        const auto tEnd = Clock::now() + tvtest::kMustCome;
         while (!fnDone()) {
             if (Clock::now() > tEnd) return false;
             m_pLoop->DispatchTimeout(10);
@@ -149,7 +150,8 @@ public:
     }
 
     // Runs the server's loop until the peer reports a line starting with
-    // strPrefix (returned), or "" after 10 s or when the peer ends first.
+    // strPrefix (returned), or "" when the peer ends first (or the shared
+    // limit passes).
     std::string WaitFor(const std::string& strPrefix)
     {
         std::string strFound;
@@ -499,12 +501,17 @@ namespace {
 constexpr int kConnectAnswer = static_cast<int>(EDDEMessage::Connect);
 constexpr int kFailAnswer = static_cast<int>(EDDEMessage::Fail);
 constexpr int kMaxConversations = static_cast<int>(CDDEInstance::kMaxConversations);
+// The server writes a line that a client could repeat at will (a refusal,
+// no descriptor for a client) at most once a minute: a check that it wrote
+// one holds for a run that took less (a machine so loaded that the run took
+// longer may rightly have a second).
+constexpr std::chrono::seconds kQuietInterval{60};
 
 // The Orbitron server of another process, with its log.
 class CServerProcess {
 public:
     // Starts it with the options of "dde_test_peer serve" (it always logs);
-    // false when it does not come up within 10 s.
+    // false when it does not come up.
     bool Start(const std::vector<std::string>& astrOptions = {})
     {
         std::vector<std::string> astrArgs = {(tvtest::CChildProcess::TestExeFolder() / "dde_test_peer").string(),
@@ -520,16 +527,17 @@ public:
         return static_cast<int>(std::count_if(m_process.Lines().begin(), m_process.Lines().end(),
                                               [&](const std::string& s) { return s.find(str) != std::string::npos; }));
     }
-    // Polls (its output read meanwhile) until fnDone holds, at most 10 s.
+    // Polls (its output read meanwhile) until fnDone holds; false when the
+    // server ended first (or the shared limit passed).
     bool Until(const std::function<bool()>& fnDone)
     {
-        const auto tEnd = Clock::now() + std::chrono::seconds(10);
-        for (;;) {
+        bool bDone = false;
+        tvtest::WaitUntil([&] {
             m_process.ReadAvailable();
-            if (fnDone()) return true;
-            if (Clock::now() > tEnd || m_process.AtEnd()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            bDone = fnDone();
+            return bDone || m_process.AtEnd();
+        });
+        return bDone;
     }
 
 private:
@@ -557,22 +565,30 @@ TEST(TrackingServerClients, ClientsBeyondTheCapAreRefusedAtOnceAndLoggedOnce)
     late.Open(kLate, "", std::chrono::milliseconds(0)); // no connect yet
     tvtest::CRawDDEClients clients(GetDDESocketPath("Orbitron"));
     constexpr int kBeyond = 40;
-    clients.Open(kMaxConversations + kBeyond, ConnectMessage(), std::chrono::seconds(5));
-    clients.WaitForAnswers(std::chrono::seconds(10));
+    const auto tFirstRefusal = Clock::now(); // none before this
+    clients.Open(kMaxConversations + kBeyond, ConnectMessage(), tvtest::kMustCome);
+    clients.WaitForAnswers(tvtest::kMustCome);
     EXPECT_EQ(clients.Count(kConnectAnswer), kMaxConversations);
     EXPECT_EQ(clients.Count(kFailAnswer), kBeyond);
-    EXPECT_EQ(clients.CountClosedAfter(kFailAnswer, std::chrono::seconds(5)), kBeyond);
-    EXPECT_EQ(clients.CountClosedAfter(kConnectAnswer, std::chrono::milliseconds(100)), 0) << "conversations stand";
+    EXPECT_EQ(clients.CountClosedAfter(kFailAnswer, tvtest::kMustCome), kBeyond);
     EXPECT_TRUE(server.Until([&] { return server.LogHas("DDE Server, Refused a connection: 64 conversations") > 0; }));
     late.SendUnanswered(ConnectMessage());
-    late.WaitForAnswers(std::chrono::seconds(10));
+    late.WaitForAnswers(tvtest::kMustCome);
     EXPECT_EQ(late.Count(kFailAnswer), kLate);
-    EXPECT_EQ(server.LogHas("Refused a connection"), 1);
+    // The server has answered the late clients, whose connects came after
+    // every refusal above: whatever it did about those refusals is done, so
+    // a conversation it closed for them would show closed now.
+    EXPECT_EQ(clients.CountClosedAfter(kConnectAnswer, std::chrono::milliseconds(0)), 0) << "conversations stand";
 
     ASSERT_TRUE(clients.CloseOne(kConnectAnswer));
     ASSERT_TRUE(server.Until([&] { return server.LogHas("DDE Server, Interface terminated") == 1; }));
+    // Its log is read past the end of that conversation, which came after
+    // the late refusals: a line for them would be there.
+    if (Clock::now() - tFirstRefusal < kQuietInterval) {
+        EXPECT_EQ(server.LogHas("Refused a connection"), 1);
+    }
     tvtest::CRawDDEClients next(GetDDESocketPath("Orbitron"));
-    next.Open(1, ConnectMessage(), std::chrono::seconds(5));
+    next.Open(1, ConnectMessage(), tvtest::kMustCome);
     EXPECT_EQ(next.Count(kConnectAnswer), 1);
 }
 
@@ -585,10 +601,16 @@ TEST(TrackingServerClients, OutOfDescriptorsTheListenerRestsUntilAConversationEn
     CServerProcess server;
     ASSERT_TRUE(server.Start({"nofile=24"}));
     tvtest::CRawDDEClients clients(GetDDESocketPath("Orbitron"));
-    clients.Open(40, ConnectMessage(), std::chrono::seconds(2));
-    ASSERT_TRUE(server.Until([&] { return server.LogHas("Cannot accept a connection (Too many open files)") > 0; }));
+    // Each client waits for its answer before the next comes, until the
+    // server says it has no descriptor for one: every client it took has
+    // its answer then, however slow the machine.
+    const auto tFirstNoDescriptor = Clock::now(); // none before this
+    const auto fnNoDescriptor = [&] { return server.LogHas("Cannot accept a connection (Too many open files)") > 0; };
+    clients.Open(40, ConnectMessage(), tvtest::kMustCome, tvtest::kMustCome, fnNoDescriptor);
+    ASSERT_TRUE(server.Until(fnNoDescriptor));
 
-    // Its CPU time over two seconds in which the clients wait.
+    // Its CPU time over two seconds in which the clients wait (the window of
+    // the measure: no answer is waited for in it).
     const double dBefore = tvtest::ProcessCpuSeconds(server.Pid());
     const auto tStart = Clock::now();
     clients.WaitForAnswers(std::chrono::seconds(2));
@@ -598,13 +620,15 @@ TEST(TrackingServerClients, OutOfDescriptorsTheListenerRestsUntilAConversationEn
     const int nServed = clients.Count(kConnectAnswer);
     ASSERT_GT(nServed, 0);
     ASSERT_LT(nServed, 40) << "the limit was not reached";
-    EXPECT_EQ(server.LogHas("Cannot accept a connection"), 1);
+    if (Clock::now() - tFirstNoDescriptor < kQuietInterval) {
+        EXPECT_EQ(server.LogHas("Cannot accept a connection"), 1);
+    }
     EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kClosed), 0) << "waiting clients are kept";
     EXPECT_EQ(clients.Count(kFailAnswer), 0);
 
     // A conversation ends: the next waiting client is answered.
     ASSERT_TRUE(clients.CloseOne(kConnectAnswer));
-    clients.WaitForAnswers(std::chrono::seconds(10), nServed);
+    clients.WaitForAnswers(tvtest::kMustCome, nServed);
     EXPECT_EQ(clients.Count(kConnectAnswer), nServed);
 }
 
@@ -627,9 +651,9 @@ TEST(TrackingServerClients, ABurstOfPromptClientsIsAnsweredEveryOne)
     ASSERT_TRUE(server.Start());
     tvtest::CRawDDEClients clients(GetDDESocketPath("Orbitron"));
     EXPECT_EQ(clients.Open(nBurst, ConnectMessage(), std::chrono::milliseconds(0)), nBurst);
-    clients.WaitForAnswers(std::chrono::seconds(10));
+    clients.WaitForAnswers(tvtest::kMustCome);
     EXPECT_EQ(clients.Count(kConnectAnswer), kMaxConversations);
     EXPECT_EQ(clients.Count(kFailAnswer), clients.Connected() - kMaxConversations);
     EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kClosed), 0) << "dropped unanswered";
-    EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kNothing), 0) << "no answer within 10 s";
+    EXPECT_EQ(clients.Count(tvtest::CRawDDEClients::kNothing), 0) << "no answer came";
 }

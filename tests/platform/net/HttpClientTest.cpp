@@ -8,6 +8,7 @@
 
 #include "platform/net/HttpClient.h"
 #include "support/LocalHttpServer.h"
+#include "support/Waits.h"
 
 using tvtest::CLocalHttpServer;
 using tvtest::SHttpReply;
@@ -21,8 +22,12 @@ protected:
         SHttpRequest req;
         req.strUrl = m_server.Url(strPath);
         req.strUserAgent = "Test/1.0";
-        req.nStallTimeoutMs = 5000;
-        req.nTotalTimeoutMs = 20000;
+        // The local server's answer must come: every limit of the transfer
+        // is the shared one (a test of a limit sets its own).
+        req.nConnectTimeoutMs = tvtest::kMustComeMs;
+        req.nStallTimeoutMs = tvtest::kMustComeMs;
+        req.nLowSpeedTimeS = static_cast<long>(tvtest::kMustCome.count());
+        req.nTotalTimeoutMs = tvtest::kMustComeMs;
         return req;
     }
     CLocalHttpServer m_server;
@@ -110,7 +115,7 @@ TEST_F(HttpClientTest, StalledAndSlowBodiesEndWithinTheirTimeOuts)
     stalled.nStallAfterBytes = 10;
     m_server.AddRoute("/stall", stalled);
     SHttpRequest req = Request("/stall");
-    req.nStallTimeoutMs = 300;
+    req.nStallTimeoutMs = 300; // the time-out under test: it must fire, whenever it does
     SHttpResponse resp = HttpGet(req);
     EXPECT_FALSE(resp.bOk);
     EXPECT_NE(resp.strError.find("No data arrived"), std::string::npos) << resp.strError;
@@ -120,8 +125,7 @@ TEST_F(HttpClientTest, StalledAndSlowBodiesEndWithinTheirTimeOuts)
     drip.nDripDelayMs = 20;
     m_server.AddRoute("/drip", drip);
     req = Request("/drip");
-    req.nStallTimeoutMs = 2000;
-    req.nTotalTimeoutMs = 400;
+    req.nTotalTimeoutMs = 400; // the time-out under test: the drip takes 20 s
     resp = HttpGet(req);
     EXPECT_FALSE(resp.bOk);
     EXPECT_FALSE(resp.bAborted);
@@ -141,15 +145,12 @@ TEST_F(HttpClientTest, ClosingFlagAbortsPromptly)
     req.pAbort = &bClosing;
     auto result = std::async(std::launch::async, [&] { return HttpGet(req); });
     // Wait until the server holds the stalled connection.
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (m_server.GetRequests().empty() && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool bRequested = !m_server.GetRequests().empty();
+    const bool bRequested = tvtest::WaitUntil([&] { return !m_server.GetRequests().empty(); });
     bClosing = true;
     EXPECT_TRUE(bRequested) << "the transfer was stopped before it began";
     // The transfer would otherwise take five minutes: the flag ends it (the
     // wait finds a hang only).
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(tvtest::kMustCome), std::future_status::ready);
     const SHttpResponse resp = result.get();
     EXPECT_FALSE(resp.bOk);
     EXPECT_TRUE(resp.bAborted);

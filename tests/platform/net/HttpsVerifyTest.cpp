@@ -16,6 +16,7 @@
 
 #include "platform/net/HttpClient.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 extern char** environ;
 
@@ -88,16 +89,15 @@ TEST(HttpsVerify, SelfSignedCertificateIsRefused)
     const pid_t pid = Spawn({"openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + std::to_string(nPort),
                              "-cert", strCert, "-key", strKey});
     ASSERT_GT(pid, 0);
-    bool bUp = false;
-    for (int i = 0; i < 400 && !bUp; ++i) {
-        bUp = CanConnect(nPort);
-        if (!bUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool bUp = tvtest::WaitUntil([&] { return CanConnect(nPort); });
     SHttpResponse resp;
     if (bUp) {
+        // The refusal must come: the handshake has the shared limit.
         SHttpRequest req;
         req.strUrl = "https://127.0.0.1:" + std::to_string(nPort) + "/";
-        req.nStallTimeoutMs = 5000;
+        req.nConnectTimeoutMs = tvtest::kMustComeMs;
+        req.nStallTimeoutMs = tvtest::kMustComeMs;
+        req.nLowSpeedTimeS = static_cast<long>(tvtest::kMustCome.count());
         resp = HttpGet(req);
     }
     ::kill(pid, SIGTERM);

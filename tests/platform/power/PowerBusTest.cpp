@@ -3,27 +3,24 @@
 // said without a bus.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/power/PowerBus.h"
 #include "support/FakePowerServices.h"
+#include "support/Waits.h"
 
 namespace {
 
-// Runs this thread's default main context until bDone() holds or the time
-// is up.
+// Runs this thread's default main context until bDone() holds (or the
+// shared limit passes).
 template <class Fn>
-bool IterateUntil(Fn bDone, int nTimeoutMs = 5000)
+bool IterateUntil(Fn bDone)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (!bDone()) {
-        if (std::chrono::steady_clock::now() >= tEnd) return false;
+    return tvtest::WaitUntil([&] {
         g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+        return bDone();
+    });
 }
 
 TEST(PowerBusTest, WithoutABusNothingIsClaimed)

@@ -48,13 +48,17 @@ TEST_F(SerialPortTest, OpensAtTheSpeedWithoutCommasAndLogsTheSetUp)
 
 TEST_F(SerialPortTest, ReplyUpToTheTerminatorIsKeptWholeAndTraced)
 {
-    tvtest::CScriptedController controller(m_pair.ControllerPath(),
-                                           [](const std::string&) { return std::string("AZ=123\r\n\xB0 tail"); });
+    // One reply, written at once, holds what both exchanges read: the
+    // second reads only what was queued before it began, so no reply has to
+    // come within its wait for silence.
+    tvtest::CScriptedController controller(m_pair.ControllerPath(), [](const std::string& strCommand) {
+        return std::string(strCommand == "C\r" ? "AZ=123\r\n\xB0 tailAZ=123\r\n\xB0 tail" : "");
+    });
     ASSERT_TRUE(controller.IsOpen());
     CSerialPort port;
     ASSERT_TRUE(port.Open(nullptr, m_pair.DevicePath(), "9600"));
     port.m_bTrace = true;
-    port.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs); // the second exchange ends on silence
+    port.SetReplyByteTimeoutForTests(tvtest::kTerminatedReplyByteWaitMs); // the first exchange ends on its terminator
     CAppLog::Get().Clear();
 
     std::string strReply;
@@ -65,6 +69,7 @@ TEST_F(SerialPortTest, ReplyUpToTheTerminatorIsKeptWholeAndTraced)
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Write: C<0D> [Get Azimuth]", "Reply: AZ=123<0D><0A>", "-"}));
 
     // Without a terminator the rest arrives until the line is silent.
+    port.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs); // the second exchange ends on silence
     CAppLog::Get().Clear();
     ASSERT_TRUE(port.WriteRead("Stop", "A\r", 0, strReply, 255));
     EXPECT_EQ(strReply.substr(0, 8), "\xB0 tailAZ");

@@ -21,8 +21,9 @@
 // "ADVISING", "ADVISEFAIL", "DATA <size> <format> <hex bytes>",
 // "REPLY <size> <hex bytes>", "NOREPLY", "ACK", "NAK", "DISCONNECTED <why>",
 // "SERVING", "LOG <line>", "SENT", "RECEIVED <hex bytes>", "CLOSED". It ends after its
-// script, when the other side goes away, or after 30 s (a server after 60 s
-// or when it is stopped).
+// script, when the other side goes away, or once what it waits for has not
+// come within the tests' shared limit (tvtest::kMustCome); a server when it is
+// stopped or when the test that reads its output has gone.
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
@@ -44,6 +45,7 @@
 
 #include "platform/dde/gui/DDEClient.h"
 #include "platform/dde/gui/TrackingServer.h"
+#include "../Waits.h" // the tests' shared limit
 
 namespace {
 
@@ -62,6 +64,14 @@ void Report(const std::string& strLine)
 {
     std::fputs((strLine + "\n").c_str(), stdout);
     std::fflush(stdout);
+}
+
+// Whether no one reads the standard output any more (a pipe whose reading
+// end is closed).
+bool OutputClosed()
+{
+    pollfd pfd{STDOUT_FILENO, 0, 0};
+    return ::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 // A conversation that refuses every advise loop.
@@ -98,10 +108,11 @@ bool SendAll(int fd, const std::string& str)
 }
 
 // Reports what arrives on fd ("RECEIVED <hex>") until the other side closes
-// ("CLOSED") or 30 s pass; nAfterReads > 0 returns after that many reads.
+// ("CLOSED") or the shared limit passes; nAfterReads > 0 returns after that
+// many reads.
 void ReportUntilClosed(int fd, int nAfterReads = 0)
 {
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto tEnd = std::chrono::steady_clock::now() + tvtest::kMustCome;
     int nReads = 0;
     while (std::chrono::steady_clock::now() < tEnd) {
         pollfd pfd{fd, POLLIN, 0};
@@ -144,12 +155,12 @@ int RawServe(const char* pszService, char** apszHex, int nHex)
         return 5;
     Report("SERVING");
     pollfd pfdListen{fdListen, POLLIN, 0};
-    if (::poll(&pfdListen, 1, 30000) <= 0) return 7;
+    if (::poll(&pfdListen, 1, tvtest::kMustComeMs) <= 0) return 7;
     const int fd = ::accept(fdListen, nullptr, nullptr);
     for (int i = 0; i < nHex; ++i) {
         pollfd pfd{fd, POLLIN, 0};
         char buf[4096];
-        if (::poll(&pfd, 1, 30000) <= 0 || ::recv(fd, buf, sizeof buf, 0) <= 0) break;
+        if (::poll(&pfd, 1, tvtest::kMustComeMs) <= 0 || ::recv(fd, buf, sizeof buf, 0) <= 0) break;
         if (!SendAll(fd, FromHex(apszHex[i]))) break;
         Report("SENT");
     }
@@ -192,9 +203,10 @@ int Serve(wxEventLoopBase& loop, int nFormat, const char* pszText, bool bRefuseA
     SwitchTrackerService(server, nMode, nFormat);
     if (!server.IsRegistered(nFormat == 1 ? kNovaService : kOrbitronService)) return 5;
     Report("SERVING");
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Until it is stopped, or the test that reads its output has gone (the
+    // pipe's reading end closed): a time would end a slow test's server.
     auto tNext = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < tEnd) {
+    while (!OutputClosed()) {
         if (std::chrono::steady_clock::now() >= tNext) {
             PublishTrackingText(instance, nFormat, pszText);
             tNext += std::chrono::milliseconds(100);
@@ -278,7 +290,7 @@ int main(int argc, char** argv)
         return 0;
     }
     Report("ADVISING");
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto tEnd = std::chrono::steady_clock::now() + tvtest::kMustCome;
     while (!bDone && std::chrono::steady_clock::now() < tEnd) {
         pLoop->DispatchTimeout(50);
         wxAppConsole::GetInstance()->ProcessPendingEvents();

@@ -10,7 +10,9 @@
 // SIGKILL when it has not gone 5 s later, so nothing the test started keeps
 // holding CTest's output and keeps the run waiting. The result is the test
 // process's own: its exit status, or the signal that ended it. A process
-// that cannot be ended even by SIGKILL fails the test within 10 s.
+// that cannot be ended even by SIGKILL fails the test: one that is still
+// there the tests' shared limit (tvtest::kMustCome) after its SIGKILL, so
+// that a loaded machine, slow to end and reap it, is never taken for that.
 //
 // When CTest ends the test at its time limit it kills this process with all
 // its descendants, the handed-over ones included, since they are children of
@@ -30,6 +32,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "../Waits.h" // the tests' shared limit
 
 namespace {
 
@@ -153,11 +157,16 @@ int main(int argc, char** argv)
     }
 
     // What the test left: SIGTERM first, so a server can put its files away
-    // (an X server its lock), then SIGKILL. A process that ends may hand its
-    // own children over to this one, so the list is read again each round.
+    // (an X server its lock), then SIGKILL after a grace of 5 s (this
+    // program's own choice: no wait for what must come). A process that ends
+    // may hand its own children over to this one, so the list is read again
+    // each round. Once SIGKILL has gone out, the end is what must come: the
+    // reaper gives up only when the shared limit has passed since the last
+    // process got its first SIGKILL.
     const auto tStart = std::chrono::steady_clock::now();
-    const auto tKill = tStart + std::chrono::seconds(5), tGiveUp = tStart + std::chrono::seconds(10);
-    std::vector<pid_t> aTermed;
+    const auto tKill = tStart + std::chrono::seconds(5);
+    std::vector<pid_t> aTermed, aKilled;
+    std::chrono::steady_clock::time_point tGiveUp = std::chrono::steady_clock::time_point::max();
     while (!ReapEnded(test, &nTestStatus, &bTestEnded)) {
         const auto now = std::chrono::steady_clock::now();
         const std::vector<SProcess> aLeft = Children();
@@ -175,6 +184,10 @@ int main(int argc, char** argv)
                 aTermed.push_back(p.pid);
             } else if (now >= tKill) {
                 ::kill(p.pid, SIGKILL);
+                if (std::find(aKilled.begin(), aKilled.end(), p.pid) == aKilled.end()) {
+                    aKilled.push_back(p.pid);
+                    tGiveUp = now + tvtest::kMustCome;
+                }
             }
         }
         // A child that ends raises SIGCHLD; the list is also read again
