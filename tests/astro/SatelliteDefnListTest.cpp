@@ -228,11 +228,13 @@ TEST(SatelliteDefnList, UpdateAndFindNoradOnTwoThreads)
             catalogue.Update(load, "Active");
         bStop = true;
     });
+    // At least one look-up, however far the loader got before this thread
+    // ran: the count never depends on how busy the machine is.
     int nFound = 0;
-    while (!bStop) {
+    do {
         CSatelliteDefn copy;
         nFound += catalogue.FindNorad(11999, copy) && copy.m_strObjectName == "SAT 1999";
-    }
+    } while (!bStop);
     worker.join();
     EXPECT_GT(nFound, 0);
 }

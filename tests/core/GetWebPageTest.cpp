@@ -3,11 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "core/Closing.h"
 #include "core/GetWebPage.h"
 #include "support/LocalHttpServer.h"
+#include "support/Waits.h"
 
 using tvtest::CLocalHttpServer;
 using tvtest::SHttpReply;
@@ -93,13 +93,10 @@ TEST(GetWebPage, TheProgramsClosingFlagStopsTheRead)
     page.m_nStallTimeoutMs = 300000;
     page.m_nLowSpeedTimeS = 0;
     auto result = std::async(std::launch::async, [&] { return page.GetPage(); });
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (server.GetRequests().empty() && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool bRequested = !server.GetRequests().empty();
+    const bool bRequested = tvtest::WaitUntil([&server] { return !server.GetRequests().empty(); });
     GetClosingFlag() = true;
     // The wait finds a hang only.
-    const bool bFinished = result.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    const bool bFinished = result.wait_for(tvtest::kMustCome) == std::future_status::ready;
     const bool bOk = bFinished && result.get();
     GetClosingFlag() = false;
     EXPECT_TRUE(bRequested) << "the read was stopped before it began";

@@ -26,6 +26,7 @@
 #include "feeds/SpaceWeather.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/feeds/AuroraFixture.h"
 
 namespace {
@@ -99,7 +100,7 @@ protected:
 
     CStringArray PostedLines(unsigned nMsg)
     {
-        auto msg = m_host.m_frame.WaitFor(std::chrono::seconds(20));
+        auto msg = m_host.m_frame.WaitFor(tvtest::kMustCome);
         EXPECT_TRUE(msg.has_value());
         if (!msg) return {};
         EXPECT_EQ(msg->nMsg, nMsg);
@@ -229,17 +230,22 @@ TEST_F(BackgroundDownloadsTest, AStalledAuroraDownloadEndsWhenTheProgramCloses)
     SHttpReply stall = SHttpReply::Text(CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n"));
     stall.nStallAfterBytes = 100;
     m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", stall);
+    // The kind's own time-outs (a stall of 15 s) are the shared limit here:
+    // however long the test takes to set the flag, only the flag ends the
+    // download within the wait below.
+    SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EKind::Aurora);
+    limits.nLowSpeedTimeS = tvtest::kMustCome.count();
+    limits.nTotalTimeoutMs = tvtest::kMustComeMs;
+    m_pDownloads->SetLimits(CBackgroundDownloads::EKind::Aurora, limits);
     GetDownloadFailures().Clear();
     auto done = std::async(std::launch::async, [this] { m_pDownloads->LoadAurora(); });
     // Closing once the server holds the connection.
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (m_server.GetOpenConnections() == 0 && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tvtest::WaitUntil([this] { return m_server.GetOpenConnections() > 0; });
     ASSERT_GT(m_server.GetOpenConnections(), 0);
     GetClosingFlag() = true;
-    // Only the closing flag or the kind's stall time-out can end it now: the
+    // Only the closing flag or the kind's time-outs can end it now: the
     // reason tells which did. (The wait finds a hang only.)
-    const bool bEnded = done.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    const bool bEnded = done.wait_for(tvtest::kMustCome) == std::future_status::ready;
     GetClosingFlag() = false;
     ASSERT_TRUE(bEnded);
     const auto failure = GetDownloadFailures().Get(EDownload::Aurora);

@@ -10,6 +10,7 @@
 
 #include "core/RegisteredMessages.h"
 #include "feeds/BackgroundThread.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int REQUEST_THROW = 203;
 
 class CTestWorker : public CBackgroundThreadBase {
 public:
-    ~CTestWorker() override { Stop(); }
+    ~CTestWorker() override { Stop(tvtest::kMustCome); }
 
     std::mutex m_cs;
     std::vector<int> m_anServed; // m_nParam1 of every record request, in order
@@ -62,6 +63,16 @@ void QueueRecord(CBackgroundThreadBase& worker, int nValue)
     worker.QueueRequest(p);
 }
 
+// WaitForQueue with the shared limit. A false answer must come from the
+// worker (stopped or ended), never from the limit running out.
+bool WaitForQueue(CBackgroundThreadBase& worker)
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    const bool bServed = worker.WaitForQueue(tvtest::kMustComeMs);
+    EXPECT_TRUE(bServed || std::chrono::steady_clock::now() - tStart < tvtest::kMustCome) << "the wait ran out";
+    return bServed;
+}
+
 std::vector<std::string> TakeLogLines(CQueuedMessageTarget& target)
 {
     std::vector<std::string> astr;
@@ -89,7 +100,7 @@ TEST(BackgroundThread, RequestsFromSeveralThreadsAreServedInOrderOnTheWorkerThre
         });
     for (auto& th : posters)
         th.join();
-    ASSERT_TRUE(worker.WaitForQueue(0));
+    ASSERT_TRUE(WaitForQueue(worker));
 
     std::lock_guard lock(worker.m_cs);
     ASSERT_EQ(worker.m_anServed.size(), static_cast<size_t>(kThreads * kEach));
@@ -109,16 +120,26 @@ TEST(BackgroundThread, WaitForQueueWaitsForTheRequestInHandAndHonoursItsTimeOut)
 {
     CTestWorker worker;
     ASSERT_TRUE(worker.Start());
-    EXPECT_TRUE(worker.WaitForQueue(0)); // idle worker: returns at once
+    EXPECT_TRUE(WaitForQueue(worker)); // idle worker: returns at once
 
     worker.PostRequest(REQUEST_BLOCK);
     QueueRecord(worker, 7);
+    EXPECT_TRUE(worker.m_enteredFuture.wait_for(tvtest::kMustCome) == std::future_status::ready);
     // Busy longer than the time-out: returns false with work still queued.
+    // The worker is held until the gate opens, so the time-out (the one this
+    // test is about) runs out however busy the machine is.
     EXPECT_FALSE(worker.WaitForQueue(50));
     EXPECT_TRUE(worker.m_bBlocking);
+    // Queued behind the record and the marker above, a waiter without a
+    // time-out (0, as the frame waits at its close) is still waiting while
+    // the gate is shut (the gate, not the 20 ms, keeps it waiting).
     auto waiter = std::async(std::launch::async, [&worker] { return worker.WaitForQueue(0); });
+    EXPECT_TRUE(tvtest::WaitUntil([&worker] { return worker.GetQueueLength() == 3u; }));
     EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     worker.m_gate.set_value();
+    const bool bReturned = waiter.wait_for(tvtest::kMustCome) == std::future_status::ready;
+    if (!bReturned) worker.Stop(tvtest::kMustCome); // lets the waiter go
+    EXPECT_TRUE(bReturned);
     EXPECT_TRUE(waiter.get());
     std::lock_guard lock(worker.m_cs);
     EXPECT_EQ(worker.m_anServed, std::vector<int>{7});
@@ -133,13 +154,12 @@ TEST(BackgroundThread, StopWhileARequestRunsEndsCleanlyAfterThatRequest)
     ASSERT_TRUE(worker.Start());
     worker.PostRequest(REQUEST_BLOCK);
     QueueRecord(worker, 1); // never served: the stop comes first
-    worker.m_enteredFuture.wait();
+    EXPECT_TRUE(worker.m_enteredFuture.wait_for(tvtest::kMustCome) == std::future_status::ready);
 
     // The gate opens once the stop has been asked for, while Stop waits.
-    auto stopper = std::async(std::launch::async, [&worker] { return worker.Stop(); });
-    while (!worker.IsStopRequested())
-        std::this_thread::yield();
-    EXPECT_EQ(stopper.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    auto stopper = std::async(std::launch::async, [&worker] { return worker.Stop(tvtest::kMustCome); });
+    EXPECT_TRUE(tvtest::WaitUntil([&worker] { return worker.IsStopRequested(); }));
+    EXPECT_EQ(stopper.wait_for(std::chrono::seconds(0)), std::future_status::timeout); // held by the gate
     worker.m_gate.set_value();
     EXPECT_TRUE(stopper.get());
     EXPECT_FALSE(worker.IsRunning());
@@ -150,7 +170,7 @@ TEST(BackgroundThread, StopWhileARequestRunsEndsCleanlyAfterThatRequest)
     EXPECT_EQ(astr.back(), "Stopper> Stopping thread Stopper");
     // Stopping again, and waiting on a stopped worker, return at once.
     EXPECT_TRUE(worker.Stop());
-    EXPECT_FALSE(worker.WaitForQueue(0));
+    EXPECT_FALSE(WaitForQueue(worker));
 }
 
 TEST(BackgroundThread, AWorkerThatDoesNotStopInTimeIsReportedAndLeftRunning)
@@ -161,15 +181,16 @@ TEST(BackgroundThread, AWorkerThatDoesNotStopInTimeIsReportedAndLeftRunning)
     pWorker->SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
     ASSERT_TRUE(pWorker->Start());
     pWorker->PostRequest(REQUEST_BLOCK);
-    pWorker->m_enteredFuture.wait();
+    EXPECT_TRUE(pWorker->m_enteredFuture.wait_for(tvtest::kMustCome) == std::future_status::ready);
+    // The worker is held until the gate opens: the stop's time-out (the one
+    // this test is about) runs out however busy the machine is.
     EXPECT_FALSE(pWorker->Stop(std::chrono::milliseconds(30)));
     const auto astr = TakeLogLines(target);
     ASSERT_FALSE(astr.empty());
     EXPECT_NE(astr.back().find("Stuck> Thread Stuck did not stop within 30 ms"), std::string::npos);
     // Let it finish; it ends on its own since the stop flag is set.
     pWorker->m_gate.set_value();
-    while (pWorker->IsRunning())
-        std::this_thread::yield();
+    ASSERT_TRUE(tvtest::WaitUntil([pWorker] { return !pWorker->IsRunning(); }));
     // Not running: the thread has let go of the object, which may go now.
     delete pWorker;
 }
@@ -182,7 +203,7 @@ TEST(BackgroundThread, AWorkerEndedByAnExceptionNeverHangsAWaiter)
     worker.SetLogTarget(&target, tvmsg::Terravane::nMsgLogfile);
     ASSERT_TRUE(worker.Start());
     worker.PostRequest(REQUEST_THROW);
-    EXPECT_FALSE(worker.WaitForQueue(0));
+    EXPECT_FALSE(WaitForQueue(worker));
     EXPECT_FALSE(worker.IsRunning());
     const auto astr = TakeLogLines(target);
     ASSERT_FALSE(astr.empty());
@@ -193,7 +214,7 @@ TEST(BackgroundThread, LogLinesStartPriorityAndEmptyLineCollapse)
 {
     class CLogWorker : public CBackgroundThreadBase {
     public:
-        ~CLogWorker() override { Stop(); }
+        ~CLogWorker() override { Stop(tvtest::kMustCome); }
 
     protected:
         void ProcessRequest(CBackgroundRequest* p, int) override { Log("%s", p->m_strParam1.c_str()); }
@@ -206,8 +227,8 @@ TEST(BackgroundThread, LogLinesStartPriorityAndEmptyLineCollapse)
     ASSERT_TRUE(worker.Start());
     for (const char* psz : {"  ", "word  \r\n", "", " ", "next"})
         worker.PostRequest(1000, psz); // 1000: a code this worker logs
-    ASSERT_TRUE(worker.WaitForQueue(0));
-    ASSERT_TRUE(worker.Stop());
+    ASSERT_TRUE(WaitForQueue(worker));
+    ASSERT_TRUE(worker.Stop(tvtest::kMustCome));
     const std::vector<std::string> astrExpected = {
         "Background> Starting thread",
         "Background> Setting priority to 'Below normal' (-1)",
@@ -238,14 +259,14 @@ TEST(BackgroundThread, RecordsArePooledUpToOneHundred)
     p->m_nParam1 = 5;
     p->m_strParam3 = "text";
     worker.QueueRequest(p);
-    ASSERT_TRUE(worker.WaitForQueue(0));
+    ASSERT_TRUE(WaitForQueue(worker));
     CBackgroundRequest* pAgain = worker.AllocRequest(42);
     EXPECT_EQ(pAgain->m_nRequest, 42);
     EXPECT_EQ(pAgain->m_nParam1, 0);
     EXPECT_TRUE(pAgain->m_strParam3.empty());
     EXPECT_EQ(pAgain->m_pReplyWnd, nullptr);
     worker.QueueRequest(pAgain);
-    ASSERT_TRUE(worker.WaitForQueue(0));
+    ASSERT_TRUE(WaitForQueue(worker));
 
     // On a fresh worker: 100 new records served, the hundredth return empties
     // the pool, then the marker of WaitForQueue is the only record kept.
@@ -260,18 +281,13 @@ TEST(BackgroundThread, RecordsArePooledUpToOneHundred)
     // The marker must not be taken from the pool while the worker is still
     // handing records back, so wait for the hundredth return first: once all
     // 100 are served the pool holds 99 until that return empties it.
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto bAllReturned = [&] {
         std::lock_guard lock(fresh.m_cs);
         return fresh.m_anServed.size() == 100u && fresh.GetFreeCount() == 0u;
     };
-    while (!bAllReturned() && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::yield();
-    ASSERT_TRUE(bAllReturned());
-    ASSERT_TRUE(fresh.WaitForQueue(0));
+    ASSERT_TRUE(tvtest::WaitUntil(bAllReturned));
+    ASSERT_TRUE(WaitForQueue(fresh));
     // The worker hands the marker back just after it wakes the waiter.
-    tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (fresh.GetFreeCount() != 1u && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::yield();
+    EXPECT_TRUE(tvtest::WaitUntil([&fresh] { return fresh.GetFreeCount() == 1u; }));
     EXPECT_EQ(fresh.GetFreeCount(), 1u);
 }

@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -24,26 +23,18 @@
 #include "core/SettingsStore.h"
 #include "feeds/DXSpotsWorker.h"
 #include "support/LocalMosquitto.h"
+#include "support/Waits.h"
 #include "SpotMessages.h"
 
 using spottest::Padded;
 using spottest::SSpot;
 using tvtest::CLocalMosquitto;
+using tvtest::WaitUntil;
 
 namespace {
 
 constexpr const char* kFilter = "pskr/filter/v2/20m/+/+/+/+/+/+/+";
 constexpr const char* kTopic = "pskr/filter/v2/20m/FT8/DL1ABC/K1XYZ/JO31/FN42/230/291";
-
-bool WaitUntil(const std::function<bool()>& f, std::chrono::milliseconds timeout = std::chrono::seconds(60))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The workers started from now on connect to this broker.
 void PointWorkersAt(const CLocalMosquitto& broker)
@@ -81,8 +72,8 @@ protected:
     void TearDown() override
     {
         m_worker.RequestClose();
-        m_worker.WaitForQueue(60000);
-        m_worker.Stop(std::chrono::seconds(60));
+        m_worker.WaitForQueue(tvtest::kMustComeMs);
+        m_worker.Stop(tvtest::kMustCome);
     }
 
     void ConnectAndWait()
@@ -152,7 +143,7 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
     ASSERT_TRUE(WaitUntil([&] {
         return g_nDXSpotsSession - nSessionBefore == static_cast<std::int64_t>(astrMessages.size());
     })) << Log();
-    ASSERT_TRUE(m_worker.WaitForQueue(60000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     EXPECT_EQ(m_worker.GetStore().GetStoredCount(), 4);
 
     std::vector<char> data(20 * 256);
@@ -175,7 +166,7 @@ TEST_F(DXSpotsMqtt, PublishedSpotsArriveCheckedAndNewestFirst)
 
     // Closing adds the handled messages to the stored total.
     m_worker.RequestClose();
-    ASSERT_TRUE(m_worker.WaitForQueue(60000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     EXPECT_FALSE(g_bDXSpotsConnected);
     EXPECT_EQ(g_nDXSpotsTotal - nTotalBefore, static_cast<std::int64_t>(astrMessages.size()));
     std::int64_t nStored = 0;
@@ -197,7 +188,7 @@ TEST_F(DXSpotsMqtt, RawMessageBytesAreEscapedInTheLog)
     const std::int64_t nBefore = g_nDXSpotsSession;
     ASSERT_TRUE(m_broker.Publish(kTopic, astrMessages));
     ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession - nBefore == 2; })) << Log();
-    ASSERT_TRUE(m_worker.WaitForQueue(60000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     const std::string strLog = Log();
     EXPECT_NE(strLog.find("message \\x1B]0;pwned\\x07 \\xFF\\xFE \\\\ not json, json parse Failed"), std::string::npos)
         << strLog;
@@ -236,7 +227,7 @@ TEST_F(DXSpotsMqtt, ABrokerRestartGivesOneReconnectWithTheSameClientId)
     release();
     ASSERT_TRUE(bRestarted);
     ASSERT_TRUE(WaitUntil([] { return g_bDXSpotsSubscribed.load(); })) << Log();
-    ASSERT_TRUE(m_worker.WaitForQueue(60000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     EXPECT_EQ(m_worker.GetClientId(), strClientId);
     const std::string strLog = Log();
     EXPECT_NE(strLog.find("Connection lost"), std::string::npos) << strLog;
@@ -255,11 +246,11 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
     const std::int64_t nBefore = g_nDXSpotsSession;
     ASSERT_TRUE(m_broker.Publish(kTopic, {SSpot().Json()}));
     ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession > nBefore; }));
-    ASSERT_TRUE(m_worker.WaitForQueue(60000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     EXPECT_EQ(m_worker.GetStore().GetStoredCount(), 1);
 
     m_worker.RequestTopic("pskr/filter/v2/40m/+/+/+/+/+/+/+");
-    ASSERT_TRUE(m_worker.WaitForQueue(60000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     EXPECT_TRUE(g_bDXSpotsSubscribed);
     EXPECT_EQ(GetDXSpotsTopic(), "pskr/filter/v2/40m/+/+/+/+/+/+/+");
     EXPECT_EQ(m_worker.GetStore().GetHead(), -1);
@@ -268,7 +259,7 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
     ASSERT_TRUE(m_broker.Publish(kTopic, {SSpot().Json()}));
     ASSERT_TRUE(m_broker.Publish("pskr/filter/v2/40m/CW/G4A/K1B/IO91/FN42/223/291", {SSpot().Json()}));
     ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession > nAfter; }));
-    ASSERT_TRUE(m_worker.WaitForQueue(60000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     EXPECT_EQ(g_nDXSpotsSession, nAfter + 1);
 
     // Connecting while connected closes the old session first; a broker that
@@ -278,7 +269,7 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
     // Closing the old session unsubscribes first: when the client has not yet
     // seen the broker go, that waits out the client's own acknowledgement
     // time (10 s by default) on a busy machine, then the connect is refused.
-    ASSERT_TRUE(m_worker.WaitForQueue(30000));
+    ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     EXPECT_FALSE(g_bDXSpotsConnected);
     EXPECT_FALSE(g_bDXSpotsSubscribed);
     const std::string strLog = Log();
@@ -288,18 +279,24 @@ TEST_F(DXSpotsMqtt, ANewTopicEmptiesTheStoreAndAFailedConnectLeavesTheSessionClo
 
 namespace {
 
-// Ends the process with a line on stderr when it is not destroyed within the
-// limit: a deadlock fails the run instead of hanging it.
+// Ends the process with a line on stderr when the test takes no step for
+// twice the shared limit: a deadlock fails the run instead of hanging it.
+// Each step holds at most one wait, which has the shared limit, so a wait
+// that runs out reports itself first; only a step that never returns (a
+// hang) is ended here.
 class CWatchdog {
 public:
-    CWatchdog(std::chrono::seconds limit, const char* pszWhat)
-        : m_thread([this, limit, pszWhat] {
+    explicit CWatchdog(const char* pszWhat)
+        : m_thread([this, pszWhat] {
               std::unique_lock lock(m_cs);
-              if (m_cv.wait_for(lock, limit, [this] { return m_bDone; })) return;
-              std::fprintf(stderr, "%s did not end within %lld s: ending the process\n", pszWhat,
-                           static_cast<long long>(limit.count()));
-              std::fflush(stderr);
-              std::_Exit(3);
+              while (!m_bDone) {
+                  const auto tEnd = m_tEnd;
+                  if (m_cv.wait_until(lock, tEnd, [this, tEnd] { return m_bDone || m_tEnd != tEnd; })) continue;
+                  std::fprintf(stderr, "%s took no step within %lld s: ending the process\n", pszWhat,
+                               static_cast<long long>(kLimit.count()));
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
           })
     {
     }
@@ -313,10 +310,20 @@ public:
         m_thread.join();
     }
 
+    // A step starts: the time left is the whole limit again.
+    void Step()
+    {
+        std::lock_guard lock(m_cs);
+        m_tEnd = std::chrono::steady_clock::now() + kLimit;
+    }
+
 private:
+    static constexpr std::chrono::seconds kLimit = 2 * tvtest::kMustCome;
+
     std::mutex m_cs;
     std::condition_variable m_cv;
     bool m_bDone = false;
+    std::chrono::steady_clock::time_point m_tEnd = std::chrono::steady_clock::now() + kLimit;
     std::thread m_thread; // last: started once the rest is there
 };
 
@@ -357,16 +364,20 @@ protected:
 // wrong order shows as a hang, which the watchdog ends.
 TEST_F(DXSpotsWorkerEnd, CallbacksNeverReachAWorkerThatIsEnding)
 {
+    // Two rounds of each of the four ends always run, more (up to kRounds)
+    // while the time below lasts. That time only keeps the test short on a
+    // slow machine: no check depends on it.
     constexpr int kRounds = 32;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    const CWatchdog watchdog(std::chrono::seconds(240), "DXSpotsWorkerEnd");
+    constexpr int kSureRounds = 8;
+    const auto tMoreRounds = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    CWatchdog watchdog("DXSpotsWorkerEnd");
 
     // The stream: batches of spots until the rounds are over.
     std::atomic<bool> bStream{true};
     std::atomic<int> nBatches{0};
     std::thread stream([&] {
         const std::vector<std::string> astrBatch(50, SSpot().Json());
-        while (bStream && std::chrono::steady_clock::now() < deadline) {
+        while (bStream) {
             if (m_broker.Publish(kTopic, astrBatch)) ++nBatches;
         }
     });
@@ -382,7 +393,9 @@ TEST_F(DXSpotsWorkerEnd, CallbacksNeverReachAWorkerThatIsEnding)
 
     int nRounds = 0;
     int nTakenOver = 0;
-    for (int nRound = 0; nRound < kRounds && std::chrono::steady_clock::now() < deadline; ++nRound) {
+    for (int nRound = 0; nRound < kRounds && (nRound < kSureRounds || std::chrono::steady_clock::now() < tMoreRounds);
+         ++nRound) {
+        watchdog.Step();
         auto pWorker = std::make_unique<CBackgroundThreadDXSpots>();
         pWorker->SetLogTarget(&m_log, 1);
         pWorker->SetThreadName("DX Spots");
@@ -393,6 +406,7 @@ TEST_F(DXSpotsWorkerEnd, CallbacksNeverReachAWorkerThatIsEnding)
         ASSERT_TRUE(WaitUntil([] { return g_bDXSpotsSubscribed.load(); })) << "round " << nRound;
         // From here on, the library's traces reach the callback too.
         MQTTClient_setTraceLevel(MQTTCLIENT_TRACE_MINIMUM);
+        watchdog.Step();
         ASSERT_TRUE(WaitUntil([&] { return g_nDXSpotsSession > nBefore; })) << "round " << nRound;
 
         // 0: ends with the session open; 1: ends as another client of its id
@@ -403,20 +417,23 @@ TEST_F(DXSpotsWorkerEnd, CallbacksNeverReachAWorkerThatIsEnding)
         const int nMode = nRound % 4;
         int fdTakeOver = -1;
         if (nMode != 0) {
+            watchdog.Step();
             fdTakeOver = m_broker.TakeOver(pWorker->GetClientId(), nMode != 1);
             EXPECT_GE(fdTakeOver, 0) << "round " << nRound;
             if (fdTakeOver >= 0) ++nTakenOver;
         }
         if (nMode == 3) {
+            watchdog.Step();
             EXPECT_TRUE(WaitUntil([&] { return LogHas("Connection lost"); })) << "round " << nRound;
         }
+        watchdog.Step();
         pWorker.reset(); // the end, while the library calls back
         EXPECT_TRUE(g_pDXSpotsThread == nullptr);
         if (fdTakeOver >= 0) close(fdTakeOver);
         LogHas("");
         ++nRounds;
     }
-    EXPECT_GE(nRounds, 6) << "too few rounds before the deadline";
+    EXPECT_GE(nRounds, 6) << "too few rounds";
     EXPECT_GT(nTakenOver, 0);
     std::printf("%d rounds, %d taken over, %d batches of spots published\n", nRounds, nTakenOver, nBatches.load());
 }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <chrono>
@@ -28,6 +29,7 @@
 #include "feeds/NTPClient.h"
 #include "support/LocalNtpResponder.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 
 extern char** environ;
 
@@ -52,9 +54,9 @@ struct SClient {
     explicit SClient(std::uint16_t nPort)
     {
         client.m_nPort = nPort;
-        // Room for a responder on a busy machine; a test of the time-out
+        // The answer must come: the shared limit. A test of the time-out
         // itself sets its own.
-        client.m_nTimeoutMs = 10000;
+        client.m_nTimeoutMs = tvtest::kMustComeMs;
         client.SetClockSetter([this](std::int64_t n) {
             anSetCalls.push_back(n);
             return nSetterResult;
@@ -176,8 +178,7 @@ TEST(NTPClient, RepliesAfterTheEraRollOverAreReadInTheLocalClocksEra)
         const auto nCallMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tAsked).count();
         EXPECT_EQ(client.client.m_strStatus, "Setting system time: OK") << c.pszName;
-        EXPECT_TRUE(
-            tvtest::NtpOffsetMatches(client.client.m_nOffset64, c.nServerAheadMs, client.client.m_nDelay))
+        EXPECT_TRUE(tvtest::NtpOffsetMatches(client.client.m_nOffset64, c.nServerAheadMs, client.client.m_nDelay))
             << c.pszName;
         ASSERT_EQ(client.anSetCalls.size(), 1u) << c.pszName;
         EXPECT_EQ(client.anSetCalls[0], client.client.m_nOffset64) << c.pszName;
@@ -264,16 +265,17 @@ TEST(NTPClient, ForeignDatagramsAreIgnoredWhileTheRealReplyIsAwaited)
     }
     // Only a forged reply: the exchange times out and says what it ignored.
     // The forged reply must come before the time-out for that: on a busy
-    // machine it may not, and the exchange is made again with twice the
-    // time-out until it does.
+    // machine it may not, and the exchange is made again with a longer
+    // time-out until it does, the last time with the shared limit.
     CScriptedResponder server(2000, {SReply{true, forged}});
     SClient client(server.GetPort());
     bool bToldIgnored = false;
-    for (int nTimeoutMs = 300; nTimeoutMs <= 38400 && !bToldIgnored; nTimeoutMs *= 2) {
+    for (int nTimeoutMs = 300;; nTimeoutMs = std::min(8 * nTimeoutMs, tvtest::kMustComeMs)) {
         client.client.m_nTimeoutMs = nTimeoutMs;
         EXPECT_FALSE(client.client.GetTime("127.0.0.1", true));
         EXPECT_EQ(client.client.m_strStatus.rfind("Reading NTP time: ", 0), 0u) << client.client.m_strStatus;
         bToldIgnored = client.client.m_strStatus.find("another sender") != std::string::npos;
+        if (bToldIgnored || nTimeoutMs == tvtest::kMustComeMs) break;
     }
     EXPECT_TRUE(bToldIgnored) << client.client.m_strStatus;
     EXPECT_TRUE(client.anSetCalls.empty());
@@ -285,6 +287,8 @@ TEST(NTPClient, NoReplyTimesOut)
     const int fd = BindLoopbackUdp(&nPort); // bound, never answers
     ASSERT_GE(fd, 0);
     SClient c(nPort);
+    // Nothing ever answers: the time-out (the one this test is about) runs
+    // out however busy the machine is.
     c.client.m_nTimeoutMs = 200;
     EXPECT_FALSE(c.client.GetTime("127.0.0.1", false));
     EXPECT_EQ(c.client.m_strStatus, "Reading NTP time: Connection timed out.");
@@ -368,17 +372,17 @@ TEST(NTPClient, RealServerOnLoopback)
     CChronyd chronyd;
     ASSERT_TRUE(chronyd.Start()) << "chronyd is needed (tools/install-deps.sh installs chrony)";
     SClient c(chronyd.m_nPort);
+    // chronyd answers once it has read its configuration: ask until it does
+    // (a question it missed is asked again after a second).
     c.client.m_nTimeoutMs = 1000;
-    // chronyd answers once it has read its configuration: ask until it does.
-    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool bOK = false;
     long long nCallMs = 0;
-    while (!bOK && std::chrono::steady_clock::now() < tDeadline) {
+    const bool bOK = tvtest::WaitUntil([&c, &nCallMs] {
         const auto tAsked = std::chrono::steady_clock::now();
-        bOK = c.client.GetTime("127.0.0.1", false);
+        const bool bAnswered = c.client.GetTime("127.0.0.1", false);
         nCallMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tAsked).count();
-    }
+        return bAnswered;
+    });
     ASSERT_TRUE(bOK) << c.client.m_strStatus;
     EXPECT_EQ(c.client.m_strStatus, "Reading NTP time: OK");
     // Both clocks are this machine's; the round trip lies within the call.
@@ -386,7 +390,7 @@ TEST(NTPClient, RealServerOnLoopback)
     EXPECT_GE(c.client.m_nDelay, -5);
     EXPECT_LE(c.client.m_nDelay, nCallMs + 2);
 
-    c.client.m_nTimeoutMs = 10000;
+    c.client.m_nTimeoutMs = tvtest::kMustComeMs;
     ASSERT_TRUE(c.client.GetTime("127.0.0.1", true)) << c.client.m_strStatus;
     EXPECT_EQ(c.client.m_strStatus, "Setting system time: OK");
     ASSERT_EQ(c.anSetCalls.size(), 1u);

@@ -13,6 +13,7 @@
 #include "feeds/RotatorWorker.h"
 #include "support/LogLines.h"
 #include "support/SerialPeer.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -62,14 +63,13 @@ protected:
         ASSERT_TRUE(m_worker.Start());
     }
 
-    // Queues the request and waits until the worker has served it (the
-    // deadline is for a loaded machine).
+    // Queues the request and waits until the worker has served it.
     void Serve(const CBackgroundRequest& request)
     {
         CBackgroundRequest* p = m_worker.AllocRequest(request.m_nRequest);
         *p = request;
         m_worker.QueueRequest(p);
-        ASSERT_TRUE(m_worker.WaitForQueue(60000));
+        ASSERT_TRUE(m_worker.WaitForQueue(tvtest::kMustComeMs));
     }
 
     void StartController(char cFormat, std::string strSingles = "")

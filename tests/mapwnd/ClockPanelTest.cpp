@@ -19,6 +19,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST(ClockPanel, DrawsEveryStyleWithTheDefaultAndASegmentFont)
     CFixedClock host;
     CTerravaneWnd wnd(o, &host);
     wnd.m_pAppearance = &ap;
-    wnd.SetImageFolder(pszBin ? pszBin : "");
+    maptest::UseImages(wnd, pszBin ? pszBin : "");
     CClockPanel panel;
     wnd.SetFrameLayer(EFrameLayer::Clock,
                       [&panel](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { panel.Draw(w, rt); });
@@ -246,7 +247,7 @@ TEST(ClockPanel, TheTickRepaintsOnlyWhatChanged)
     CRecordingHost host;
     host.m_tNow = kT - 56 + 10; // 12:34:10
     CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR") ? std::getenv("TV_BIN_DIR") : "");
+    maptest::UseImages(wnd, std::getenv("TV_BIN_DIR") ? std::getenv("TV_BIN_DIR") : "");
     InstallClockPanel(wnd);
     gfx::CBitmap bmp = gfx::CBitmap::Create(1400, 740);
     {
@@ -357,7 +358,7 @@ TEST(ClockPanel, ASecondsRepaintFromKeptPicturesMatchesAWholePaint)
     CRecordingHost host;
     host.m_tNow = kT - 56 + 10; // 12:34:10
     CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(pszBin ? pszBin : "");
+    maptest::UseImages(wnd, pszBin ? pszBin : "");
     InstallClockPanel(wnd);
     gfx::CBitmap bmp = gfx::CBitmap::Create(1400, 740);
     paint(wnd, bmp, {});
@@ -371,7 +372,7 @@ TEST(ClockPanel, ASecondsRepaintFromKeptPicturesMatchesAWholePaint)
         paint(wnd, bmp, wnd.m_arcClockSeconds);
 
         CTerravaneWnd fresh(o, &host);
-        fresh.SetImageFolder(pszBin ? pszBin : "");
+        maptest::UseImages(fresh, pszBin ? pszBin : "");
         InstallClockPanel(fresh);
         gfx::CBitmap whole = gfx::CBitmap::Create(1400, 740);
         paint(fresh, whole, {});

@@ -14,6 +14,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
         m_options.m_home.dLon = 170.0;
         m_options.m_standard.centreLong = CMapCentre::Longitude(0);
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
-        m_pWnd->SetImageFolder(std::getenv("TV_BIN_DIR"));
+        maptest::UseImages(*m_pWnd, std::getenv("TV_BIN_DIR"));
         InstallHeadingOverlay(*m_pWnd);
         InstallMoonPanel(*m_pWnd);
     }

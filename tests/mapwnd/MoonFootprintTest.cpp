@@ -13,6 +13,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(MoonFootprint, DrawnOnTheMap)
     o.m_standard.centreLong = CMapCentre::Longitude(0);
     CFixedClock host;
     CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+    maptest::UseImages(wnd, std::getenv("TV_BIN_DIR"));
     InstallMoonFootprintAndLogo(wnd);
     gfx::CBitmap bmp = gfx::CBitmap::Create(1444, 724);
     gfx::CRenderTarget rt(bmp);

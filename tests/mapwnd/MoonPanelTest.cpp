@@ -15,6 +15,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(MoonPanel, DrawsItsBoxOnTheMap)
     o.m_moon.bNorthern = true;
     CFixedClock host;
     CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+    maptest::UseImages(wnd, std::getenv("TV_BIN_DIR"));
     InstallMoonPanel(wnd);
     for (int nPosition : {0, 2}) {
         o.m_moon.nPosition = nPosition;
@@ -201,7 +202,7 @@ TEST(MoonPanel, StandsBelowTheLocatorToolOnTheSameSide)
     o.m_standard.bLocator = true;
     CFixedClock host;
     CTerravaneWnd wnd(o, &host);
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+    maptest::UseImages(wnd, std::getenv("TV_BIN_DIR"));
     InstallMoonPanel(wnd);
     const struct {
         int nMoon, nLocator;

@@ -18,6 +18,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ struct SMouseFixture {
         o.m_mouse.show.bLongPath = true;
         o.m_bMetric = true;
         o.m_standard.centreLong = CMapCentre::Longitude(0);
-        wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+        maptest::UseImages(wnd, std::getenv("TV_BIN_DIR"));
         wnd.SetFrameLayer(EFrameLayer::MouseInfo,
                           [this](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { info.Draw(w, rt); });
         Paint(); // lays the map out

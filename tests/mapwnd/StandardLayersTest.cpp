@@ -14,6 +14,7 @@
 #include "mapwnd/StandardLayers.h"
 #include "mapwnd/TerravaneWnd.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ protected:
             *p = false;
         m_host.m_tNow = TimeOf(2026, 3, 20, 0, 0);
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
-        m_pWnd->SetImageFolder(m_dir);
+        maptest::UseImages(*m_pWnd, m_dir);
         m_layers.SetDataFolder(ShippedData());
         m_layers.m_prefixes.GetDatabase().LoadCountryData(ShippedData() / "country.xml");
         CStandardLayers::Install(*m_pWnd, m_pLayers);
@@ -214,7 +215,7 @@ TEST_F(Layers, LinesBuiltAheadServeTheFirstPaintOnlyWhenTheyFit)
     m_options.m_standard.bBorders = m_options.m_standard.bTimezones = true;
     auto render = [this](std::shared_ptr<CStandardLayers> pLayers) {
         CTerravaneWnd wnd(m_options, &m_host);
-        wnd.SetImageFolder(m_dir);
+        maptest::UseImages(wnd, m_dir);
         wnd.SetShapes(&m_countries, &m_states, &m_timeZones);
         CStandardLayers::Install(wnd, std::move(pLayers));
         gfx::CBitmap bmp = gfx::CBitmap::Create(1000, 560);

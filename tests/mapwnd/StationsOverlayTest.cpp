@@ -17,6 +17,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST(StationsOverlay, CrowdedLabelsDoNotOverlap)
     CFixedClock host;
     CTerravaneWnd wnd(o, &host);
     wnd.m_pStations = &list;
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+    maptest::UseImages(wnd, std::getenv("TV_BIN_DIR"));
     CStationsOverlay overlay;
     wnd.SetBackgroundLayer(
         EBackgroundLayer::StationsOverlay,

@@ -17,6 +17,7 @@
 #include "mapwnd/TerravaneWnd.h"
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(SunrisePanel, DrawsInEachStyleAndPlace)
     CFixedClock host;
     CTerravaneWnd wnd(o, &host);
     wnd.m_pAppearance = &ap;
-    wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+    maptest::UseImages(wnd, std::getenv("TV_BIN_DIR"));
     CSunrisePanel panel;
     wnd.SetFrameLayer(EFrameLayer::SunrisePanel,
                       [&panel](CTerravaneWnd& w, gfx::CRenderTarget&, gfx::CRenderTarget& rt) { panel.Draw(w, rt); });

@@ -29,9 +29,13 @@
 #include "platform/gfx/Parallel.h"
 #include "platform/gfx/RenderTarget.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
+#include "tests/mapwnd/MapWndImages.h"
 #include "tests/platform/gfx/JpegTestImage.h"
 
 namespace {
+
+using maptest::UseImages;
 
 // Writes a JPEG of w x h pixels whose colour comes from fn(x, y) as 0xRRGGBB.
 void WriteJpeg(const std::filesystem::path& path, int w, int h, const std::function<uint32_t(int, int)>& fn)
@@ -141,7 +145,7 @@ protected:
         m_options.m_standard.nZoom = 100;
         m_host.m_tNow = Utc(2026, 6, 21, 12, 0);
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
-        m_pWnd->SetImageFolder(m_dir);
+        UseImages(*m_pWnd, m_dir);
     }
 
     gfx::CBitmap Render(int w, int h)
@@ -342,11 +346,11 @@ TEST_F(MapWnd, GreylinesOnATargetWithoutPixels)
     m_host.m_tNow = Utc(2026, 6, 21, 9, 0);
     const int W = 960, H = 540;
     CTerravaneWnd direct(m_options, &m_host);
-    direct.SetImageFolder(m_dir);
+    UseImages(direct, m_dir);
     direct.SetSingleFrame(true);
     const gfx::CBitmap expected = RenderOnce(direct, W, H);
     CTerravaneWnd recorded(m_options, &m_host);
-    recorded.SetImageFolder(m_dir);
+    UseImages(recorded, m_dir);
     recorded.SetSingleFrame(true);
     cairo_surface_t* pRecording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
     {
@@ -470,7 +474,7 @@ TEST_F(MapWnd, SmallWindowsAndMissingImages)
     m_options.m_map.strFilename = (m_dir / "missing.jpg").string();
     m_options.m_map.nDefault = 9; // "NASA Blue Marble.jpg", not in the folder
     CTerravaneWnd wnd(m_options, &m_host);
-    wnd.SetImageFolder(m_dir / "nothing");
+    UseImages(wnd, m_dir / "nothing");
     for (int i = 0; i < 3; ++i) {
         const gfx::CBitmap b = RenderOnce(wnd, 600, 300);
         EXPECT_EQ(b.Pixels()[150 * 600 + 300], 0u); // untouched
@@ -519,7 +523,7 @@ TEST_F(MapWnd, ImagesThatCannotBeLoadedSaySoAndTheMapStillDraws)
         options.m_map.strFilename = c.pszCustom ? (m_dir / c.pszCustom).string() : std::string();
         const int nChanges = options.m_nChanges;
         CTerravaneWnd wnd(options, &m_host);
-        wnd.SetImageFolder(c.bNoNightMap ? m_dir / "nonight" : m_dir);
+        UseImages(wnd, c.bNoNightMap ? m_dir / "nonight" : m_dir);
         const gfx::CBitmap bmp = RenderOnce(wnd, 800, 400);
         EXPECT_TRUE(wnd.HasDayMap()) << c.pszName;
         EXPECT_EQ(wnd.HasNightMap(), !c.bNoNightMap) << c.pszName;
@@ -642,9 +646,9 @@ TEST_F(MapWnd, PrefetchedMapsServeTheFirstPaintOnlyWhenTheyFit)
         options.m_map.bCustom = !c.bBuiltinDayMap;
         COptions prefetchOptions = options;
         CTerravaneWnd plain(options, &m_host);
-        plain.SetImageFolder(m_dir);
+        UseImages(plain, m_dir);
         CTerravaneWnd wnd(prefetchOptions, &m_host);
-        wnd.SetImageFolder(m_dir);
+        UseImages(wnd, m_dir);
         wnd.PrefetchMaps({c.fWidth, c.fHeight}, 1.0f);
         if (c.bOtherDayMap)
             options.m_map.strFilename = prefetchOptions.m_map.strFilename = (m_dir / "other.jpg").string();
@@ -668,7 +672,7 @@ TEST_F(MapWnd, TheNightMapIsDecodedOnlyForTheLights)
         return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + static_cast<size_t>(sz.width) * sz.height);
     };
     CTerravaneWnd wnd(m_options, &m_host);
-    wnd.SetImageFolder(m_dir);
+    UseImages(wnd, m_dir);
     wnd.PrefetchMaps({800.f, 400.f}, 1.0f);
     const gfx::CBitmap shadow = RenderOnce(wnd, 800, 400);
     EXPECT_EQ(wnd.GetPrefetchesTaken(), 1) << "the day map only";
@@ -680,7 +684,7 @@ TEST_F(MapWnd, TheNightMapIsDecodedOnlyForTheLights)
     COptions lights = m_options;
     lights.m_standard.bNightLights = true;
     CTerravaneWnd decoded(lights, &m_host);
-    decoded.SetImageFolder(m_dir);
+    UseImages(decoded, m_dir);
     RenderOnce(decoded, 800, 400);
     EXPECT_EQ(decoded.GetNightMapDecodes(), 1);
     lights.m_standard.bNightLights = false;
@@ -705,14 +709,14 @@ TEST_F(MapWnd, WaitCursorOnlyWhileAMapIsStillDecoding)
     m_options.m_standard.bNightLights = true;
     CTestHost hostPlain, hostAhead;
     CTerravaneWnd plain(m_options, &hostPlain);
-    plain.SetImageFolder(m_dir);
+    UseImages(plain, m_dir);
     RenderOnce(plain, 800, 400);
     EXPECT_EQ(hostPlain.m_nWaitCursors, 1);
 
     CTerravaneWnd ahead(m_options, &hostAhead);
-    ahead.SetImageFolder(m_dir);
+    UseImages(ahead, m_dir);
     ahead.PrefetchMaps({800.f, 400.f}, 1.0f);
-    ASSERT_TRUE(ahead.ArePrefetchesReady(20000));
+    ASSERT_TRUE(ahead.ArePrefetchesReady(tvtest::kMustComeMs));
     RenderOnce(ahead, 800, 400);
     EXPECT_EQ(ahead.GetPrefetchesTaken(), 2);
     EXPECT_TRUE(ahead.HasDayMap() && ahead.HasNightMap());
@@ -726,7 +730,7 @@ TEST_F(MapWnd, TheFirstPaintWaitsOnceForWorkMadeAhead)
     int nCalls = 0;
     bool bMapAtCall = true;
     CTerravaneWnd wnd(m_options, &m_host);
-    wnd.SetImageFolder(m_dir);
+    UseImages(wnd, m_dir);
     wnd.SetAwaitAhead([&] {
         ++nCalls;
         bMapAtCall = wnd.HasDayMap();
@@ -747,12 +751,12 @@ TEST_F(MapWnd, PrefetchesTakenOverServeOnlyWhenTheyFit)
     for (const bool bDeferred : {false, true})
         for (const float fWidth : {800.f, 600.f}) {
             CTerravaneWnd ahead(m_options);
-            ahead.SetImageFolder(m_dir);
+            UseImages(ahead, m_dir);
             ahead.PrefetchMaps({fWidth, fWidth / 2}, 1.0f, bDeferred);
             std::vector<std::function<void()>> afnDecodes = ahead.TakeDeferredDecodes();
             EXPECT_EQ(afnDecodes.size(), bDeferred ? 2u : 0u);
             CTerravaneWnd wnd(m_options, &m_host);
-            wnd.SetImageFolder(m_dir);
+            UseImages(wnd, m_dir);
             wnd.AdoptPrefetches(ahead);
             std::thread decoder([&afnDecodes] {
                 for (const std::function<void()>& fn : afnDecodes)
@@ -772,13 +776,15 @@ TEST_F(MapWnd, PrefetchesTakenOverServeOnlyWhenTheyFit)
 TEST_F(MapWnd, ADecodeHeldPastTheWaitIsNotUsedAndTheMapStillDraws)
 {
     CTerravaneWnd ahead(m_options);
-    ahead.SetImageFolder(m_dir);
+    UseImages(ahead, m_dir);
     ahead.PrefetchMaps({800.f, 400.f}, 1.0f, true);
     std::vector<std::function<void()>> afnHeld = ahead.TakeDeferredDecodes();
     ASSERT_FALSE(afnHeld.empty());
     CTerravaneWnd wnd(m_options, &m_host);
-    wnd.SetImageFolder(m_dir);
+    UseImages(wnd, m_dir);
     wnd.AdoptPrefetches(ahead);
+    // The limit this test is about; the held decode cannot end within it
+    // however busy the machine is (it runs only after the paint).
     wnd.SetImageWaitMs(1000);
     const gfx::CBitmap bmp = RenderOnce(wnd, 800, 400);
     EXPECT_TRUE(wnd.HasDayMap());
@@ -832,7 +838,7 @@ TEST_F(MapWnd, OpaqueDayMapCopiedAsDrawingItGives)
             auto composite = [&](const char* pszMap) {
                 m_options.m_map.strFilename = (m_dir / pszMap).string();
                 m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
-                m_pWnd->SetImageFolder(m_dir);
+                UseImages(*m_pWnd, m_dir);
                 Render(960, 540);
                 const gfx::CBitmap& bmp = m_pWnd->GetCompositeBitmap();
                 return std::vector<uint32_t>(bmp.Pixels(), bmp.Pixels() + size_t(960) * 540);
@@ -890,7 +896,7 @@ TEST_F(MapWnd, RecalculationInBandsOnTheTeamEqualsOneThread)
         for (int nThreads : {1, 2}) {
             gfx::SetParallelThreadCap(nThreads);
             m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
-            m_pWnd->SetImageFolder(m_dir);
+            UseImages(*m_pWnd, m_dir);
             const long nBefore = gfx::BandedBitmapPaints();
             aFrames[nThreads - 1] = Render(3840, 2160);
             nBanded = gfx::BandedBitmapPaints() - nBefore;
@@ -1073,7 +1079,7 @@ TEST_F(MapWnd, AnUnusedCompositeIsReleasedAndMadeAgainForARedraw)
 
     // The same window that kept its composite shows the same shift.
     CTerravaneWnd kept(m_options, &m_host);
-    kept.SetImageFolder(m_dir);
+    UseImages(kept, m_dir);
     kept.m_bUseOffsetTime = true;
     kept.m_tOffsetTime = m_pWnd->m_tOffsetTime;
     m_options.m_standard.centreLong = CMapCentre::Longitude(30);
@@ -1390,7 +1396,7 @@ TEST(MapWndShipped, RendersWithTheShippedMaps)
         options.m_standard.nZoom = c.nZoom;
         options.m_standard.centreLong = c.centre;
         CTerravaneWnd wnd(options, &host);
-        wnd.SetImageFolder(pszBin);
+        UseImages(wnd, pszBin);
         const gfx::CBitmap bmp = RenderOnce(wnd, 1280, 720);
         ASSERT_TRUE(wnd.HasDayMap()) << c.pszName;
         ASSERT_TRUE(wnd.HasNightMap()) << c.pszName;
@@ -1431,12 +1437,12 @@ TEST_F(MapWnd, SingleFrameInTheTargetEqualsTheLiveFrame)
         m_options.m_standard.centreLong = c.centre;
         m_options.m_standard.nZoom = c.nZoom;
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
-        m_pWnd->SetImageFolder(m_dir);
+        UseImages(*m_pWnd, m_dir);
         const gfx::CBitmap live = Render(c.w, c.h);
         ASSERT_TRUE(m_pWnd->GetCompositeBitmap());
         EXPECT_EQ(m_pWnd->GetRecalculationsInTarget(), 0);
         CTerravaneWnd single(m_options, &m_host);
-        single.SetImageFolder(m_dir);
+        UseImages(single, m_dir);
         single.SetSingleFrame(true);
         const std::string strCase = std::to_string(c.w) + " x " + std::to_string(c.h) +
                                     (c.bLights ? " lights" : " shadow") + " zoom " + std::to_string(c.nZoom);
@@ -1483,14 +1489,14 @@ TEST_F(MapWnd, FramesMatchTheReferencePictures)
         m_options.m_standard.centreLong = c.centre;
         m_options.m_standard.nZoom = c.nZoom;
         m_pWnd = std::make_unique<CTerravaneWnd>(m_options, &m_host);
-        m_pWnd->SetImageFolder(m_dir);
+        UseImages(*m_pWnd, m_dir);
         const gfx::CBitmap frame = Render(960, 540);
         EXPECT_TRUE(m_pWnd->GetCompositeBitmap() && m_pWnd->GetFrameBitmap() && m_pWnd->GetNightOverlay());
         // A single-frame window draws the very same picture, holding none of
         // the passes' pictures afterwards (its maps stay loaded); its next
         // paint makes them all again.
         CTerravaneWnd single(m_options, &m_host);
-        single.SetImageFolder(m_dir);
+        UseImages(single, m_dir);
         single.SetSingleFrame(true);
         for (int nPaint = 0; nPaint < 2; ++nPaint) {
             const gfx::BitmapDifference dSingle = gfx::CompareBitmaps(RenderOnce(single, 960, 540), frame, 0);

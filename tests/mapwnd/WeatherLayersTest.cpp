@@ -15,6 +15,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "support/TestSupport.h"
 #include "tests/feeds/AuroraFixture.h"
+#include "tests/mapwnd/MapWndImages.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ public:
 struct CWeatherMap {
     explicit CWeatherMap(COptions& o) : m_wnd(o, &m_host)
     {
-        m_wnd.SetImageFolder(std::getenv("TV_BIN_DIR"));
+        maptest::UseImages(m_wnd, std::getenv("TV_BIN_DIR"));
         InstallWeatherLayers(m_wnd);
     }
     void Draw()
