@@ -232,7 +232,9 @@ CMainFrame::CMainFrame(std::future<CIconImages> iconsAhead)
 
     // Ribbon, then the view below it.
     BeginRibbonBatch();
-    m_pQuickAccess = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER);
+    m_pQuickAccess =
+        new CMyQuickAccessBar(this, wxID_ANY, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER, wxToolBarNameStr);
+    SetToolBar(m_pQuickAccess);
     BuildRibbon();
     m_pView = new CTerravaneView(this);
     m_pView->SetFrameLink({[this] { RebuildProjectionPanel(); }});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 void ForEachDescendant(wxWindow* pRoot, const std::function<void(wxWindow*)>& fn)
 {
@@ -141,15 +142,62 @@ CMyRibbonButtonBar::CMyRibbonButtonBar(wxWindow* pParent) : CSharedAttributes(pP
     // the command is done, the button under the pointer (if any) is the
     // highlighted one.
     // The button's tooltip goes before the command runs, and none is set
-    // while it runs: it would stay drawn over the ribbon, above the dialog
-    // the command opened.
+    // while it runs (RunClickCommand).
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
-        m_bCommandRunning = true;
-        UnsetToolTip();
-        OnMouseUp(event);
-        m_bCommandRunning = false;
-        FollowPointer();
+        RunClickCommand(
+            m_bCommandRunning, [this] { UnsetToolTip(); }, [&] { OnMouseUp(event); }, [this] { FollowPointer(); });
     });
+}
+
+void RunClickCommand(bool& bHeld, const std::function<void()>& fnDrop, const std::function<void()>& fnCommand,
+                     const std::function<void()>& fnRestore)
+{
+    if (bHeld) {
+        fnCommand();
+        return;
+    }
+    struct SHold {
+        bool& bHeld;
+        const std::function<void()>& fnRestore;
+        ~SHold()
+        {
+            bHeld = false;
+            fnRestore();
+        }
+    };
+    bHeld = true;
+    fnDrop();
+    const SHold hold{bHeld, fnRestore};
+    fnCommand();
+}
+
+CMyQuickAccessBar::CMyQuickAccessBar(wxWindow* pParent, wxWindowID nId, long nStyle, const wxString& strName)
+    : wxToolBar(pParent, nId, wxDefaultPosition, wxDefaultSize, nStyle, strName)
+{
+}
+
+bool CMyQuickAccessBar::OnLeftClick(int nId, bool bToggleDown)
+{
+    // Each tool has a tooltip of its own: all are taken away (an empty one
+    // is none for the toolkit) and given back as they were.
+    std::vector<std::pair<int, wxString>> aTips;
+    bool bResult = false;
+    RunClickCommand(
+        m_bCommandRunning,
+        [&] {
+            for (size_t n = 0; n < GetToolsCount(); ++n)
+                if (const wxToolBarToolBase* pTool = GetToolByPos(static_cast<int>(n));
+                    pTool && !pTool->IsSeparator() && !pTool->GetShortHelp().empty()) {
+                    aTips.emplace_back(pTool->GetId(), pTool->GetShortHelp());
+                    SetToolShortHelp(pTool->GetId(), wxEmptyString);
+                }
+        },
+        [&] { bResult = wxToolBar::OnLeftClick(nId, bToggleDown); },
+        [&] {
+            for (const auto& [nTool, strTip] : aTips)
+                SetToolShortHelp(nTool, strTip);
+        });
+    return bResult;
 }
 
 void CMyRibbonButtonBar::FollowPointer()
@@ -198,6 +246,32 @@ CMyMFCRibbonBar::CMyMFCRibbonBar(wxWindow* pParent, wxWindowID nId, long nStyle)
     SetArtProvider(new CMyRibbonArtProvider);
     // Bound handlers run before the bar's own double-click handling.
     Bind(wxEVT_LEFT_DCLICK, &CMyMFCRibbonBar::OnDoubleClick, this);
+}
+
+bool CMyMFCRibbonBar::Show(bool bShow)
+{
+    const bool bChanged = CSharedAttributes::Show(bShow);
+    if (!bChanged || !bShow) return bChanged;
+    // The pointer left as the toolkit tells it: the bar, then every ribbon
+    // window in it, the panels last (a panel also follows its children's
+    // leaves, at the place where the child was left).
+    auto leave = [](wxWindow* pWnd) {
+        wxMouseEvent event(wxEVT_LEAVE_WINDOW);
+        event.SetEventObject(pWnd);
+        event.SetPosition(wxPoint(-1, -1));
+        pWnd->GetEventHandler()->ProcessEvent(event);
+    };
+    leave(this);
+    std::vector<wxWindow*> apPanels;
+    ForEachDescendant(this, [&](wxWindow* pWnd) {
+        if (dynamic_cast<wxRibbonPanel*>(pWnd))
+            apPanels.push_back(pWnd);
+        else if (dynamic_cast<wxRibbonControl*>(pWnd))
+            leave(pWnd);
+    });
+    for (wxWindow* pPanel : apPanels)
+        leave(pPanel);
+    return bChanged;
 }
 
 wxSize CMyMFCRibbonBar::DoGetBestSize() const

@@ -9,6 +9,7 @@
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
 #include <wx/slider.h>
+#include <wx/toolbar.h>
 
 #include <array>
 #include <functional>
@@ -75,6 +76,17 @@ public:
     virtual wxString GetButtonToolTip(int nId, const wxString& strHelp) const = 0;
 };
 
+// Runs the command of a click on a button of the ribbon or the quick-access
+// bar with the tooltips of the clicked window held off: a dialog or a menu
+// the command opens has its own loop, during which the frame takes no pointer
+// events, and a tooltip up (or one set while the command runs) would stay
+// drawn over the ribbon, above the dialog. fnDrop takes the window's
+// tooltips away before the command and fnRestore gives them back after it;
+// bHeld is true while it runs (the window sets no tooltip then). A click
+// whose command runs inside another's only runs its command.
+void RunClickCommand(bool& bHeld, const std::function<void()>& fnDrop, const std::function<void()>& fnCommand,
+                     const std::function<void()>& fnRestore);
+
 // A button bar whose tooltips come from the window that holds the ribbon
 // (IRibbonToolTips) and lie whole on the screen.
 class CMyRibbonButtonBar : public CSharedAttributes<wxRibbonButtonBar> {
@@ -91,6 +103,17 @@ protected:
 private:
     wxPoint m_ptPointer{-1, -1};
     bool m_bCommandRunning = false; // a click's command (and its dialog) runs
+};
+
+// The quick-access bar: its tools' tooltips are held off while a click's
+// command runs (RunClickCommand).
+class CMyQuickAccessBar : public wxToolBar {
+public:
+    CMyQuickAccessBar(wxWindow* pParent, wxWindowID nId, long nStyle, const wxString& strName);
+    bool OnLeftClick(int nId, bool bToggleDown) override;
+
+private:
+    bool m_bCommandRunning = false;
 };
 
 // Keeps the toolkit's tooltip windows made so far whole on their monitor,
@@ -170,6 +193,11 @@ public:
     // other title shows as stored. Then the ribbon is laid out again, unless
     // bRealize is false (the caller lays it out once, after more changes).
     void SetLayoutButtonTexts(const std::array<std::string, 5>& astrTitles, bool bRealize = true);
+
+    // Hidden (full screen), the bar hears nothing of the pointer, also not
+    // that it left a panel or a button: shown again, its tabs, panels and
+    // buttons start at rest, as after the pointer left them.
+    bool Show(bool bShow = true) override;
 
     // Asked on every double-click: while it returns true (full screen) the
     // double-click does not minimise or restore the ribbon.
