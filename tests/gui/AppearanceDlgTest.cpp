@@ -186,7 +186,8 @@ TEST_F(AppearanceDlgTest, ColourEditorShowsTheColourAndTheOwnerFollowsIt)
                 EXPECT_EQ(e.m_pSaturationText->GetLabel(), "100.0%");
                 // Opening changes nothing: the colour is still the one given.
                 EXPECT_EQ(e.m_pRGBText->GetLabel(), "0, 0, 128");
-                guitest::RunFor(50);
+                // The owner would hear of a change through a queued call.
+                EXPECT_TRUE(guitest::HandleQueued(&dlg));
                 EXPECT_EQ(Appearance().m_nColourText, 0x800000U);
                 e.m_pHue->SetValue(200);
                 e.UpdateColour();

@@ -52,7 +52,7 @@ protected:
             pGui->GetCore().SetImageFolder(pszBin);
             pGui->GetCore().OnRecreated2DResources();
         }
-        guitest::RunFor(100);
+        ASSERT_TRUE(tvtest::PaintNow(pGui));
     }
     void TearDown() override
     {

@@ -9,7 +9,6 @@
 #include <wx/ribbon/panel.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,11 +51,18 @@ TEST(DeferredStart, TheBuiltRibbonPartsFollowTheFirstMapOrACommandThatComesFirst
     };
     for (const Case& c : cases) {
         CMainFrame* pFrame = guitest::StartProgram(false);
-        // The start's timer (kDeferredStartMs) runs from here.
-        const auto tStarted = std::chrono::steady_clock::now();
         ASSERT_NE(pFrame, nullptr) << c.pszName;
         CTerravaneApp& app = wxGetApp();
         EXPECT_FALSE(app.IsStartFinished()) << c.pszName;
+        // The start's timer (kDeferredStartMs) runs from the start: whether
+        // the start was still unfinished when it ran (the application's own
+        // handler runs after this one).
+        bool bTimeFirst = false;
+        auto onTimer = [&](wxTimerEvent& event) {
+            bTimeFirst |= !app.IsStartFinished();
+            event.Skip();
+        };
+        app.Bind(wxEVT_TIMER, onTimer);
         const std::vector<std::string> astrBefore = PanelLabels(*pFrame, "DX\xC2\xA0Spots");
         EXPECT_EQ(std::count(astrBefore.begin(), astrBefore.end(), "Definitions"), 0) << c.pszName;
         if (c.bCommand) {
@@ -67,16 +73,18 @@ TEST(DeferredStart, TheBuiltRibbonPartsFollowTheFirstMapOrACommandThatComesFirst
             EXPECT_TRUE(LogHas(c.pszLogged)) << c.pszName;
         } else {
             EXPECT_TRUE(tvtest::PaintNow(pFrame->GetView()->GetMap()->GetWindow()));
-            const long long nPaintedMs = guitest::MsSince(tStarted);
+            // The first paint queued the rest of the start: unless the
+            // start's timer came first, that finishes it.
+            if (!app.IsStartFinished()) wxTheApp->ProcessPendingEvents();
             EXPECT_TRUE(guitest::RunUntil([&] { return app.IsStartFinished(); })) << c.pszName;
             // A first paint that a loaded machine held past the start's
             // timer comes after it: the timer finished the start.
-            if (nPaintedMs < CTerravaneApp::kDeferredStartMs - 500)
-                EXPECT_TRUE(LogHas(c.pszLogged)) << c.pszName << ", painted after " << nPaintedMs << " ms";
+            if (!bTimeFirst)
+                EXPECT_TRUE(LogHas(c.pszLogged)) << c.pszName;
             else
-                EXPECT_TRUE(LogHas(c.pszLogged) || LogHas("Start-up finished (time)"))
-                    << c.pszName << ", painted after " << nPaintedMs << " ms";
+                EXPECT_TRUE(LogHas(c.pszLogged) || LogHas("Start-up finished (time)")) << c.pszName;
         }
+        app.Unbind(wxEVT_TIMER, onTimer);
         const std::vector<std::string> astrAfter = PanelLabels(*pFrame, "DX\xC2\xA0Spots");
         EXPECT_GT(std::count(astrAfter.begin(), astrAfter.end(), "Definitions"), 0) << c.pszName;
         EXPECT_FALSE(pFrame->GetView()->m_aDXSpotTopics.empty()) << c.pszName;
@@ -91,7 +99,8 @@ TEST(DeferredStart, AHiddenRibbonPageIsLaidOutWhenChosenAsAFullLayoutWould)
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     CMainFrame* pFrame = guitest::StartProgram();
     ASSERT_NE(pFrame, nullptr);
-    guitest::RunFor(100);
+    // Laid out and painted once.
+    ASSERT_TRUE(tvtest::PaintNow(pFrame->GetView()->GetMap()->GetWindow()));
     CMyMFCRibbonBar* pBar = pFrame->GetRibbonBar();
     ASSERT_GT(pBar->GetPageCount(), 1u);
     auto panelRects = [](wxRibbonPage* pPage) {
@@ -106,7 +115,7 @@ TEST(DeferredStart, AHiddenRibbonPageIsLaidOutWhenChosenAsAFullLayoutWould)
         const std::string strPage = pPage->GetLabel().utf8_string();
         EXPECT_TRUE(pPage->IsLayoutPending()) << strPage;
         pBar->SetActivePage(n);
-        guitest::RunFor(50);
+        EXPECT_TRUE(guitest::PaintedOnScreen(pPage)) << strPage; // after the layout that placed its panels
         EXPECT_FALSE(pPage->IsLayoutPending()) << strPage;
         const std::vector<wxRect> arcShown = panelRects(pPage);
         pPage->wxRibbonPage::Realize();
@@ -164,7 +173,8 @@ TEST(DeferredStart, AHiddenTabIsMadeWhenFirstShownWithItsCommandsStates)
     EXPECT_GT(nMade, 0u);
     EXPECT_GT(nStates, 0);
     pBar->SetActivePage(static_cast<size_t>(0));
-    guitest::RunFor(100);
+    // A size the tabs' making changed would be laid out before this paint.
+    EXPECT_TRUE(tvtest::PaintNow(pFrame->GetView()->GetMap()->GetWindow()));
     EXPECT_EQ(pBar->GetSize(), sizeBar);
     EXPECT_EQ(pFrame->GetView()->GetMap()->GetWindow()->GetSize(), sizeMap);
     guitest::StopProgram();

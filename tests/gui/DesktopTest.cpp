@@ -53,6 +53,24 @@ protected:
     // A point of the map window on the screen.
     wxPoint OnMap(int x, int y) const { return m_pMap->ClientToScreen(wxPoint(x, y)); }
 
+    // Moves the pointer to (x, y) of the map and runs the event loop until
+    // the map has had the motion there: what the X server sent it before
+    // has been handled then.
+    bool MoveOnMap(int x, int y)
+    {
+        // (A move to where the pointer is sends nothing.)
+        if (wxGetMousePosition() == OnMap(x, y) && !MoveOnMap(x + 1, y)) return false;
+        bool bThere = false;
+        auto onMotion = [&](wxMouseEvent& e) {
+            bThere |= e.GetPosition() == wxPoint(x, y);
+            e.Skip();
+        };
+        m_pMap->Bind(wxEVT_MOTION, onMotion);
+        const bool bOk = m_sim.MouseMove(OnMap(x, y)) && guitest::RunUntil([&] { return bThere; });
+        m_pMap->Unbind(wxEVT_MOTION, onMotion);
+        return bOk;
+    }
+
     // Shows the ribbon tab that holds pWnd and waits until pWnd has been
     // painted there (after the layout that placed it, so a real click finds
     // it where it stands).
@@ -147,9 +165,12 @@ TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
     wxMenu* pOpened = nullptr;
     std::set<wxString> setLabels;
     bool bBordersChecked = false, bBordersCheckable = false;
-    // While the menu is up: its items as the user sees them, then Escape.
+    // Once the menu is on the screen (it holds the pointer and the keys
+    // then): its items as the user sees them, then Escape.
     wxTimer closer;
     closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (OpenMenus().empty()) return;
+        closer.Stop();
         setLabels = TopLevelLabels(*pOpened);
         for (wxMenuItem* pItem : pOpened->GetMenuItems())
             if (pItem->GetItemLabelText() == "Borders") {
@@ -161,7 +182,7 @@ TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
     auto onOpen = [&](wxMenuEvent& e) {
         if (!pOpened && e.GetMenu()) {
             pOpened = e.GetMenu();
-            closer.StartOnce(300);
+            closer.Start(20);
         }
         e.Skip();
     };
@@ -169,10 +190,9 @@ TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
     m_pFrame->GetView()->Bind(wxEVT_MENU_OPEN, onOpen);
     const bool bBorders = wxGetApp().m_options.m_standard.bBorders;
 
-    m_sim.MouseMove(OnMap(400, 300));
-    guitest::RunFor(100);
+    ASSERT_TRUE(MoveOnMap(400, 300));
     m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(guitest::RunUntil([&] { return !setLabels.empty(); }, 10000)) << "no menu opened";
+    ASSERT_TRUE(guitest::RunUntil([&] { return !setLabels.empty(); })) << "no menu opened";
     EXPECT_EQ(pOpened, m_pMap->GetContextMenu());
     for (const char* psz : {"Appearance", "Show Cursor", "Centre", "Full screen", "Layout", "Borders", "Clock", "Zones",
                             "Reset", "Close program"})
@@ -180,7 +200,7 @@ TEST_F(DesktopTest, ARealRightClickOpensTheMapMenu)
     EXPECT_FALSE(setLabels.count("Cut"));
     EXPECT_TRUE(bBordersCheckable);
     EXPECT_EQ(bBordersChecked, bBorders);
-    guitest::RunFor(500);
+    EXPECT_TRUE(guitest::RunUntil([] { return OpenMenus().empty(); })) << "the menu did not close";
 }
 
 // One notch of a real wheel zooms one step of the zoom table; after a click
@@ -194,21 +214,22 @@ TEST_F(DesktopTest, TheWheelAndTheKeysZoomInTheTableSteps)
     const auto steps = GetZoomPercentSteps();
     auto step = [&] { return NearestZoomStep(steps, options.m_standard.nZoom); };
     const int nStart = step();
-    m_sim.MouseMove(OnMap(500, 300));
-    guitest::RunFor(100);
+    ASSERT_TRUE(MoveOnMap(500, 300));
     tvtest::CChildProcess wheel;
     ASSERT_TRUE(wheel.Start({strXdotool, "click", "4"}));
-    ASSERT_TRUE(guitest::RunUntil([&] { return step() != nStart; }, 5000)) << "the wheel did not zoom";
-    guitest::RunFor(300);
+    ASSERT_TRUE(guitest::RunUntil([&] { return step() != nStart; })) << "the wheel did not zoom";
+    // The notch's events came from the X server before a motion sent now:
+    // once the map has had that, all of them have been handled.
+    ASSERT_TRUE(MoveOnMap(501, 300));
     EXPECT_EQ(step(), nStart + 1) << "one notch, one step";
     EXPECT_EQ(m_pFrame->GetSliderPos(ID_SLIDER_ZOOM), nStart + 1);
 
     m_sim.MouseClick();
-    guitest::RunFor(200);
+    ASSERT_TRUE(guitest::RunUntil([&] { return wxWindow::FindFocus() == m_pMap; })) << "the click left no focus";
     m_sim.Char('+', wxMOD_SHIFT);
-    EXPECT_TRUE(guitest::RunUntil([&] { return step() == nStart + 2; }, 5000)) << "'+' did not zoom in";
+    EXPECT_TRUE(guitest::RunUntil([&] { return step() == nStart + 2; })) << "'+' did not zoom in";
     m_sim.Char('-');
-    EXPECT_TRUE(guitest::RunUntil([&] { return step() == nStart + 1; }, 5000)) << "'-' did not zoom out";
+    EXPECT_TRUE(guitest::RunUntil([&] { return step() == nStart + 1; })) << "'-' did not zoom out";
     EXPECT_EQ(m_pFrame->GetSliderPos(ID_SLIDER_ZOOM), nStart + 1);
 }
 
@@ -229,15 +250,12 @@ TEST_F(DesktopTest, ADragAfterTheFirstZoomPansByTheDraggedPixels)
     // when the view is taller than 2:1, as beside the station tiles).
     const double dDegPerPixel = core.m_viewport.dLonSpan / core.m_rcMap.Width();
 
-    m_sim.MouseMove(OnMap(500, 300));
-    guitest::RunFor(100);
+    ASSERT_TRUE(MoveOnMap(500, 300));
     m_sim.MouseDown();
-    for (int dx = 20; dx <= 200; dx += 20) {
-        m_sim.MouseMove(OnMap(500 + dx, 300));
-        guitest::RunFor(30);
-    }
+    for (int dx = 20; dx <= 200; dx += 20)
+        ASSERT_TRUE(MoveOnMap(500 + dx, 300)) << dx;
     m_sim.MouseUp();
-    ASSERT_TRUE(guitest::RunUntil([&] { return !core.m_bDragging && options.m_scroll.dLon != 0.0; }, 5000));
+    ASSERT_TRUE(guitest::RunUntil([&] { return !core.m_bDragging && options.m_scroll.dLon != 0.0; }));
     ASSERT_TRUE(tvtest::PaintNow(m_pMap)); // the viewport after the drag
     EXPECT_NEAR(core.m_viewport.dCentreLat, dLat0, 0.5) << "the view jumped north or south";
     EXPECT_NEAR(WrapLongitude180(dLon0 - core.m_viewport.dCentreLon), 200 * dDegPerPixel, 3 * dDegPerPixel);
@@ -260,7 +278,7 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
             const wxRect rc = e.pButtonBar->GetItemRect(row.nId);
             const wxString strLabel = wxString::FromUTF8(row.pszLabel);
             EXPECT_GE(rc.width, dcMeasure.GetTextExtent(strLabel).x) << row.pszLabel << " is cut";
-            EXPECT_TRUE(guitest::RunUntil([&] { return pArt->GetDrawnState(strLabel) >= 0; }, 3000))
+            EXPECT_TRUE(guitest::RunUntil([&] { return pArt->GetDrawnState(strLabel) >= 0; }))
                 << row.pszLabel << " was not painted";
             // Not cut by its panel: the whole button lies in its bar.
             const wxSize sizeBar = e.pButtonBar->GetClientSize();
@@ -283,18 +301,16 @@ TEST_F(DesktopTest, SmallButtonsArePaintedAndTogglesShowTheirState)
     for (int i = 0; i < 2; ++i) {
         m_pFrame->SendCommand(32780);
         const bool bOn = options.m_standard.bBorders;
-        EXPECT_TRUE(guitest::RunUntil(
-            [&] {
-                const long n = drawn();
-                return n >= 0 && ((n & wxRIBBON_BUTTONBAR_BUTTON_TOGGLED) != 0) == bOn;
-            },
-            5000))
-            << "Borders " << (bOn ? "on" : "off");
+        EXPECT_TRUE(guitest::RunUntil([&] {
+            const long n = drawn();
+            return n >= 0 && ((n & wxRIBBON_BUTTONBAR_BUTTON_TOGGLED) != 0) == bOn;
+        })) << "Borders "
+            << (bOn ? "on" : "off");
         EXPECT_EQ((drawn() & wxRIBBON_BUTTONBAR_BUTTON_NORMAL_ACTIVE) != 0, bOn) << "pressed while on";
     }
     // On the azimuthal map the flat-map layers are disabled.
     m_pFrame->SendCommand(ID_GREAT_CIRCLE);
-    EXPECT_TRUE(guitest::RunUntil([&] { return (drawn() & wxRIBBON_BUTTONBAR_BUTTON_DISABLED) != 0; }, 5000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return (drawn() & wxRIBBON_BUTTONBAR_BUTTON_DISABLED) != 0; }));
 }
 
 // On a busy machine a real right-click's menu is painted at once: its popup
@@ -322,8 +338,7 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
     guitest::RunFor(500);
 
     // The menu is closed (Escape) soon after its first draw, or when it was
-    // not drawn in a time that only a hang takes.
-    constexpr int kHangMs = 120000;
+    // not drawn within the limit of what must come (support/Waits.h).
     struct SDrawn {
         std::chrono::steady_clock::time_point tOpened, tDrawn;
         bool bOpened = false, bDrawn = false, bClosedUndrawn = false;
@@ -344,6 +359,7 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
                                        pDrawn->bDrawn = true;
                                        pDrawn->nPassesAtDraw = pDrawn->pCore->GetPassPaints();
                                        pDrawn->bRecalcDueAtDraw = pDrawn->pCore->m_bRecalc;
+                                       // Not a wait: how long the drawn menu stays up.
                                        pDrawn->closer.StartOnce(200);
                                    }
                                    return FALSE;
@@ -359,18 +375,19 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
             drawn.bOpened = true;
             drawn.nPassesAtOpen = m_pMap->GetCore().GetPassPaints();
             m_pMap->RequestRecalc(); // the map's periodic work falls due now
-            drawn.closer.StartOnce(kHangMs);
+            drawn.closer.StartOnce(tvtest::kMustComeMs);
         }
         e.Skip();
     });
 
-    m_sim.MouseMove(OnMap(400, 300));
-    guitest::RunFor(100);
+    ASSERT_TRUE(MoveOnMap(400, 300));
     const auto tClick = std::chrono::steady_clock::now();
     m_sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    // The menu runs its own loop while it is open: this returns once it closed.
-    const bool bClosed = guitest::RunUntil(
-        [&] { return drawn.bOpened && (!pMenu->m_menu || !gtk_widget_get_visible(pMenu->m_menu)); }, kHangMs + 60000);
+    // The menu runs its own loop while it is open: this returns once it
+    // closed (the condition is asked before the limit, which only counts
+    // when no menu opened).
+    const bool bClosed =
+        guitest::RunUntil([&] { return drawn.bOpened && (!pMenu->m_menu || !gtk_widget_get_visible(pMenu->m_menu)); });
     g_signal_handler_disconnect(pPopup, nHandler);
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
@@ -385,7 +402,7 @@ TEST_F(DesktopTest, APopupMenuIsPaintedAtOnceOnABusyMachine)
     EXPECT_EQ(drawn.nPassesAtDraw, drawn.nPassesAtOpen) << "the map ran a pass before the menu was drawn";
     EXPECT_TRUE(drawn.bRecalcDueAtDraw) << "the recalculation ran before the menu was drawn";
     // Once the menu has closed, the held recalculation runs.
-    EXPECT_TRUE(guitest::RunUntil([&] { return m_pMap->GetCore().GetPassPaints() > drawn.nPassesAtOpen; }, kHangMs));
+    EXPECT_TRUE(guitest::RunUntil([&] { return m_pMap->GetCore().GetPassPaints() > drawn.nPassesAtOpen; }));
     guitest::RunFor(300);
 }
 
@@ -398,7 +415,8 @@ TEST_F(DesktopTest, MenuButtonsOpenTheirMenuWhereverClicked)
     if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     // Clicks at ptClick; while menus are open, fnOpen(menus) may act (point
     // at an item) and returns true once they are as expected: they are then
-    // closed with Escape, one per menu (or from here 10 s after the click).
+    // closed with Escape, one per menu (or from here when they were not so
+    // within the limit of what must come).
     // The menus last seen open.
     auto clickForMenus = [&](wxPoint ptClick, const std::function<bool(const std::vector<SOpenMenu>&)>& fnOpen) {
         std::vector<SOpenMenu> aSeen;
@@ -409,7 +427,7 @@ TEST_F(DesktopTest, MenuButtonsOpenTheirMenuWhereverClicked)
             const std::vector<SOpenMenu> aMenus = OpenMenus();
             if (aMenus.empty() || bClosing) return;
             aSeen = aMenus;
-            if (guitest::MsSince(tClick) > 10000) {
+            if (guitest::MsSince(tClick) > tvtest::kMustComeMs) {
                 bClosing = true;
                 CModalDialogs::CloseMenus();
                 return;
@@ -420,15 +438,14 @@ TEST_F(DesktopTest, MenuButtonsOpenTheirMenuWhereverClicked)
                 m_sim.Char(WXK_ESCAPE);
         });
         poll.Start(50);
-        m_sim.MouseMove(ptClick);
-        guitest::RunFor(100);
+        EXPECT_TRUE(guitest::MovePointer(m_sim, ptClick));
         tClick = std::chrono::steady_clock::now();
         m_sim.MouseClick();
         // A menu runs a loop of its own: this returns once it closed.
-        guitest::RunUntil([&] { return bClosing && OpenMenus().empty(); }, 10000);
+        guitest::RunUntil([&] { return bClosing && OpenMenus().empty(); });
         poll.Stop();
         if (!OpenMenus().empty()) CModalDialogs::CloseMenus();
-        guitest::RunFor(100);
+        EXPECT_TRUE(guitest::RunUntil([] { return OpenMenus().empty(); })) << "a menu did not close";
         return aSeen;
     };
 

@@ -135,6 +135,24 @@ bool ScreenShows(wxWindow* pWnd, wxPoint pt, const wxColour& colour)
     return bOk;
 }
 
+// Ends a dialog with nResult once it runs modally (asked every 20 ms: a
+// timer runs only in a running loop, the dialog's own once it is modal).
+class CAnswerWhenModal {
+public:
+    CAnswerWhenModal(wxDialog& dlg, int nResult)
+    {
+        m_timer.Bind(wxEVT_TIMER, [this, &dlg, nResult](wxTimerEvent&) {
+            if (!dlg.IsModal()) return;
+            m_timer.Stop();
+            dlg.EndModal(nResult);
+        });
+        m_timer.Start(20);
+    }
+
+private:
+    wxTimer m_timer;
+};
+
 class DialogControlsTest : public tvtest::CWxTestSuite {
 protected:
     void SetUp() override
@@ -150,8 +168,8 @@ protected:
                         i);
         m_pDlg->m_pCities->RowsChanged();
         m_pDlg->Show();
-        guitest::RunUntil([this] { return m_pDlg->IsShownOnScreen(); });
-        guitest::RunFor(50);
+        EXPECT_TRUE(guitest::RunUntil([this] { return m_pDlg->IsShownOnScreen(); }));
+        EXPECT_TRUE(guitest::PaintedOnScreen(m_pDlg));
     }
     void TearDown() override
     {
@@ -446,9 +464,7 @@ TEST_F(DialogControlsTest, FileDialogsKeepThePathOnlyAfterOk)
     for (int nResult : {wxID_CANCEL, wxID_OK}) {
         CMyFileDialogSave dlg(m_pDlg, "Save the list", (dir / "list.txt").string(), "Text (*.txt)|*.txt");
         dlg.m_strPath = "before";
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { dlg.EndModal(nResult); });
-        timer.StartOnce(300);
+        const CAnswerWhenModal answer(dlg, nResult);
         EXPECT_EQ(dlg.ShowModal(), nResult);
         if (nResult == wxID_OK)
             EXPECT_EQ(dlg.m_strPath, dlg.GetPath().utf8_string());
@@ -456,9 +472,7 @@ TEST_F(DialogControlsTest, FileDialogsKeepThePathOnlyAfterOk)
             EXPECT_EQ(dlg.m_strPath, "before");
     }
     CMyFileDialogOpen open(m_pDlg, "Open a map", (dir / "map.png").string(), "Images|*.png");
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { open.EndModal(wxID_OK); });
-    timer.StartOnce(300);
+    const CAnswerWhenModal answer(open, wxID_OK);
     EXPECT_EQ(open.ShowModal(), wxID_OK);
     EXPECT_EQ(open.m_strPath, open.GetPath().utf8_string());
 }
@@ -495,7 +509,7 @@ TEST_F(DialogControlsTest, PictureOfTheDialog)
     m_pDlg->m_pCities->SetHighlightRow(3);
     m_pDlg->m_pCombo->AddStrings({"Solid", "3D"});
     m_pDlg->m_pCombo->SelectByItemData(0);
-    guitest::RunFor(200);
+    EXPECT_TRUE(guitest::PaintedOnScreen(m_pDlg));
     const wxImage shot = guitest::GrabScreen(wxRect(m_pDlg->ClientToScreen(wxPoint(0, 0)), m_pDlg->GetClientSize()));
     EXPECT_TRUE(shot.SaveFile(wxString((tvtest::OutputDir() / "dialog_controls.png").string()), wxBITMAP_TYPE_PNG));
 }

@@ -88,7 +88,7 @@ TEST_F(RibbonTextTest, EveryPanelIsAsWideAsItsNameAndHoldsItsControlsWhole)
         wxRibbonPage* pPage = pBar->FindPage(wxString::FromUTF8(strTab));
         if (!pPage) continue;
         pBar->SetActivePage(pPage);
-        guitest::RunFor(50);
+        EXPECT_TRUE(guitest::PaintedOnScreen(pPage)) << strTab; // after the layout that placed its panels
         for (wxRibbonPanel* pPanel : CMyMFCRibbonBar::GetPanels(pPage)) {
             if (pPanel->IsMinimised()) continue;
             ++nPanels;

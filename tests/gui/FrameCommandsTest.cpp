@@ -238,8 +238,14 @@ TEST_F(FrameCommandsTest, WhatTheDesktopCannotOpenIsShownInABoxWithTheReason)
             bLogged |= str.find("Could not open \"" + c.strTarget + "\"") != std::string::npos;
         EXPECT_TRUE(bLogged) << c.nId;
     }
-    // One box for each failure.
-    guitest::RunFor(200);
+    // One box for each failure: a second box of the last one would come
+    // before the box of a later command's failure.
+    m_pFrame->SendCommand(aCases[0].nId);
+    ASSERT_TRUE(guitest::RunUntil([&] { return boxes.m_aBoxes.size() > nBoxes; }));
+    EXPECT_EQ(boxes.m_aBoxes[nBoxes].strCaption, aCases[0].strCaption);
+    EXPECT_NE(boxes.m_aBoxes[nBoxes].strText.find("\"" + aCases[0].strTarget + "\""), std::string::npos)
+        << boxes.m_aBoxes[nBoxes].strText;
+    ++nBoxes;
     EXPECT_EQ(boxes.m_aBoxes.size(), nBoxes);
 }
 

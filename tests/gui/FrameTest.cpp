@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -119,51 +120,63 @@ TEST_F(FrameTest, AnOptionChangeMarksTheCaptionAndSavesTheLayoutOneSecondLater)
     const std::string strBefore = ReadFile(layout);
     EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle());
 
-    // Two changes through the projection command, 300 ms apart. A loaded
-    // machine may run the loop late, so "not saved yet" is checked only while
-    // less than the second has passed since the last change.
-    // The mark comes with the posted change message, which a loaded machine
-    // may deliver late: wait for it (but not past the save).
-    auto marked = [&] { return m_pFrame->GetTitle().EndsWith("*"); };
-    auto tChange = std::chrono::steady_clock::now();
-    const auto tFirst = tChange;
+    // Each run of the save's timer: when, and the caption and the file as
+    // the save found them (this handler, bound after the frame's, runs
+    // before it).
+    struct SSaveRun {
+        std::chrono::steady_clock::time_point t;
+        wxString strTitle;
+        std::string strFile;
+    };
+    std::vector<SSaveRun> aRuns;
+    auto onSave = [&](wxTimerEvent& event) {
+        aRuns.push_back({std::chrono::steady_clock::now(), m_pFrame->GetTitle(), ReadFile(layout)});
+        event.Skip();
+    };
+    m_pFrame->Bind(wxEVT_TIMER, onSave, CMainFrame::TIMER_SAVE_OPTIONS);
+
+    // Two changes through the projection command, 300 ms apart. The frame
+    // hears of a change through a posted message: handled here at once
+    // (the loop, and so the save's timer, does not run meanwhile), it marks
+    // the caption and saves nothing yet.
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
-    bool bMarked = guitest::RunUntil(marked, 900);
-    if (guitest::MsSince(tChange) < 900) {
-        EXPECT_TRUE(bMarked);
-        EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");
-        EXPECT_EQ(ReadFile(layout), strBefore);
-    }
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*");
+    EXPECT_EQ(ReadFile(layout), strBefore);
+    EXPECT_TRUE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));
     RunFor(300);
     const guitest::CMainLoopProbe probe;
-    tChange = std::chrono::steady_clock::now();
+    const std::string strBeforeSecond = ReadFile(layout);
+    const auto tChange = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_GREAT_CIRCLE));
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STANDARD));
-    bMarked = guitest::RunUntil(marked, 900);
-    RunFor(100);
-    // Only while the first change's own second has not run out either (a
-    // loaded machine may stretch the 300 ms past it).
-    if (guitest::MsSince(tChange) < 900 && guitest::MsSince(tFirst) < 900) {
-        EXPECT_TRUE(bMarked);
-        EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*"); // one mark only
-        EXPECT_EQ(ReadFile(layout), strBefore);                            // not yet saved
-    }
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(m_pFrame->GetTitle(), CMainFrame::GetBaseTitle() + "*"); // one mark only
+    EXPECT_EQ(ReadFile(layout), strBeforeSecond);                      // not yet saved
     EXPECT_EQ(options.m_map.nProjection, 1);
     EXPECT_EQ(m_pFrame->GetView()->GetMap()->GetProjection(), 1);
 
     // About a second after the last change, never sooner: the file holds it
-    // and the mark is gone (a loaded machine may not even have marked it yet).
-    EXPECT_TRUE(guitest::RunUntil(
-        [&] {
-            return ReadFile(layout).find("m_map.nProjection=\"1\"") != std::string::npos &&
-                   m_pFrame->GetTitle() == CMainFrame::GetBaseTitle();
-        },
-        60000));
+    // and the mark is gone.
+    EXPECT_TRUE(guitest::RunUntil([&] {
+        return ReadFile(layout).find("m_map.nProjection=\"1\"") != std::string::npos &&
+               m_pFrame->GetTitle() == CMainFrame::GetBaseTitle();
+    }));
+    m_pFrame->Unbind(wxEVT_TIMER, onSave, CMainFrame::TIMER_SAVE_OPTIONS);
+    // The first save found the change marked and the file as it was (a
+    // loaded machine that held the loop past the first change's second may
+    // have saved that one first: the last save is the second change's).
+    ASSERT_FALSE(aRuns.empty());
+    EXPECT_EQ(aRuns.front().strTitle, CMainFrame::GetBaseTitle() + "*");
+    EXPECT_EQ(aRuns.front().strFile, strBefore);
+    EXPECT_EQ(aRuns.back().strTitle, CMainFrame::GetBaseTitle() + "*");
     // GLib reckons a timer from the time its loop iteration began, so a
     // busy iteration (the map's recalculation on a loaded machine) can bring
     // it forward by as much as the loop was held.
-    EXPECT_GE(guitest::MsSince(tChange), 900 - probe.GetLongestMs()) << "the loop was held up to "
-                                                                      << probe.GetLongestMs() << " ms";
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    EXPECT_GE(duration_cast<milliseconds>(aRuns.back().t - tChange).count(), 900 - probe.GetLongestMs())
+        << "the loop was held up to " << probe.GetLongestMs() << " ms";
     const std::string strAfter = ReadFile(layout);
     EXPECT_NE(strAfter.find("m_map.nProjection=\"1\""), std::string::npos);
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_SAVE_OPTIONS));
@@ -272,11 +285,7 @@ TEST_F(FrameTest, WorkersRunAfterStartAndTheDownloadTimersFollowTheOptions)
     const int nWidth = m_pFrame->GetView()->GetClientSize().x;
     EXPECT_EQ(m_pFrame->GetView()->GetBackgroundPeriodMs(), static_cast<int>(86400.0 / std::max(nWidth, 100)) * 500);
 
-    m_pFrame->Close(true);
-    for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
-        RunFor(20);
-        wxTheApp->ProcessIdle(); // destroys the closed frame
-    }
+    EXPECT_TRUE(guitest::CloseMainFrame());
     EXPECT_EQ(wxGetApp().GetMainFrame(), nullptr);
 }
 
@@ -313,18 +322,15 @@ TEST_F(FrameTest, DownloadCyclesEndAtTheFirstExpiryAfterTheirLayerIsTurnedOff)
 
 TEST_F(FrameTest, WorkersPostToTheFrameAndTheViewTakesItsMessages)
 {
-    // A log line and a sent message from another thread.
-    std::thread worker([this] {
+    // A log line and a sent message from another thread (the sent one
+    // returns once the frame has handled it).
+    std::atomic<bool> bSent{false};
+    std::thread worker([this, &bSent] {
         m_pFrame->PostMessage({tvmsg::Terravane::nMsgLogfile, 0, 0, "Tester", "posted line", {}});
         EXPECT_TRUE(m_pFrame->SendMessage({tvmsg::Terravane::nMsgLogfile, 0, 0, "Tester", "sent line", {}}));
+        bSent = true;
     });
-    for (int i = 0; i < 100; ++i) {
-        RunFor(20);
-        bool bFound = false;
-        for (const std::string& str : CAppLog::Get().GetLines())
-            bFound |= str.find("Tester> sent line") != std::string::npos;
-        if (bFound) break;
-    }
+    EXPECT_TRUE(guitest::RunUntil([&] { return bSent.load(); })) << "the sent message was not handled";
     worker.join();
     std::string strLog;
     for (const std::string& str : CAppLog::Get().GetLines())
@@ -407,7 +413,7 @@ TEST_F(FrameTest, AFailedSaveKeepsTheChangeTellsTheUserOnceAndIsRetried)
     EXPECT_EQ(CountNoticesShown("The layout"), nNoticesBefore + 1) << "one notice for a run of failures";
 
     SetWriteFailureForTests(0);
-    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }, 60000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetTitle().EndsWith("*"); }));
     EXPECT_NE(ReadFile(layout).find("m_map.nProjection=\"" + std::to_string(nProjection) + "\""), std::string::npos);
 }
 
@@ -433,12 +439,13 @@ TEST_F(FrameTest, AFailedSettingsSaveIsToldOnceAndRetried)
     std::string strError;
     EXPECT_FALSE(store.Flush(&strError));
     EXPECT_NE(strError.find("Read-only file system"), std::string::npos) << strError;
-    wxTheApp->ProcessPendingEvents(); // a report the store's flush queued
-    guitest::RunFor(50);
+    // The report the store's flush queued, and what the frame had queued
+    // before it.
+    EXPECT_TRUE(guitest::HandleQueued(m_pFrame));
     EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore + 1) << "one notice for a run of failures";
 
     SetWriteFailureForTests(0);
-    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetSettingsSave().HasFailed(); }, 60000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return !m_pFrame->GetSettingsSave().HasFailed(); }));
     EXPECT_NE(ReadFile(store.GetFile()).find("Locator_Value\tJO32"), std::string::npos);
 }
 
@@ -461,8 +468,7 @@ TEST_F(FrameTest, AFailedSaveIsToldOnlyWhenAChangeOfTheUsersWaits)
     SetWriteFailureForTests(ELOOP);
     store.WriteRecord("DXSpotsTotal", std::int64_t{99});
     EXPECT_FALSE(store.Flush());
-    wxTheApp->ProcessPendingEvents(); // the report the flush queued
-    guitest::RunFor(50);
+    EXPECT_TRUE(guitest::HandleQueued(m_pFrame)); // the report the flush queued
     EXPECT_FALSE(guard.HasFailed());
     EXPECT_EQ(CountNoticesShown("The settings"), nNoticesBefore);
     EXPECT_FALSE(guard.SaveAtClose(fnSettings, "Settings"));
@@ -475,7 +481,7 @@ TEST_F(FrameTest, AFailedSaveIsToldOnlyWhenAChangeOfTheUsersWaits)
     EXPECT_EQ(nAsked, 1);
 
     SetWriteFailureForTests(0);
-    EXPECT_TRUE(guitest::RunUntil([&] { return !guard.HasFailed(); }, 60000));
+    EXPECT_TRUE(guitest::RunUntil([&] { return !guard.HasFailed(); }));
     EXPECT_NE(ReadFile(store.GetFile()).find("Locator_Value\tJO33"), std::string::npos);
 }
 

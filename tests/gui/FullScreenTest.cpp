@@ -110,7 +110,7 @@ TEST_F(FullScreenKeysTest, CtrlLAndEscapeWorkAfterAClickOnARibbonCheckBox)
     for (wxWindow* p = pUtc; p; p = p->GetParent())
         if (auto* pPage = dynamic_cast<wxRibbonPage*>(p)) m_pFrame->GetRibbonBar()->SetActivePage(pPage);
     ASSERT_TRUE(guitest::RunUntil([&] { return pUtc->IsShownOnScreen(); }));
-    guitest::RunFor(200);
+    ASSERT_TRUE(guitest::PaintedOnScreen(pUtc)); // after the layout that placed it
 
     // Two real clicks: the box is as it was and has the focus.
     const bool bUtc = pUtc->GetValue();
@@ -123,8 +123,7 @@ TEST_F(FullScreenKeysTest, CtrlLAndEscapeWorkAfterAClickOnARibbonCheckBox)
     // The pointer on the map, as a person moves it there.
     auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
     ASSERT_NE(pMap, nullptr);
-    m_sim.MouseMove(pMap->ClientToScreen(wxPoint(400, 300)));
-    guitest::RunFor(100);
+    ASSERT_TRUE(guitest::MovePointer(m_sim, pMap->ClientToScreen(wxPoint(400, 300))));
 
     ASSERT_TRUE(PressUntil('l', wxMOD_CONTROL, true)) << "Ctrl+L did not enter full screen";
     EXPECT_FALSE(m_pFrame->GetRibbonBar()->IsShown());

@@ -46,4 +46,22 @@ wxImage GrabScreen(const wxRect& rc)
     return image;
 }
 
+bool PaintedOnScreen(wxWindow* pWnd)
+{
+    if (!pWnd) return false;
+    wxTheApp->ProcessIdle();
+    // GTK paints a top-level window and all in it in one cycle of its frame
+    // clock; the cycle's end comes after the paint of what was asked.
+    GtkWidget* pTop = gtk_widget_get_toplevel(pWnd->GetHandle());
+    GdkFrameClock* pClock = pTop ? gtk_widget_get_frame_clock(pTop) : nullptr;
+    if (!pClock) return false;
+    int nPaints = 0; // the handler goes before this does
+    const gulong nHandler =
+        g_signal_connect_swapped(pClock, "after-paint", G_CALLBACK(+[](int* pn) { ++*pn; }), &nPaints);
+    pWnd->Refresh();
+    const bool bPainted = RunUntil([&] { return nPaints > 0; });
+    g_signal_handler_disconnect(pClock, nHandler);
+    return bPainted;
+}
+
 } // namespace guitest

@@ -14,8 +14,11 @@
 #include <wx/init.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,13 +100,26 @@ inline CMainFrame* StartProgram(bool bSettled = true)
     static char szName[] = "test_gui";
     static char* argv[] = {szName, nullptr};
     int argc = 1;
-    // The close waits for a worker as long as the sanitizers on a busy
-    // machine may need; one that never stops fails this process rather
+    // The close waits for a worker as long as anything that must come
+    // (support/Waits.h); one that never stops fails this process rather
     // than ending it with the status of a pass.
-    CMainFrame::SetWorkerStopLimits(120000, kHungWorkerExitStatus);
+    CMainFrame::SetWorkerStopLimits(tvtest::kMustComeMs, kHungWorkerExitStatus);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return nullptr;
     if (bSettled) wxGetApp().FinishStart();
     return wxGetApp().GetMainFrame();
+}
+
+// Closes the program's frame and runs the event loop until the close has
+// run to its end (the idle time after it destroys the frame); true once the
+// program has no frame left.
+inline bool CloseMainFrame()
+{
+    if (CMainFrame* pFrame = wxGetApp().GetMainFrame()) pFrame->Close(true);
+    return RunUntil([] {
+        if (!wxGetApp().GetMainFrame()) return true;
+        wxTheApp->ProcessIdle(); // destroys the closed frame
+        return !wxGetApp().GetMainFrame();
+    });
 }
 
 // Closes the program's frame, lets the close run to its end, and stops the
@@ -112,11 +128,7 @@ inline void StopProgram()
 {
     if (!wxTheApp) return;
     if (wxGetApp().GetMainFrame()) {
-        wxGetApp().GetMainFrame()->Close(true);
-        for (int i = 0; i < 100 && wxGetApp().GetMainFrame(); ++i) {
-            RunFor(20);
-            wxTheApp->ProcessIdle();
-        }
+        EXPECT_TRUE(CloseMainFrame()) << "the frame's close did not end";
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
@@ -169,12 +181,34 @@ protected:
 // first one's pixels.
 wxImage GrabScreen(const wxRect& rc);
 
+// Lets the idle work of the windows run (a list lays its rows out then),
+// asks the window to be painted again and runs the event loop until its
+// top-level window has had a paint since: the X server then shows it as it
+// is now. False when that did not come (a window that is not shown).
+bool PaintedOnScreen(wxWindow* pWnd);
+
+// Moves the pointer to pt (screen coordinates) as a person would and runs
+// the event loop until the X server has it there.
+inline bool MovePointer(wxUIActionSimulator& sim, const wxPoint& pt)
+{
+    return sim.MouseMove(pt) && RunUntil([&] { return wxGetMousePosition() == pt; });
+}
+
+// Runs the event loop until a call queued now on pHandler has been made:
+// whatever was queued on it before has been handled then.
+inline bool HandleQueued(wxEvtHandler* pHandler)
+{
+    auto pbDone = std::make_shared<bool>(false); // the call may come after a failed wait
+    pHandler->CallAfter([pbDone] { *pbDone = true; });
+    return RunUntil([&] { return *pbDone; });
+}
+
 // Saves a window as a person sees it on the shared screen (raised first) as
 // a PNG file; true when the file was written.
 inline bool SaveWindowPicture(wxWindow* pWnd, const std::filesystem::path& path)
 {
     pWnd->Raise();
-    RunFor(300);
+    if (!PaintedOnScreen(pWnd)) return false;
     const wxImage image = GrabScreen(wxRect(pWnd->ClientToScreen(wxPoint(0, 0)), pWnd->GetClientSize()));
     return image.IsOk() && image.SaveFile(wxString(path.string()), wxBITMAP_TYPE_PNG);
 }

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/Waits.h"
 
 namespace guitest {
 
@@ -34,18 +34,6 @@ std::string FindProgram(const char* pszName)
         nStart = nEnd + 1;
     }
     return {};
-}
-
-// Polls fnDone every 20 ms until it holds or nTimeoutMs have passed.
-template <class Fn>
-bool WaitFor(Fn fnDone, int nTimeoutMs)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (!fnDone()) {
-        if (std::chrono::steady_clock::now() >= tEnd) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 // The window manager announces itself on the root window.
@@ -70,20 +58,22 @@ bool WindowManagerRunning(const std::string& strDisplay)
     return bRunning;
 }
 
-// Where the threads of a process stand, from gdb when it is installed
-// (bounded to 20 s); an empty text without it.
+// Where the threads of a process stand, from gdb when it is installed; an
+// empty text without it. Asked once the test's time has run out, so gdb has
+// what is left of CTest's limit (20 of its 40 s beyond the run's): a gdb
+// slower than that only leaves the report without the stacks.
 std::string ThreadStacks(pid_t pid)
 {
     const std::string strGdb = FindProgram("gdb");
     if (strGdb.empty() || pid <= 0) return {};
     tvtest::CChildProcess gdb;
     if (!gdb.Start({strGdb, "-batch", "-nx", "-p", std::to_string(pid), "-ex", "thread apply all bt 30"})) return {};
-    WaitFor(
+    tvtest::WaitUntil(
         [&] {
             gdb.ReadAvailable();
             return gdb.AtEnd();
         },
-        20000);
+        std::chrono::seconds(20));
     std::string str;
     for (const std::string& strLine : gdb.Lines())
         if (strLine.rfind("#", 0) == 0 || strLine.rfind("Thread ", 0) == 0) str += strLine + "\n";
@@ -103,6 +93,13 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     // test (300 s): a test that hangs on the desktop is reported here, with
     // what it wrote and where its threads stood, before CTest kills it.
     const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(260);
+    // A part of the desktop's start waits as long as anything that must
+    // come, but never past the run's end.
+    auto startLimit = [&] {
+        return std::min<std::chrono::milliseconds>(
+            tvtest::kMustCome,
+            std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now()));
+    };
     const std::string strXvfb = FindProgram("Xvfb");
     const std::string strOpenbox = FindProgram("openbox");
     if (strXvfb.empty() || strOpenbox.empty()) GTEST_SKIP() << "Xvfb and openbox are needed for a private desktop";
@@ -115,12 +112,12 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     tvtest::CChildProcess xvfb;
     const std::string strScreen = std::to_string(nWidth) + "x" + std::to_string(nHeight) + "x24";
     ASSERT_TRUE(xvfb.Start({strXvfb, "-displayfd", "1", "-screen", "0", strScreen, "-nolisten", "tcp", "-noreset"}));
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(tvtest::WaitUntil(
         [&] {
             xvfb.ReadAvailable();
             return !xvfb.Lines().empty() || xvfb.AtEnd();
         },
-        20000))
+        startLimit()))
         << "the private X server did not start";
     ASSERT_FALSE(xvfb.Lines().empty()) << "the private X server did not start";
     const std::string strDisplay = ":" + xvfb.Lines().front();
@@ -133,7 +130,8 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     tvtest::CChildProcess openbox;
     ASSERT_TRUE(openbox.Start({strOpenbox, "--sm-disable"}));
     int nStarts = 1;
-    const bool bWindowManager = WaitFor(
+    const auto tOpenbox = std::chrono::steady_clock::now();
+    const bool bWindowManager = tvtest::WaitUntil(
         [&] {
             openbox.ReadAvailable();
             if (openbox.AtEnd() && nStarts < 3) {
@@ -142,7 +140,7 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
             }
             return WindowManagerRunning(strDisplay);
         },
-        40000);
+        startLimit());
     if (!bWindowManager) {
         // Both programs are there, so the test could have run: a skip here
         // would pass in silence what the test never checked.
@@ -150,7 +148,9 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
             setenv("DISPLAY", oldDisplay->c_str(), 1);
         else
             unsetenv("DISPLAY");
-        FAIL() << "openbox did not start on the private display within 40 s (started " << nStarts << " times)";
+        FAIL() << "openbox did not start on the private display within "
+               << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - tOpenbox).count()
+               << " s (started " << nStarts << " times)";
     }
 
     // The same test again, in a child process on that desktop.
@@ -168,12 +168,12 @@ void RunOnPrivateDesktop(int nWidth, int nHeight)
     ASSERT_TRUE(bStarted);
     const auto msLeft =
         std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now());
-    const bool bEnded = WaitFor(
+    const bool bEnded = tvtest::WaitUntil(
         [&] {
             test.ReadAvailable();
             return test.AtEnd();
         },
-        static_cast<int>(std::max<long long>(msLeft.count(), 1000)));
+        std::max(msLeft, std::chrono::milliseconds(1000)));
     std::string strStacks;
     if (!bEnded) strStacks = ThreadStacks(test.GetPid());
     std::string strOutput;

@@ -14,10 +14,7 @@ inline bool SaveScreenPicture(wxWindow* pWnd, const char* pszName)
 {
     pWnd->Show();
     pWnd->Raise();
-    guitest::RunUntil([&] { return pWnd->IsShownOnScreen(); });
-    pWnd->Refresh();
-    pWnd->Update();
-    guitest::RunFor(500);
+    if (!guitest::RunUntil([&] { return pWnd->IsShownOnScreen(); }) || !guitest::PaintedOnScreen(pWnd)) return false;
     const wxImage image = GrabScreen(wxRect(pWnd->ClientToScreen(wxPoint(0, 0)), pWnd->GetClientSize()));
     return image.IsOk() && image.SaveFile(wxString((tvtest::OutputDir() / pszName).string()), wxBITMAP_TYPE_PNG);
 }
