@@ -226,7 +226,9 @@ protected:
 TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
 {
     AllLayersOn();
-    guitest::RunFor(100);
+    // What the rebuild queued has run, and the update pass after it.
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
 
     // The ids the user can reach: the table's elements and the items of
     // every drop-down menu as it opens (also those added at run time).
@@ -326,13 +328,13 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
         m_pFrame->SendCommand(nId);
         SSnapshot after = Take();
         std::string strEffect = Effect(before, after);
-        // Some commands answer through a worker: give them a moment.
-        if (strEffect.empty() && guitest::RunUntil([&] { return !Effect(before, Take()).empty(); }, 60000))
+        // Some commands answer through a worker: wait for that.
+        if (strEffect.empty() && guitest::RunUntil([&] { return !Effect(before, Take()).empty(); }))
             strEffect = Effect(before, Take());
         EXPECT_FALSE(strEffect.empty()) << "command " << nId << " is enabled but does nothing";
         report << nId << " (" << strEffect << ") ";
         Undo(before);
-        guitest::RunFor(10);
+        wxTheApp->ProcessPendingEvents(); // what the undo queued, before the next command's snapshot
     }
     std::cout << "Walked " << setIds.size() << " commands: " << nEnabled << " enabled, " << nNotBuilt
               << " not built yet, " << nByRule << " disabled by their rule\n"
