@@ -78,6 +78,7 @@ struct SSnapshot {
     bool bPanelsShown = true;
     std::string strTitle;
     std::map<int, bool> mapTimers;
+    std::map<int, int> mapChecks; // the tick of every command that has one
 };
 
 size_t CountFiles(const fs::path& dir)
@@ -148,6 +149,10 @@ protected:
         for (int nTimer : {CMainFrame::TIMER_SPACE_WEATHER, CMainFrame::TIMER_AURORA, CMainFrame::TIMER_DST,
                            CMainFrame::TIMER_UPDATE_CHECK, CMainFrame::TIMER_ROTATOR_POLL})
             s.mapTimers[nTimer] = m_pFrame->IsTimerRunning(nTimer);
+        for (const SRibbonRow& row : GetRibbonTable())
+            if (const SCommand* pCommand = row.nId ? m_pFrame->GetCommands().Find(row.nId) : nullptr;
+                pCommand && pCommand->fnCheck)
+                s.mapChecks[row.nId] = pCommand->fnCheck();
         return s;
     }
 
@@ -157,6 +162,7 @@ protected:
         if (a.nChanges != b.nChanges || a.nLayout != b.nLayout || a.nRotatorChanges != b.nRotatorChanges)
             return "changes an option";
         if (a.nModal != b.nModal) return "opens a dialog";
+        if (a.mapChecks != b.mapChecks) return "ticks its box";
         for (wxWindow* pWnd : b.setShown)
             if (!a.setShown.count(pWnd)) return "opens a window";
         if (a.nLaunches != b.nLaunches) return "starts a program";
