@@ -3,15 +3,14 @@
 // any bus (a server, CI), where the switches say why they cannot be used.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <memory>
 #include <string>
 
 #include "core/Options.h"
 #include "support/FakePowerServices.h"
 #include "support/LogLines.h"
+#include "support/Waits.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -94,10 +93,8 @@ TEST_F(KeepAwakeTest, SwitchesTakeAndReleaseTheInhibitsAndAResumeRebuildsTheGrap
     guitest::StopProgram();
     m_pFrame = nullptr;
     EXPECT_EQ(m_pServices->GetScreenSaverInhibits(), 0);
-    // Polled with a deadline: the event loop is gone.
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m_pServices->GetSleepLocksHeld() != 0 && std::chrono::steady_clock::now() < tEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Polled: the event loop is gone.
+    tvtest::WaitUntil([&] { return m_pServices->GetSleepLocksHeld() == 0; });
     EXPECT_EQ(m_pServices->GetSleepLocksHeld(), 0);
 }
 

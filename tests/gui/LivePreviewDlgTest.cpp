@@ -6,9 +6,9 @@
 
 #include <wx/button.h>
 #include <wx/sizer.h>
-#include <wx/timer.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/gui/LivePreviewDlg.h"
@@ -65,13 +65,14 @@ protected:
     }
 };
 
-// Shows the dialog modally and runs fn once its modal loop runs.
+// Shows the dialog modally and runs fn once, when its modal loop runs.
 template <class Fn>
 int RunModal(wxDialog& dlg, Fn fn)
 {
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { fn(); });
-    timer.StartOnce(50);
+    bool bRan = false;
+    const guitest::CModalDialogWatch watch([&](wxDialog*) {
+        if (!std::exchange(bRan, true)) fn();
+    });
     return dlg.ShowModal();
 }
 

@@ -28,7 +28,6 @@
 
 namespace {
 
-using guitest::RunFor;
 using guitest::RunUntil;
 
 // The locator tool the map window made, or nullptr.
@@ -55,7 +54,7 @@ CLocatorDlg* ShowLocatorTool(CMainFrame& frame)
     pMap->RecreateResources();
     // The tool is made and placed by the map's paint.
     if (!tvtest::PaintNow(pMap)) return nullptr;
-    RunUntil([&] { return FindLocatorTool(pMap) && FindLocatorTool(pMap)->IsShown(); }, 5000);
+    RunUntil([&] { return FindLocatorTool(pMap) && FindLocatorTool(pMap)->IsShown(); });
     return FindLocatorTool(pMap);
 }
 
@@ -95,14 +94,26 @@ protected:
         return std::find(astr.begin(), astr.end(), str) != astr.end();
     }
 
-    // A real click in the middle of a window.
+    // A real click in the middle of a window, once the X server has the
+    // pointer there (the window sees the pointer come in before the click:
+    // the server sends both in that order). The caller waits for what the
+    // click does.
     void ClickOn(wxWindow* pWnd)
     {
         const wxSize size = pWnd->GetSize();
-        m_sim.MouseMove(pWnd->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
-        RunFor(100);
+        const wxPoint pt = pWnd->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+        m_sim.MouseMove(pt);
+        ASSERT_TRUE(RunUntil([&] { return wxGetMousePosition() == pt; })) << "the pointer did not move";
         m_sim.MouseClick();
-        RunFor(200);
+    }
+
+    // The frame's update pass over every window: what it would change has
+    // changed once it returns.
+    void RunUpdatePass()
+    {
+        m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle(); // each window's update from idle
     }
 
     tvtest::CSocatPtyPair m_pair;
@@ -122,17 +133,16 @@ TEST_F(LocatorToolTest, TypedSquareGivesBearingAndDistanceAndRotateTurnsTheConne
 {
     if (!guitest::IsOnPrivateDesktop()) return guitest::RunOnPrivateDesktop();
     // After the frame's update pass the edit and the texts are usable.
-    m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    RunFor(200);
+    RunUpdatePass();
     EXPECT_TRUE(m_pDlg->m_pEdit->IsEnabled());
     EXPECT_TRUE(m_pDlg->m_pDistance->IsEnabled());
     EXPECT_TRUE(m_pDlg->m_pBearing->IsEnabled());
 
-    ClickOn(m_pDlg->m_pEdit);
-    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_pDlg->m_pEdit; }, 5000)) << "the edit has no focus";
+    ASSERT_NO_FATAL_FAILURE(ClickOn(m_pDlg->m_pEdit));
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == m_pDlg->m_pEdit; })) << "the edit has no focus";
     m_pDlg->m_pEdit->SelectAll();
     m_sim.Text("fn30");
-    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pEdit->GetValue() == "FN30"; }, 5000))
+    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pEdit->GetValue() == "FN30"; }))
         << "the edit holds \"" << m_pDlg->m_pEdit->GetValue().utf8_string() << "\"";
     // From 0 N 0 E to the square's centre, 40.5 N 73 W: 311.8 degrees and
     // 8,588.8 km on the 6378.135 km sphere.
@@ -154,28 +164,25 @@ TEST_F(LocatorToolTest, TypedSquareGivesBearingAndDistanceAndRotateTurnsTheConne
     };
     m_pDlg->m_pEdit->Bind(wxEVT_KEY_UP, onKeyUp);
     m_sim.Char('z');
-    EXPECT_TRUE(RunUntil([&] { return bKeyUp; }, 5000)) << "the key did not reach the edit";
+    EXPECT_TRUE(RunUntil([&] { return bKeyUp; })) << "the key did not reach the edit";
     m_pDlg->m_pEdit->Unbind(wxEVT_KEY_UP, onKeyUp);
     EXPECT_EQ(m_pDlg->m_pEdit->GetValue(), "FN30");
 
     // No rotator: the button stays grey through the update passes.
-    m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    RunFor(200);
+    RunUpdatePass();
     EXPECT_FALSE(m_pDlg->m_pRotate->IsEnabled());
 
     Connect();
-    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pRotate->IsEnabled(); }, guitest::kRotatorWaitMs))
-        << "rotate not enabled when connected";
+    ASSERT_TRUE(RunUntil([&] { return m_pDlg->m_pRotate->IsEnabled(); })) << "rotate not enabled when connected";
     m_pController->ClearCommands();
-    ClickOn(m_pDlg->m_pRotate);
-    EXPECT_TRUE(RunUntil([&] { return ControllerGot("M312\r"); }, guitest::kRotatorWaitMs))
-        << "the controller was not turned";
-    EXPECT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 312; }, guitest::kRotatorWaitMs));
+    ASSERT_NO_FATAL_FAILURE(ClickOn(m_pDlg->m_pRotate));
+    EXPECT_TRUE(RunUntil([&] { return ControllerGot("M312\r"); })) << "the controller was not turned";
+    EXPECT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 312; }));
 
     // Disconnected: grey again.
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_CONNECT));
     EXPECT_FALSE(m_pFrame->IsRotatorConnected());
-    EXPECT_TRUE(RunUntil([&] { return !m_pDlg->m_pRotate->IsEnabled(); }, 5000));
+    EXPECT_TRUE(RunUntil([&] { return !m_pDlg->m_pRotate->IsEnabled(); }));
 }
 
 // The tool has its own background: "Locator:" reads as dark text on a light

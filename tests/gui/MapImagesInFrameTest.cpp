@@ -18,6 +18,7 @@
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "platform/gfx/ImageDecode.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/platform/gfx/JpegTestImage.h"
 
@@ -60,8 +61,12 @@ protected:
         m_hook.m_pCore = &m_pMap->GetCore();
         m_hook.Register();
         m_dir = tvtest::MakeTempDir("frame-maps");
-        // The start's own paint had what it needed: no message so far.
-        guitest::RunFor(100);
+        // A decode here takes what the machine gives it: the window waits for
+        // it with the limit of what must come, not the program's own wait.
+        m_pMap->GetCore().SetImageWaitMs(tvtest::kMustComeMs);
+        // The start's own paint had what it needed: no message so far (one
+        // is shown by a call after the paint, run with the pending events).
+        wxTheApp->ProcessPendingEvents();
         ASSERT_TRUE(m_hook.m_aBoxes.empty()) << m_hook.m_aBoxes.front().strText;
     }
     void TearDown() override
@@ -83,9 +88,9 @@ protected:
         core.SetImageFolder(imageFolder.empty() ? CAppFolders::GetProgramFolder() : imageFolder);
         m_pMap->RecreateResources();
         tvtest::PaintNow(m_pMap);
-        // A loader's message comes after the paint (queued): let it come.
+        // A loader's message comes after the paint (a call queued by it): it
+        // has come once the pending events have run.
         wxTheApp->ProcessPendingEvents();
-        guitest::RunFor(100);
     }
 
     CMessageHook m_hook;
@@ -129,7 +134,7 @@ TEST_F(MapImagesInFrameTest, AMapThatCannotBeLoadedSaysSoAfterThePaintAndTheMapS
         m_hook.m_aBoxes.clear();
         ReloadEverything(c.customMap, c.imageFolder);
         ASSERT_TRUE(guitest::RunUntil([&] { return !m_hook.m_aBoxes.empty(); })) << c.pszName << ": no message";
-        guitest::RunFor(100);
+        wxTheApp->ProcessPendingEvents(); // whatever else the paint queued
         ASSERT_EQ(m_hook.m_aBoxes.size(), 1u) << c.pszName;
         const CMessageHook::SBox& box = m_hook.m_aBoxes[0];
         EXPECT_EQ(box.strCaption, "Load Image File") << c.pszName;
@@ -146,7 +151,6 @@ TEST_F(MapImagesInFrameTest, AMapThatCannotBeLoadedSaysSoAfterThePaintAndTheMapS
         m_pMap->RequestRecalc();
         tvtest::PaintNow(m_pMap);
         wxTheApp->ProcessPendingEvents();
-        guitest::RunFor(100);
         EXPECT_EQ(m_hook.m_aBoxes.size(), 1u) << c.pszName;
     }
 }
@@ -182,14 +186,13 @@ TEST_F(MapImagesInFrameTest, ATiffMapDraws)
 // wider or narrower afterwards. (Its memory is measured by the decoder's test,
 // the window's limit on a decode by the map window's.) The decode may take
 // far longer than the window's usual wait in a sanitizer build on a busy
-// machine: the window waits for it as long as the test may run.
+// machine: the window waits for it with the limit of what must come (SetUp).
 TEST_F(MapImagesInFrameTest, ALargePngMapIsDecodedOnce)
 {
     const fs::path file = m_dir / "large.png";
     ASSERT_TRUE(WriteFileAtomic(file, tvtest::MakePng({11585, 11585})));
     const unsigned nBefore = gfx::GetImageDecodeCount(gfx::ImageKind::Png);
     CTerravaneWnd& core = m_pMap->GetCore();
-    core.SetImageWaitMs(30 * 60 * 1000);
     ReloadEverything(file);
     ASSERT_TRUE(core.HasDayMap());
     EXPECT_TRUE(m_hook.m_aBoxes.empty()) << m_hook.m_aBoxes.front().strText;

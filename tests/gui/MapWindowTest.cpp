@@ -76,18 +76,16 @@ protected:
     }
     // Paints the window and waits for a paint that did every pass asked of it.
     bool PaintNow() { return tvtest::PaintNow(m_pWnd); }
-    // Paints the window again and again until bDone() holds or nTimeoutMs
-    // have passed; returns whether bDone() held.
+    // Paints the window again and again until bDone() holds (or the limit
+    // of what must come has passed); returns whether bDone() held.
     template <class Fn>
-    bool PaintUntil(Fn bDone, int nTimeoutMs)
+    bool PaintUntil(Fn bDone)
     {
-        return tvtest::RunUntil(
-            [&] {
-                m_pWnd->Refresh(false);
-                m_pWnd->Update();
-                return bDone();
-            },
-            nTimeoutMs);
+        return tvtest::RunUntil([&] {
+            m_pWnd->Refresh(false);
+            m_pWnd->Update();
+            return bDone();
+        });
     }
     // Waits for a paint that did every pass asked of the window (the screen
     // read after it shows that frame: GrabScreen waits until the X server
@@ -179,7 +177,7 @@ TEST_F(MapWindowTest, MoonPanelShowsTheNearSide)
     CTerravaneWnd& core = m_pWnd->GetCore();
     core.m_bRecalc = true;
     m_pWnd->Refresh(false);
-    PaintUntil([&] { return core.GetMoonFace() && core.m_rcMoonPanel.right > core.m_rcMoonPanel.left; }, 10000);
+    PaintUntil([&] { return core.GetMoonFace() && core.m_rcMoonPanel.right > core.m_rcMoonPanel.left; });
     ASSERT_TRUE(core.GetMoonFace()) << "no Moon picture (is MoonFace.jpg in the program folder?)";
     ASSERT_GT(core.m_rcMoonPanel.right, core.m_rcMoonPanel.left) << "no Moon panel";
     const gfx::CBitmap picture = m_pWnd->RenderToBitmap();

@@ -15,6 +15,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/dcclient.h>
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,6 +45,7 @@
 #include "shell/TerravaneApp.h"
 #include "shell/TerravaneView.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -121,25 +124,96 @@ wxRect CheckLabelRect(wxCheckBox* pCheck)
     return wxRect(size.x - nWidth, 0, nWidth, size.y);
 }
 
+// The tooltip windows mapped now.
+std::vector<GtkWindow*> ShownToolTipWindows()
+{
+    std::vector<GtkWindow*> apWindows;
+    GList* pList = gtk_window_list_toplevels();
+    for (GList* p = pList; p; p = p->next) {
+        GtkWindow* pWindow = GTK_WINDOW(p->data);
+        if (gtk_widget_get_mapped(GTK_WIDGET(pWindow)) &&
+            gtk_window_get_type_hint(pWindow) == GDK_WINDOW_TYPE_HINT_TOOLTIP)
+            apWindows.push_back(pWindow);
+    }
+    g_list_free(pList);
+    return apWindows;
+}
+
 // The tooltip windows on the screen, as screen rectangles.
 std::vector<wxRect> ShownToolTips()
 {
     std::vector<wxRect> arc;
-    GList* pList = gtk_window_list_toplevels();
-    for (GList* p = pList; p; p = p->next) {
-        GtkWindow* pWindow = GTK_WINDOW(p->data);
-        if (!gtk_widget_get_mapped(GTK_WIDGET(pWindow)) ||
-            gtk_window_get_type_hint(pWindow) != GDK_WINDOW_TYPE_HINT_TOOLTIP)
-            continue;
+    for (GtkWindow* pWindow : ShownToolTipWindows()) {
         GdkWindow* pGdk = gtk_widget_get_window(GTK_WIDGET(pWindow));
         if (!pGdk) continue;
         int x = 0, y = 0;
         gdk_window_get_origin(pGdk, &x, &y);
         arc.emplace_back(x, y, gdk_window_get_width(pGdk), gdk_window_get_height(pGdk));
     }
-    g_list_free(pList);
     return arc;
 }
+
+// Waits until every tooltip window shown has gone through a whole frame of
+// its own (or is gone): its size and place are then those laid out for the
+// text it shows.
+bool ToolTipsLaidOut()
+{
+    struct SWatch {
+        GtkWindow* pWindow;
+        GdkFrameClock* pClock;
+        gulong nHandler;
+        bool bDone;
+    };
+    std::vector<SWatch> aWatches;
+    for (GtkWindow* pWindow : ShownToolTipWindows())
+        if (GdkFrameClock* pClock = gtk_widget_get_frame_clock(GTK_WIDGET(pWindow)))
+            aWatches.push_back({pWindow, pClock, 0, false});
+    for (SWatch& w : aWatches) {
+        w.nHandler = g_signal_connect(
+            w.pClock, "after-paint",
+            G_CALLBACK(+[](GdkFrameClock*, gpointer pDone) { *static_cast<bool*>(pDone) = true; }), &w.bDone);
+        gdk_frame_clock_request_phase(w.pClock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    }
+    const bool bDone = guitest::RunUntil([&] {
+        return std::all_of(aWatches.begin(), aWatches.end(),
+                           [](const SWatch& w) { return w.bDone || !gtk_widget_get_mapped(GTK_WIDGET(w.pWindow)); });
+    });
+    for (const SWatch& w : aWatches)
+        g_signal_handler_disconnect(w.pClock, w.nHandler);
+    return bDone;
+}
+
+// The part of a window that its parents leave visible, in screen
+// coordinates: empty for one scrolled out of its parent or of no size (which
+// is never painted).
+wxRect VisiblePart(wxWindow* pWnd)
+{
+    wxRect rc = pWnd->GetScreenRect();
+    for (wxWindow* p = pWnd->GetParent(); p && !rc.IsEmpty(); p = p->IsTopLevel() ? nullptr : p->GetParent())
+        rc.Intersect(wxRect(p->ClientToScreen(wxPoint(0, 0)), p->GetClientSize()));
+    return rc;
+}
+
+// Notes whether a motion event at a screen point reached a window of the
+// program while it lives.
+class CMotionSeen : public wxEventFilter {
+public:
+    explicit CMotionSeen(const wxPoint& pt) : m_pt(pt) { wxEvtHandler::AddFilter(this); }
+    ~CMotionSeen() override { wxEvtHandler::RemoveFilter(this); }
+    CMotionSeen(const CMotionSeen&) = delete;
+    CMotionSeen& operator=(const CMotionSeen&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MOTION)
+            if (auto* pWnd = dynamic_cast<wxWindow*>(event.GetEventObject()))
+                m_bSeen |= pWnd->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition()) == m_pt;
+        return Event_Skip;
+    }
+    bool m_bSeen = false;
+
+private:
+    wxPoint m_pt;
+};
 
 bool IsElementRow(const SRibbonRow& row)
 {
@@ -169,8 +243,18 @@ protected:
         // The pointer rests on the map, away from the ribbon.
         auto* pMap = dynamic_cast<CTerravaneWndGui*>(m_pFrame->GetView()->GetMap());
         ASSERT_NE(pMap, nullptr);
-        m_sim.MouseMove(pMap->ClientToScreen(wxPoint(600, 400)));
-        guitest::RunFor(100);
+        MovePointer(pMap->ClientToScreen(wxPoint(600, 400)));
+    }
+
+    // Moves the pointer to a screen point and waits until the program has had
+    // the move (a move of its own, not merged with the next one).
+    void MovePointer(const wxPoint& pt)
+    {
+        if (wxGetMousePosition() == pt) return; // had already
+        const CMotionSeen seen(pt);
+        m_sim.MouseMove(pt);
+        EXPECT_TRUE(guitest::RunUntil([&] { return seen.m_bSeen; }))
+            << "the pointer's move to " << pt.x << "," << pt.y << " did not reach the program";
     }
 
     // The tab that holds pWnd shown, its states taken from the commands and
@@ -187,14 +271,27 @@ protected:
             }
     }
 
-    // Lets the update pass run and the ribbon paint.
+    // Runs the update pass (the program runs it from idle time, at most every
+    // 200 ms) and waits until the ribbon has painted after it: every ribbon
+    // window of the tab shown (a control of the toolkit's in one is drawn in
+    // the same pass as the window it stands in).
     void Settle()
     {
-        guitest::RunFor(250);
-        wxTheApp->ProcessIdle();
-        m_pFrame->GetRibbonBar()->Refresh();
-        m_pFrame->GetRibbonBar()->Update();
-        guitest::RunFor(50);
+        wxTheApp->ProcessPendingEvents();
+        m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        wxRibbonBar* pRibbon = m_pFrame->GetRibbonBar();
+        std::vector<std::unique_ptr<tvtest::CPaintCounter>> apPaints;
+        const auto count = [&](wxWindow* pWnd) {
+            if (dynamic_cast<wxRibbonControl*>(pWnd) && pWnd->IsShownOnScreen() && !VisiblePart(pWnd).IsEmpty())
+                apPaints.push_back(std::make_unique<tvtest::CPaintCounter>(pWnd));
+        };
+        count(pRibbon);
+        ForEachDescendant(pRibbon, count);
+        pRibbon->Refresh();
+        pRibbon->Update();
+        EXPECT_TRUE(guitest::RunUntil([&] {
+            return std::all_of(apPaints.begin(), apPaints.end(), [](const auto& p) { return p->GetCount() > 0; });
+        })) << "the ribbon did not paint";
     }
 
     // Every element of a command that has an enabling rule (or that cannot
@@ -388,9 +485,8 @@ TEST_F(RibbonStateTest, SatelliteCommandsAreGreyedAndSayWhyWhileSatellitesAreOff
         wxRibbonButtonBar* pBar = buttonOf(nId);
         const wxRect rc = pBar->GetItemRect(nId);
         const wxPoint pt = pBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3));
-        m_sim.MouseMove(pt - wxPoint(4, 0));
-        guitest::RunFor(50);
-        m_sim.MouseMove(pt);
+        MovePointer(pt - wxPoint(4, 0));
+        MovePointer(pt);
         EXPECT_TRUE(guitest::RunUntil([&] { return !ShownToolTips().empty(); })) << nId << ": no tooltip";
         const std::string strTip = pBar->GetToolTipText().utf8_string();
         std::cout << nId << " tooltip: " << strTip << std::endl;
@@ -437,20 +533,20 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
 
     // The pointer rests on the map until no tooltip is up.
     auto away = [&] {
-        m_sim.MouseMove(wxPoint(kScreenWidth / 2, kScreenHeight - 200));
+        MovePointer(wxPoint(kScreenWidth / 2, kScreenHeight - 200));
         EXPECT_TRUE(guitest::RunUntil([&] { return ShownToolTips().empty(); }));
     };
     // The pointer on a button until its own tooltip is up (the bar's text is
-    // the button's and a tooltip window is mapped), then a moment more.
+    // the button's and a tooltip window is mapped), then until the tooltip
+    // is laid out for that text.
     auto hoverOn = [&](wxRibbonButtonBar* pOn, int nId, wxPoint pt) {
-        m_sim.MouseMove(pt);
-        guitest::RunFor(30);
-        m_sim.MouseMove(pt + wxPoint(1, 0));
+        MovePointer(pt);
+        MovePointer(pt + wxPoint(1, 0));
         const bool bUp = guitest::RunUntil([&] {
             return !ShownToolTips().empty() && pOn->GetToolTipText().utf8_string() ==
                                                    m_pFrame->GetToolTipNow(nId, pOn->GetToolTipText().utf8_string());
         });
-        guitest::RunFor(300);
+        EXPECT_TRUE(ToolTipsLaidOut()) << "a tooltip was not laid out";
         return bUp;
     };
     auto hover = [&](int nId, wxPoint pt) { return hoverOn(pBar, nId, pt); };
@@ -461,10 +557,8 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
     ASSERT_TRUE(hover(32922, centre(32922))) << "no tooltip on Donate";
     checkTips("on Donate");
     const wxPoint ptFrom = centre(32922), ptTo = centre(360);
-    for (int x = ptFrom.x; x <= ptTo.x; x += 4) {
-        m_sim.MouseMove(wxPoint(x, ptFrom.y));
-        guitest::RunFor(20);
-    }
+    for (int x = ptFrom.x; x <= ptTo.x; x += 4)
+        MovePointer(wxPoint(x, ptFrom.y));
     EXPECT_TRUE(hover(360, ptTo)) << "the tooltip of Help did not come up: " << pBar->GetToolTipText();
     checkTips("from Donate to Help");
 
@@ -543,18 +637,17 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
         // The pointer on the button highlights it.
         const wxRect rc = pBar->GetItemRect(c.nId);
         const wxPoint ptButton = pBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3));
-        m_sim.MouseMove(ptButton - wxPoint(4, 0));
-        guitest::RunFor(50);
-        m_sim.MouseMove(ptButton);
+        MovePointer(ptButton - wxPoint(4, 0));
+        MovePointer(ptButton);
         ASSERT_TRUE(guitest::RunUntil([&] { return face(c.nId) != nPlain; })) << "no highlight under the pointer";
         // Its tooltip comes up, as for a person who waits before the click.
-        m_sim.MouseMove(ptButton + wxPoint(1, 0));
+        MovePointer(ptButton + wxPoint(1, 0));
         ASSERT_TRUE(guitest::RunUntil([&] { return !ShownToolTips().empty(); })) << "no tooltip under the pointer";
 
         // Clicked, the dialog comes (its own loop runs inside this test's
         // loop, which ends once the dialog closed); once it has the keyboard,
         // the pointer goes to it, and it is closed. Ended from here should it
-        // stay open 30 s after the click.
+        // not have come and gone within the limit of what must come.
         std::string strTitle;
         bool bActed = false, bOpened = false, bTipWithDialog = false;
         int nActiveTicks = 0;
@@ -563,7 +656,7 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
         const auto tClick = std::chrono::steady_clock::now();
         poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             wxDialog* pDialog = CModalDialogs::Get().Innermost();
-            const bool bLate = guitest::MsSince(tClick) > 30000;
+            const bool bLate = guitest::MsSince(tClick) > tvtest::kMustComeMs;
             if (pDialog && bLate) {
                 pDialog->EndModal(wxID_CANCEL);
                 return;
@@ -597,13 +690,11 @@ TEST_F(RibbonStateTest, AButtonIsDrawnInItsOwnStateAfterTheDialogItOpenedCloses)
         std::cout << c.pszName << ": the dialog \"" << strTitle << "\" was closed by "
                   << (c.bEscape ? "Escape" : "a click on Cancel") << std::endl;
         EXPECT_FALSE(pBar->GetScreenRect().Contains(wxGetMousePosition())) << "the pointer stayed on the ribbon";
-        guitest::RunFor(100);
         pBar->Update();
         EXPECT_TRUE(guitest::RunUntil([&] { return face(c.nId) == nPlain; }))
             << "still highlighted: face " << std::hex << face(c.nId) << ", its neighbours' " << nPlain;
         for (const auto& [nId, nFace] : mapBefore)
             EXPECT_EQ(face(nId), nFace) << nId;
-        m_sim.MouseMove(pBar->ClientToScreen(wxPoint(0, 0)) + wxPoint(0, pBar->GetSize().y + 200));
-        guitest::RunFor(100);
+        MovePointer(pBar->ClientToScreen(wxPoint(0, 0)) + wxPoint(0, pBar->GetSize().y + 200));
     }
 }

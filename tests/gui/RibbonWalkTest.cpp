@@ -78,6 +78,7 @@ struct SSnapshot {
     bool bPanelsShown = true;
     std::string strTitle;
     std::map<int, bool> mapTimers;
+    std::map<int, int> mapChecks; // the tick of every command that has one
 };
 
 size_t CountFiles(const fs::path& dir)
@@ -148,6 +149,10 @@ protected:
         for (int nTimer : {CMainFrame::TIMER_SPACE_WEATHER, CMainFrame::TIMER_AURORA, CMainFrame::TIMER_DST,
                            CMainFrame::TIMER_UPDATE_CHECK, CMainFrame::TIMER_ROTATOR_POLL})
             s.mapTimers[nTimer] = m_pFrame->IsTimerRunning(nTimer);
+        for (const SRibbonRow& row : GetRibbonTable())
+            if (const SCommand* pCommand = row.nId ? m_pFrame->GetCommands().Find(row.nId) : nullptr;
+                pCommand && pCommand->fnCheck)
+                s.mapChecks[row.nId] = pCommand->fnCheck();
         return s;
     }
 
@@ -157,6 +162,7 @@ protected:
         if (a.nChanges != b.nChanges || a.nLayout != b.nLayout || a.nRotatorChanges != b.nRotatorChanges)
             return "changes an option";
         if (a.nModal != b.nModal) return "opens a dialog";
+        if (a.mapChecks != b.mapChecks) return "ticks its box";
         for (wxWindow* pWnd : b.setShown)
             if (!a.setShown.count(pWnd)) return "opens a window";
         if (a.nLaunches != b.nLaunches) return "starts a program";
@@ -226,7 +232,9 @@ protected:
 TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
 {
     AllLayersOn();
-    guitest::RunFor(100);
+    // What the rebuild queued has run, and the update pass after it.
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
 
     // The ids the user can reach: the table's elements and the items of
     // every drop-down menu as it opens (also those added at run time).
@@ -326,13 +334,13 @@ TEST_F(RibbonWalkTest, EveryEnabledCommandDoesSomethingAndEveryOtherSaysWhy)
         m_pFrame->SendCommand(nId);
         SSnapshot after = Take();
         std::string strEffect = Effect(before, after);
-        // Some commands answer through a worker: give them a moment.
-        if (strEffect.empty() && guitest::RunUntil([&] { return !Effect(before, Take()).empty(); }, 60000))
+        // Some commands answer through a worker: wait for that.
+        if (strEffect.empty() && guitest::RunUntil([&] { return !Effect(before, Take()).empty(); }))
             strEffect = Effect(before, Take());
         EXPECT_FALSE(strEffect.empty()) << "command " << nId << " is enabled but does nothing";
         report << nId << " (" << strEffect << ") ";
         Undo(before);
-        guitest::RunFor(10);
+        wxTheApp->ProcessPendingEvents(); // what the undo queued, before the next command's snapshot
     }
     std::cout << "Walked " << setIds.size() << " commands: " << nEnabled << " enabled, " << nNotBuilt
               << " not built yet, " << nByRule << " disabled by their rule\n"

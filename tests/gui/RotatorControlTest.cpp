@@ -17,7 +17,6 @@
 
 namespace {
 
-using guitest::kRotatorWaitMs;
 using guitest::RunFor;
 using guitest::RunUntil;
 
@@ -77,16 +76,16 @@ TEST_F(RotatorControlTest, ConnectShowsTheControllersHeadingAndTheButtonsTurnThe
     // Step clockwise: 5 degrees on.
     m_pController->ClearCommands();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_STEP_CW));
-    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 128; }, kRotatorWaitMs));
+    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 128; }));
     EXPECT_TRUE(Has(m_pController->Commands(), "M128\r"));
 
     // The other path, then back to a bearing from the map.
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_ROTATOR_FLIP_PATH));
-    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 308; }, kRotatorWaitMs));
+    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 308; }));
     EXPECT_TRUE(m_pFrame->m_bLongPath);
     m_pFrame->RotateToBearing(90.04);
     EXPECT_FALSE(m_pFrame->m_bLongPath);
-    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 90; }, kRotatorWaitMs));
+    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 90; }));
     EXPECT_TRUE(Has(m_pController->Commands(), "M090\r"));
 
     // Beam width, kept in layout 99.
@@ -106,7 +105,7 @@ TEST_F(RotatorControlTest, ConnectShowsTheControllersHeadingAndTheButtonsTurnThe
     EXPECT_TRUE(commands.IsEnabled(ID_COMBO_PORT));
     EXPECT_FALSE(rotator.m_rotator.bConnect);
     // (A poll queued before the disconnect may come first.)
-    EXPECT_TRUE(RunUntil([&] { return Has(m_pController->Commands(), "A\r"); }, kRotatorWaitMs));
+    EXPECT_TRUE(RunUntil([&] { return Has(m_pController->Commands(), "A\r"); }));
     EXPECT_TRUE(m_astrBoxes.empty());
 }
 
@@ -131,7 +130,7 @@ TEST_F(RotatorControlTest, PresetButtonsComeInPanelsOfFiveAndTurnToTheirBearing)
 
     Connect();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_PRESET_FIRST + 2));
-    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 20; }, kRotatorWaitMs));
+    ASSERT_TRUE(RunUntil([&] { return m_pFrame->GetRotatorHeading() == 20; }));
     const SCommand* pCommand = m_pFrame->GetCommands().Find(ID_PRESET_FIRST + 2);
     ASSERT_TRUE(pCommand && pCommand->fnCheck);
     EXPECT_EQ(pCommand->fnCheck(), 1);
@@ -151,7 +150,7 @@ TEST_F(RotatorControlTest, APortThatGoesAwayEndsTheConnectionAndConnectingAgainW
     Connect();
     m_pController.reset();
     m_pair.Stop(); // unplugged
-    ASSERT_TRUE(RunUntil([&] { return !m_pFrame->IsRotatorConnected(); }, kRotatorWaitMs));
+    ASSERT_TRUE(RunUntil([&] { return !m_pFrame->IsRotatorConnected(); }));
     ASSERT_EQ(m_astrBoxes.size(), 1u);
     EXPECT_EQ(m_astrBoxes[0], "The connection to " + m_pair.DevicePath() + " was lost - Input/output error");
     EXPECT_FALSE(m_pFrame->IsTimerRunning(CMainFrame::TIMER_ROTATOR_POLL));
@@ -171,7 +170,7 @@ TEST_F(RotatorControlTest, AnOpenErrorReachesTheUserThroughTheFrame)
     SelectText(m_pFrame->GetCombo(ID_COMBO_PROTOCOL), "GS-232B");
     m_pFrame->m_nSerialPorts = std::max(m_pFrame->m_nSerialPorts, 1);
     ASSERT_TRUE(m_pFrame->ExecuteCommand(ID_CONNECT));
-    ASSERT_TRUE(RunUntil([&] { return !m_astrBoxes.empty(); }, kRotatorWaitMs));
+    ASSERT_TRUE(RunUntil([&] { return !m_astrBoxes.empty(); }));
     EXPECT_EQ(m_astrBoxes[0], "Error opening " + m_pair.DevicePath() + "-missing - No such file or directory");
     EXPECT_FALSE(m_pFrame->IsRotatorConnected());
     EXPECT_FALSE(wxGetApp().m_rotatorOptions.m_rotator.bConnect);
@@ -200,7 +199,6 @@ TEST(RotatorResume, AStoredConnectionIsTakenUpAgainAtStart)
     ASSERT_NE(pFrame, nullptr);
     // Before the event loop runs the connect that the start posted.
     pFrame->m_threadComms.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs);
-    EXPECT_TRUE(
-        RunUntil([&] { return pFrame->IsRotatorConnected() && pFrame->GetRotatorHeading() == 200; }, kRotatorWaitMs));
+    EXPECT_TRUE(RunUntil([&] { return pFrame->IsRotatorConnected() && pFrame->GetRotatorHeading() == 200; }));
     guitest::StopProgram();
 }

@@ -16,12 +16,6 @@
 
 namespace guitest {
 
-// The deadline of a wait for the controller's answer to reach the frame. On a
-// loaded machine under the sanitizers that can take many seconds (each port
-// status and heading redraws the map, and a move waits for the line to fall
-// silent); the wait ends as soon as the answer is there.
-constexpr int kRotatorWaitMs = 60000;
-
 // A GS-232B controller: "C" reads "AZ=hhh", "Mhhh" turns at once.
 struct SGS232B {
     std::atomic<int> nHeading{123};
@@ -57,7 +51,7 @@ inline bool ConnectRotator(CMainFrame& frame, const std::string& strPort)
     frame.m_nSerialPorts = std::max(frame.m_nSerialPorts, 1);
     frame.m_threadComms.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs);
     return frame.ExecuteCommand(ID_CONNECT) &&
-           RunUntil([&] { return frame.IsRotatorConnected() && frame.GetRotatorHeading() >= 0; }, kRotatorWaitMs);
+           RunUntil([&] { return frame.IsRotatorConnected() && frame.GetRotatorHeading() >= 0; });
 }
 
 } // namespace guitest

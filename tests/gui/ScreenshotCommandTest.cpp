@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "shell/RibbonTable.h"
 #include "shell/Screenshot.h"
 #include "support/FakeBusService.h"
+#include "support/Waits.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +124,7 @@ protected:
         const std::vector<fs::path> before = Screenshots(m_dir);
         m_pFrame->Raise();
         m_pFrame->SetFocus();
-        guitest::RunFor(50);
+        wxTheApp->ProcessPendingEvents();
         // The key goes through the frame's key hook; the command runs posted.
         wxKeyEvent key(wxEVT_CHAR_HOOK);
         key.m_keyCode = 'T';
@@ -245,22 +247,37 @@ TEST_F(ScreenshotCommandTest, OpenWithShowsTheApplicationChooserWhichCanBeCancel
 namespace {
 
 // Answers the application chooser with the application it selected (the
-// type's default), noting that application's id.
+// type's default), noting that application's id; cancels it should it not
+// have selected one within the limit of what must come.
+struct SChoice {
+    std::string strChosen;
+    std::chrono::steady_clock::time_point tStart = std::chrono::steady_clock::now();
+};
+
 gboolean ChooseSelected(gpointer pUser)
 {
-    auto* pstrChosen = static_cast<std::string*>(pUser);
+    auto* pChoice = static_cast<SChoice*>(pUser);
+    const bool bLate = std::chrono::steady_clock::now() - pChoice->tStart > tvtest::kMustCome;
+    bool bAnswered = false;
     GList* pWindows = gtk_window_list_toplevels();
     for (GList* p = pWindows; p; p = p->next) {
         GtkWidget* pWidget = GTK_WIDGET(p->data);
         if (!GTK_IS_APP_CHOOSER_DIALOG(pWidget) || !gtk_widget_get_mapped(pWidget)) continue;
         GAppInfo* pApp = gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(pWidget));
-        if (!pApp) continue; // not filled in yet
-        *pstrChosen = g_app_info_get_id(pApp) ? g_app_info_get_id(pApp) : "?";
+        if (!pApp) { // not filled in yet
+            if (bLate) {
+                gtk_dialog_response(GTK_DIALOG(pWidget), GTK_RESPONSE_CANCEL);
+                bAnswered = true;
+            }
+            continue;
+        }
+        pChoice->strChosen = g_app_info_get_id(pApp) ? g_app_info_get_id(pApp) : "?";
         g_object_unref(pApp);
         gtk_dialog_response(GTK_DIALOG(pWidget), GTK_RESPONSE_OK);
+        bAnswered = true;
     }
     g_list_free(pWindows);
-    return pstrChosen->empty() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+    return bAnswered ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
 } // namespace
@@ -281,12 +298,12 @@ TEST_F(ScreenshotCommandTest, OpenWithStartsTheChosenApplicationWithTheFile)
     ASSERT_TRUE(g_app_info_set_as_default_for_type(G_APP_INFO(pViewer), "image/jpeg", nullptr));
     g_object_unref(pViewer);
 
-    std::string strChosen;
-    const guint nSource = g_timeout_add(20, ChooseSelected, &strChosen);
+    SChoice choice;
+    const guint nSource = g_timeout_add(20, ChooseSelected, &choice);
     const fs::path file = TakeScreenshot(201);
-    if (strChosen.empty()) g_source_remove(nSource);
+    if (g_main_context_find_source_by_id(nullptr, nSource)) g_source_remove(nSource);
     ASSERT_FALSE(file.empty());
-    EXPECT_EQ(strChosen, "terravane-test-viewer.desktop");
+    EXPECT_EQ(choice.strChosen, "terravane-test-viewer.desktop");
     EXPECT_EQ(m_astrLaunched, std::vector<std::string>{file.string()});
 }
 

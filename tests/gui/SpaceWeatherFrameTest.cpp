@@ -27,6 +27,7 @@
 #include "shell/TerravaneApp.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/feeds/AuroraFixture.h"
 #include "tests/gui/GuiTestSupport.h"
 
@@ -129,7 +130,7 @@ protected:
 TEST_F(SpaceWeatherFrameTest, TheFrameHoldsTheDownloadedValues)
 {
     RequestEverything();
-    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }));
     const CSpaceWeather& sw = m_pFrame->m_spaceWeather;
     COptions& o = wxGetApp().m_options;
     EXPECT_EQ(sw.m_dsd.current.nSunspots, 152);
@@ -200,7 +201,7 @@ TEST_F(SpaceWeatherFrameTest, TheDownloadedPrefixDatabaseReplacesTheCopyAndIsSho
     o.m_standard.bPrefixes = true;
     EXPECT_TRUE(m_pFrame->ExecuteCommand(32918));
     EXPECT_EQ(strBox, "Open: " + CAppFolders::GetDataFolder().string());
-    EXPECT_TRUE(RunUntil([&] { return !strMessage.empty(); }, 20000));
+    EXPECT_TRUE(RunUntil([&] { return !strMessage.empty(); }));
     g_fnPrefixDatabaseChoice = nullptr;
     g_fnPrefixDatabaseMessage = nullptr;
     EXPECT_EQ(nStyle, static_cast<long>(wxICON_WARNING)) << strMessage;
@@ -214,7 +215,7 @@ TEST_F(SpaceWeatherFrameTest, TheDownloadedPrefixDatabaseReplacesTheCopyAndIsSho
 TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)
 {
     RequestEverything();
-    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }));
     const int nUpdates = m_pFrame->m_aurora.nUpdates;
     const CSpaceWeather before = m_pFrame->m_spaceWeather;
 
@@ -229,8 +230,8 @@ TEST_F(SpaceWeatherFrameTest, BrokenAnswersLeaveThePreviousState)
     const std::size_t nRequests = m_server.GetRequests().size();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(318)); // space-weather "Refresh"
     m_pFrame->RequestAurora();
-    ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 5; }, 30000));
-    ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
+    ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 5; }));
+    ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(tvtest::kMustComeMs));
     wxTheApp->ProcessPendingEvents(); // what the worker posted before it served the marker
 
     const CSpaceWeather& sw = m_pFrame->m_spaceWeather;
@@ -254,7 +255,7 @@ TEST_F(SpaceWeatherFrameTest, AForecastWithoutPointsKeepsTheOvalAndSaysWhy)
 {
     GetDownloadFailures().Clear();
     RequestEverything();
-    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }));
     const CAuroraCopy before = m_pFrame->m_aurora;
     const auto cache = CAppFolders::GetWorkFolder() / "Aurora_Latest.txt";
     std::string strCache;
@@ -269,8 +270,8 @@ TEST_F(SpaceWeatherFrameTest, AForecastWithoutPointsKeepsTheOvalAndSaysWhy)
                                        "\"2026-12-13T12:55:00Z\", \"type\": \"MultiPoint\", \"coordinates\": []}"));
     const std::size_t nRequests = m_server.GetRequests().size();
     m_pFrame->RequestAurora();
-    ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() > nRequests; }, 30000));
-    ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
+    ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() > nRequests; }));
+    ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(tvtest::kMustComeMs));
     wxTheApp->ProcessPendingEvents();
 
     EXPECT_EQ(m_pFrame->m_aurora.nUpdates, before.nUpdates);
@@ -295,7 +296,7 @@ TEST_F(SpaceWeatherFrameTest, AForecastWithoutPointsKeepsTheOvalAndSaysWhy)
 TEST_F(SpaceWeatherFrameTest, HostileRepliesKeepTheStoredTextsAndTheLayoutLoadsBack)
 {
     RequestEverything();
-    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }, 30000));
+    ASSERT_TRUE(RunUntil([this] { return EverythingArrived(); }));
     COptions& o = wxGetApp().m_options;
     ASSERT_TRUE(RunUntil([&] { return !o.m_noaa.astrWWV.empty() && !o.m_noaa.astrDSD.empty(); }));
     const auto good = o.m_noaa;
@@ -326,8 +327,8 @@ TEST_F(SpaceWeatherFrameTest, HostileRepliesKeepTheStoredTextsAndTheLayoutLoadsB
         m_server.AddRoute("/noaa/text/wwv.txt", round[2]);
         const std::size_t nRequests = m_server.GetRequests().size();
         ASSERT_TRUE(m_pFrame->ExecuteCommand(318)); // space-weather "Refresh"
-        ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 4; }, 30000));
-        ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(10000));
+        ASSERT_TRUE(RunUntil([&] { return m_server.GetRequests().size() >= nRequests + 4; }));
+        ASSERT_TRUE(m_pFrame->m_threadMain.WaitForQueue(tvtest::kMustComeMs));
         wxTheApp->ProcessPendingEvents(); // what the worker posted before it served the marker
         EXPECT_EQ(o.m_noaa.astrDGD, good.astrDGD);
         EXPECT_EQ(o.m_noaa.astrDSD, good.astrDSD);
@@ -365,7 +366,7 @@ TEST_F(SpaceWeatherFrameTest, ClosingWithAStalledServerStopsTheDownload)
     GetDownloadFailures().Clear();
     m_pFrame->RequestAurora();
     // Every aurora request from now on is answered by the stalled line.
-    ASSERT_TRUE(RunUntil([&] { return auroraRequests() > nBefore && m_server.GetOpenConnections() > 0; }, 120000));
+    ASSERT_TRUE(RunUntil([&] { return auroraRequests() > nBefore && m_server.GetOpenConnections() > 0; }));
     guitest::StopProgram(); // a worker that did not stop ends this process with a failure
     m_pFrame = nullptr;
     const std::optional<SDownloadFailure> failure = GetDownloadFailures().Get(EDownload::Aurora);
@@ -397,7 +398,7 @@ TEST(SpaceWeatherOfflineTest, TheTickerSaysWhyItHasNoText)
         const auto& aLines = pScroller->GetStrip().GetLines();
         return aLines.empty() ? std::string() : aLines.front();
     };
-    EXPECT_TRUE(RunUntil([&] { return text().starts_with("No data: download failed since "); }, 30000))
+    EXPECT_TRUE(RunUntil([&] { return text().starts_with("No data: download failed since "); }))
         << "the ticker shows \"" << text() << "\"";
     EXPECT_NE(text().find(" UTC ("), std::string::npos) << text();
     EXPECT_TRUE(o.m_scrollText.strStatus.empty()) << "the reason is not kept as an alert";

@@ -33,6 +33,7 @@
 #include "platform/dde/gui/DDE.h"
 #include "support/RawDDEClients.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/PrivateDesktop.h"
 
@@ -85,7 +86,7 @@ public:
             // The close waits for each worker as long as the sanitizers on a
             // busy machine may need (a worker that does not stop then leaves
             // no "Exit" line).
-            {"TERRAVANE_WORKER_STOP_MS", "120000"}};
+            {"TERRAVANE_WORKER_STOP_MS", std::to_string(tvtest::kMustComeMs)}};
         for (char** pp = environ; *pp; ++pp) {
             const std::string str = *pp;
             const std::string strName = str.substr(0, str.find('='));
@@ -117,7 +118,7 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
-    bool WaitReady(std::chrono::seconds timeout = 120s)
+    bool WaitReady(std::chrono::seconds timeout = tvtest::kMustCome)
     {
         // The ready file is renamed into place.
         const bool bReady = WaitFor([&] { return fs::exists(m_ready); }, m_root, IN_MOVED_TO | IN_CLOSE_WRITE, timeout);
@@ -128,14 +129,14 @@ public:
         return bReady;
     }
     // Sends a signal and waits for the end of the process; the exit status,
-    // or -1 when it took too long.
-    int Signal(int nSignal, std::chrono::seconds timeout, std::chrono::milliseconds* pElapsed)
+    // or -1 when it did not end within the limit of what must come.
+    int Signal(int nSignal, std::chrono::milliseconds* pElapsed)
     {
         const auto tStart = std::chrono::steady_clock::now();
         const int fdProcess = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
         kill(m_pid, nSignal);
         pollfd pfd{fdProcess, POLLIN, 0};
-        const int nReady = poll(&pfd, 1, static_cast<int>(std::chrono::milliseconds(timeout).count()));
+        const int nReady = poll(&pfd, 1, tvtest::kMustComeMs);
         close(fdProcess);
         if (nReady != 1) return -1;
         int status = 0;
@@ -145,18 +146,16 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     pid_t GetPid() const { return m_pid; }
-    // Sends SIGTERM and waits; the exit status, or -1 when it took too long.
-    int Terminate(std::chrono::seconds timeout, std::chrono::milliseconds* pElapsed)
-    {
-        return Signal(SIGTERM, timeout, pElapsed);
-    }
+    // Sends SIGTERM and waits; the exit status, or -1 when the process did
+    // not end within the limit of what must come.
+    int Terminate(std::chrono::milliseconds* pElapsed) { return Signal(SIGTERM, pElapsed); }
     std::string ExitLog() const { return ReadFile(m_exitLog); }
     fs::path DataFolder() const { return m_root / "data" / "Terravane"; }
     // The log the program keeps on disk while it runs.
     fs::path LogFile() const { return m_root / "tmp" / ("terravane-" + std::to_string(getuid())) / "Terravane.log"; }
     // Waits until the running program has logged a line containing str (the
     // log is written as the program runs).
-    bool WaitForLog(const std::string& str, std::chrono::seconds timeout = 120s)
+    bool WaitForLog(const std::string& str, std::chrono::seconds timeout = tvtest::kMustCome)
     {
         return WaitFor([&] { return ReadFile(LogFile()).find(str) != std::string::npos; }, LogFile().parent_path(),
                        IN_MODIFY | IN_CREATE | IN_MOVED_TO, timeout);
@@ -241,19 +240,22 @@ TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
     CProgramRun run(root, ProgramPath(), {});
     ASSERT_TRUE(run.WaitReady()) << ProgramPath() << "\n" << run.ExitLog();
     // The first paint reads the maps and projects the layers: on a loaded
-    // machine it may take a while, so the screen is taken again until it
-    // shows more than an empty window (or the deadline passes).
+    // machine it may take a while. Once the program says it painted, the
+    // screen is taken (again, a few times a second, until the X server shows
+    // more than an empty window, within the limit of what must come).
+    EXPECT_TRUE(run.WaitForLog("First map painted ")) << ReadFile(run.LogFile());
     const fs::path shot = tvtest::OutputDir() / "terravane-startup.png";
-    const auto tDeadline = std::chrono::steady_clock::now() + 120s;
-    do {
-        std::this_thread::sleep_for(250ms);
+    const auto tDeadline = std::chrono::steady_clock::now() + tvtest::kMustCome;
+    for (;;) {
         SaveScreenshot(shot);
-    } while (fs::file_size(shot) <= 10000u && std::chrono::steady_clock::now() < tDeadline);
+        if (fs::file_size(shot) > 10000u || std::chrono::steady_clock::now() >= tDeadline) break;
+        std::this_thread::sleep_for(250ms); // polling, with the limit above
+    }
     EXPECT_GT(fs::file_size(shot), 10000u);
 
     // The deadline finds a hang only; the log says whether every worker stopped.
     std::chrono::milliseconds elapsed{};
-    EXPECT_EQ(run.Terminate(120s, &elapsed), 0);
+    EXPECT_EQ(run.Terminate(&elapsed), 0);
     const std::string strLog = run.ExitLog();
     EXPECT_EQ(strLog.find("A worker did not stop"), std::string::npos) << strLog;
     ExpectInOrder(strLog, {"Project start", "Shapes read: ", "Start-up complete, layout 0"});
@@ -286,7 +288,7 @@ TEST(Startup, ASecondStartReadsTheLayoutBackAndResetIsAWholeArgument)
     {
         CProgramRun run(root, exe, {});
         ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
-        ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+        ASSERT_EQ(run.Terminate(&elapsed), 0);
     }
     // A title put into the saved layout survives the next start and close.
     const fs::path layout = root / "data" / "Terravane" / "Layout_0.xml";
@@ -299,7 +301,7 @@ TEST(Startup, ASecondStartReadsTheLayoutBackAndResetIsAWholeArgument)
     {
         CProgramRun run(root, exe, {"--data=/x/reset/y"});
         ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
-        ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+        ASSERT_EQ(run.Terminate(&elapsed), 0);
         ExpectInOrder(run.ExitLog(), kCloseOrder);
     }
     EXPECT_NE(ReadFile(layout).find(strKey + "Alpha"), std::string::npos);
@@ -309,7 +311,7 @@ TEST(Startup, ASecondStartReadsTheLayoutBackAndResetIsAWholeArgument)
         std::ofstream(layout, std::ios::binary) << strXml;
         CProgramRun run(root, exe, {pszSwitch});
         ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
-        ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+        ASSERT_EQ(run.Terminate(&elapsed), 0);
         EXPECT_EQ(ReadFile(layout).find(strKey + "Alpha"), std::string::npos) << pszSwitch;
     }
 }
@@ -322,7 +324,7 @@ TEST(Startup, AFatalSignalLeavesABacktraceInTheDataFolder)
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
     const pid_t pid = run.GetPid();
     std::chrono::milliseconds elapsed{};
-    EXPECT_EQ(run.Signal(SIGSEGV, 120s, &elapsed), 128 + SIGSEGV);
+    EXPECT_EQ(run.Signal(SIGSEGV, &elapsed), 128 + SIGSEGV);
     const std::string strCrash = ReadFile(run.DataFolder() / ("Crash-" + std::to_string(pid) + ".txt"));
     EXPECT_NE(strCrash.find("Terravane 1.6.2 crashed"), std::string::npos) << strCrash;
     EXPECT_NE(strCrash.find("Signal: 11"), std::string::npos) << strCrash;
@@ -341,7 +343,7 @@ TEST(Startup, TheStoredLayoutNumberIsClampedToTheTenLayouts)
         CProgramRun run(root, ProgramPath(), {});
         ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
         std::chrono::milliseconds elapsed{};
-        ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+        ASSERT_EQ(run.Terminate(&elapsed), 0);
         EXPECT_NE(run.ExitLog().find("Start-up complete, layout " + std::to_string(nUsed)), std::string::npos)
             << nStored;
         EXPECT_TRUE(fs::exists(run.DataFolder() / ("Layout_" + std::to_string(nUsed) + ".xml")));
@@ -362,7 +364,7 @@ TEST(Startup, FilesSetAsideAreToldAndTheLogIsOnDisk)
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
     const std::string strLog = ReadFile(run.LogFile()); // read while the program runs
     std::chrono::milliseconds elapsed{};
-    ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+    ASSERT_EQ(run.Terminate(&elapsed), 0);
     const size_t nNotice = strLog.find("Notice: ");
     ASSERT_NE(nNotice, std::string::npos) << strLog;
     const std::string strNotice = strLog.substr(nNotice, strLog.find("Terravane, ", nNotice) - nNotice);
@@ -418,7 +420,7 @@ TEST(Startup, OneSettingsStoreKeepsEveryValueAndSetsADamagedFileAsideOnce)
         ASSERT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
         ASSERT_TRUE(run.WaitForLog("GUID ..: ")) << ReadFile(run.LogFile());
         std::chrono::milliseconds elapsed{};
-        ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+        ASSERT_EQ(run.Terminate(&elapsed), 0);
         const std::string strLog = run.ExitLog();
         const std::vector<std::string> astrNotices = NoticesIn(strLog);
         ASSERT_EQ(astrNotices.size(), 1u) << strLog;
@@ -454,7 +456,7 @@ TEST(Startup, ATakenSocketFolderIsToldInTheNoticeAtStart)
     ASSERT_TRUE(run.WaitReady()) << run.ExitLog();
     const std::string strLog = ReadFile(run.LogFile());
     std::chrono::milliseconds elapsed{};
-    ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+    ASSERT_EQ(run.Terminate(&elapsed), 0);
     const std::vector<std::string> astrNotices = NoticesIn(strLog);
     ASSERT_EQ(astrNotices.size(), 1u) << strLog;
     EXPECT_NE(astrNotices[0].find("The tracking server is off"), std::string::npos) << astrNotices[0];
@@ -531,7 +533,7 @@ TEST(Startup, FilesThatAreNotRegularFilesHoldNeitherTheStartNorTheEnd)
         std::chrono::milliseconds elapsed{};
         // A question, or a save that waits on the node, would hold the end
         // for good: the deadline finds that.
-        EXPECT_EQ(run.Terminate(120s, &elapsed), 0) << ReadFile(run.LogFile());
+        EXPECT_EQ(run.Terminate(&elapsed), 0) << ReadFile(run.LogFile());
         const std::vector<std::string> astrNotices = NoticesIn(strRunLog);
         if (c.pszNotice) {
             EXPECT_FALSE(astrNotices.empty()) << strRunLog;
@@ -586,7 +588,7 @@ TEST(Startup, ASettingsLinkLoopIsToldAloneWithNoFailedSaveBeforeAChange)
     EXPECT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
     const std::string strLog = ReadFile(run.LogFile());
     std::chrono::milliseconds elapsed{};
-    EXPECT_EQ(run.Terminate(120s, &elapsed), 0) << ReadFile(run.LogFile());
+    EXPECT_EQ(run.Terminate(&elapsed), 0) << ReadFile(run.LogFile());
     const std::vector<std::string> astrNotices = NoticesIn(strLog);
     ASSERT_EQ(astrNotices.size(), 1u) << strLog;
     EXPECT_EQ(astrNotices[0].rfind("Notice: " + conf.string() +
@@ -622,7 +624,7 @@ TEST(Startup, ATemporaryFolderMadeForOneRunGoesAtItsEnd)
     ASSERT_EQ(aWhileRunning.size(), 1u);
     EXPECT_TRUE(fs::exists(aWhileRunning[0] / "Terravane.log")) << "the log is there while the program runs";
     std::chrono::milliseconds elapsed{};
-    ASSERT_EQ(run.Terminate(120s, &elapsed), 0);
+    ASSERT_EQ(run.Terminate(&elapsed), 0);
     EXPECT_TRUE(ownFolders().empty()) << aWhileRunning[0];
     EXPECT_TRUE(fs::exists(taken)) << "another user's folder is left alone";
     ExpectInOrder(run.ExitLog(), kCloseOrder);
@@ -672,21 +674,28 @@ TEST(Startup, ManyTrackingClientsNeitherBusyTheProgramNorHoldUpSigterm)
         ASSERT_TRUE(run.WaitForLog("DDE Server, Registered, service=Orbitron")) << ReadFile(run.LogFile());
         ASSERT_TRUE(run.WaitForLog("Start-up finished")) << ReadFile(run.LogFile());
         tvtest::CRawDDEClients clients(root / "runtime" / "terravane" / "Orbitron");
-        clients.Open(c.nClients, EncodeDDEMessage(EDDEMessage::Connect, "Tracking"), 2s);
+        // Each client waits a while for its answer as a client's connect call
+        // does, the rest none once one had none (the answers that must come
+        // are waited for below); a full listening queue is tried again
+        // within the limit of what must come.
+        clients.Open(c.nClients, EncodeDDEMessage(EDDEMessage::Connect, "Tracking"), 2s, tvtest::kMustCome);
         EXPECT_EQ(clients.Connected(), c.nClients);
 
         if (c.eClients == EClients::Talking) {
             ASSERT_EQ(clients.Count(kConnect), c.nClients);
             clients.StartTalking(kConnect, EncodeDDEMessage(EDDEMessage::Request, "TrackingData", CF_TEXT));
-            // Replies come back (a poll with a deadline: the program writes
-            // nothing else to watch for).
-            const auto tEnd = std::chrono::steady_clock::now() + 120s;
-            while (clients.BytesBack() < 1024 * 1024 && std::chrono::steady_clock::now() < tEnd)
-                std::this_thread::sleep_for(10ms);
+            // Replies come back (polled: the program writes nothing else to
+            // watch for).
+            tvtest::WaitUntil([&] { return clients.BytesBack() >= 1024 * 1024; });
             ASSERT_GE(clients.BytesBack(), 1024 * 1024);
         } else {
+            // The answers that must come: every client's beyond the cap (its
+            // conversation or a refusal); beyond the descriptors, those of
+            // the clients taken on (one at least), the rest wait in the queue.
+            clients.WaitForAnswers(tvtest::kMustCome, c.eClients == EClients::BeyondTheCap ? -1 : 1);
             // The program's CPU time over three seconds in which the clients
-            // wait for what they may still get.
+            // wait for what they may still get (a measured window, not a
+            // wait: a loaded machine gives the program less CPU, never more).
             const double dBefore = tvtest::ProcessCpuSeconds(run.GetPid());
             const auto tStart = std::chrono::steady_clock::now();
             clients.WaitForAnswers(3s, c.nClients + 1);
@@ -711,7 +720,7 @@ TEST(Startup, ManyTrackingClientsNeitherBusyTheProgramNorHoldUpSigterm)
         // The clients can hold nothing up: the tracking server ends first.
         // The deadline finds a hang only.
         std::chrono::milliseconds elapsed{};
-        EXPECT_EQ(run.Terminate(120s, &elapsed), 0);
+        EXPECT_EQ(run.Terminate(&elapsed), 0);
         clients.StopTalking();
         const std::string strLog = run.ExitLog();
         ExpectInOrder(strLog, {"Closing", "Workers stopped, layout 0 saved", "Exit"});
@@ -753,7 +762,7 @@ public:
         int nHeight = 0;
     };
     // Waits for a window shown from now on that fnMatch accepts.
-    bool WaitFor(const std::function<bool(const SWindow&)>& fnMatch, std::chrono::seconds timeout = 20s)
+    bool WaitFor(const std::function<bool(const SWindow&)>& fnMatch, std::chrono::seconds timeout = tvtest::kMustCome)
     {
         const auto tEnd = std::chrono::steady_clock::now() + timeout;
         for (;;) {
@@ -791,7 +800,7 @@ public:
             poll(&pfd, 1, static_cast<int>(nLeft));
         }
     }
-    bool WaitForDialog(const std::string& strPrefix, std::chrono::seconds timeout = 20s)
+    bool WaitForDialog(const std::string& strPrefix, std::chrono::seconds timeout = tvtest::kMustCome)
     {
         return WaitFor([&](const SWindow& w) { return !w.bPopup && w.strName.rfind(strPrefix, 0) == 0; }, timeout);
     }
@@ -824,7 +833,9 @@ private:
     std::set<Window> m_clients;
 };
 
-// Keys and clicks as a person gives them, through xdotool.
+// Keys and clicks as a person gives them, through xdotool; false when it
+// failed or did not end within the limit of what must come (a "search
+// --sync" for a window that never shows waits for good: it is ended).
 bool Xdotool(std::vector<std::string> astrArgs)
 {
     astrArgs.insert(astrArgs.begin(), "/usr/bin/xdotool");
@@ -834,9 +845,29 @@ bool Xdotool(std::vector<std::string> astrArgs)
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    const int fdProcess = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd pfd{fdProcess, POLLIN, 0};
+    const bool bEnded = fdProcess < 0 || poll(&pfd, 1, tvtest::kMustComeMs) == 1;
+    if (fdProcess >= 0) close(fdProcess);
+    if (!bEnded) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bEnded && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Gives keys or clicks (fnGive) until fnCame holds, again every few seconds
+// should one have been lost (given while the desktop was not ready for it),
+// within the limit of what must come. A repeat while the answer to an
+// earlier one is still coming finds the program's modal window up and does
+// nothing.
+bool GiveUntil(const std::function<bool()>& fnGive, const std::function<bool(std::chrono::seconds)>& fnCame)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + tvtest::kMustCome;
+    while (std::chrono::steady_clock::now() < tEnd) {
+        if (!fnGive()) return false;
+        if (fnCame(5s)) return true; // the interval between repeats
+    }
+    return false;
 }
 
 // The map's own menu, opened by a right click in the middle of the screen.
@@ -867,13 +898,14 @@ TEST(Startup, SigtermWithAModalDialogOpenEndsTheDialogsAndClosesAsUsual)
          [](CMapWatcher& watcher) {
              // The keys go to the map once it was clicked; a key that came
              // while the desktop was still giving it the focus is pressed again.
-             bool bShown = false;
-             for (int nTry = 0; nTry < 3 && !bShown; ++nTry) {
-                 ASSERT_TRUE(Xdotool({"mousemove", "960", "640", "click", "1", "key", "ctrl+t"}));
-                 bShown = watcher.WaitFor(
-                     [](const CMapWatcher::SWindow& w) { return w.strName.rfind("Screenshot-", 0) == 0; }, 5s);
-             }
-             ASSERT_TRUE(bShown);
+             ASSERT_TRUE(GiveUntil(
+                 [] {
+                     return Xdotool({"mousemove", "960", "640", "click", "1", "key", "ctrl+t"});
+                 },
+                 [&](std::chrono::seconds wait) {
+                     return watcher.WaitFor(
+                         [](const CMapWatcher::SWindow& w) { return w.strName.rfind("Screenshot-", 0) == 0; }, wait);
+                 }));
          },
          {kEnding + "Screenshot-"}},
         {"a settings dialog",
@@ -902,14 +934,12 @@ TEST(Startup, SigtermWithAModalDialogOpenEndsTheDialogsAndClosesAsUsual)
              // dialog lays its controls out only once the desktop has shown
              // it: a click that came before found no button there and is
              // given again.
-             bool bShown = false;
-             for (int nTry = 0; nTry < 3 && !bShown; ++nTry) {
-                 ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Station List$",
-                                      "windowactivate", "--sync", "%1", "mousemove", "--window", "%1", "755", "22",
-                                      "click", "1"}));
-                 bShown = watcher.WaitForDialog("Load station definitions", 10s);
-             }
-             ASSERT_TRUE(bShown);
+             ASSERT_TRUE(GiveUntil(
+                 [] {
+                     return Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Station List$", "windowactivate",
+                                     "--sync", "%1", "mousemove", "--window", "%1", "755", "22", "click", "1"});
+                 },
+                 [&](std::chrono::seconds wait) { return watcher.WaitForDialog("Load station definitions", wait); }));
          },
          {kEnding + "Load station definitions", kEnding + "Station List"}},
         {"the map's menu",
@@ -930,13 +960,13 @@ TEST(Startup, SigtermWithAModalDialogOpenEndsTheDialogsAndClosesAsUsual)
         c.fnOpen(watcher);
         std::chrono::milliseconds elapsed{};
         if (::testing::Test::HasFatalFailure()) {
-            run.Terminate(120s, &elapsed);
+            run.Terminate(&elapsed);
             FAIL() << "the program's log:\n" << run.ExitLog();
         }
         // The layout on disk is written again by the close.
         const fs::path layout = run.DataFolder() / "Layout_0.xml";
         ASSERT_TRUE(fs::remove(layout));
-        EXPECT_EQ(run.Terminate(120s, &elapsed), 0);
+        EXPECT_EQ(run.Terminate(&elapsed), 0);
         const std::string strLog = run.ExitLog();
         std::vector<std::string> astrOrder = c.astrEnded;
         astrOrder.insert(astrOrder.end(), kCloseOrder.begin(), kCloseOrder.end());

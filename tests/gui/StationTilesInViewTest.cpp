@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using guitest::RunFor;
-
 // Minutes of an "HH:MM" text.
 int Minutes(const std::string& str)
 {
@@ -84,7 +82,7 @@ TEST(StationTilesInView, EachTileShowsItsStationsLocalTime)
 
     // The frame as a person sees it.
     pFrame->Raise();
-    RunFor(300);
+    EXPECT_TRUE(tvtest::PaintNow(pView->GetMap()->GetWindow())); // a paint after the raise
     const wxRect rc = pFrame->GetScreenRect();
     const wxImage shot = guitest::GrabScreen(rc);
     EXPECT_TRUE(shot.SaveFile(wxString(shotPath.string()), wxBITMAP_TYPE_PNG));

@@ -51,7 +51,7 @@ TEST_F(StationsRibbonTest, PanelsFollowTheListAndAButtonCentresTheStation)
     app.m_stations.Add(Station("auckland", -36.85, 174.76));
     app.m_stations.Add(Station("9V Singapore", 1.35, 103.82));
     m_pFrame->GetView()->BuildStationsRibbon();
-    guitest::RunFor(50);
+    wxTheApp->ProcessIdle(); // the panels it replaced are gone
     const std::vector<std::string> astr = PanelLabels();
     ASSERT_EQ(astr.size(), 5u);
     EXPECT_EQ(astr[0], "Show");
@@ -84,6 +84,6 @@ TEST_F(StationsRibbonTest, PanelsFollowTheListAndAButtonCentresTheStation)
     app.m_stations.RemoveAll();
     app.m_stations.Add(Station("Quito", -0.18, -78.47));
     m_pFrame->GetView()->BuildStationsRibbon();
-    guitest::RunFor(50);
+    wxTheApp->ProcessIdle(); // the panels it replaced are gone
     EXPECT_EQ(PanelLabels(), (std::vector<std::string>{"Show", "Home", "Q - U"}));
 }

@@ -32,21 +32,13 @@ double ShareOfColour(const wxRect& rcScreen, const wxColour& colour)
     return static_cast<double>(n) / (image.GetWidth() * image.GetHeight());
 }
 
-class SunriseTableTest : public ::testing::Test {
+class SunriseTableTest : public guitest::CDesktopProgramTest {
 protected:
-    void SetUp() override
-    {
-        if (!guitest::IsOnPrivateDesktop()) return;
-        m_pFrame = guitest::StartProgram();
-        ASSERT_NE(m_pFrame, nullptr);
-        guitest::RunFor(300);
-    }
     void TearDown() override
     {
         SetCommandDialogRunner({});
-        if (m_pFrame) guitest::StopProgram();
+        guitest::CDesktopProgramTest::TearDown();
     }
-    CMainFrame* m_pFrame = nullptr;
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "shell/NTPClientExDlg.h"
 #include "support/LocalNtpResponder.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/gui/WxTestApp.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST_F(TrackingDialogs, NTPMeasureAndSyncNow)
     tvtest::CLocalNtpResponder server(3000, {tvtest::SNtpReply{}});
     CNTPClientExDlg dlg(nullptr, settings, kServers);
     dlg.m_client.m_nPort = server.GetPort();
-    dlg.m_client.m_nTimeoutMs = 10000; // room for the responder on a busy machine
+    dlg.m_client.m_nTimeoutMs = tvtest::kMustComeMs; // the responder's answers must come
     std::vector<std::int64_t> anSet;
     int nSetterResult = 0;
     dlg.m_client.SetClockSetter([&](std::int64_t n) {
@@ -158,7 +159,7 @@ TEST_F(TrackingDialogs, NTPMeasureAndSyncNow)
 
     // No answer from the chosen server: the failure, the address, 0 ms.
     dlg.m_pServers->SetSelection(0);
-    dlg.m_client.m_nTimeoutMs = 200;
+    dlg.m_client.m_nTimeoutMs = 200; // expected to run out: nothing answers there, however long it waits
     EXPECT_FALSE(dlg.Query(false));
     EXPECT_EQ(dlg.m_pIP->GetLabel(), "IP = 127.0.0.2");
     EXPECT_EQ(dlg.m_pOffset->GetLabel(), "Offset = 0 ms, Delay = 0 ms");

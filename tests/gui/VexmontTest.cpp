@@ -19,6 +19,7 @@
 #include "platform/dde/gui/DDEClient.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/WxTestApp.h"
 
@@ -69,10 +70,11 @@ bool LogHas(const CVexmontDlg& dlg, const std::string& str)
 }
 
 // The test's server answers at once; on a machine made slow by the
-// sanitizers and busy cores the client waits as long as that may take.
+// sanitizers and busy cores the client waits for its answers as long as
+// whatever must come (support/Waits.h).
 class VexmontTest : public tvtest::CWxTestSuite {
 protected:
-    void SetUp() override { CDDEClient::SetAnswerTimeout(std::chrono::seconds(120)); }
+    void SetUp() override { CDDEClient::SetAnswerTimeout(tvtest::kMustCome); }
     void TearDown() override { CDDEClient::SetAnswerTimeout(CDDEClient::kAnswerTimeout); }
 };
 
@@ -119,8 +121,8 @@ TEST_F(VexmontTest, ShowsThePublishedTextAndSurvivesTheServerGoingAwayAndComingB
     ASSERT_TRUE(guitest::RunUntil([&] { return dlg.m_pValue->GetValue() == kText; }));
     EXPECT_EQ(dlg.m_pSize->GetValue(), "41 bytes");
 
-    // A picture of the dialog as the X server shows it.
-    guitest::RunFor(100);
+    // A picture of the dialog as the X server shows it, once it has painted.
+    EXPECT_TRUE(tvtest::PaintNow(&dlg));
     const wxRect rc = dlg.GetScreenRect();
     const wxImage shot = guitest::GrabScreen(rc);
     EXPECT_TRUE(

@@ -22,8 +22,6 @@
 
 namespace {
 
-using guitest::RunFor;
-
 using guitest::ReadFile;
 
 class ViewCommandsGuiTest : public guitest::CProgramTest {
@@ -66,10 +64,9 @@ TEST_F(ViewCommandsGuiTest, ToggledLayerIsTickedMarkedAndSavedASecondLater)
     }
     // Saved: the file holds the change and the mark is gone (a loaded machine
     // may not even have handled the posted change yet).
-    EXPECT_TRUE(guitest::RunUntil(
-        [&] { return ReadFile(path).find(strKeyNew) != std::string::npos && !m_pFrame->GetTitle().EndsWith("*"); },
-        60000))
-        << strKeyNew;
+    EXPECT_TRUE(guitest::RunUntil([&] {
+        return ReadFile(path).find(strKeyNew) != std::string::npos && !m_pFrame->GetTitle().EndsWith("*");
+    })) << strKeyNew;
     // (GLib reckons the timer from the time its loop iteration began: a busy
     // iteration brings it forward by as much as the loop was held.)
     EXPECT_GE(guitest::MsSince(tChange), 950 - probe.GetLongestMs()) << "the loop was held up to "
@@ -85,7 +82,10 @@ TEST_F(ViewCommandsGuiTest, DisabledCommandChangesNothing)
     m_pFrame->SendCommand(32780);
     wxPostEvent(m_pFrame, wxCommandEvent(wxEVT_MENU, 32780));
     wxTheApp->ProcessPendingEvents(); // the posted command has been handled
-    RunFor(100);
+    // ... and what it would have posted in its turn, before this.
+    bool bAfter = false;
+    m_pFrame->CallAfter([&bAfter] { bAfter = true; });
+    ASSERT_TRUE(guitest::RunUntil([&] { return bAfter; }));
     EXPECT_EQ(o.m_standard.bBorders, bBefore);
     EXPECT_FALSE(m_pFrame->GetTitle().EndsWith("*"));
     o.m_map.nProjection = 0;
