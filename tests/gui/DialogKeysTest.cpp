@@ -6,12 +6,14 @@
 // "Save" or "OK".
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/calctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/listbox.h>
 #include <wx/modalhook.h>
 #include <wx/radiobut.h>
@@ -72,39 +74,51 @@ protected:
     {
         if (!m_bWx) return;
         m_pOwner->Destroy();
-        guitest::RunFor(50);
+        guitest::RunUntil([&] { return !wxTheApp->IsScheduledForDestruction(m_pOwner); });
         tvtest::StopWxTestApp();
     }
 
     // Shows the dialog modally and presses a real Escape once the dialog has
     // the keyboard (with pFocus, once that control has it; fnBefore runs just
-    // before the key); the dialog's result, or -2 when it was still open 5 s
-    // after the key or 10 s after it was shown (then it is ended from here).
+    // before the key); the dialog's result, or -2 when the keyboard, or after
+    // the key the dialog's end, did not come within the limit of a wait for
+    // what must come (then it is ended from here).
+    // The window manager makes the dialog active when it gets to it: on a
+    // busy machine, the first dialog on a desktop just started took seconds.
+    // Once it is active, the control has the focus as soon as it is asked
+    // (wxWidgets and GTK both tell so at once; only the desktop's focus-in
+    // comes later): it is asked again only when the focus went elsewhere.
     int EscapeResult(wxDialog& dlg, wxWindow* pFocus = nullptr, const std::function<void()>& fnBefore = {})
     {
         wxUIActionSimulator sim;
         bool bPressed = false;
+        std::string strBeforeKey; // what the keyboard's way looked like, while it was not there
         wxTimer poll, deadline;
         poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (bPressed || !dlg.IsShownOnScreen() || !dlg.IsActive()) return;
-            if (pFocus && !HasFocusIn(pFocus)) {
+            if (bPressed) return;
+            const bool bFocused = !pFocus || HasFocusIn(pFocus);
+            strBeforeKey = std::string(dlg.IsShownOnScreen() ? "shown" : "not shown") +
+                           (dlg.IsActive() ? ", active" : ", not active") +
+                           (bFocused ? "" : ", the focus not in the control");
+            if (!dlg.IsShownOnScreen() || !dlg.IsActive()) return;
+            if (!bFocused) {
                 pFocus->SetFocus();
                 return;
             }
             bPressed = true;
             if (fnBefore) fnBefore();
             sim.Char(WXK_ESCAPE);
-            deadline.StartOnce(5000);
+            deadline.StartOnce(tvtest::kMustComeMs);
         });
         deadline.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             if (dlg.IsModal()) dlg.EndModal(-2);
         });
         poll.Start(50);
-        deadline.StartOnce(10000);
+        deadline.StartOnce(tvtest::kMustComeMs);
         const int nResult = dlg.ShowModal();
         poll.Stop();
         deadline.Stop();
-        EXPECT_TRUE(bPressed) << "the dialog never had the keyboard";
+        EXPECT_TRUE(bPressed) << "the dialog never had the keyboard (" << strBeforeKey << ")";
         return nResult;
     }
 
@@ -331,8 +345,9 @@ TEST_F(DialogKeysInProgramTest, EscapeClosesTheTimeServerDialogAfterAMeasurement
     // While the dialog is up (its own loop runs inside this test's loop,
     // which ends once the dialog closed): the first measurement shown, the
     // time-server box takes the keyboard, a measurement, Escape. The dialog
-    // is ended from here should it stay open 20 s after the click; the
-    // test's loop ends then when no dialog came.
+    // is ended from here should it stay open the limit of a wait for what
+    // must come after the click; the test's loop ends then when no dialog
+    // came.
     enum { Opening, Focusing, Pressed, Done } eState = Opening;
     bool bPressed = false, bFocusDropped = false;
     std::chrono::steady_clock::time_point tClick;
@@ -341,7 +356,7 @@ TEST_F(DialogKeysInProgramTest, EscapeClosesTheTimeServerDialogAfterAMeasurement
     wxTimer poll;
     poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         CNTPClientExDlg* pDlg = dialogs.m_pOpen;
-        const bool bLate = guitest::MsSince(tClick) > 20000;
+        const bool bLate = guitest::MsSince(tClick) > tvtest::kMustComeMs;
         if (pDlg && eState != Done && bLate) {
             pDlg->EndModal(-2);
             return;
@@ -371,8 +386,9 @@ TEST_F(DialogKeysInProgramTest, EscapeClosesTheTimeServerDialogAfterAMeasurement
             break;
         }
     });
-    sim.MouseMove(it->pButtonBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3)));
-    guitest::RunFor(100);
+    const wxPoint ptNtp = it->pButtonBar->ClientToScreen(wxPoint(rc.x + rc.width / 2, rc.y + rc.height / 3));
+    sim.MouseMove(ptNtp);
+    ASSERT_TRUE(guitest::RunUntil([&] { return wxGetMousePosition() == ptNtp; })) << "the pointer did not come to NTP";
     tClick = std::chrono::steady_clock::now();
     sim.MouseClick();
     poll.Start(50);
