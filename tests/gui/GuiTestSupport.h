@@ -105,6 +105,13 @@ inline CMainFrame* StartProgram(bool bSettled = true)
     // than ending it with the status of a pass.
     CMainFrame::SetWorkerStopLimits(tvtest::kMustComeMs, kHungWorkerExitStatus);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return nullptr;
+    // The map's decodes take what the machine gives them: before its first
+    // paint, the window waits for them as long as anything that must come
+    // (its own limit is for a user's machine, where a decode that late is
+    // one that failed).
+    if (CMainFrame* pFrame = wxGetApp().GetMainFrame())
+        if (auto* pMap = dynamic_cast<CTerravaneWndGui*>(pFrame->GetView()->GetMap()))
+            pMap->GetCore().SetImageWaitMs(tvtest::kMustComeMs);
     if (bSettled) wxGetApp().FinishStart();
     return wxGetApp().GetMainFrame();
 }

@@ -61,9 +61,6 @@ protected:
         m_hook.m_pCore = &m_pMap->GetCore();
         m_hook.Register();
         m_dir = tvtest::MakeTempDir("frame-maps");
-        // A decode here takes what the machine gives it: the window waits for
-        // it with the limit of what must come, not the program's own wait.
-        m_pMap->GetCore().SetImageWaitMs(tvtest::kMustComeMs);
         // The start's own paint had what it needed: no message so far (one
         // is shown by a call after the paint, run with the pending events).
         wxTheApp->ProcessPendingEvents();
