@@ -86,7 +86,7 @@ int CProtocolBase::ParseDCU1Azimuth(std::string_view strReply, std::string* pstr
 bool CProtocolBase::Command(const char* pszLabel, const std::string& strCommand)
 {
     std::string strReply;
-    return WriteRead(pszLabel, strCommand, 0, strReply, kMaxReply);
+    return WriteRead(pszLabel, strCommand, 0, strReply, kMaxReply, EReply::Optional);
 }
 
 int CProtocolBase::GetAzimuthGS232()

@@ -50,7 +50,8 @@ public:
 
 protected:
     bool UsesDCU1() const { return m_nProtocol == DCU1; }
-    // One exchange, the reply read until silence.
+    // One exchange whose reply is optional (a move or a stop), read until
+    // silence.
     bool Command(const char* pszLabel, const std::string& strCommand);
     // "C" + CR, the reply read up to a line feed, parsed for the protocol.
     int GetAzimuthGS232();

@@ -115,8 +115,8 @@ void CBackgroundThreadComms::Open(const CBackgroundRequest& request)
         }
         if (m_pProtocol) {
             m_pProtocol->m_bTrace = m_bTrace;
-            if (const int nMs = m_nReplyByteTimeoutMsForTests.load(); nMs > 0)
-                m_pProtocol->SetReplyByteTimeoutForTests(nMs);
+            if (const SReplyWaits waits = m_replyWaitsForTests.load(); waits.nSilenceMs > 0)
+                m_pProtocol->SetReplyByteTimeoutForTests(waits.nSilenceMs, waits.nFirstReplyByteMs);
             bOpen = m_pProtocol->Open(request.m_pReplyWnd, request.m_strParam1, request.m_strParam2);
         }
     }

@@ -59,10 +59,15 @@ public:
     bool GetTrace() const { return m_bTrace; }
     const CProtocolBase* GetProtocol() const { return m_pProtocol.get(); }
     // For tests whose scripted controller may answer late (a loaded machine,
-    // a sanitizer build): the wait for each reply byte, in ms, that the port
-    // of every later open uses; 0 (the start) keeps the port's own 100 ms.
-    // Any thread may set it.
-    void SetReplyByteTimeoutForTests(int nMs) { m_nReplyByteTimeoutMsForTests = nMs; }
+    // a sanitizer build): the waits for reply bytes, in ms, that the port of
+    // every later open uses (see CSerialPort::SetReplyByteTimeoutForTests:
+    // the silence that ends an exchange, and the first byte of an awaited
+    // reply, 0 for the same); a silence of 0 (the start) keeps the port's own
+    // 100 ms. Any thread may set them.
+    void SetReplyByteTimeoutForTests(int nSilenceMs, int nFirstReplyByteMs = 0)
+    {
+        m_replyWaitsForTests = SReplyWaits{nSilenceMs, nFirstReplyByteMs};
+    }
 
 protected:
     void ProcessRequest(CBackgroundRequest* pRequest, int nRemaining) override;
@@ -77,5 +82,9 @@ private:
     bool m_bTrace = false;
     std::unique_ptr<CProtocolBase> m_pProtocol;
     bool m_bLostReported = false;
-    std::atomic<int> m_nReplyByteTimeoutMsForTests{0};
+    struct SReplyWaits {
+        int nSilenceMs = 0;
+        int nFirstReplyByteMs = 0;
+    };
+    std::atomic<SReplyWaits> m_replyWaitsForTests{SReplyWaits{}};
 };

@@ -364,12 +364,12 @@ bool CSerialPort::Write(const char* pszLabel, std::string_view strCommand)
     return nError == 0;
 }
 
-bool CSerialPort::ReadByte(unsigned char& byte, std::string& strError)
+bool CSerialPort::ReadByte(unsigned char& byte, int nTimeoutMs, std::string& strError)
 {
     const int fd = m_pDevice->Fd();
     for (;;) {
         pollfd pfd{fd, POLLIN, 0};
-        const int nReady = poll(&pfd, 1, m_nReplyByteTimeoutMs);
+        const int nReady = poll(&pfd, 1, nTimeoutMs);
         if (nReady < 0) {
             if (errno == EINTR) continue;
             strError = ErrorText(errno);
@@ -392,15 +392,18 @@ bool CSerialPort::ReadByte(unsigned char& byte, std::string& strError)
 }
 
 bool CSerialPort::WriteRead(const char* pszLabel, std::string_view strCommand, char cTerminator, std::string& strReply,
-                            std::size_t nMaxReply)
+                            std::size_t nMaxReply, EReply eReply)
 {
     strReply.clear();
     if (!Write(pszLabel, strCommand)) return false;
     std::string strError;
     m_strLostReason.clear();
     while (strReply.size() < nMaxReply) {
+        // The same 100 ms for every byte, unless a test has parted the waits.
+        const int nTimeoutMs =
+            strReply.empty() && eReply == EReply::Awaited ? m_nFirstReplyByteTimeoutMs : m_nReplyByteTimeoutMs;
         unsigned char byte = 0;
-        if (!ReadByte(byte, strError)) break;
+        if (!ReadByte(byte, nTimeoutMs, strError)) break;
         strReply += static_cast<char>(byte);
         if (cTerminator != 0 && static_cast<char>(byte) == cTerminator) break;
     }

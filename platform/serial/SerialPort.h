@@ -55,14 +55,27 @@ public:
     // Writes the command's bytes. False on a closed port (nothing logged) or
     // a failed write ("Error writing ..." logged).
     bool Write(const char* pszLabel, std::string_view strCommand);
+    // What an exchange expects after its command: the reply to a query (a
+    // heading, a parameter), or whatever a command such as a move may bring,
+    // which is usually nothing.
+    enum class EReply { Awaited, Optional };
     // Writes the command and collects the reply into strReply (emptied
     // first): up to and including cTerminator (0: until 100 ms of silence),
     // at most nMaxReply bytes. True when at least one reply byte arrived.
     bool WriteRead(const char* pszLabel, std::string_view strCommand, char cTerminator, std::string& strReply,
-                   std::size_t nMaxReply);
-    // Tests that race a vanishing device against the reply wait lengthen the
-    // wait for each reply byte (100 ms otherwise).
-    void SetReplyByteTimeoutForTests(int nMs) { m_nReplyByteTimeoutMs = nMs; }
+                   std::size_t nMaxReply, EReply eReply = EReply::Awaited);
+    // For tests whose scripted controller may answer late (a loaded machine,
+    // a sanitizer build) or whose device vanishes during the reply wait. The
+    // program waits 100 ms for every reply byte; a test may part the two
+    // waits that this serves: nSilenceMs for each byte of an exchange that
+    // ends on silence and for an optional reply that may never come (the end
+    // of every move), nFirstReplyByteMs for the first byte of an awaited
+    // reply (0: nSilenceMs as well).
+    void SetReplyByteTimeoutForTests(int nSilenceMs, int nFirstReplyByteMs = 0)
+    {
+        m_nReplyByteTimeoutMs = nSilenceMs;
+        m_nFirstReplyByteTimeoutMs = nFirstReplyByteMs > 0 ? nFirstReplyByteMs : nSilenceMs;
+    }
 
     // A status line "<port>: text" in the application log ("-" for an empty
     // text).
@@ -93,7 +106,7 @@ public:
     class CDevice; // the open device (libserialport or termios)
 
 private:
-    bool ReadByte(unsigned char& byte, std::string& strError);
+    bool ReadByte(unsigned char& byte, int nTimeoutMs, std::string& strError);
     void MarkLost(const std::string& strError);
 
     std::string m_strPortName;
@@ -102,7 +115,8 @@ private:
     std::unique_ptr<CDevice> m_pDevice; // null while closed
     bool m_bLost = false;
     std::string m_strLostReason;
-    int m_nReplyByteTimeoutMs = 100; // each reply byte
+    int m_nReplyByteTimeoutMs = 100;      // each reply byte after the first, and an optional reply's first
+    int m_nFirstReplyByteTimeoutMs = 100; // the first byte of an awaited reply
 };
 
 // One serial port on offer: its device path and what the system says of it.

@@ -206,7 +206,9 @@ class RotatorCommandBytesTest : public RotatorWorkerTest, public ::testing::With
 TEST_P(RotatorCommandBytesTest, EveryOperationSendsTheBytesOfTheCommandSet)
 {
     const SCommandSet& c = GetParam();
-    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
+    // Each move ends on silence; a heading's reply may come as late as it
+    // does.
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs, tvtest::kMustComeMs);
     StartController(c.cFormat);
     ASSERT_EQ(Open(c.nType), 1);
     auto expect = [&](int nCode, int nParam, const std::vector<std::string>& astr) {
@@ -265,7 +267,7 @@ TEST_F(RotatorWorkerTest, ErcMiniAsksForItsParametersAndUsesTheCommandSetItRepor
 TEST_F(RotatorWorkerTest, ErcMiniWithDcu1Commands)
 {
     m_state.nMiniProtocol = 2;
-    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs, tvtest::kMustComeMs);
     StartController('D', "UD");
     ASSERT_EQ(Open(3), 1);
     EXPECT_EQ(m_worker.GetProtocol()->GetProtocol(), 2);
@@ -298,7 +300,7 @@ TEST_F(RotatorWorkerTest, SilentErcMiniFallsBackToGS232A)
 
 TEST_F(RotatorWorkerTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
 {
-    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs, tvtest::kMustComeMs);
     StartController('B');
     ASSERT_EQ(Open(1), 1);
     const std::pair<int, const char*> aCases[] = {
@@ -314,7 +316,7 @@ TEST_F(RotatorWorkerTest, SetHeadingSendsTheRoundedAndWrappedDegrees)
 
 TEST_F(RotatorWorkerTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
 {
-    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs, tvtest::kMustComeMs);
     StartController('A');
     Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
     ASSERT_EQ(Open(0), 1);
@@ -340,7 +342,7 @@ TEST_F(RotatorWorkerTest, TraceSetBeforeTheOpenIsAppliedAndMovesAreAlwaysTraced)
 
 TEST_F(RotatorWorkerTest, Dcu1HeadingIsLoggedWithThePieceWhenTraced)
 {
-    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs);
+    m_worker.SetReplyByteTimeoutForTests(kSilenceReplyByteWaitMs, tvtest::kMustComeMs);
     StartController('D');
     Serve(Request(Comms::ROTATOR_SET_TRACE, 1));
     ASSERT_EQ(Open(2), 1);

@@ -198,7 +198,7 @@ TEST(RotatorResume, AStoredConnectionIsTakenUpAgainAtStart)
     CMainFrame* pFrame = guitest::StartProgram();
     ASSERT_NE(pFrame, nullptr);
     // Before the event loop runs the connect that the start posted.
-    pFrame->m_threadComms.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs);
+    pFrame->m_threadComms.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs, tvtest::kMustComeMs);
     EXPECT_TRUE(RunUntil([&] { return pFrame->IsRotatorConnected() && pFrame->GetRotatorHeading() == 200; }));
     guitest::StopProgram();
 }

@@ -49,7 +49,7 @@ inline bool ConnectRotator(CMainFrame& frame, const std::string& strPort)
     SelectText(frame.GetCombo(ID_COMBO_SPEED), "9600");
     SelectText(frame.GetCombo(ID_COMBO_PROTOCOL), "GS-232B");
     frame.m_nSerialPorts = std::max(frame.m_nSerialPorts, 1);
-    frame.m_threadComms.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs);
+    frame.m_threadComms.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs, tvtest::kMustComeMs);
     return frame.ExecuteCommand(ID_CONNECT) &&
            RunUntil([&] { return frame.IsRotatorConnected() && frame.GetRotatorHeading() >= 0; });
 }

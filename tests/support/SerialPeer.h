@@ -34,10 +34,13 @@ constexpr int kTerminatedReplyByteWaitMs = kMustComeMs;
 // (every move would last two minutes), so it stays short: long beside the
 // delays of a loaded machine, short enough to keep a test quick and a
 // frame's close (which waits 5 s for the rotator worker) within its time.
-// A test that expects a reply inside such an exchange (a DCU-1 heading,
-// which ends on silence, or any reply while this wait is set) rests on the
-// reply coming within it: where a test can, it has the reply queued before
-// the exchange begins, so that only the end rests on the silence.
+// A test that sets it passes the shared limit (kMustComeMs) as the wait for
+// the first byte of an awaited reply (a heading, an ERC Mini parameter;
+// DCU-1 headings too, which end on silence), so that such a reply may come
+// as late as the machine makes it. Its later bytes come in the scripted
+// controller's one write, together with the first, so only the end of the
+// exchange rests on this silence. A move's reply is optional: a silent
+// controller ends it after this wait.
 constexpr int kSilenceReplyByteWaitMs = 2000;
 
 // socat with two linked pseudo-terminals, links "dev" and "ctl" in a fresh

@@ -69,7 +69,7 @@ TEST_F(SerialPortTest, ReplyUpToTheTerminatorIsKeptWholeAndTraced)
     EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Write: C<0D> [Get Azimuth]", "Reply: AZ=123<0D><0A>", "-"}));
 
     // Without a terminator the rest arrives until the line is silent.
-    port.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs); // the second exchange ends on silence
+    port.SetReplyByteTimeoutForTests(tvtest::kSilenceReplyByteWaitMs, tvtest::kMustComeMs); // ends on silence
     CAppLog::Get().Clear();
     ASSERT_TRUE(port.WriteRead("Stop", "A\r", 0, strReply, 255));
     EXPECT_EQ(strReply.substr(0, 8), "\xB0 tailAZ");
@@ -100,6 +100,7 @@ TEST_F(SerialPortTest, SilentControllerEndsTheExchangeWithAnEmptyReply)
     tvtest::CScriptedController controller(m_pair.ControllerPath(), nullptr);
     CSerialPort port;
     ASSERT_TRUE(port.Open(nullptr, m_pair.DevicePath(), "9600"));
+    // The port's own wait for the reply: the silence is the point.
     std::string strReply = "old";
     EXPECT_FALSE(port.WriteRead("Get Azimuth", "C\r", '\n', strReply, 255));
     EXPECT_TRUE(strReply.empty());
