@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -42,7 +43,11 @@ void ApplyLimits(CGetWebPage& page, const SDownloadLimits& limits)
     page.m_nMaxLines = limits.nMaxLines;
     page.m_nTotalTimeoutMs = limits.nTotalTimeoutMs;
     page.m_nLowSpeedTimeS = limits.nLowSpeedTimeS;
+    page.m_nConnectTimeoutMs = limits.nConnectTimeoutMs;
+    page.m_nStallTimeoutMs = limits.nStallTimeoutMs;
 }
+
+std::atomic<long> g_nTimeLimitsMsForTests{0};
 
 const char* ModeName(int nMode)
 {
@@ -144,8 +149,19 @@ CBackgroundDownloads::CBackgroundDownloads(IBackgroundHost& host, CMySettingsSto
     : m_host(host), m_store(store), m_workFolder(std::move(workFolder))
 {
     m_sources.Read(store);
-    for (std::size_t i = 0; i < m_aLimits.size(); ++i)
-        m_aLimits[i] = DefaultLimits(static_cast<EKind>(i));
+    const long nTestMs = g_nTimeLimitsMsForTests;
+    for (std::size_t i = 0; i < m_aLimits.size(); ++i) {
+        SDownloadLimits& limits = m_aLimits[i] = DefaultLimits(static_cast<EKind>(i));
+        if (nTestMs > 0) {
+            limits.nConnectTimeoutMs = limits.nStallTimeoutMs = limits.nTotalTimeoutMs = nTestMs;
+            limits.nLowSpeedTimeS = nTestMs / 1000;
+        }
+    }
+}
+
+void CBackgroundDownloads::SetTimeLimitsForTests(long nMs)
+{
+    g_nTimeLimitsMsForTests = nMs;
 }
 
 bool CBackgroundDownloads::Fetch(CGetWebPage& page, EKind eKind, std::string* pstrError)

@@ -81,10 +81,12 @@ public:
 
 // What one kind of download may bring and take.
 struct SDownloadLimits {
-    std::size_t nMaxBytes = 0;    // the body as delivered (after decompression)
-    std::size_t nMaxLines = 0;    // 0: the body is parsed whole, never split into lines
-    long nTotalTimeoutMs = 60000; // the whole transfer
-    long nLowSpeedTimeS = 15;     // below 1 KiB/s for this long gives up
+    std::size_t nMaxBytes = 0;      // the body as delivered (after decompression)
+    std::size_t nMaxLines = 0;      // 0: the body is parsed whole, never split into lines
+    long nTotalTimeoutMs = 60000;   // the whole transfer
+    long nLowSpeedTimeS = 15;       // below 1 KiB/s for this long gives up
+    long nConnectTimeoutMs = 10000; // the connection made
+    long nStallTimeoutMs = 10000;   // no byte for this long gives up
 };
 
 class CBackgroundDownloads {
@@ -98,6 +100,12 @@ public:
     {
         m_aLimits[static_cast<std::size_t>(eKind)] = limits;
     }
+    // Tests: the downloads made from now on wait nMs for every time limit of
+    // every kind (connect, stall, slow transfer, whole transfer) instead of
+    // the kinds' own (0: back to those). A server on loopback answers as soon
+    // as a busy machine lets it, which may be later than a user's download
+    // may take.
+    static void SetTimeLimitsForTests(long nMs);
     // The satellite modes of request 207.
     enum : int { MODE_DEFAULT = 0, MODE_CACHE_ONLY = 1, MODE_RELOAD = 2 };
 

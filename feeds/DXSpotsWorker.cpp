@@ -26,6 +26,7 @@ std::once_flag g_onceLibrary;
 constexpr const char* kDefaultBrokerHost = "mqtt.pskreporter.info";
 constexpr int kDefaultBrokerPort = 1883;
 constexpr int kConnectTimeoutSeconds = 4;
+std::atomic<int> g_nConnectTimeoutSecondsForTests{0};
 constexpr int kDisconnectTimeoutMs = 1000;
 constexpr int kQoS = 1;
 constexpr std::size_t kTopicShown = 256; // bytes of a received topic in a log line
@@ -275,6 +276,11 @@ CBackgroundThreadDXSpots::~CBackgroundThreadDXSpots()
     FlushSpotTotal();
 }
 
+void CBackgroundThreadDXSpots::SetConnectTimeoutForTests(int nSeconds)
+{
+    g_nConnectTimeoutSecondsForTests = nSeconds;
+}
+
 std::string CBackgroundThreadDXSpots::GetBrokerURL()
 {
     std::string strHost = kDefaultBrokerHost;
@@ -465,7 +471,8 @@ void CBackgroundThreadDXSpots::Connect(const std::string& strBaseClientId, const
     options.will = nullptr;
     options.username = nullptr;
     options.password = nullptr;
-    options.connectTimeout = kConnectTimeoutSeconds;
+    const int nTestSeconds = g_nConnectTimeoutSecondsForTests;
+    options.connectTimeout = nTestSeconds > 0 ? nTestSeconds : kConnectTimeoutSeconds;
     options.retryInterval = 0;
     options.ssl = nullptr;
     options.serverURIcount = 0;

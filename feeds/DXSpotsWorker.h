@@ -68,6 +68,11 @@ public:
     // the connection is made.
     std::function<void()> m_fnBeforeReconnect;
 
+    // Tests: every connect from now on waits nSeconds for the broker's
+    // answer instead of the program's 4 s (0: back to those). A broker on
+    // loopback answers as soon as a busy machine lets it, which may be later.
+    static void SetConnectTimeoutForTests(int nSeconds);
+
     // A line on the debug output (the library's trace callback uses it).
     static void DebugLine(const std::string& strLine) { DebugOutput(strLine); }
 

@@ -4,12 +4,14 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 constexpr const char* kAppName = "Terravane";
+std::atomic<int> g_nCallTimeoutMsForTests{0};
 
 std::string TakeError(GError* pError, const char* pszWhat)
 {
@@ -28,6 +30,17 @@ void SetError(std::string* pstrError, const std::string& str)
 }
 
 } // namespace
+
+void CPowerBus::SetCallTimeoutForTests(int nMs)
+{
+    g_nCallTimeoutMsForTests = nMs;
+}
+
+int CPowerBus::CallTimeoutMs()
+{
+    const int nMs = g_nCallTimeoutMsForTests;
+    return nMs > 0 ? nMs : kCallTimeoutMs;
+}
 
 std::string CPowerBus::FindBusAddress(bool bSystem)
 {
@@ -101,7 +114,7 @@ bool CPowerBus::KeepDisplayOn(bool bOn, std::string* pstrError)
         pReply = g_dbus_connection_call_sync(
             m_pSession, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
             "Inhibit", g_variant_new("(ss)", kAppName, "Keeping the map on the screen"), G_VARIANT_TYPE("(u)"),
-            G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &pError);
+            G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs(), nullptr, &pError);
         if (!pReply) {
             SetError(pstrError, TakeError(pError, "The screen saver cannot be held off"));
             return false;
@@ -112,7 +125,7 @@ bool CPowerBus::KeepDisplayOn(bool bOn, std::string* pstrError)
         pReply = g_dbus_connection_call_sync(m_pSession, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                              "org.freedesktop.ScreenSaver", "UnInhibit",
                                              g_variant_new("(u)", m_nScreenSaverCookie), nullptr,
-                                             G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &pError);
+                                             G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs(), nullptr, &pError);
         // The inhibit is gone either way: the service also drops it when
         // this connection closes.
         m_bDisplayInhibited = false;
@@ -143,7 +156,7 @@ bool CPowerBus::KeepSystemAwake(bool bAwake, std::string* pstrError)
     GVariant* pReply = g_dbus_connection_call_with_unix_fd_list_sync(
         m_pSystem, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit",
         g_variant_new("(ssss)", "sleep:idle", kAppName, "Keeping the computer awake", "block"), G_VARIANT_TYPE("(h)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &pFds, nullptr, &pError);
+        G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs(), nullptr, &pFds, nullptr, &pError);
     if (!pReply) {
         SetError(pstrError, TakeError(pError, "Sleep cannot be held off"));
         return false;

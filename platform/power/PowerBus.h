@@ -15,9 +15,9 @@
 // call then fails with a reason. Nothing here claims a lock it did not get.
 //
 // Threads: one object per thread of use (the UI thread). Calls block for at
-// most kCallTimeoutMs. The sleep callback runs on the main context that was
-// the thread's default when WatchSleep was called (in the program: the GUI
-// loop's).
+// most kCallTimeoutMs (tests: SetCallTimeoutForTests). The sleep callback
+// runs on the main context that was the thread's default when WatchSleep was
+// called (in the program: the GUI loop's).
 #include <functional>
 #include <string>
 
@@ -27,6 +27,10 @@ typedef struct _GVariant GVariant;
 class CPowerBus {
 public:
     static constexpr int kCallTimeoutMs = 3000;
+    // Tests: every call from now on waits nMs for its answer instead (0: back
+    // to kCallTimeoutMs). Their stand-in services on a private bus answer as
+    // soon as a busy machine lets them, which may be later than a desktop's.
+    static void SetCallTimeoutForTests(int nMs);
 
     // Connects to both buses (each may fail; see the errors).
     CPowerBus();
@@ -61,6 +65,7 @@ public:
     static GDBusConnection* Connect(bool bSystem, std::string& strError);
 
 private:
+    static int CallTimeoutMs();
     static void OnSignal(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* pParameters,
                          void* pUser);
 

@@ -86,7 +86,12 @@ protected:
     {
         m_dir = tvtest::MakeTempDir("downloads");
         m_pStore = std::make_unique<CMySettingsStore>(m_dir / "Options.conf", std::chrono::milliseconds(0));
+        // The local server answers as soon as the machine lets it: the
+        // downloads wait for it as long as for anything that must come, not
+        // the kinds' own time limits (a test of one of those sets it back).
+        CBackgroundDownloads::SetTimeLimitsForTests(tvtest::kMustComeMs);
         m_pDownloads = std::make_unique<CBackgroundDownloads>(m_host, *m_pStore, m_dir);
+        CBackgroundDownloads::SetTimeLimitsForTests(0);
         CDownloadSources sources = m_pDownloads->GetSources();
         const std::string strBase = m_server.Url("");
         sources.strSpaceWeather = strBase + "/noaa";
@@ -230,13 +235,9 @@ TEST_F(BackgroundDownloadsTest, AStalledAuroraDownloadEndsWhenTheProgramCloses)
     SHttpReply stall = SHttpReply::Text(CMyStringArray(tvtest::AuroraForecastLines(181, false)).Join("\n"));
     stall.nStallAfterBytes = 100;
     m_server.AddRoute("/noaa/json/ovation_aurora_latest.json", stall);
-    // The kind's own time-outs (a stall of 15 s) are the shared limit here:
-    // however long the test takes to set the flag, only the flag ends the
-    // download within the wait below.
-    SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EKind::Aurora);
-    limits.nLowSpeedTimeS = tvtest::kMustCome.count();
-    limits.nTotalTimeoutMs = tvtest::kMustComeMs;
-    m_pDownloads->SetLimits(CBackgroundDownloads::EKind::Aurora, limits);
+    // The kind's own time-outs (no byte for 10 s, too slow for 15 s) are the
+    // shared limit here (the fixture's): however long the test takes to set
+    // the flag, only the flag ends the download within the wait below.
     GetDownloadFailures().Clear();
     auto done = std::async(std::launch::async, [this] { m_pDownloads->LoadAurora(); });
     // Closing once the server holds the connection.
@@ -676,7 +677,14 @@ TEST_F(BackgroundDownloadsTest, ADrippingServerIsCutAfterTheLowSpeedTime)
     SHttpReply drip = SHttpReply::Text(FixtureText("spaceweather/wwv.txt"));
     drip.nDripDelayMs = 100;
     m_server.AddRoute(PathOf(ESpaceWeather::WWV), drip);
-    const SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EKind::SpaceWeather);
+    // The kind's own slow-transfer and total time-outs are what is tested;
+    // the connect and the stall keep the fixture's shared limit, so that a
+    // server starved by a busy machine cannot end the download first.
+    SDownloadLimits limits = m_pDownloads->GetLimits(CBackgroundDownloads::EKind::SpaceWeather);
+    const SDownloadLimits own = CBackgroundDownloads::DefaultLimits(CBackgroundDownloads::EKind::SpaceWeather);
+    limits.nLowSpeedTimeS = own.nLowSpeedTimeS;
+    limits.nTotalTimeoutMs = own.nTotalTimeoutMs;
+    m_pDownloads->SetLimits(CBackgroundDownloads::EKind::SpaceWeather, limits);
     const auto tStart = std::chrono::steady_clock::now();
     m_pDownloads->LoadSpaceWeather(ESpaceWeather::WWV);
     const auto tTaken = std::chrono::steady_clock::now() - tStart;

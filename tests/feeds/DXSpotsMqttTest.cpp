@@ -44,8 +44,13 @@ void PointWorkersAt(const CLocalMosquitto& broker)
 }
 
 // A broker of the test's own, which the workers started from now on use.
+// It answers a connect as soon as the machine lets it: the workers wait for
+// that as long as for anything that must come, not the program's 4 s.
 class CWithBroker : public ::testing::Test {
 protected:
+    CWithBroker() { CBackgroundThreadDXSpots::SetConnectTimeoutForTests(static_cast<int>(tvtest::kMustCome.count())); }
+    ~CWithBroker() override { CBackgroundThreadDXSpots::SetConnectTimeoutForTests(0); }
+
     void SetUp() override
     {
         if (!CLocalMosquitto::Available())

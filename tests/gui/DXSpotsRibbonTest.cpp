@@ -17,6 +17,7 @@
 #include "shell/DXSpotsRibbon.h"
 #include "support/LocalMosquitto.h"
 #include "support/TestSupport.h"
+#include "support/Waits.h"
 #include "tests/gui/GuiTestSupport.h"
 
 namespace {
@@ -38,6 +39,9 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
         if (!tvtest::CLocalMosquitto::Available()) GTEST_SKIP() << "mosquitto and mosquitto_pub are needed";
         ASSERT_TRUE(m_broker.Start());
+        // The broker answers a connect as soon as the machine lets it: the
+        // feed waits for that as long as for anything that must come.
+        CBackgroundThreadDXSpots::SetConnectTimeoutForTests(static_cast<int>(tvtest::kMustCome.count()));
         CMySettingsStore::Get().Write("DXSpots::BrokerHost", std::string("127.0.0.1"));
         CMySettingsStore::Get().Write("DXSpots::BrokerPort", m_broker.GetPort());
         std::filesystem::create_directories(CAppFolders::GetDataFolder());
@@ -57,6 +61,7 @@ protected:
     void TearDown() override
     {
         if (m_pFrame) guitest::StopProgram();
+        CBackgroundThreadDXSpots::SetConnectTimeoutForTests(0);
     }
 
     // The command id of a favourite in the view's sorted list.

@@ -18,6 +18,7 @@
 #include "core/AtomicFile.h"
 #include "core/DownloadFailures.h"
 #include "core/SettingsStore.h"
+#include "feeds/BackgroundDownloads.h"
 #include "mapwnd/WeatherLayers.h"
 #include "mapwnd/gui/TerravaneWndGui.h"
 #include "mapwnd/gui/TextScrollerWnd.h"
@@ -64,10 +65,19 @@ protected:
         store.Write("Host.AMSATMirror", m_server.Url("/mirror"));
         store.Write("Host.CountryDatabase", m_server.Url("/log4om"));
         m_outDir = tvtest::OutputDir(); // before the program changes the current folder
+        // The local server answers as soon as the machine lets it: the
+        // program's downloads wait for it as long as for anything that must
+        // come, not their own time limits (a stall of 10 s would otherwise
+        // end a stalled download before the close does).
+        CBackgroundDownloads::SetTimeLimitsForTests(tvtest::kMustComeMs);
         m_pFrame = guitest::StartProgram();
         ASSERT_NE(m_pFrame, nullptr);
     }
-    void TearDown() override { guitest::StopProgram(); }
+    void TearDown() override
+    {
+        guitest::StopProgram();
+        CBackgroundDownloads::SetTimeLimitsForTests(0);
+    }
 
     void Serve()
     {

@@ -11,22 +11,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/power/PowerBus.h"
 #include "support/FakeBusService.h"
+#include "support/Waits.h"
 
 namespace tvtest {
 
 // The screen saver (Inhibit / UnInhibit) and logind (Inhibit handing out a
 // lock descriptor, the PrepareForSleep signal) on the private bus.
+//
+// They answer as soon as the machine lets their thread run: while they are
+// there, the program's calls (CPowerBus) wait for an answer as long as for
+// anything that must come, not the program's own few seconds.
 class CFakePowerServices : public CFakeBusService {
 public:
     explicit CFakePowerServices(const std::string& strAddress)
     {
+        CPowerBus::SetCallTimeoutForTests(kMustComeMs);
         Start(strAddress, kXml, {{"/org/freedesktop/ScreenSaver", 0}, {"/org/freedesktop/login1", 1}},
               {"org.freedesktop.ScreenSaver", "org.freedesktop.login1"});
     }
     ~CFakePowerServices() override
     {
         Stop();
+        CPowerBus::SetCallTimeoutForTests(0);
         std::lock_guard lock(m_cs);
         for (int fd : m_afdLocks)
             close(fd);
