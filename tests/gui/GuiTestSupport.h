@@ -201,6 +201,34 @@ inline bool MovePointer(wxUIActionSimulator& sim, const wxPoint& pt)
     return sim.MouseMove(pt) && RunUntil([&] { return wxGetMousePosition() == pt; });
 }
 
+// With the pointer resting on a control at pt, runs the event loop until
+// fnUp() holds (its tooltip is up). A hand at rest on a button still moves a
+// little: the toolkit now and then lets a tooltip go that was due after one
+// stop (seen on a busy machine: none came in 120 s), and a person's next
+// small move brings it. So while fnShown() is false (no tooltip at all is
+// up) the pointer moves by a pixel (fnMove, to pt or one pixel right of it)
+// after 2 s, then 4 s, 8 s, ... (a slow machine gets ever longer for the
+// tooltip's own delay). The number of such moves goes to *pnMoves.
+inline bool RestUntilToolTip(const wxPoint& pt, const std::function<bool()>& fnUp, const std::function<bool()>& fnShown,
+                             const std::function<void(const wxPoint&)>& fnMove, int* pnMoves = nullptr)
+{
+    int nMoves = 0;
+    long long nRestMs = 2000;
+    auto tRest = std::chrono::steady_clock::now();
+    const bool bUp = RunUntil([&] {
+        if (fnUp()) return true;
+        if (!fnShown() && MsSince(tRest) > nRestMs) {
+            fnMove(pt + wxPoint(nMoves % 2 == 0 ? 0 : 1, 0));
+            ++nMoves;
+            nRestMs *= 2;
+            tRest = std::chrono::steady_clock::now();
+        }
+        return false;
+    });
+    if (pnMoves) *pnMoves = nMoves;
+    return bUp;
+}
+
 // Runs the event loop until a call queued now on pHandler has been made:
 // whatever was queued on it before has been handled then.
 inline bool HandleQueued(wxEvtHandler* pHandler)

@@ -184,7 +184,9 @@ TEST_F(PointerLookTest, AQuickAccessButtonShowsNoTooltipWhileItsDialogIsOpen)
         if (bHoverFirst) {
             PointerOnto(pt);
             m_sim.MouseMove(pt + wxPoint(1, 0));
-            ASSERT_TRUE(guitest::RunUntil(IsAToolTipUp)) << "no tooltip under the pointer";
+            ASSERT_TRUE(guitest::RestUntilToolTip(pt, IsAToolTipUp, IsAToolTipUp, [&](const wxPoint& ptTo) {
+                guitest::MovePointer(m_sim, ptTo);
+            })) << "no tooltip under the pointer";
         } else {
             m_sim.MouseMove(pt);
         }

@@ -538,30 +538,20 @@ TEST_F(RibbonStateTest, ATooltipLiesWholeOnTheScreen)
     };
     // The pointer on a button until its own tooltip is up (the bar's text is
     // the button's and a tooltip window is mapped), then until the tooltip
-    // is laid out for that text. A hand at rest on a button still moves a
-    // little: the toolkit now and then lets a tooltip go that was due after
-    // one stop (seen on a busy machine: none came in 120 s), and a person's
-    // next small move brings it. So the pointer moves by a pixel within the
-    // button while none is up, after 2 s, then 4 s, 8 s, ... (a slow machine
-    // gets ever longer for the tooltip's own delay).
+    // is laid out for that text. A hand at rest moves a little while none
+    // comes (guitest::RestUntilToolTip).
     auto hoverOn = [&](wxRibbonButtonBar* pOn, int nId, wxPoint pt) {
         MovePointer(pt);
         MovePointer(pt + wxPoint(1, 0));
         int nMoves = 0;
-        long long nRestMs = 2000;
-        auto tRest = std::chrono::steady_clock::now();
-        const bool bUp = guitest::RunUntil([&] {
-            if (!ShownToolTips().empty() && pOn->GetToolTipText().utf8_string() ==
-                                                m_pFrame->GetToolTipNow(nId, pOn->GetToolTipText().utf8_string()))
-                return true;
-            if (ShownToolTips().empty() && guitest::MsSince(tRest) > nRestMs) {
-                MovePointer(pt + wxPoint(nMoves % 2 == 0 ? 0 : 1, 0));
-                ++nMoves;
-                nRestMs *= 2;
-                tRest = std::chrono::steady_clock::now();
-            }
-            return false;
-        });
+        const bool bUp = guitest::RestUntilToolTip(
+            pt,
+            [&] {
+                return !ShownToolTips().empty() &&
+                       pOn->GetToolTipText().utf8_string() ==
+                           m_pFrame->GetToolTipNow(nId, pOn->GetToolTipText().utf8_string());
+            },
+            [] { return !ShownToolTips().empty(); }, [&](const wxPoint& ptTo) { MovePointer(ptTo); }, &nMoves);
         if (nMoves > 0) std::cout << nId << ": its tooltip came after " << nMoves << " small moves" << std::endl;
         EXPECT_TRUE(ToolTipsLaidOut()) << "a tooltip was not laid out";
         return bUp;
