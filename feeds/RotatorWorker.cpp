@@ -115,7 +115,11 @@ void CBackgroundThreadComms::Open(const CBackgroundRequest& request)
         }
         if (m_pProtocol) {
             m_pProtocol->m_bTrace = m_bTrace;
-            if (const SReplyWaits waits = m_replyWaitsForTests.load(); waits.nSilenceMs > 0)
+            const SReplyWaits waits = [this] {
+                const std::lock_guard waitsLock(m_csReplyWaits);
+                return m_replyWaitsForTests;
+            }();
+            if (waits.nSilenceMs > 0)
                 m_pProtocol->SetReplyByteTimeoutForTests(waits.nSilenceMs, waits.nFirstReplyByteMs);
             bOpen = m_pProtocol->Open(request.m_pReplyWnd, request.m_strParam1, request.m_strParam2);
         }

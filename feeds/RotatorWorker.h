@@ -66,6 +66,7 @@ public:
     // 100 ms. Any thread may set them.
     void SetReplyByteTimeoutForTests(int nSilenceMs, int nFirstReplyByteMs = 0)
     {
+        const std::lock_guard lock(m_csReplyWaits);
         m_replyWaitsForTests = SReplyWaits{nSilenceMs, nFirstReplyByteMs};
     }
 
@@ -86,5 +87,8 @@ private:
         int nSilenceMs = 0;
         int nFirstReplyByteMs = 0;
     };
-    std::atomic<SReplyWaits> m_replyWaitsForTests{SReplyWaits{}};
+    // Set and read together under the lock, so an open never takes half an
+    // update.
+    std::mutex m_csReplyWaits;
+    SReplyWaits m_replyWaitsForTests;
 };
