@@ -245,12 +245,12 @@ TEST(Startup, StartsWithAFreshDataFolderShowsItsWindowAndStopsInOrderOnSigterm)
     // more than an empty window, within the limit of what must come).
     EXPECT_TRUE(run.WaitForLog("First map painted ")) << ReadFile(run.LogFile());
     const fs::path shot = tvtest::OutputDir() / "terravane-startup.png";
-    const auto tDeadline = std::chrono::steady_clock::now() + tvtest::kMustCome;
-    for (;;) {
-        SaveScreenshot(shot);
-        if (fs::file_size(shot) > 10000u || std::chrono::steady_clock::now() >= tDeadline) break;
-        std::this_thread::sleep_for(250ms); // polling, with the limit above
-    }
+    tvtest::WaitUntil(
+        [&] {
+            SaveScreenshot(shot);
+            return fs::file_size(shot) > 10000u;
+        },
+        tvtest::kMustCome, 250ms);
     EXPECT_GT(fs::file_size(shot), 10000u);
 
     // The deadline finds a hang only; the log says whether every worker stopped.
@@ -629,7 +629,6 @@ TEST(Startup, ATemporaryFolderMadeForOneRunGoesAtItsEnd)
     EXPECT_TRUE(fs::exists(taken)) << "another user's folder is left alone";
     ExpectInOrder(run.ExitLog(), kCloseOrder);
 }
-
 
 // Tracking clients beyond what the program takes, one after the other as a
 // client's connect call makes them, and held: at a descriptor limit of 256

@@ -26,16 +26,18 @@ namespace tvtest {
 inline constexpr std::chrono::seconds kMustCome{120};
 inline constexpr int kMustComeMs = static_cast<int>(std::chrono::milliseconds(kMustCome).count());
 
-// Polls fnDone, a few milliseconds apart, until it holds (true) or limit has
-// passed (false): for a thread with no event loop to run. fnDone is asked
-// once more after the limit, so what came at the last moment still counts.
+// Polls fnDone, every poll (a few milliseconds), until it holds (true) or
+// limit has passed (false): for a thread with no event loop to run. fnDone is
+// asked once more after the limit, so what came at the last moment still
+// counts.
 template <class Fn>
-bool WaitUntil(Fn fnDone, std::chrono::milliseconds limit = kMustCome)
+bool WaitUntil(Fn fnDone, std::chrono::milliseconds limit = kMustCome,
+               std::chrono::milliseconds poll = std::chrono::milliseconds(5))
 {
     const auto tEnd = std::chrono::steady_clock::now() + limit;
     while (!fnDone()) {
         if (std::chrono::steady_clock::now() >= tEnd) return fnDone();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // polling, with the limit above
+        std::this_thread::sleep_for(poll); // polling, with the limit above
     }
     return true;
 }
